@@ -1,0 +1,81 @@
+#pragma once
+
+// HTMLFrame: the seam between the engine and the window system. Towards the
+// interface it navigates (takes a location, waits for its resource,
+// follows redirects within a budget, creates the page's formatter, records
+// the page in the history and tells its window). Towards the engine it is
+// an abstract drawing surface: elements measure and draw only through the
+// pure virtual slots below, in document pixels; a box x, y, w, h covers the
+// pixels x..x+w-1 by y..y+h-1; colours come from the Style argument.
+//
+// Thread: everything runs on the thread of the window that owns the frame.
+
+#include "Engine/Base/User.h"
+#include "Engine/Browsing/Document.h"
+#include "Engine/Forward.h"
+
+#include <cstdint>
+#include <memory>
+
+class HTMLFrame : public User {
+public:
+    enum Look { kRaised = 0, kSunken = 1 };
+
+    // Stores looper (not owned), sizes the frame, creates and starts the
+    // frame's download worker.
+    HTMLFrame(BLooper* looper, int width, int height);
+    // Quits the worker (under its lock), destroys the document's url, the
+    // formatter and the document.
+    ~HTMLFrame() override;
+
+    virtual void Resize(int w, int h);
+    virtual void SetFrame(int w, int h) = 0;
+    virtual void SetFrameColor(const Style* style) = 0;
+    virtual void DrawBorder3D(int x, int y, int w, int h, const Style* style, int thickness, Look look) = 0;
+    virtual void DrawRect(int x, int y, int w, int h, const Style* style, int border) = 0;
+    virtual void FillRect(int x, int y, int w, int h, const Style* style) = 0;
+    virtual void DrawImg(int x, int y, int w, int h, BBitmap* bitmap) = 0;
+    virtual void DrawBadImg(int x, int y, int w, int h, const Style* style) = 0;
+    // height is ascent + descent + leading of the style's font.
+    virtual void StringDim(const char* text, const Style* style, int* width, int* height) = 0;
+    // Draws UTF-8 text at x on the reference line baseline; w is a hint.
+    virtual void DrawString(int x, int baseline, int w, const char* text, const Style* style) = 0;
+    virtual void FillCircle(int x, int y, int d, const Style* style) = 0;
+    virtual void Redraw() = 0;
+    virtual void Refresh() = 0;
+    virtual void NewDocumentLoaded() = 0;
+    virtual void IncResourceWaiting() = 0;
+    virtual void DecResourceWaiting() = 0;
+    virtual uint32_t SourceEncoding() = 0;
+    virtual void SetSourceEncoding(uint32_t encoding) = 0;
+
+    // Navigation.
+    void SetUrl(const char* location);
+    void SetUrl(UrlQuery* query);   // takes the query over
+    void CheckUrl();
+    void SetToUrl(Url* url);        // takes the url over
+    void ModifyUrl(Url* url);       // takes the url over
+    bool Select(int x, int y, Action action);
+    void Back();
+    void Forward();
+    // Abandons the pending navigation, if any (the Stop button).
+    void Stop();
+    bool IsWaiting() const { return pendingUrl != nullptr; }
+
+    DocFormater* Formatter() const { return formatter.get(); }
+    ResourceGetter* Getter() const { return resourceGetter.get(); }
+    BLooper* Looper() const { return looper; }
+    const Document& GetDocument() const { return document; }
+    Document& GetDocument() { return document; }
+
+    int width = 0;
+    int height = 0;
+
+protected:
+    std::unique_ptr<UrlQuery> query;
+    std::unique_ptr<Url> pendingUrl;
+    std::unique_ptr<DocFormater> formatter;
+    std::unique_ptr<ResourceGetter> resourceGetter;
+    BLooper* looper;   // not owned
+    Document document;
+};

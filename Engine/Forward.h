@@ -1,0 +1,26 @@
+#pragma once
+
+// Forward declarations that break include cycles between engine headers.
+
+class BBitmap;
+class BLooper;
+class BPositionIO;
+class Cache;
+class Constraint;
+class CookiesMgr;
+class DocElem;
+class DocFormater;
+class Document;
+class HTMLFrame;
+class JsCtx;
+class Resource;
+class ResourceGetter;
+class Style;
+class Tag;
+class TagAttr;
+class TagDocElem;
+class Url;
+class UrlQuery;
+
+// The gesture passed to DocElem::Action and HTMLFrame::Select.
+enum Action { ACTION_CLICK = 0, ACTION_MOVE = 2 };

@@ -1,0 +1,107 @@
+#pragma once
+
+// Resources: the data behind a URL with what the server or the cache said
+// about it. MemoryResource holds a stream filled by the HTTP client,
+// FileResource a local file, CacheResource a file of the disk cache.
+//
+// Lifetime: a resource is reference-counted. Whoever keeps a pointer beyond
+// the current call holds a reference (Acquire/Release); the cache holds one
+// for each line, each Url one for its resource, so a page keeps using its
+// resource when the cache is cleared under it. A new resource has no
+// reference: the first holder acquires it.
+
+#include "Platform/Core/SupportDefs.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+class BPositionIO;
+
+class ResourceInfo {
+public:
+    ResourceInfo();   // date = now, ok = true, the rest empty
+    virtual ~ResourceInfo();
+    ResourceInfo(const ResourceInfo&) = delete;
+    ResourceInfo& operator=(const ResourceInfo&) = delete;
+
+    void SetMimeType(const char* type);   // copy (array); null clears
+    void SetLocation(const char* url);    // copy (malloc); null clears
+
+    char* mimeType = nullptr;   // owned, new[]; null when unknown
+    int32_t size = 0;           // 0: no data
+    time_t date;
+    time_t expires = 0;
+    time_t lastModified = 0;
+    char* location = nullptr;   // owned, malloc; redirect target
+    bool ok = true;             // HTTP status 200
+};
+
+class Resource : public ResourceInfo {
+public:
+    ~Resource() override;
+    virtual bool Open() = 0;
+    virtual void Close() = 0;
+    virtual int nextchar() = 0;   // 0..255, or -1 at the end
+    virtual int ReadChar(char* buffer, unsigned long length) = 0;
+    virtual const char* CachedFile() = 0;
+    virtual BPositionIO* Data() = 0;
+    // Writes the data (memory resources only) to path with mode 0600 in
+    // blocks of 1024 bytes.
+    bool SaveToFile(const char* path);
+
+    void Acquire() { references.fetch_add(1, std::memory_order_relaxed); }
+    // Drops one reference; the last one deletes the resource.
+    void Release();
+    int32_t References() const { return references.load(); }
+
+private:
+    std::atomic<int32_t> references{0};
+};
+
+class MemoryResource : public Resource {
+public:
+    MemoryResource();
+    ~MemoryResource() override;
+    void SetData(BPositionIO* stream);   // takes ownership
+    bool Open() override;
+    void Close() override;
+    int nextchar() override;
+    int ReadChar(char* buffer, unsigned long length) override;
+    const char* CachedFile() override { return nullptr; }
+    BPositionIO* Data() override { return data; }
+
+    BPositionIO* data = nullptr;   // owned
+};
+
+class FileResource : public Resource {
+public:
+    // Decodes %XX escapes of path up to its first "#" into fileName and sets
+    // size from stat: regular files only, so a FIFO, a device or a folder
+    // has size 0 and is never read.
+    explicit FileResource(const char* path);
+    ~FileResource() override;
+    bool Open() override;
+    void Close() override;
+    int nextchar() override;
+    int ReadChar(char* buffer, unsigned long length) override;
+    const char* CachedFile() override;
+    BPositionIO* Data() override { return nullptr; }
+
+    bool closed = true;
+    FILE* stream = nullptr;
+    char fileName[4096] = {};
+    // false when the decoded name did not fit fileName: the resource is
+    // empty rather than naming another file.
+    bool nameFits = true;
+};
+
+class CacheResource : public FileResource {
+public:
+    CacheResource(const char* logName, const char* fullPath);
+    ~CacheResource() override;
+    const char* CachedFile() override;
+
+    char* cachedFile = nullptr;   // owned, new[]
+};

@@ -1,0 +1,132 @@
+#pragma once
+
+// UrlQuery: a request as the interface or an element states it. Url: the
+// request parsed and resolved against a base into protocol, host, port, path
+// and fragment, with its canonical string (the cache key) and, once known,
+// the Resource that holds its data. Building a Url asks the disk cache for
+// the resource at once (see Cache::Retrieve).
+
+#include "Engine/Base/StrRef.h"
+#include "Engine/Forward.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// 1 plain GET (the default), 2 GET from a form, 3 POST from a form.
+typedef int32_t ProtocolMethod;
+constexpr ProtocolMethod kMethodGet = 1;
+constexpr ProtocolMethod kMethodFormGet = 2;
+constexpr ProtocolMethod kMethodPost = 3;
+
+// A getter stores a new resource (or null) through its out-parameter and
+// returns 0 on success, -1 when it stored null.
+typedef int (*UrlGetter)(Url* url, Resource** result);
+
+struct Protocol {
+    int32_t id;
+    const char* name;     // with its colon, "http:"; null ends the table
+    bool hasHost;         // has a host part and needs the network
+    int32_t defaultPort;
+    UrlGetter getter;     // null: the protocol never yields a resource
+};
+
+enum { kProtocolHttp = 0, kProtocolHttps = 1, kProtocolFile = 2, kProtocolMailto = 3, kProtocolFtp = 4 };
+
+// Rows in search order: "http:", "file:", "https:", "mailto:", "ftp:", end.
+extern const Protocol protocol_list[];
+
+int httpGetter(Url* url, Resource** result);   // Engine/Http
+int fileGetter(Url* url, Resource** result);
+
+class UrlQuery {
+public:
+    UrlQuery();   // no name, method 1, budget 10, no parameters, empty url
+    ~UrlQuery();
+    UrlQuery(const UrlQuery&) = delete;
+    UrlQuery& operator=(const UrlQuery&) = delete;
+
+    void SetUrl(const char* location);   // private copy
+    void SetUrl(StrRef* location);        // shares
+    const char* Url() const { return url.String(); }
+    // Appends one form parameter, already encoded as the form wants it; the
+    // query keeps its own copy.
+    void AddParam(const char* param);
+
+    const char* name = nullptr;   // target frame or window; not owned
+    ProtocolMethod method = kMethodGet;
+    int32_t redirectBudget = 10;
+    int32_t nbParams = 0;
+    std::vector<std::string> params;
+    StrRef url;
+};
+
+class Url {
+public:
+    Url(const char* location, const Url* base, bool queue, bool reformat);
+    Url(const UrlQuery* query, const Url* base, bool queue, bool reformat);
+    ~Url();
+    Url(const Url&) = delete;
+    Url& operator=(const Url&) = delete;
+
+    // Null when the location could be parsed; otherwise the reason it is
+    // invalid ("control character in location", "port out of range",
+    // "host name too long"). An invalid Url never asks the cache.
+    const char* InvalidReason() const { return invalidReason; }
+    bool IsValid() const { return invalidReason == nullptr; }
+
+    Resource* GetIfAvail();   // asks Cache::Find only
+    Resource* GetDataNow();   // synchronous fetch unless in error
+    void SetError() { error = true; }
+    bool Error() const { return error; }
+
+    const char* String() const { return string.String() ? string.String() : ""; }
+    void ToString(char* buffer, size_t size) const;
+    void ToStrRef(StrRef* out) const;
+    const Protocol* GetProtocol() const { return protocol; }
+    const char* Host() const { return host; }
+    int32_t Port() const { return port; }
+    const char* File() const { return file.c_str(); }
+    const char* Anchor() const { return anchor.c_str(); }
+    ProtocolMethod Method() const { return method; }
+    int32_t NbParams() const { return nbParams; }
+    const char* ParamAt(int i) const;
+    // The host alone for the protocol's default port, else "host:port".
+    void HostAndPortStr(char* buffer, size_t size) const;
+    void FilePart(char* buffer, size_t size) const;
+    const char* Location() const { return location.String(); }
+    void SetLocation(const char* l) { location.SetTo(l); }
+
+    // Copies protocol, port, host, file and anchor; clears resource and
+    // error; string and location are not copied.
+    void CopyFrom(const Url* other);
+    // Resolves a relative reference against base (leading "./" and "../").
+    void ToAbsolute(const Url* base);
+
+    // The resource found or fetched for this URL. The Url holds a reference
+    // to it (Resource::Acquire), so it stays valid after the cache drops it.
+    Resource* GetResource() const { return resource; }
+    void SetResource(Resource* r);
+
+    const Protocol* protocol = nullptr;
+    char host[256] = {};
+    int32_t port = 0;
+    std::string file;     // the path with any query string; unbounded
+    std::string anchor;   // the text after "#"
+    ProtocolMethod method = kMethodGet;
+    int32_t nbParams = 0;
+    std::vector<std::string> params;
+    Resource* resource = nullptr;
+    bool error = false;
+    StrRef string;
+    StrRef location;
+
+private:
+    void _SetTo(const UrlQuery* query, const Url* base, bool queue, bool reformat);
+    const char* invalidReason = nullptr;
+};
+
+// Cuts a NUL-terminated path to its directory in place: "/truc/bidule"
+// gives "/truc", "/truc" gives "".
+void UrlDirname(char* path);
+void UrlDirname(std::string* path);

@@ -1,0 +1,174 @@
+#pragma once
+
+// Every user preference in one object with typed accessors. Pref::Default
+// is built by static initialisation (defaults, then the settings file) and
+// saved when it is destroyed.
+//
+// Threads: window threads and download workers read it; the preferences
+// window assigns to it. Strings that workers read (the proxy name, the cache
+// location) are read through the *Copy accessors, which take the lock, so a
+// concurrent assignment never frees a string under a reader.
+
+#include "Platform/Core/Mutex.h"
+
+#include <string>
+
+enum display_encoding {
+    kCentralEuropean = 0,
+    kCyrillic = 1,
+    kGreek = 2,
+    kJapanese = 3,
+    kUnicode = 4,
+    kWestern = 5,
+};
+constexpr int kDisplayEncodings = 6;
+
+enum new_window_action { kCloneWindow = 1, kBlankPage = 2, kHomePage = 3 };
+enum cookie_action { kCookieAccept = 16, kCookieReject = 17, kCookieAsk = 18 };
+enum refresh_cache { kRefreshEveryTime = 96, kRefreshOncePerSession = 97, kRefreshOncePerDay = 98, kRefreshNever = 99 };
+enum unsecure_form_warning { kFormWarnNever = 256, kFormWarnMultiLine = 257, kFormWarnAlways = 258 };
+
+class Pref {
+public:
+    static Pref Default;
+
+    Pref();   // defaults, then Load()
+    Pref(const Pref& other);
+    Pref& operator=(const Pref& other);
+    ~Pref();  // Save(), then frees the strings
+
+    void Init();   // application folder = the folder of the running executable
+    void Load();
+    void Save();
+
+    const char* AppDir() const { return appDir; }
+    const char* HomePage() const { return homePage; }
+    void SetHomePage(const char* v);
+    const char* SearchPage() const { return searchPage; }
+    void SetSearchPage(const char* v);
+    const char* DownloadDirectory() const { return downloadDirectory; }
+    void SetDownloadDirectory(const char* v);
+    new_window_action NewWindowAction() const { return newWindowAction; }
+    void SetNewWindowAction(new_window_action v) { newWindowAction = v; }
+    cookie_action CookieAction() const { return cookieAction; }
+    void SetCookieAction(cookie_action v) { cookieAction = v; }
+    bool LaunchDownloaded() const { return launchDownloaded; }
+    void SetLaunchDownloaded(bool v) { launchDownloaded = v; }
+    int DaysInGo() const { return daysInGo; }
+    void SetDaysInGo(int v) { daysInGo = v; }
+
+    const char* FontFamily(display_encoding e) const { return fontFamily[e]; }
+    void SetFontFamily(display_encoding e, const char* v);
+    int FontSize(display_encoding e) const { return fontSize[e]; }
+    void SetFontSize(display_encoding e, int v) { fontSize[e] = v; }
+    int FontMinSize(display_encoding e) const { return fontMinSize[e]; }
+    void SetFontMinSize(display_encoding e, int v) { fontMinSize[e] = v; }
+    const char* FixedFontFamily(display_encoding e) const { return fixedFontFamily[e]; }
+    void SetFixedFontFamily(display_encoding e, const char* v);
+    int FixedFontSize(display_encoding e) const { return fixedFontSize[e]; }
+    void SetFixedFontSize(display_encoding e, int v) { fixedFontSize[e] = v; }
+    int FixedFontMinSize(display_encoding e) const { return fixedFontMinSize[e]; }
+    void SetFixedFontMinSize(display_encoding e, int v) { fixedFontMinSize[e] = v; }
+
+    bool ShowImages() const { return showImages; }
+    void SetShowImages(bool v) { showImages = v; }
+    bool ShowBgImages() const { return showBgImages; }
+    void SetShowBgImages(bool v) { showBgImages = v; }
+    bool ShowAnimations() const { return showAnimations; }
+    void SetShowAnimations(bool v) { showAnimations = v; }
+    bool UnderlineLinks() const { return underlineLinks; }
+    void SetUnderlineLinks(bool v) { underlineLinks = v; }
+    bool HaikuErrors() const { return haikuErrors; }
+    void SetHaikuErrors(bool v) { haikuErrors = v; }
+    bool UseFonts() const { return useFonts; }
+    void SetUseFonts(bool v) { useFonts = v; }
+    bool UseBgColors() const { return useBgColors; }
+    void SetUseBgColors(bool v) { useBgColors = v; }
+    bool UseFgColors() const { return useFgColors; }
+    void SetUseFgColors(bool v) { useFgColors = v; }
+    bool PlaySounds() const { return playSounds; }
+    void SetPlaySounds(bool v) { playSounds = v; }
+    bool FlickerFree() const { return flickerFree; }
+    void SetFlickerFree(bool v) { flickerFree = v; }
+    bool UseJavaScript() const { return useJavaScript; }
+    void SetUseJavaScript(bool v) { useJavaScript = v; }
+    bool EnableProxies() const { return enableProxies; }
+    void SetEnableProxies(bool v) { enableProxies = v; }
+
+    const char* HttpProxyName() const { return httpProxyName; }
+    void SetHttpProxyName(const char* v);
+    int HttpProxyPort() const { return httpProxyPort; }
+    void SetHttpProxyPort(int v) { httpProxyPort = v; }
+    const char* FtpProxyName() const { return ftpProxyName; }
+    void SetFtpProxyName(const char* v);
+    int FtpProxyPort() const { return ftpProxyPort; }
+    void SetFtpProxyPort(int v) { ftpProxyPort = v; }
+    int MaxConnections() const { return maxConnections; }
+    void SetMaxConnections(int v) { maxConnections = v; }
+    const char* CacheLocation() const { return cacheLocation; }
+    void SetCacheLocation(const char* v);
+    refresh_cache RefreshCache() const { return refreshCache; }
+    void SetRefreshCache(refresh_cache v) { refreshCache = v; }
+    int CacheSize() const { return cacheSize; }
+    void SetCacheSize(int v) { cacheSize = v; }
+    unsecure_form_warning UnsecureFormWarning() const { return unsecureFormWarning; }
+    void SetUnsecureFormWarning(unsecure_form_warning v) { unsecureFormWarning = v; }
+    bool WarnEnterSecureSite() const { return warnEnterSecureSite; }
+    void SetWarnEnterSecureSite(bool v) { warnEnterSecureSite = v; }
+    bool WarnLeaveSecureSite() const { return warnLeaveSecureSite; }
+    void SetWarnLeaveSecureSite(bool v) { warnLeaveSecureSite = v; }
+    int Encoding() const { return encoding; }
+    void SetEncoding(int v) { encoding = v; }
+    bool Online() const { return online; }
+    void SetOnline(bool v) { online = v; }
+
+    // Thread-safe copies for readers on other threads. hasName is false when
+    // the proxy name is unset (null).
+    std::string HttpProxyNameCopy(bool* hasName) const;
+    std::string CacheLocationCopy() const;
+
+private:
+    void FreeStrings();
+    void CopyFrom(const Pref& other);
+
+    mutable Mutex lock;   // guards the string fields against assignment
+    char* appDir = nullptr;
+    char* homePage = nullptr;
+    char* searchPage = nullptr;
+    char* downloadDirectory = nullptr;
+    new_window_action newWindowAction = kCloneWindow;
+    cookie_action cookieAction = kCookieAccept;
+    bool launchDownloaded = true;
+    int daysInGo = 1;
+    char* fontFamily[kDisplayEncodings] = {};
+    int fontSize[kDisplayEncodings] = {12, 12, 12, 12, 12, 12};
+    int fontMinSize[kDisplayEncodings] = {9, 9, 9, 9, 9, 9};
+    char* fixedFontFamily[kDisplayEncodings] = {};
+    int fixedFontSize[kDisplayEncodings] = {12, 12, 12, 12, 12, 12};
+    int fixedFontMinSize[kDisplayEncodings] = {9, 9, 9, 9, 9, 9};
+    bool showImages = true;
+    bool showBgImages = true;
+    bool showAnimations = true;
+    bool underlineLinks = true;
+    bool haikuErrors = true;
+    bool useFonts = true;
+    bool useBgColors = true;
+    bool useFgColors = true;
+    bool playSounds = true;
+    bool flickerFree = true;
+    bool useJavaScript = true;
+    bool enableProxies = false;
+    char* httpProxyName = nullptr;
+    int httpProxyPort = -1;
+    char* ftpProxyName = nullptr;
+    int ftpProxyPort = -1;
+    int maxConnections = 3;
+    char* cacheLocation = nullptr;
+    refresh_cache refreshCache = kRefreshOncePerSession;
+    int cacheSize = 10;
+    unsecure_form_warning unsecureFormWarning = kFormWarnAlways;
+    bool warnEnterSecureSite = true;
+    bool warnLeaveSecureSite = true;
+    int encoding = 0;
+    bool online = true;
+};

@@ -1,0 +1,37 @@
+# Shared by velnor.sh and test.sh: install what a fresh Debian 12 machine
+# lacks, then configure and build a tree incrementally.
+
+VELNOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+VELNOR_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-declarative-dev qt6-qpa-plugins libgl-dev
+  libgtest-dev googletest libbenchmark-dev
+  fontconfig fonts-dejavu-core fonts-liberation
+  tinyproxy python3
+)
+
+velnor_install_packages() {
+  local missing=()
+  local p
+  for p in "${VELNOR_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "velnor: installing ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# velnor_build DIR [cmake options...]
+velnor_build() {
+  local dir="$1"; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$VELNOR_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  fi
+  cmake --build "$dir" -- -j"$(nproc)" ${VELNOR_NINJA_FLAGS:-}
+}
