@@ -1,0 +1,2 @@
+// Provisional: replaced by the real bitmap.
+#include "Platform/Graphics/Bitmap.h"
