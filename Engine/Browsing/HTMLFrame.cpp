@@ -60,6 +60,10 @@ void HTMLFrame::SetUrl(UrlQuery* q)
     std::unique_ptr<UrlQuery> taken(q);
     if (!taken)
         return;
+    if (!taken->Url() || !taken->Url()[0]) {
+        Alert("Invalid URL (empty string)");
+        return;
+    }
     Cache::cache.SetResourceGetter(resourceGetter.get());
     auto url = std::make_unique<Url>(taken.get(), document.url.get(), true, true);
     if (!url->IsValid()) {

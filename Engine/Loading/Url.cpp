@@ -246,6 +246,10 @@ void Url::ToAbsolute(const Url* base)
         return;
     if (!protocol)
         protocol = base->protocol;
+    // A reference naming another protocol ("file:///x" on an http page) is
+    // not made relative to the base: it would borrow the base's host.
+    if (protocol != base->protocol)
+        return;
     if (host[0] == '\0') {
         std::memcpy(host, base->host, sizeof host);
         port = base->port;

@@ -126,7 +126,8 @@ TEST_F(FrameTest, EmptyLocationAlertsAndChangesNothing)
 {
     frame->SetUrl("");
     frame->SetUrl(static_cast<const char*>(nullptr));
-    EXPECT_EQ(frame->alerts, (std::vector<std::string>{"Invalid URL (empty string)", "Invalid URL (empty string)"}));
+    frame->SetUrl(new UrlQuery);   // a query without location
+    EXPECT_EQ(frame->alerts, std::vector<std::string>(3, "Invalid URL (empty string)"));
     EXPECT_FALSE(frame->IsWaiting());
     EXPECT_TRUE(frame->log.empty());
 }
