@@ -11,15 +11,6 @@
 #include <memory>
 #include <string>
 
-// The protocol table names the HTTP getter; these tests never fetch over
-// the network, so a weak stand-in satisfies the link when the HTTP client's
-// object is not pulled into this program (the real one wins when it is).
-__attribute__((weak)) int httpGetter(Url*, Resource** result)
-{
-    *result = nullptr;
-    return -1;
-}
-
 namespace {
 
 // Parsing tests queue (no getter is set, so nothing is fetched) instead of
