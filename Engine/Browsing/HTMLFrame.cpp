@@ -91,7 +91,8 @@ void HTMLFrame::CheckUrl()
         const char* target = res->location;
         const char* current = query->Url() ? query->Url() : "";
         bool moved = target && std::strcmp(target, current) != 0;
-        if (moved && std::strncmp(target, "file:", 5) == 0 && pendingUrl->GetProtocol()->hasHost) {
+        const Protocol* named = moved ? Url::ProtocolOf(target) : nullptr;
+        if (named && named->id == kProtocolFile && pendingUrl->GetProtocol()->hasHost) {
             // A remote server must not make the browser open local files.
             DiagErr("HTMLFrame::CheckUrl() redirect to local file refused : %s\n", target);
             break;

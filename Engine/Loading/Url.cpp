@@ -279,6 +279,19 @@ void Url::ToAbsolute(const Url* base)
     file = d + "/" + file;
 }
 
+const Protocol* Url::ProtocolOf(const char* location)
+{
+    if (!location)
+        return nullptr;
+    std::string cleaned;
+    if (!CleanLocation(location, std::strlen(location), &cleaned))
+        return nullptr;
+    for (const Protocol* p = protocol_list; p->name; p++)
+        if (cleaned.compare(0, std::strlen(p->name), p->name) == 0)
+            return p;
+    return nullptr;
+}
+
 Resource* Url::GetIfAvail()
 {
     if (!IsValid())

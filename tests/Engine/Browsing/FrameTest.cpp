@@ -320,6 +320,14 @@ TEST_F(FrameTest, RemoteServerCannotRedirectToALocalFile)
     EXPECT_EQ(frame->PendingQuery()->redirectBudget, 10);
     EXPECT_EQ(frame->GetDocument().url, nullptr);
 
+    // Bytes that parsing drops do not hide the protocol.
+    Cache::cache.AddResource("http://evil.test/tab", Redirect("\tfi\nle:///etc/passwd"));
+    testing::internal::CaptureStderr();
+    Out([&] { frame->SetUrl("http://evil.test/tab"); });
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("redirect to local file refused"), std::string::npos);
+    EXPECT_STREQ(frame->PendingUrl()->String(), "http://evil.test/tab");
+
     // A local page may lead to another local page.
     Cache::cache.AddResource("file:///local/a.html", Redirect("file:///local/b.html"));
     Cache::cache.AddResource("file:///local/b.html", Page("<p>b"));
