@@ -596,6 +596,10 @@ int HttpServerConnection::ReadHeaderLines(bool parse)
             SetError(kBadHeader);
             return -1;
         }
+        if (end == kLineError && timedOut) {
+            SetError(kTimedOut);
+            return -1;
+        }
         if (got == 0 || end == kLineError)
             return -1;
         char* value = nullptr;
