@@ -579,12 +579,7 @@ int HttpServerConnection::ReadHttpStatus(int* status)
 
 int HttpServerConnection::ReadHeaderLines(bool parse)
 {
-    for (int lines = 0;; lines++) {
-        if (lines >= kMaxHeaderLines) {
-            DiagErr("HTTP WARNING : more than %d header lines\n", kMaxHeaderLines);
-            SetError(kBadHeader);
-            return -1;
-        }
+    for (int lines = 1;; lines++) {
         char line[kHeaderLineSize];
         bool cut;
         size_t got;
@@ -611,6 +606,11 @@ int HttpServerConnection::ReadHeaderLines(bool parse)
         }
         if (line[0] == '\0')
             return end == kLineComplete ? 0 : -1;
+        if (lines > kMaxHeaderLines) {
+            DiagErr("HTTP WARNING : more than %d header lines\n", kMaxHeaderLines);
+            SetError(kBadHeader);
+            return -1;
+        }
         if (cut)
             DiagErr("HTTP WARNING : header line longer than %zu bytes cut: %s\n", sizeof line - 1, line);
         if (parse)
