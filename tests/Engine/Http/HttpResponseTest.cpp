@@ -1,11 +1,14 @@
 // How the client reads what servers answer: bodies by length, by chunks and
 // until close, bodiless statuses, redirects, dates, and the malformed or
 // hostile answers it must survive.
+#include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "tests/Engine/Http/HttpTestUtil.h"
 #include "tests/Support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -254,4 +257,47 @@ TEST(HttpResponseTest, PeerGoneWhileSendingDoesNotKillTheProcess)
     FetchResult f = Fetch(server.Url("/post"), kMethodPost, params);
     EXPECT_EQ(f.rc, -1);
     EXPECT_NE(f.errors.find("Reason : "), std::string::npos) << f.errors;
+}
+
+TEST(HttpResponseTest, TraceLines)
+{
+    TestHttpServer server;
+    server.Enqueue(Raw("HTTP/1.1 404 Not Found\r\nDate: Sun, 06 Nov 1994 08:49:37 GMT\r\nX-Odd: 1\r\n"
+                       "Transfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"));
+    uint32_t old = enableTrace.load();
+    enableTrace.store(old | 0x1000 | 0x2000 | 0x4000 | 0x8000);
+    testing::internal::CaptureStdout();
+    FetchResult f = Fetch(server.Url("/t"));
+    std::fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    enableTrace.store(old);
+    ASSERT_EQ(f.body, "ok");
+
+    const char* kErr[] = {
+        "Connecting to : 127.0.0.1:",
+        "----sending-----\nGET /t HTTP/1.1\\x0d\nHost: 127.0.0.1:",  // DiagErr escapes CR
+        "COMPUTED DATE Date IS 784111777, Sun Nov  6 08:49:37 1994\n",
+        "HTTP WARNING : unknown header: X-Odd VALUE 1\n",
+        "HttpServerConnection::GetData we should recv 2 bytes\n",
+        "HttpServerConnection::GetData recv 2 bytes\n",
+    };
+    for (const char* line : kErr) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(f.errors.find(line), std::string::npos) << f.errors;
+    }
+    const char* kOut[] = {
+        "-- OpenConnection error = 0\n",
+        "-- ReadHttpStatus error = 404 -  Not Found\n",
+        "HTTP status code is 404\n",
+        "Info http header Date='Sun, 06 Nov 1994 08:49:37 GMT'\n",
+        "Info http header X-Odd='1'\n",
+        "ChunkSize = 2\n",
+        "ChunkSize = 0\n",
+        "-- GetData : got 2 bytes total\n",
+        "ConnectionMgr: still 0 connections pending\n",
+    };
+    for (const char* line : kOut) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+    }
 }
