@@ -210,3 +210,17 @@ TEST(HttpRequestTest, ProxyGetsTheFullUrl)
         std::string("GET http://origin.invalid:8081/a/b.html HTTP/1.1\r\nHost: origin.invalid:8081\r\n") + kTail
             + "\r\n");
 }
+
+TEST(HttpRequestTest, EmptyProxyNameMeansDirect)
+{
+    // A cleared proxy field leaves an empty name, not a proxy to look up.
+    TestHttpServer server;
+    ASSERT_TRUE(server.Ok());
+    server.Enqueue(TestHttpResponse::Length("direct"));
+    ScopedProxy prefs("", 1);
+    FetchResult f = Fetch(server.Url("/d"));
+    EXPECT_EQ(f.rc, 0) << f.errors;
+    EXPECT_EQ(f.body, "direct");
+    ASSERT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(server.Requests()[0].target, "/d");
+}
