@@ -224,3 +224,18 @@ TEST(HttpRequestTest, EmptyProxyNameMeansDirect)
     ASSERT_EQ(server.RequestCount(), 1u);
     EXPECT_EQ(server.Requests()[0].target, "/d");
 }
+
+TEST(HttpRequestTest, SynchronousUrlFetchesThroughTheGetter)
+{
+    // The protocol table's "http:" row leads a synchronous Url to this
+    // client, and the cache hands the resource back to the Url.
+    TestHttpServer server;
+    ASSERT_TRUE(server.Ok());
+    server.Route("/sync.html", TestHttpResponse::Length("<p>sync</p>"));
+    Url url(server.Url("/sync.html").c_str(), nullptr, false, false);
+    Resource* r = url.GetResource();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(BodyOf(r), "<p>sync</p>");
+    EXPECT_STREQ(r->mimeType, "text/html");
+    EXPECT_EQ(server.RequestCount(), 1u);
+}
