@@ -72,6 +72,10 @@ public:
     int height = 0;
 
 protected:
+    // Puts url on screen when its resource is available (ModifyUrl); false,
+    // and url released, otherwise.
+    bool Show(std::unique_ptr<Url> url);
+
     std::unique_ptr<UrlQuery> query;
     std::unique_ptr<Url> pendingUrl;
     std::unique_ptr<DocFormater> formatter;
