@@ -34,8 +34,9 @@ TEST(TagVocabularyTest, TableHas96RecordsAndLookupIgnoresCase)
         EXPECT_STREQ(tag.Name(), c.name);
         EXPECT_EQ(tag.closing, c.closing);
         EXPECT_EQ(tag.info != nullptr, c.known);
-        if (!c.known)
+        if (!c.known) {
             EXPECT_NE(err.find("is unknown"), std::string::npos);
+        }
     }
     testing::internal::CaptureStderr();
     Tag closingBr("/BR");
@@ -73,10 +74,11 @@ TEST(TagVocabularyTest, AttributeTokensGiveNameAndValue)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.token);
         TagAttr a(c.token, nullptr);
-        if (c.name == nullptr)
+        if (c.name == nullptr) {
             EXPECT_EQ(a.name, nullptr);
-        else
+        } else {
             EXPECT_STREQ(a.name, c.name);
+        }
         EXPECT_STREQ(a.value.String(), c.value);
         EXPECT_FALSE(a.read);
     }
@@ -107,10 +109,11 @@ TEST(TagVocabularyTest, ColorDecoding)
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(a.read, c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_TRUE(out == c.color);
-        else
+        } else {
             EXPECT_TRUE(out == (rgb_color{1, 2, 3, 4}));
+        }
     }
     TagAttr grey("COLOR=grey", nullptr);
     rgb_color out;

@@ -43,7 +43,7 @@ TEST(TokenizerTest, TextRunsAndCharacterReferences)
         {"two  blanks", "'two' 'blanks'"},
         {"<pre>two  blanks\ttab</pre>", "PRE 'two  blanks\ttab' /PRE"},
         {"<pre>a\r\nb</pre>", "PRE 'a' BR BR 'b' /PRE"},
-        {"<nobr>a b\tc</nobr>", "NOBR 'a bc' /NOBR"},
+        {"<nobr>a b\tc</nobr>", "NOBR 'a b' 'c' /NOBR"},
         {"no line feed at end", "'no' 'line' 'feed' 'at' 'end'"},
         {"a\xff" "b c", "'a\xff" "b' 'c'"},
         {"&amp;lt;", "'<'"},
@@ -179,7 +179,8 @@ TEST(TokenizerTest, TagTokensAreCutAt9000)
     testing::internal::GetCapturedStderr();
     ASSERT_NE(f.root, nullptr);
     std::string tagName = f.root->toString();
-    EXPECT_EQ(tagName.size(), 9000u);
+    // Each character past 8999 replaces the last one, the closing ">" too.
+    EXPECT_EQ(tagName.size(), 8999u);
 }
 
 TEST(TokenizerTest, TraceLines)

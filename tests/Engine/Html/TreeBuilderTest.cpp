@@ -3,6 +3,7 @@
 #include "Engine/Html/TagDocElemFactory.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Html/TagStack.h"
+#include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
 
@@ -102,8 +103,13 @@ TEST(TreeBuilderTest, TenThousandNestedUnknownTags)
     for (DocElem* e = f.root; e->firstChild != nullptr; e = e->firstChild)
         depth++;
     EXPECT_EQ(depth, 10000);
-    std::string dump = DumpElements(f.root, DumpBoxes::kNo);
-    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 20002);
+    int walked = 0;
+    DocWalker walker(f.root);
+    while (DocElem* e = walker.Next()) {
+        walked++;
+        walker.Feed(e);
+    }
+    EXPECT_EQ(walked, 20002);
 }
 
 TEST(ElementFactoryTest, ClassesAndWarnings)
