@@ -8,6 +8,7 @@
 #include "Platform/Core/Message.h"
 #include "Platform/Core/SupportDefs.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -25,7 +26,10 @@ public:
     BLooper(const char* name = nullptr, int32 priority = B_NORMAL_PRIORITY,
         int32 portCapacity = B_LOOPER_PORT_DEFAULT_CAPACITY);
     // Quits and joins the thread when it still runs. Owners destroy loopers;
-    // Quit never deletes the object.
+    // Quit never deletes the object. A subclass must call Quit() in its own
+    // destructor: by the time this one runs the subclass part is gone, while
+    // its MessageReceived could still be running on the loop's thread.
+    // Never destroy a looper from its own thread.
     virtual ~BLooper();
     BLooper(const BLooper&) = delete;
     BLooper& operator=(const BLooper&) = delete;
@@ -59,7 +63,7 @@ public:
     int32 CountQueued() const;
     bool IsRunning() const;
     // The message being handled, or null outside MessageReceived.
-    BMessage* CurrentMessage() const { return current; }
+    BMessage* CurrentMessage() const { return current.load(); }
 
 protected:
     // Queue plumbing shared with BQtLooper.
@@ -67,6 +71,13 @@ protected:
     std::unique_ptr<BMessage> Dequeue(bool wait);
     void DispatchMessage(BMessage* message);   // lock, handle, unlock
     virtual void WakeUp() {}                   // a message was queued
+    // Marks the looper as quitting and drops the queue; true the first time.
+    bool StopQueue();
+    // Lets go of every level of the lock the calling thread holds and
+    // returns how many there were; RetakeLock takes them again. Used while
+    // waiting for the loop, which needs the lock to finish its message.
+    int32 ReleaseLock();
+    void RetakeLock(int32 levels);
 
     std::string name;
     int32 priority;
@@ -79,10 +90,13 @@ protected:
 
 private:
     void Loop();
+    std::mutex joinLock;   // serialises joining the thread
+    std::thread::id loopThread;   // guarded by queueLock
+    bool started = false;         // guarded by queueLock
     std::recursive_mutex lock;
     std::thread::id lockOwner;
     int32 lockCount = 0;
     mutable std::mutex ownerLock;
     std::thread thread;
-    BMessage* current = nullptr;
+    std::atomic<BMessage*> current {nullptr};
 };
