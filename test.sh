@@ -16,13 +16,13 @@ run_suite() {
 }
 
 status=0
-velnor_build "$VELNOR_ROOT/build-asan" -DVELNOR_SANITIZE=address -DVELNOR_BUILD_BENCH=OFF
+velnor_build "$VELNOR_ROOT/build-asan" -- -DVELNOR_SANITIZE=address -DVELNOR_BUILD_BENCH=OFF
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$VELNOR_ROOT/scripts/lsan.supp" \
   run_suite "$VELNOR_ROOT/build-asan" || status=1
 
-velnor_build "$VELNOR_ROOT/build-tsan" -DVELNOR_SANITIZE=thread -DVELNOR_BUILD_BENCH=OFF
+velnor_build "$VELNOR_ROOT/build-tsan" -- -DVELNOR_SANITIZE=thread -DVELNOR_BUILD_BENCH=OFF
 echo "== ThreadSanitizer (threaded tests)"
 TSAN_OPTIONS="halt_on_error=1 suppressions=$VELNOR_ROOT/scripts/tsan.supp" \
   run_suite "$VELNOR_ROOT/build-tsan" -R 'Thread' || status=1

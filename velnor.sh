@@ -5,5 +5,5 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
 velnor_install_packages
-velnor_build "$VELNOR_ROOT/build" -DVELNOR_BUILD_TESTS=OFF -DVELNOR_BUILD_BENCH=OFF >/dev/null
+velnor_build "$VELNOR_ROOT/build" --target velnor >&2
 exec "$VELNOR_ROOT/build/velnor" "$@"

@@ -27,11 +27,15 @@ velnor_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# velnor_build DIR [cmake options...]
+# velnor_build DIR [--target T] -- [cmake options...]: configures DIR the
+# first time (with the options), then builds incrementally.
 velnor_build() {
   local dir="$1"; shift
+  local target=()
+  if [ "${1:-}" = "--target" ]; then target=(--target "$2"); shift 2; fi
+  [ "${1:-}" = "--" ] && shift
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$VELNOR_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
   fi
-  cmake --build "$dir" -- -j"$(nproc)" ${VELNOR_NINJA_FLAGS:-}
+  cmake --build "$dir" "${target[@]}" -- -j"$(nproc)" --quiet
 }

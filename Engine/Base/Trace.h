@@ -7,7 +7,9 @@
 // network cannot drive the terminal.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Initial value 0x02410000 (bits 16, 22 and 25).
 extern std::atomic<uint32_t> enableTrace;
@@ -21,3 +23,7 @@ void DiagOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DiagErr(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // perror with the same escaping: "%s: %s\n" with text and strerror(errno).
 void DiagPerror(const char* text);
+
+// The text with ESC, the other C0 bytes except line feed and tab, and DEL
+// written as "\xNN" (lower-case hex): what DiagOut and DiagErr print.
+std::string EscapeControls(const char* text, size_t length);

@@ -61,6 +61,9 @@ public:
     // Abandons the pending navigation, if any (the Stop button).
     void Stop();
     bool IsWaiting() const { return pendingUrl != nullptr; }
+    // The navigation in progress (null when idle).
+    const Url* PendingUrl() const { return pendingUrl.get(); }
+    const UrlQuery* PendingQuery() const { return query.get(); }
 
     DocFormater* Formatter() const { return formatter.get(); }
     ResourceGetter* Getter() const { return resourceGetter.get(); }
@@ -72,6 +75,10 @@ public:
     int height = 0;
 
 protected:
+    // Puts url on screen when its resource is available (ModifyUrl); false,
+    // and url released, otherwise.
+    bool Show(std::unique_ptr<Url> url);
+
     std::unique_ptr<UrlQuery> query;
     std::unique_ptr<Url> pendingUrl;
     std::unique_ptr<DocFormater> formatter;

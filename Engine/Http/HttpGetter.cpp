@@ -1,0 +1,36 @@
+// The getter of the "http:" row of the protocol table: one exchange through
+// a connection of ConnectionMgr::Default.
+#include "Engine/Base/StrRef.h"
+#include "Engine/Base/Trace.h"
+#include "Engine/Http/ConnectionMgr.h"
+#include "Engine/Http/ServerConnection.h"
+#include "Engine/Loading/Resource.h"
+#include "Engine/Loading/Url.h"
+
+int httpGetter(Url* url, Resource** result)
+{
+    *result = nullptr;
+    ServerConnection* connection = ConnectionMgr::Default.GetConnection(url);
+    if (!connection) {
+        DiagErr("Could not get connection to Server\n");
+        return -1;
+    }
+    int status = 0;
+    connection->OpenConnection(url);
+    connection->PrepareHeader(url, true);
+    connection->SendHeader(url);
+    connection->ReadHeader(&status);
+    if (status != 204)
+        *result = connection->GetData();
+
+    StrRef reason;
+    if (!connection->Status(&reason)) {
+        if (reason.IsEmpty())
+            DiagErr("Unknown http reason\n");
+        else
+            DiagErr("Reason : %s\n", reason.String());
+    }
+    reason.Free();
+    ConnectionMgr::Default.ReleaseConnection(connection);
+    return *result ? 0 : -1;
+}

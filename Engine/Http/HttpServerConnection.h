@@ -1,0 +1,137 @@
+#pragma once
+
+// One HTTP/1.1 exchange over TCP, directly with the server or through an
+// HTTP proxy: the request head with the cookies that apply (and the form
+// body of a POST), then the status line, the header lines and the body read
+// by Content-Length, by chunks or until the server closes, into a
+// MemoryResource whose ResourceInfo carries the type, size, dates and
+// redirect location of the response.
+//
+// Once an error is recorded every later step does nothing; the status
+// message says what went wrong ("Could not connect to server", ...).
+//
+// Limits against a hostile or broken server: status lines keep 511 bytes,
+// header lines 1023 and chunk-size lines 1535 (the rest of a longer line is
+// read and dropped); more than 100 header lines or 64 KiB of header block
+// end the exchange; the body stops at ConnectionMgr::MaxBodySize(); connect,
+// send and every receive give up after ConnectionMgr::Timeout().
+//
+// Threads: used by the one thread that took it from the pool.
+
+#include "Engine/Base/StrRef.h"
+#include "Engine/Http/ServerConnection.h"
+#include "Engine/Loading/Url.h"
+
+#include <netinet/in.h>
+
+#include <memory>
+#include <string>
+
+class BMallocIO;
+class MemoryResource;
+
+// The 22 response header names this client recognises, null-terminated; the
+// index selects what ParseHeader does with the value.
+extern const char* const httpKeywordList[];
+
+enum HttpKeyword {
+    kHttpCacheControl = 0, kHttpStatus, kHttpSetCookie, kHttpLocation, kHttpConnection,
+    kHttpKeepAlive, kHttpContentLength, kHttpContentLocation, kHttpContentType, kHttpDate,
+    kHttpExpires, kHttpLastModified, kHttpWWWAuthenticate, kHttpVia, kHttpServer,
+    kHttpTransferEncoding, kHttpAge, kHttpAcceptRanges, kHttpEtag, kHttpXPoweredBy,
+    kHttpWarning, kHttpP3P, kHttpKeywordCount
+};
+
+class HttpServerConnection : public ServerConnection {
+public:
+    // address: IPv4 address of the server, or of the proxy when proxy is true.
+    HttpServerConnection(sockaddr_in address, bool proxy);
+
+    bool Match(Url* url) const override;
+    void OpenConnection(Url* url) override;
+    void PrepareHeader(Url* url, bool keepAlive) override;
+    void SendHeader(Url* url) override;
+    int ReadHeader(int* status) override;
+    void CloseConnection() override;
+    Resource* GetData() override;
+    bool Status(StrRef* out) override;
+    ~HttpServerConnection() override;
+
+    // 0 when a status line was read (interim 1xx responses are skipped).
+    int ReadHttpStatus(int* status);
+    // Interprets one header line; value is null for a line without ':'.
+    void ParseHeader(const char* name, char* value);
+
+    // Percent-encodes one form component (a name or a value) into dst, which
+    // holds size bytes: every byte but ASCII letters, digits and "*-._" becomes
+    // %XX (so a space is "%20" and '&', '=', '+', '#', '%' arrive as data).
+    // Returns the length written, or -1 (dst then holds "") when it does not
+    // fit.
+    static int EncodeUrl(char* dst, size_t size, const char* src);
+    // A form parameter "name=value": name and value encoded apart around
+    // the first '='.
+    static std::string EncodeParam(const char* param);
+    // A request target: spaces, control bytes and bytes above 0x7E become
+    // %XX; everything else (an existing %XX, '?', '&') is kept.
+    static std::string EncodeTarget(const char* target);
+    // "GET" for methods 1 and 2, "POST" for 3; others give "GET" after one
+    // stderr line.
+    static const char* MethodStr(ProtocolMethod method);
+
+    const char* Host() const { return host.c_str(); }
+    int Port() const { return port; }
+    // The request as it goes on the wire, without the cookie lines.
+    const std::string& RequestHead() const { return requestHead; }
+    bool IsProxy() const { return proxy; }
+    // The response's Content-Length, -1 when the server gave none.
+    int ContentLength() const { return contentLength; }
+
+private:
+    void SetError(const char* message);
+    // Buffered reading: the socket is read in blocks of up to 1536 bytes;
+    // lines and body bytes are taken from the block first, so no body byte
+    // is lost to the line reader.
+    // 1 byte read, 0 the server closed, -1 error or time-out.
+    int ReadByte(char* c);
+    // Up to size bytes; >0 received, 0 closed, -1 error or time-out.
+    long ReadSome(char* buffer, size_t size);
+    enum LineEnd { kLineComplete, kLineClosed, kLineError, kLineTooLong };
+    // Reads one line up to and including '\n', keeping at most size-1 bytes
+    // of it in buffer without the line end ('\n' and a '\r' before it); the
+    // rest of a longer line is read and dropped (*cut becomes true). More
+    // than limit bytes without a line end give kLineTooLong. *received
+    // counts every byte taken, line end included.
+    LineEnd ReadLine(char* buffer, size_t size, size_t limit, bool* cut, size_t* received);
+    bool SendAll(const char* bytes, size_t length);
+    // The header lines of one response, up to the empty line; parse false
+    // drops them (an interim 1xx response).
+    int ReadHeaderLines(bool parse);
+    // The size of the next chunk, -1 with *end or *failed set.
+    long ReadChunkSize(bool* end, bool* failed);
+    void ReportTimeout(const char* what);
+
+    std::string host;            // host last opened
+    int port = 0;                // port last opened
+    std::string requestHead;     // built by PrepareHeader; any length
+    std::string requestBody;     // the form body of a POST
+    bool error = false;
+    StrRef statusMessage;        // a literal, never owned
+    int socket = -1;
+    sockaddr_in address;
+    bool proxy;
+    bool chunked = false;
+    bool closed = true;
+    int contentLength = -1;      // -1: unknown
+    std::unique_ptr<MemoryResource> resource;   // until GetData hands it over
+    std::unique_ptr<BMallocIO> data;
+
+    // Status of the response, so GetData knows a 204/304 has no body.
+    int statusCode = 0;
+    bool badLength = false;      // a Content-Length that is not a number
+    bool timedOut = false;
+    int headerLines = 0;
+    size_t headerBytes = 0;
+    char inBuffer[1536];
+    size_t inStart = 0;
+    size_t inEnd = 0;
+};

@@ -1,0 +1,405 @@
+#include "tests/Support/TestHttpServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+long long NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string Trim(const std::string& s)
+{
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return "";
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+bool SendAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+}   // namespace
+
+std::string TestHttpRequest::Header(const char* name) const
+{
+    size_t pos = head.find("\r\n");
+    size_t nameLength = std::strlen(name);
+    while (pos != std::string::npos) {
+        size_t start = pos + 2;
+        size_t end = head.find("\r\n", start);
+        if (end == std::string::npos || end == start)
+            break;
+        std::string line = head.substr(start, end - start);
+        size_t colon = line.find(':');
+        if (colon == nameLength && strncasecmp(line.c_str(), name, nameLength) == 0)
+            return Trim(line.substr(colon + 1));
+        pos = end;
+    }
+    return "";
+}
+
+bool TestHttpRequest::HasHeader(const char* name) const
+{
+    std::string key = "\r\n" + std::string(name) + ":";
+    std::string lowerHead = head, lowerKey = key;
+    for (auto& c : lowerHead)
+        c = char(tolower((unsigned char)c));
+    for (auto& c : lowerKey)
+        c = char(tolower((unsigned char)c));
+    return lowerHead.find(lowerKey) != std::string::npos;
+}
+
+const char* TestHttpResponse::Reason(int status)
+{
+    switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Whatever";
+    }
+}
+
+TestHttpResponse TestHttpResponse::Raw(std::string bytes, After after)
+{
+    TestHttpResponse r;
+    r.bytes = std::move(bytes);
+    r.after = after;
+    return r;
+}
+
+TestHttpResponse TestHttpResponse::Length(std::string body, const char* type, int status, std::string extra)
+{
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
+    if (type)
+        head += std::string("Content-Type: ") + type + "\r\n";
+    head += "Content-Length: " + std::to_string(body.size()) + "\r\n" + extra + "\r\n";
+    return Raw(head + body, After::KeepOpen);
+}
+
+TestHttpResponse TestHttpResponse::Chunked(const std::vector<std::string>& chunks, const char* type)
+{
+    std::string bytes = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + type
+        + "\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (const std::string& c : chunks) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", c.size());
+        bytes += size + c + "\r\n";
+    }
+    bytes += "0\r\n\r\n";
+    return Raw(bytes, After::KeepOpen);
+}
+
+TestHttpResponse TestHttpResponse::UntilClose(std::string body, const char* type)
+{
+    return Raw(std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + type + "\r\nConnection: close\r\n\r\n" + body,
+        After::Close);
+}
+
+TestHttpResponse TestHttpResponse::NoContent()
+{
+    return Raw("HTTP/1.1 204 No Content\r\n\r\n", After::KeepOpen);
+}
+
+TestHttpResponse TestHttpResponse::NotFound(std::string body)
+{
+    return Length(std::move(body), "text/html", 404);
+}
+
+TestHttpResponse TestHttpResponse::Redirect(int status, const char* location)
+{
+    return Length("", nullptr, status, std::string("Location: ") + location + "\r\n");
+}
+
+TestHttpResponse TestHttpResponse::Silent()
+{
+    TestHttpResponse r;
+    r.silent = true;
+    return r;
+}
+
+TestHttpServer::TestHttpServer(int lifetimeMs) : deadlineMs(NowMs() + lifetimeMs)
+{
+    if (pipe2(wakeFds, O_CLOEXEC) != 0) {
+        std::perror("TestHttpServer: pipe");
+        return;
+    }
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        std::perror("TestHttpServer: socket");
+        return;
+    }
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 64) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        std::perror("TestHttpServer: bind");
+        close(fd);
+        return;
+    }
+    listenFd = fd;
+    port = ntohs(a.sin_port);
+    acceptThread = std::thread([this] { AcceptLoop(); });
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    Stop();
+    for (int& fd : wakeFds) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+}
+
+std::string TestHttpServer::Url(const char* path) const
+{
+    return "http://" + HostAndPort() + path;
+}
+
+std::string TestHttpServer::HostAndPort() const
+{
+    return "127.0.0.1:" + std::to_string(port);
+}
+
+void TestHttpServer::Enqueue(TestHttpResponse response)
+{
+    std::lock_guard<std::mutex> l(lock);
+    queue.push_back(std::move(response));
+}
+
+void TestHttpServer::Route(const std::string& target, TestHttpResponse response)
+{
+    std::lock_guard<std::mutex> l(lock);
+    routes[target] = std::move(response);
+}
+
+void TestHttpServer::SetHandler(std::function<TestHttpResponse(const TestHttpRequest&)> h)
+{
+    std::lock_guard<std::mutex> l(lock);
+    handler = std::move(h);
+}
+
+std::vector<TestHttpRequest> TestHttpServer::Requests() const
+{
+    std::lock_guard<std::mutex> l(lock);
+    return requests;
+}
+
+size_t TestHttpServer::RequestCount() const
+{
+    std::lock_guard<std::mutex> l(lock);
+    return requests.size();
+}
+
+bool TestHttpServer::WaitForRequests(size_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> l(lock);
+    return arrived.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return requests.size() >= count; });
+}
+
+void TestHttpServer::RequestStop()
+{
+    if (stopping.exchange(true))
+        return;
+    if (wakeFds[1] >= 0) {
+        char c = 'x';
+        ssize_t ignored = write(wakeFds[1], &c, 1);
+        (void)ignored;
+    }
+}
+
+void TestHttpServer::Stop()
+{
+    std::lock_guard<std::mutex> s(stopLock);
+    RequestStop();
+    if (acceptThread.joinable())
+        acceptThread.join();
+    std::vector<std::thread> joining;
+    {
+        std::lock_guard<std::mutex> l(lock);
+        joining.swap(workers);
+    }
+    for (std::thread& t : joining)
+        t.join();
+    if (listenFd >= 0)
+        close(listenFd);
+    listenFd = -1;
+}
+
+bool TestHttpServer::WaitReadable(int fd, int timeoutMs)
+{
+    long long until = std::min(NowMs() + timeoutMs, deadlineMs);
+    for (;;) {
+        if (stopping.load())
+            return false;
+        long long left = until - NowMs();
+        if (left <= 0) {
+            if (NowMs() >= deadlineMs)
+                RequestStop();
+            return false;
+        }
+        pollfd p[2] = {{wakeFds[0], POLLIN, 0}, {fd, POLLIN, 0}};
+        int n = poll(p, fd >= 0 ? 2 : 1, int(std::min(left, 1000LL)));
+        if (n < 0 && errno != EINTR)
+            return false;
+        if (p[0].revents)
+            return false;
+        if (fd >= 0 && n > 0 && p[1].revents)
+            return true;
+    }
+}
+
+void TestHttpServer::AcceptLoop()
+{
+    int number = 0;
+    while (WaitReadable(listenFd, 1 << 30)) {
+        int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        number++;
+        if (hangUpAtOnce.load()) {
+            // Unread data at close makes the kernel answer with a reset.
+            linger l {1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            close(fd);
+            connections++;
+            continue;
+        }
+        connections++;
+        std::lock_guard<std::mutex> l(lock);
+        workers.emplace_back([this, fd, number] { Serve(fd, number); });
+    }
+}
+
+TestHttpResponse TestHttpServer::Answer(const TestHttpRequest& request)
+{
+    std::function<TestHttpResponse(const TestHttpRequest&)> h;
+    {
+        std::lock_guard<std::mutex> l(lock);
+        if (!queue.empty()) {
+            TestHttpResponse r = std::move(queue.front());
+            queue.pop_front();
+            return r;
+        }
+        auto found = routes.find(request.target);
+        if (found != routes.end())
+            return found->second;
+        h = handler;
+    }
+    if (h)
+        return h(request);
+    return TestHttpResponse::NotFound("<html><body>no scripted answer</body></html>");
+}
+
+void TestHttpServer::Serve(int fd, int number)
+{
+    // A client that stops talking for this long is given up on.
+    const int kIdleMs = 30000;
+    std::string pending;
+    char buffer[4096];
+    auto readMore = [&]() {
+        if (!WaitReadable(fd, kIdleMs))
+            return false;
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return false;
+        pending.append(buffer, size_t(n));
+        return true;
+    };
+
+    for (;;) {
+        size_t headEnd;
+        bool ok = true;
+        while ((headEnd = pending.find("\r\n\r\n")) == std::string::npos) {
+            if (pending.size() > (1u << 20) || !readMore()) {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok)
+            break;
+        TestHttpRequest request;
+        request.connection = number;
+        request.head = pending.substr(0, headEnd + 4);
+        pending.erase(0, headEnd + 4);
+        size_t sp1 = request.head.find(' ');
+        size_t sp2 = sp1 == std::string::npos ? sp1 : request.head.find(' ', sp1 + 1);
+        if (sp2 != std::string::npos) {
+            request.method = request.head.substr(0, sp1);
+            request.target = request.head.substr(sp1 + 1, sp2 - sp1 - 1);
+        }
+        std::string lengthText = request.Header("Content-Length");
+        size_t length = 0;
+        if (!lengthText.empty())
+            length = std::strtoul(lengthText.c_str(), nullptr, 10);
+        if (length > (16u << 20))
+            length = 0;
+        while (pending.size() < length && ok)
+            ok = readMore();
+        request.body = pending.substr(0, std::min(length, pending.size()));
+        pending.erase(0, request.body.size());
+        {
+            std::lock_guard<std::mutex> l(lock);
+            requests.push_back(request);
+        }
+        arrived.notify_all();
+        if (!ok)
+            break;
+
+        TestHttpResponse answer = Answer(request);
+        if (answer.delayMs > 0 && !stopping.load())
+            WaitReadable(-1, answer.delayMs);
+        if (answer.silent) {
+            // Say nothing; wait for the client to give up.
+            while (readMore()) {
+            }
+            break;
+        }
+        if (!SendAll(fd, answer.bytes))
+            break;
+        if (answer.after == TestHttpResponse::After::Close) {
+            // FIN first, then let the client read everything and close, so
+            // the end of the body is not lost to a reset.
+            shutdown(fd, SHUT_WR);
+            while (WaitReadable(fd, 2000) && recv(fd, buffer, sizeof buffer, 0) > 0) {
+            }
+            break;
+        }
+    }
+    close(fd);
+}

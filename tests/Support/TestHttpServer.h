@@ -1,0 +1,133 @@
+#pragma once
+
+// A small scripted HTTP server for tests, on 127.0.0.1 and a free port. It
+// records every request exactly as the client sent it and answers with the
+// bytes a test scripted, so a test can check the client's wire format and
+// feed it any response, well-formed or not.
+//
+//   TestHttpServer server;
+//   server.Enqueue(TestHttpResponse::Length("<p>hi</p>"));
+//   ... fetch server.Url("/a.html") ...
+//   EXPECT_EQ(server.Requests()[0].head, "GET /a.html HTTP/1.1\r\n...");
+//
+// Which answer a request gets: the next queued one (Enqueue, first in first
+// out), else the one routed to its target (Route, every time), else the
+// handler's (SetHandler), else a 404.
+//
+// Threads: the server accepts on its own thread and serves each connection
+// on another; every public call is safe from any thread. It stops in its
+// destructor, on Stop(), or by itself when its lifetime runs out, so a test
+// that forgets it never hangs.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct TestHttpRequest {
+    std::string head;     // request line and header lines, up to and including the empty line
+    std::string body;     // the Content-Length bytes after the head
+    std::string method;   // "GET"
+    std::string target;   // "/a.html", or the full URL a proxy is sent
+    int connection = 0;   // which connection it came on, counted from 1
+
+    std::string Raw() const { return head + body; }
+    // Value of the first header line with that name (any case), without
+    // the white space around it; empty when there is none.
+    std::string Header(const char* name) const;
+    bool HasHeader(const char* name) const;
+};
+
+struct TestHttpResponse {
+    enum class After {
+        Close,      // close the connection after the bytes
+        KeepOpen,   // keep it open for the next request (or until the client closes)
+    };
+    std::string bytes;   // sent as they are
+    After after = After::Close;
+    bool silent = false;   // never answer: keep the connection open, send nothing
+    int delayMs = 0;       // wait this long before answering
+
+    static TestHttpResponse Raw(std::string bytes, After after = After::Close);
+    // Status line "HTTP/1.1 <status> <reason>", Content-Type, Content-Length,
+    // any extra header lines (each ended by "\r\n"), then the body; the
+    // connection stays open.
+    static TestHttpResponse Length(std::string body, const char* type = "text/html", int status = 200,
+        std::string extraHeaders = "");
+    // Transfer-Encoding: chunked, one chunk per string, then the last chunk;
+    // the connection stays open.
+    static TestHttpResponse Chunked(const std::vector<std::string>& chunks, const char* type = "text/html");
+    // No length, no chunks: the body ends when the server closes.
+    static TestHttpResponse UntilClose(std::string body, const char* type = "text/html");
+    static TestHttpResponse NoContent();   // 204, connection kept open
+    static TestHttpResponse NotFound(std::string body);   // 404 with a body and its length
+    // 301, 302, 303 or 307 with a Location and an empty body (length 0).
+    static TestHttpResponse Redirect(int status, const char* location);
+    static TestHttpResponse Silent();
+    static const char* Reason(int status);
+};
+
+class TestHttpServer {
+public:
+    // Listens at once; it stops by itself after lifetimeMs.
+    explicit TestHttpServer(int lifetimeMs = 60000);
+    ~TestHttpServer();
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    bool Ok() const { return listenFd >= 0; }
+    int Port() const { return port; }
+    // "http://127.0.0.1:<port>" followed by path.
+    std::string Url(const char* path = "/") const;
+    // "127.0.0.1:<port>", as a Host line names it.
+    std::string HostAndPort() const;
+
+    void Enqueue(TestHttpResponse response);
+    void Route(const std::string& target, TestHttpResponse response);
+    void SetHandler(std::function<TestHttpResponse(const TestHttpRequest&)> handler);
+
+    // Hang up on every new connection before reading anything (a peer that
+    // has gone away while the client is still sending).
+    void SetHangUpAtOnce(bool on) { hangUpAtOnce.store(on); }
+
+    std::vector<TestHttpRequest> Requests() const;
+    size_t RequestCount() const;
+    // Waits until count requests have arrived; false after timeoutMs.
+    bool WaitForRequests(size_t count, int timeoutMs) const;
+    int Connections() const { return connections.load(); }
+
+    // Closes every connection and joins the threads; safe to call twice.
+    void Stop();
+
+private:
+    void AcceptLoop();
+    void Serve(int fd, int number);
+    TestHttpResponse Answer(const TestHttpRequest& request);
+    // Waits until fd is readable or the server stops; false on stop.
+    bool WaitReadable(int fd, int timeoutMs);
+    void RequestStop();
+
+    int listenFd = -1;
+    int port = 0;
+    int wakeFds[2] = {-1, -1};   // readable once the server stops
+    std::atomic<bool> stopping{false};
+    std::atomic<int> connections{0};
+    std::atomic<bool> hangUpAtOnce{false};
+    long long deadlineMs;
+
+    mutable std::mutex lock;
+    mutable std::condition_variable arrived;
+    std::deque<TestHttpResponse> queue;
+    std::map<std::string, TestHttpResponse> routes;
+    std::function<TestHttpResponse(const TestHttpRequest&)> handler;
+    std::vector<TestHttpRequest> requests;
+    std::vector<std::thread> workers;
+    std::vector<int> openFds;
+    std::thread acceptThread;
+    std::mutex stopLock;
+};
