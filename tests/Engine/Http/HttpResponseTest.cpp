@@ -60,6 +60,10 @@ TEST(HttpResponseTest, CannedResponses)
         {"chunked in any case, with an extension",
             Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n1a;x=y\r\n" + k26 + "\r\n0\r\n\r\n"),
             {0, true, k26, true, nullptr, nullptr, nullptr}},
+        {"long chunk extension is cut",
+            Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1a;ext=" + std::string(3000, 'x') + "\r\n" + k26
+                + "\r\n0\r\n\r\n"),
+            {0, true, k26, true, nullptr, nullptr, nullptr}},
         {"chunked wins over Content-Length",
             Raw("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
                 "a\r\n0123456789\r\n0\r\n\r\n"),
