@@ -253,14 +253,15 @@ TEST(HttpResponseTest, FailuresAreReported)
 
 TEST(HttpResponseTest, PeerGoneWhileSendingDoesNotKillTheProcess)
 {
-    // A big POST to a server that hangs up at once: the send fails (EPIPE or
-    // a reset) instead of raising SIGPIPE.
+    // A big POST to a server that hangs up at once: the send fails with one
+    // reason line and the process lives on (sends also use MSG_NOSIGNAL, so
+    // a write after the reset raises no SIGPIPE).
     TestHttpServer server;
     server.SetHangUpAtOnce(true);
     std::vector<std::string> params(2000, "field=" + std::string(2000, 'p'));
     FetchResult f = Fetch(server.Url("/post"), kMethodPost, params);
     EXPECT_EQ(f.rc, -1);
-    EXPECT_NE(f.errors.find("Reason : "), std::string::npos) << f.errors;
+    EXPECT_NE(f.errors.find("Reason : Could not send request to server\n"), std::string::npos) << f.errors;
 }
 
 TEST(HttpResponseTest, TraceLines)
