@@ -1,20 +1,859 @@
-// Provisional formatter: parses nothing. The tokenizer, tree builder and
-// layout replace it.
 #include "Engine/Html/DocFormater.h"
 
 #include "Engine/Base/Trace.h"
+#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Html/InputReader.h"
+#include "Engine/Html/TagAttr.h"
+#include "Engine/Html/TagDocElemFactory.h"
+#include "Engine/Html/TagInfo.h"
+#include "Engine/Html/TagStack.h"
+#include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/StrDocElem.h"
+#include "Engine/Layout/TagDocElem.h"
+#include "Engine/Loading/Resource.h"
+#include "Engine/Loading/Url.h"
+#include "Engine/Script/JsCtx.h"
+#include "Prefs/Model/Pref.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr uint32_t kTraceTagsAsText = 1u << 0;
+constexpr uint32_t kTraceStack = 1u << 3;
+constexpr uint32_t kTraceImplicit = 1u << 8;
+constexpr uint32_t kTraceTokens = 1u << 10;
+constexpr uint32_t kTraceTokenizer = 1u << 19;
+
+const char kLostText[] = "[[ Velnor error : some part of the document may be lost ]]";
+const char kNotFoundText[] = "Url not found ! Check the host name in the URL.";
+
+char* CopyText(const char* s, size_t n)
+{
+    char* t = static_cast<char*>(std::malloc(n + 1));
+    if (t == nullptr)
+        return nullptr;
+    std::memcpy(t, s, n);
+    t[n] = '\0';
+    return t;
+}
+
+char* CopyText(const char* s) { return CopyText(s, std::strlen(s)); }
+
+struct CharRef {
+    const char* name;
+    const char* replacement;
+    bool again;
+};
+
+const CharRef kRefs[] = {
+    {"#183;", "&middot;", true},
+    {"#146;", "&apos;", true},
+    {"eacute;", "\xC3\xA9", false},
+    {"egrave;", "\xC3\xA8", false},
+    {"agrave;", "", false},
+    {"copy;", "\xC2\xA9", false},
+    {"reg;", "(r)", false},
+    {"deg;", "", false},
+    {"middot;", "", false},
+    {"szlig;", "ss", false},
+    {"iexcl;", "!", false},
+    {"iquest;", "?", false},
+    {"raquo;", ">", false},
+    {"mdash;", "-", false},
+    {"amp;", "&", false},
+    {"nbsp;", " ", false},
+    {"lt;", "<", false},
+    {"gt;", ">", false},
+    {"quot;", "\"", false},
+    {"apos;", "'", false},
+};
+
+const char* const kAccentSuffixes[] = {"cedil;", "circ;", "acute;", "grave;", "uml;", "tilde;"};
+
+// A reference never reaches further back than this from the end of the text
+// (the longest table name is 7 characters, the accent fallback looks at most
+// 14 characters back), so only this tail is searched.
+constexpr ptrdiff_t kRefWindow = 14;
+
+char* LastAmp(char* begin, char* end, ptrdiff_t window)
+{
+    for (char* p = end - 1; p >= begin && end - p <= window; p--)
+        if (*p == '&')
+            return p;
+    return nullptr;
+}
+
+// Whether s[0..n) reads "</script>" ignoring case and blanks, tabs and line
+// feeds anywhere in it.
+bool IsScriptEnd(const char* s, size_t n)
+{
+    static const char kWant[] = "</script>";
+    size_t k = 0;
+    for (size_t i = 0; i < n; i++) {
+        char c = s[i];
+        if (c == ' ' || c == '\t' || c == '\n')
+            continue;
+        if (kWant[k] == '\0' || std::tolower(static_cast<unsigned char>(c)) != kWant[k])
+            return false;
+        k++;
+    }
+    return kWant[k] == '\0';
+}
+
+bool IsSpaceTabLf(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+}   // namespace
 
 DocFormater::DocFormater() = default;
-DocFormater::~DocFormater() = default;
-void DocFormater::parse_html(Resource*) {}
+
+DocFormater::~DocFormater()
+{
+    DeleteElements();
+    jsCtx.reset();
+}
+
+void DocFormater::DeleteElements()
+{
+    // Along sourcePrev from the last element created: a loop, whatever the
+    // depth of the tree, and content goes before the element containing it.
+    for (DocElem* e = lastAdded; e != nullptr;) {
+        DocElem* prev = e->sourcePrev;
+        delete e;
+        e = prev;
+    }
+    root = current = lastAdded = nullptr;
+    placed.clear();
+    maxBottom.clear();
+    minTop.clear();
+    placedValid = false;
+}
+
+// ---------------------------------------------------------------------------
+// Tree builder
+
+void DocFormater::AddDocElem(DocElem* e)
+{
+    if (e == nullptr)
+        return;
+    if (current != nullptr) {
+        current->next = e;
+        e->Attached(current, lastAdded);
+        current = e;
+    } else {
+        root = current = e;
+        // A document started anew still reaches its earlier elements for
+        // destruction.
+        if (lastAdded != nullptr)
+            e->Attached(nullptr, lastAdded);
+    }
+    lastAdded = e;
+    placedValid = false;
+}
+
+void DocFormater::AddTagDocElem(TagDocElem* e)
+{
+    if (e == nullptr)
+        return;
+    const char* n = e->toString();
+    if (strcasecmp(n, "PRE") == 0)
+        mode |= kModePre;
+    else if (strcasecmp(n, "/PRE") == 0)
+        mode &= ~kModePre;
+    else if (strcasecmp(n, "NOBR") == 0)
+        mode |= kModeNoBreak;
+    else if (strcasecmp(n, "/NOBR") == 0)
+        mode &= ~kModeNoBreak;
+    AddDocElem(e);
+}
+
+bool DocFormater::CloseDocElem(const Tag* t)
+{
+    if (current == nullptr)
+        return false;
+    for (DocElem* q = current->attachedTo; q != nullptr;) {
+        if (q->close(t, current)) {
+            current = q;
+            return true;
+        }
+        q = q->parent != nullptr ? q->parent : q->attachedTo;
+    }
+    return false;
+}
+
+void DocFormater::ForceCloseHead()
+{
+    Tag* top = tagStack->head();
+    if (top->info != nullptr && top->info->kind == 0) {
+        std::string name = std::string("/") + top->Name();
+        Tag* t = new Tag(name.c_str());
+        TagDocElem* closer = new TagDocElem(t, nullptr);
+        if (TraceOn(kTraceImplicit))
+            DiagOut("ForceCloseHead fakes <%s> tag\n", closer->toString());
+        AddTagDocElem(closer);
+        CloseDocElem(t);
+    }
+    tagStack->pop();
+}
+
+void DocFormater::HandleTag(TagDocElem* e)
+{
+    const char* n = e->toString();
+    if (TraceOn(kTraceTokens))
+        DiagOut("TOKEN_READ : %s\n", n);
+    if (TraceOn(kTraceStack)) {
+        std::string line(static_cast<size_t>(tagStack->Size()), ' ');
+        line += "<";
+        line += n;
+        line += "(" + std::to_string(e->id) + ")";
+        for (TagAttr* a = e->attrs; a != nullptr; a = a->next)
+            if (a->name != nullptr && a->value.String() != nullptr)
+                line += std::string(" ") + a->name + "=" + a->value.String();
+        DiagOut("%s>\n", line.c_str());
+    }
+    if (TraceOn(kTraceTagsAsText))
+        AddDocElem(new StrDocElem(CopyText(n)));
+    if (e->tag->closing)
+        HandleClosing(e);
+    else
+        HandleOpening(e);
+}
+
+void DocFormater::HandleClosing(TagDocElem* e)
+{
+    const char* n = e->toString();
+    const char* bare = e->tag->BareName();
+    bool trace = TraceOn(kTraceStack);
+    if (trace) {
+        DiagOut("OP_CLOSE cur=%d %s\n", current != nullptr ? current->id : 0, n);
+        tagStack->dump();
+    }
+    bool accepted = false;
+    if (e->tag->info == nullptr) {
+        accepted = true;
+    } else {
+        bool onStack = false;
+        for (int i = tagStack->Size() - 1; i >= 0 && !onStack; i--)
+            onStack = std::strcmp(tagStack->ElementAt(i)->Name(), bare) == 0;
+        int implicit = 0;
+        if (onStack) {
+            int cls = getTagClass(bare);
+            while (tagStack->Size() > 0) {
+                const char* top = tagStack->head()->Name();
+                if (std::strcmp(top, bare) == 0) {
+                    accepted = true;
+                    break;
+                }
+                if (cls < getTagClass(top)) {
+                    DiagOut("ERROR : could not find opening tag when adding %s\n", n);
+                    tagStack->dump();
+                    break;
+                }
+                if (TraceOn(kTraceImplicit)) {
+                    DiagOut("READ <%s> stackhead <%s> --> OP_CLOSE_IMPLICIT\n", n, top);
+                    implicit++;
+                }
+                ForceCloseHead();
+            }
+        }
+        if (trace) {
+            if (!accepted) {
+                DiagOut("OP_CLOSED : Tag %s not on stack\n", n);
+                tagStack->dump();
+            } else if (implicit > 0) {
+                DiagOut("OP_CLOSED\n");
+                tagStack->dump();
+            }
+        }
+    }
+    if (!accepted) {
+        delete e;
+        return;
+    }
+    AddTagDocElem(e);
+    if (e->tag->info != nullptr) {
+        CloseDocElem(e->tag);
+    } else {
+        // Only an unknown opening tag of the same name can accept it.
+        auto open = openUnknown.find(bare);
+        if (open != openUnknown.end() && open->second > 0 && CloseDocElem(e->tag))
+            open->second--;
+    }
+    if (tagStack->Size() > 0 && std::strcmp(tagStack->head()->Name(), bare) == 0) {
+        tagStack->pop();
+    } else {
+        DiagOut("ERROR : could not pop() opened tags when adding %s\n", n);
+        tagStack->dump();
+    }
+}
+
+void DocFormater::HandleOpening(TagDocElem* e)
+{
+    const char* n = e->toString();
+    const TagInfo* info = e->tag->info;
+    int cls = getTagClass(n);
+
+    // Table rule: a cell, row or section closes what was opened inside the
+    // previous one.
+    if (cls >= 1 && cls <= 3) {
+        int i = tagStack->Size() - 1;
+        while (i >= 0 && getTagClass(tagStack->ElementAt(i)->Name()) <= cls)
+            i--;
+        if (i >= 0 && i < tagStack->Size() - 1) {
+            if (TraceOn(kTraceImplicit)) {
+                DiagOut("READ <%s>(%d) --> OP_CLOSE_FORCE(rule TR over TD)\n", n, cls);
+                tagStack->dump();
+            }
+            while (tagStack->Size() - 1 > i) {
+                if (TraceOn(kTraceImplicit))
+                    DiagOut(" ... closing %s\n", tagStack->head()->Name());
+                ForceCloseHead();
+            }
+        }
+    }
+
+    // Duplicate rule.
+    if (info != nullptr && info->nestable == 0 && tagStack->Size() > 0
+        && std::strcmp(tagStack->head()->Name(), n) == 0) {
+        if (TraceOn(kTraceImplicit)) {
+            DiagOut("READ <%s> stackhead <%s> --> OP_CLOSE_DUPLICATE\n", n, tagStack->head()->Name());
+            tagStack->dump();
+        }
+        ForceCloseHead();
+    }
+
+    // Missing-TR rule.
+    if (std::strcmp(n, "TD") == 0) {
+        bool inRow = false;
+        for (int i = tagStack->Size() - 1; i >= 0; i--) {
+            const char* s = tagStack->ElementAt(i)->Name();
+            if (std::strcmp(s, "TR") == 0) {
+                inRow = true;
+                break;
+            }
+            if (std::strcmp(s, "TABLE") == 0)
+                break;
+        }
+        if (!inRow) {
+            DiagOut("TR has been added before TD");
+            if (tagStack->Size() == 0)
+                DiagOut("-- stack was empty\n");
+            else
+                DiagOut("-- stack head was %s\n", tagStack->head()->Name());
+            TagDocElem* tr = TagDocElemFactory::New(new Tag("TR"), nullptr);
+            tagStack->push("TR");
+            AddTagDocElem(tr);
+        }
+    }
+
+    // DT rule: a new term closes the previous one up to its list.
+    if (std::strcmp(n, "DT") == 0) {
+        int found = -1;
+        for (int i = tagStack->Size() - 1; i >= 0; i--) {
+            const char* s = tagStack->ElementAt(i)->Name();
+            if (std::strcmp(s, "DT") == 0) {
+                found = i;
+                break;
+            }
+            if (std::strcmp(s, "DL") == 0)
+                break;
+        }
+        if (found >= 0)
+            while (tagStack->Size() > found)
+                ForceCloseHead();
+    }
+
+    if (info != nullptr && info->kind != 1) {
+        tagStack->push(n);
+        if (TraceOn(kTraceStack)) {
+            DiagOut("OP_ADDED");
+            tagStack->dump();
+        }
+    }
+    if (info == nullptr)
+        openUnknown[n]++;
+    AddTagDocElem(e);
+}
+
+// ---------------------------------------------------------------------------
+// Tokenizer
+
+void DocFormater::AddText()
+{
+    if (TraceOn(kTraceStack))
+        DiagOut("<STR(%ld) '%s'>", static_cast<long>(text.len), text.Str());
+    AddDocElem(new StrDocElem(CopyText(text.data.data(), text.len)));
+    text.Clear();
+}
+
+void DocFormater::parse_html(Resource* r)
+{
+    mode = 0;
+    tagStack = std::make_unique<TagStack>();
+    jsCtx.reset();
+    if (Pref::Default.UseJavaScript()) {
+        jsCtx = std::make_unique<JsCtx>();
+        jsCtx->Init(this);
+    }
+    relationsDone = false;
+    text.Clear();
+    token.Clear();
+
+    if (r == nullptr || !r->Open()) {
+        AddDocElem(new StrDocElem(CopyText(kNotFoundText)));
+    } else {
+        inputReader = std::make_unique<InputReader>(r);
+        InputReader& in = *inputReader;
+        bool traceStack = TraceOn(kTraceStack);
+        for (int c = in.Get(); c != InputReader::kEnd; c = in.Get()) {
+            bool pre = (mode & kModePre) != 0;
+            bool nobr = (mode & kModeNoBreak) != 0;
+            bool ends = c == '\n' || c == '\r' || c == '<' || (c == ' ' && !nobr && !pre) || (c == '\t' && !pre);
+            if (ends) {
+                if (text.len > 0) {
+                    AddText();
+                    if (traceStack)
+                        DiagOut("%c", c == ' ' ? ' ' : '\n');
+                }
+                in.Mark();
+            }
+            switch (c) {
+            case ' ':
+                if (nobr || pre)
+                    text.Push(' ');
+                break;
+            case '\t':
+                if (pre)
+                    text.Push('\t');
+                break;
+            case '\n':
+            case '\r':
+                if (pre)
+                    AddTagDocElem(new TagDocElem(new Tag("BR"), nullptr));
+                break;
+            case ';': {
+                text.Push(';');
+                // Room for the longest replacement growing the text.
+                text.Reserve(8);
+                char* begin = text.data.data();
+                char* end = begin + text.len;
+                *end = '\0';
+                html_ctrlchar_alter(begin, end);
+                text.len = static_cast<size_t>(end - begin);
+                break;
+            }
+            case '<': {
+                in.Mark();
+                TagDocElem* e = html_parse_tag();
+                if (e != nullptr)
+                    HandleTag(e);
+                else
+                    AddDocElem(new StrDocElem(CopyText(kLostText)));
+                break;
+            }
+            default:
+                text.Push(static_cast<char>(c));
+                break;
+            }
+            traceStack = TraceOn(kTraceStack);
+        }
+        if (text.len > 0)
+            AddText();
+        inputReader.reset();
+        r->Close();
+    }
+
+    tagStack->dump();
+    while (tagStack->Size() > 0)
+        tagStack->pop();
+    tagStack.reset();
+    openUnknown.clear();
+    mode = 0;
+}
+
+TagDocElem* DocFormater::html_parse_tag()
+{
+    InputReader& in = *inputReader;
+    token.Clear();
+    Tag* tag = nullptr;
+    TagAttr* attrs = nullptr;
+    mode &= ~kModeComment;
+    bool trace = TraceOn(kTraceTokenizer);
+
+    auto discard = [&]() {
+        delete tag;
+        while (attrs != nullptr) {
+            TagAttr* n = attrs->next;
+            delete attrs;
+            attrs = n;
+        }
+        mode &= ~kModeComment;
+    };
+
+    for (;;) {
+        int c = in.Get();
+        if (c == InputReader::kEnd) {
+            DiagErr("error in html_parse_tag,tag = %s...\n", token.Str());
+            discard();
+            return nullptr;
+        }
+        if (token.len > 8999)
+            token.len--;
+        bool comment = (mode & kModeComment) != 0;
+        switch (c) {
+        case '"':
+            token.Push('"');
+            if (!comment && token.len > 1 && token.data[token.len - 2] == '=') {
+                // A quoted value: taken whole, whatever its length.
+                for (int q = in.Get(); q != InputReader::kEnd; q = in.Get()) {
+                    token.Push(static_cast<char>(q));
+                    if (q == '"')
+                        break;
+                }
+                if (tag != nullptr) {
+                    attrs = new TagAttr(token.Str(), attrs);
+                    if (trace)
+                        DiagOut("TAG: found tag attr(string) %s\n", token.Str());
+                    token.Clear();
+                    in.Mark();
+                }
+            }
+            break;
+        case '-':
+            if (comment && token.len > 0 && token.data[token.len - 1] == '-') {
+                token.len--;
+                mode &= ~kModeComment;
+                comment = false;
+            } else {
+                token.Push('-');
+            }
+            if (tag == nullptr && !comment && token.len == 3 && std::memcmp(token.data.data(), "!--", 3) == 0) {
+                if (trace)
+                    DiagOut("TAG: new html comment\n");
+                mode |= kModeComment;
+                std::string old(token.Str());
+                token.Clear();
+                if (trace)
+                    DiagOut("TAG: found attr %s\n", old.c_str());
+                tag = new Tag("!--");
+            }
+            break;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case '>':
+            if (comment) {
+                token.Push(static_cast<char>(c));
+                break;
+            }
+            if (token.len > 0) {
+                if (tag == nullptr) {
+                    if (trace)
+                        DiagOut("TAG: found tag %s\n", token.Str());
+                    tag = new Tag(token.Str());
+                    in.Mark();
+                } else if (!(token.len == 1 && token.data[0] == '/')) {
+                    attrs = new TagAttr(token.Str(), attrs);
+                    if (trace)
+                        DiagOut("TAG: found tag attr %s\n", token.Str());
+                    in.Mark();
+                }
+            }
+            token.Clear();
+            if (c == '>') {
+                if (tag == nullptr) {
+                    in.Rewind();
+                    mode &= ~kModeComment;
+                    return nullptr;
+                }
+                if (!tag->closing && strcasecmp(tag->Name(), "script") == 0)
+                    ReadScriptBody();
+                if (trace)
+                    DiagOut("TAG: end of tag\n");
+                mode &= ~kModeComment;
+                return TagDocElemFactory::New(tag, attrs);
+            }
+            break;
+        default:
+            token.Push(static_cast<char>(c));
+            break;
+        }
+    }
+}
+
+void DocFormater::ReadScriptBody()
+{
+    InputReader& in = *inputReader;
+    token.Clear();
+    size_t lastLt = SIZE_MAX;
+    bool closed = false;
+    for (int c = in.Get(); c != InputReader::kEnd; c = in.Get()) {
+        token.Push(static_cast<char>(c));
+        if (c == '<') {
+            lastLt = token.len - 1;
+        } else if (c == '>' && lastLt != SIZE_MAX
+            && IsScriptEnd(token.data.data() + lastLt, token.len - lastLt)) {
+            closed = true;
+            break;
+        }
+    }
+    if (closed) {
+        size_t end = lastLt;
+        const char* s = token.data.data();
+        size_t e = end;
+        while (e > 0 && IsSpaceTabLf(s[e - 1]))
+            e--;
+        if (e >= 3 && std::memcmp(s + e - 3, "-->", 3) == 0)
+            end = e - 3;
+        size_t start = 0;
+        while (start < end && (s[start] == '\r' || s[start] == '\n' || s[start] == ' ' || s[start] == '\t'))
+            start++;
+        if (end - start >= 4 && std::memcmp(s + start, "<!--", 4) == 0)
+            start += 4;
+        token.len = end;
+        char* code = token.Str() + start;
+        // Scripts write into the input at the mark, right after the tag.
+        in.Mark();
+        if (jsCtx && start < end)
+            jsCtx->Execute(code);
+    }
+    token.Clear();
+    if (TraceOn(kTraceTokenizer))
+        DiagOut("TAG: end of script tag\n");
+    in.Mark();
+}
+
+void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
+{
+    char* amp = LastAmp(begin, end, kRefWindow + 2);
+    if (amp == nullptr)
+        return;
+    bool matched = false;
+    for (const CharRef& ref : kRefs) {
+        if (amp == nullptr)
+            break;
+        size_t n = std::strlen(ref.name);
+        if (static_cast<size_t>(end - amp - 1) != n || std::memcmp(amp + 1, ref.name, n) != 0)
+            continue;
+        size_t r = std::strlen(ref.replacement);
+        std::memcpy(amp, ref.replacement, r);
+        end = amp + r;
+        *end = '\0';
+        matched = true;
+        if (!ref.again)
+            return;
+        amp = LastAmp(begin, end, kRefWindow + 2);
+    }
+    if (matched)
+        return;
+    for (char* p = end - 1; p >= begin && end - p <= kRefWindow; p--) {
+        if (*p != '&' || p + 1 >= end)
+            continue;
+        const char* rest = p + 2;
+        size_t restLen = rest <= end ? static_cast<size_t>(end - rest) : 0;
+        for (const char* suffix : kAccentSuffixes) {
+            if (std::strlen(suffix) == restLen && std::memcmp(rest, suffix, restLen) == 0) {
+                p[0] = p[1];
+                end = p + 1;
+                *end = '\0';
+                return;
+            }
+        }
+        if (p[1] == '#') {
+            p[0] = '*';
+            end = p + 1;
+            *end = '\0';
+            return;
+        }
+    }
+}
+
+void DocFormater::InsertText(const char* t, int length)
+{
+    if (t == nullptr)
+        return;
+    size_t n = length < 0 ? std::strlen(t) : strnlen(t, static_cast<size_t>(length));
+    std::string s(t, n);
+    DiagOut("InsertText() : %s\n", s.c_str());
+    if (!inputReader) {
+        DiagErr("DocFormater::InsertText: no document is being read, text dropped\n");
+        return;
+    }
+    inputReader->Insert(s.data(), static_cast<int>(std::min<size_t>(n, INT_MAX)));
+}
+
+// ---------------------------------------------------------------------------
+// Frame, layout, drawing and hit testing
+
 void DocFormater::AttachToFrame(HTMLFrame* f)
 {
     frame = f;
+    if (!relationsDone) {
+        DocWalker walker(root);
+        while (DocElem* e = walker.Next()) {
+            e->RelationSet(frame);
+            walker.Feed(e);
+        }
+    }
     relationsDone = true;
 }
-void DocFormater::format() {}
-void DocFormater::Draw(bool) {}
-bool DocFormater::Select(int, int, Action, UrlQuery*) { return false; }
+
+void DocFormater::format()
+{
+    if (root == nullptr)
+        return;
+    {
+        DocWalker walker(root);
+        while (DocElem* e = walker.Next()) {
+            e->initPlacement();
+            walker.Feed(e);
+        }
+    }
+    if (!relationsDone)
+        DiagErr("Error RelationSet not called\n");
+    for (DocElem* e = lastAdded; e != nullptr; e = e->sourcePrev)
+        if (e->constraint != nullptr)
+            e->dynamicGeometry(frame);
+    int width = frame != nullptr ? frame->width : 0;
+    if (root->constraint != nullptr) {
+        root->constraint->Reset(0, width);
+    }
+
+    placed.clear();
+    DocWalker walker(root);
+    while (DocElem* e = walker.Next()) {
+        e->place();
+        placed.push_back({e, 0, 0});
+        int right = e->x + e->w - 1;
+        int top = e->y;
+        int bottom = INT_MIN;
+        if (e->constraint != nullptr)
+            bottom = e->constraint->y + e->constraint->lineHeight - 1;
+        if (e->childConstraint != nullptr)
+            bottom = std::max(bottom, e->childConstraint->y + e->childConstraint->lineHeight - 1);
+        DocElem* q = e->constraint != nullptr ? e->constraint->owner : nullptr;
+        if (q == e)
+            q = nullptr;
+        while (q != nullptr) {
+            q->update(right, top, bottom);
+            right = q->x + q->w - 1;
+            top = q->y;
+            bottom = q->y + q->h - 1;
+            DocElem* owner = q->constraint != nullptr ? q->constraint->owner : nullptr;
+            if (owner == q)
+                break;
+            q = owner;
+        }
+        walker.Feed(e);
+    }
+
+    // The rows of every element once all are placed, for drawing a part.
+    size_t n = placed.size();
+    maxBottom.resize(n);
+    minTop.resize(n);
+    int running = INT_MIN;
+    for (size_t i = 0; i < n; i++) {
+        Placed& p = placed[i];
+        p.top = p.e->y;
+        p.bottom = p.e->y + std::max(p.e->h, 1) - 1;
+        running = std::max(running, p.bottom);
+        maxBottom[i] = running;
+    }
+    running = INT_MAX;
+    for (size_t i = n; i-- > 0;) {
+        running = std::min(running, placed[i].top);
+        minTop[i] = running;
+    }
+    placedValid = true;
+
+    if (root->constraint != nullptr && frame != nullptr)
+        frame->SetFrame(root->constraint->right - root->constraint->left,
+            root->constraint->y + root->constraint->lineHeight);
+}
+
+void DocFormater::SetDrawArea(int, int y, int, int h)
+{
+    hasDrawArea = true;
+    areaTop = y;
+    areaBottom = h > 0 ? y + h - 1 : y - 1;
+}
+
+void DocFormater::ClearDrawArea() { hasDrawArea = false; }
+
+void DocFormater::Draw(bool refresh)
+{
+    if (root == nullptr)
+        return;
+    if (hasDrawArea && placedValid) {
+        // Rows grow in walk order except inside framing elements (cells),
+        // so the running maximum of bottoms finds the first element that
+        // may reach the area and the minimum of the following tops the last.
+        size_t n = placed.size();
+        size_t i = static_cast<size_t>(std::lower_bound(maxBottom.begin(), maxBottom.end(), areaTop) - maxBottom.begin());
+        for (; i < n && minTop[i] <= areaBottom; i++) {
+            const Placed& p = placed[i];
+            if (p.bottom >= areaTop && p.top <= areaBottom)
+                p.e->draw(frame, refresh);
+        }
+        return;
+    }
+    DocWalker walker(root);
+    while (DocElem* e = walker.Next()) {
+        e->draw(frame, refresh);
+        walker.Feed(e);
+    }
+}
+
+bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
+{
+    if (root == nullptr)
+        return false;
+    UrlQuery local;
+    if (query == nullptr)
+        query = &local;
+    DocElem* candidate = nullptr;
+    bool hit = false;
+    DocWalker walker(root);
+    while (DocElem* e = walker.Next()) {
+        walker.Feed(e);
+        if (e->IsActive() && e->y <= y)
+            candidate = e;
+        else if (candidate != nullptr && e->IsClosingTag() && e->parent == candidate)
+            candidate = nullptr;
+        if (candidate != nullptr && e->x <= x && x < e->x + e->w && e->y <= y && y < e->y + e->h) {
+            if (candidate->Action(action, query)) {
+                hit = true;
+                break;
+            }
+        }
+        if (e == candidate && e->firstChild == nullptr)
+            candidate = nullptr;
+    }
+    if (!hit)
+        return false;
+    const char* url = query->Url();
+    if (url == nullptr) {
+        DiagErr("DocElem %d is active but does not provide any url\n", candidate->id);
+        return false;
+    }
+    if (action == ACTION_CLICK && std::strncmp(url, "javascript:", 11) == 0) {
+        if (jsCtx)
+            jsCtx->Execute(url + 11);
+        return false;
+    }
+    char message[1024];
+    std::snprintf(message, sizeof message, "link to %s", url);
+    if (frame != nullptr)
+        frame->Message(message, MSG_MSG);
+    return true;
+}
+
 void DocFormater::Process(int code)
 {
     switch (code) {
@@ -24,6 +863,3 @@ void DocFormater::Process(int code)
     default: DiagErr("DocFormater: Message not handled\n"); break;
     }
 }
-void DocFormater::InsertText(const char*, int) {}
-void DocFormater::SetDrawArea(int, int, int, int) {}
-void DocFormater::ClearDrawArea() {}

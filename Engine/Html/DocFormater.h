@@ -1,18 +1,36 @@
 #pragma once
 
 // DocFormater: owns the elements of one displayed page and drives what
-// happens to them: parse the resource into elements, introduce them to the
-// frame, lay them out, draw them, and find the link under the pointer. The
-// page view queues event codes ('FORM', 'EXPO', 'EXND') and has Process
-// handle them.
+// happens to them: parse the resource into elements (tokenizer and tree
+// builder), introduce them to the frame, lay them out, draw them, and find
+// the link under the pointer. The page view queues event codes ('FORM',
+// 'EXPO', 'EXND') and has Process handle them.
 //
-// Thread: the window's thread; never shared.
+// Ownership: every element of the page, reached from lastAdded along
+// sourcePrev; the script context. Thread: the window's thread; never
+// shared.
 
 #include "Engine/Base/Events.h"
 #include "Engine/Forward.h"
 
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class InputReader;
+class TagStack;
+
 class DocFormater : public EventProcessor {
 public:
+    // Bits of mode.
+    static constexpr int kModePre = 1;
+    static constexpr int kModeNoBreak = 2;
+    static constexpr int kModeComment = 4;
+    // The design's token buffers; longer text runs, quoted values and script
+    // bodies grow their buffer and survive whole.
+    static constexpr int kBufferSize = 10000;
+
     DocFormater();
     ~DocFormater() override;
     DocFormater(const DocFormater&) = delete;
@@ -27,11 +45,80 @@ public:
     void InsertText(const char* text, int length);
 
     // Limits drawing passes to the document area x, y, w, h (what the view
-    // must repaint); elements wholly outside it are skipped.
+    // must repaint); elements wholly outside it are skipped. Until the next
+    // format() after a change of the element list the whole page is drawn.
     void SetDrawArea(int x, int y, int w, int h);
     void ClearDrawArea();
 
+    // Tree builder (also used by scripts and tests).
+    void AddDocElem(DocElem* e);
+    void AddTagDocElem(TagDocElem* e);
+    bool CloseDocElem(const Tag* t);
+    void ForceCloseHead();
+
+    // Tokenizer.
+    TagDocElem* html_parse_tag();
+    void html_ctrlchar_alter(char* begin, char*& end);
+
     HTMLFrame* frame = nullptr;   // not owned
+    std::unique_ptr<InputReader> inputReader;   // only during parse_html
     DocElem* root = nullptr;
     bool relationsDone = false;
+    std::unique_ptr<JsCtx> jsCtx;
+    DocElem* current = nullptr;     // not owned
+    DocElem* lastAdded = nullptr;   // owns the whole chain along sourcePrev
+    std::unique_ptr<TagStack> tagStack;   // only during parse_html
+    int mode = 0;
+
+private:
+    // A growable byte buffer, kept NUL-terminated on demand.
+    struct Buffer {
+        std::vector<char> data;
+        size_t len = 0;
+        Buffer() : data(kBufferSize) {}
+        void Push(char c)
+        {
+            if (len + 1 >= data.size())
+                data.resize(data.size() * 2);
+            data[len++] = c;
+        }
+        void Reserve(size_t extra)
+        {
+            while (len + extra + 1 >= data.size())
+                data.resize(data.size() * 2);
+        }
+        char* Str()
+        {
+            data[len] = '\0';
+            return data.data();
+        }
+        void Clear() { len = 0; }
+    };
+
+    void AddText();
+    void HandleTag(TagDocElem* e);
+    void HandleClosing(TagDocElem* e);
+    void HandleOpening(TagDocElem* e);
+    void ReadScriptBody();
+    void DeleteElements();
+
+    // One element of the last layout, in walk order, with its rows.
+    struct Placed {
+        DocElem* e;   // not owned
+        int top;
+        int bottom;
+    };
+    std::vector<Placed> placed;
+    std::vector<int> maxBottom;   // largest bottom of placed[0..i]
+    std::vector<int> minTop;      // smallest top of placed[i..]
+    bool placedValid = false;
+    bool hasDrawArea = false;
+    int areaTop = 0;
+    int areaBottom = 0;
+
+    Buffer text;    // pending text run
+    Buffer token;   // tag tokens, quoted values, script bodies
+    // Unknown opening tags not closed yet, by name: a closing tag of an
+    // unknown name searches the element chain only when one can match.
+    std::unordered_map<std::string, int> openUnknown;
 };

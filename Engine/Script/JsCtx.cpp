@@ -7,4 +7,8 @@ bool JsCtx::Init(DocFormater* f)
     formatter = f;
     return true;
 }
-void JsCtx::Execute(const char*) {}
+void JsCtx::Execute(const char* code)
+{
+    lastCode = code != nullptr ? code : "";
+    executed++;
+}

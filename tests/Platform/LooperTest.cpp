@@ -119,12 +119,15 @@ TEST(LooperThreadTest, DeliversInOrderOnItsOwnThreadLocked)
     EXPECT_EQ(seen.front(), FourCC("GIMG"));
     for (uint32 i = 1; i <= 20; ++i)
         EXPECT_EQ(seen[i], i);
+    // Between messages (the loop does not hold the lock) there is none.
+    looper.Lock();
+    EXPECT_EQ(looper.CurrentMessage(), nullptr);
+    looper.Unlock();
     std::lock_guard<std::mutex> guard(looper.mutex);
     EXPECT_TRUE(looper.allLocked);
     EXPECT_TRUE(looper.allCurrent);
     for (std::thread::id id : looper.threads)
         EXPECT_NE(id, std::this_thread::get_id());
-    EXPECT_EQ(looper.CurrentMessage(), nullptr);
     EXPECT_EQ(looper.PostMessage(static_cast<const BMessage*>(nullptr)), B_BAD_VALUE);
 }
 
@@ -179,6 +182,10 @@ TEST(LooperThreadTest, QuitFromAnotherThreadWaitsAndDropsQueue)
     looper.hook = [&](BMessage* message) {
         if (message->what == 1) {
             gate.Wait();
+            // Keep handling until Quit has emptied the queue, then a while
+            // longer: Quit must still wait for us.
+            for (int i = 0; i < 500 && looper.CountQueued() > 0; ++i)
+                std::this_thread::sleep_for(10ms);
             std::this_thread::sleep_for(50ms);
             finished = true;
         }
@@ -188,13 +195,9 @@ TEST(LooperThreadTest, QuitFromAnotherThreadWaitsAndDropsQueue)
     ASSERT_TRUE(gate.WaitReached());
     looper.PostMessage(2);
     looper.PostMessage(3);
-    std::thread opener([&] {
-        std::this_thread::sleep_for(20ms);
-        gate.Open();
-    });
+    gate.Open();
     looper.Quit();
     EXPECT_TRUE(finished);   // Quit waited for the message being handled
-    opener.join();
     EXPECT_FALSE(looper.IsRunning());
     EXPECT_EQ(looper.Seen(), std::vector<uint32> {1});
     EXPECT_EQ(looper.PostMessage(4), B_BAD_PORT_ID);

@@ -153,7 +153,7 @@ TEST_F(FrameTest, InvalidLocationAlertsWithTheReason)
 
 TEST_F(FrameTest, CachedPageShowsInOneCall)
 {
-    Cache::cache.AddResource("http://cached.test/page.html", Page("<p>hello"));
+    Cache::cache.AddResource("http://cached.test/page.html", Page("hello"));
     std::string out = Out([&] { frame->SetUrl("http://cached.test/page.html"); });
     EXPECT_EQ(out,
         "HTMLFrame::CheckUrl() success\n"

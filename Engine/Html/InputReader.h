@@ -1,0 +1,54 @@
+#pragma once
+
+// The input reader of one parse: a queue of blocks of up to 1000 bytes
+// filled from the resource as parsing proceeds, a mark where the token in
+// progress starts (blocks wholly before it are recycled), rewinding to the
+// mark, and text inserted by scripts, read before the rest.
+
+#include "Engine/Forward.h"
+
+class InputReader {
+public:
+    static constexpr int kBlockSize = 1000;
+    static constexpr int kEnd = -1;   // distinct from every byte
+
+    explicit InputReader(Resource* resource);   // not owned
+    ~InputReader();
+    InputReader(const InputReader&) = delete;
+    InputReader& operator=(const InputReader&) = delete;
+
+    // The next byte (0..255), or kEnd.
+    int Get()
+    {
+        if (cur != nullptr && pos < cur->fill)
+            return static_cast<unsigned char>(cur->data[pos++]);
+        return Refill();
+    }
+    void Mark();
+    void Rewind();
+    // Text read next, before the rest of the input.
+    void Insert(const char* text, int length);
+
+private:
+    struct Block {
+        char data[kBlockSize];
+        int fill = 0;
+        int start = 0;
+        Block* next = nullptr;
+    };
+
+    int Refill();
+    Block* NewBlock();
+    void Recycle(Block* b);
+    void Append(Block* b);
+
+    Resource* resource;   // not owned
+    bool endFlag = false;
+    Block* head = nullptr;   // the block holding the mark
+    Block* cur = nullptr;
+    Block* tail = nullptr;
+    int pos = 0;
+    Block* inserted = nullptr;
+    Block* insertedTail = nullptr;
+    Block* freeList = nullptr;
+};

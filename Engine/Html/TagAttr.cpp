@@ -1,0 +1,186 @@
+#include "Engine/Html/TagAttr.h"
+
+#include "Engine/Base/Trace.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+const NamedColor namedColors[] = {
+    {"black", kBlack}, {"white", kWhite}, {"green", kGreen}, {"yellow", kYellow},
+    {"red", kRed}, {"gray", kGray}, {"blue", kBlue}, {"magenta", kMagenta}, {nullptr, kBlack},
+};
+
+const char* const TagAttr::attrNames[TagAttr::kNameCount + 1] = {
+    "WIDTH", "HEIGHT", "VALIGN", "ALIGN", "SIZE", "HSPACE", "VSPACE", "MAXLENGTH", "MAXSIZE", "LENGTH",
+    "MARGINHEIGHT", "MARGINWIDTH", "TOPMARGIN", "LEFTMARGIN", "RIGHTMARGIN", "CLEAR", "COLSPAN",
+    "ROWSPAN", "CELLPADDING", "CELLSPACING", "SCROLLING", "BORDER", "BORDERCOLOR", "FRAMEBORDER",
+    "FRAMESPACING", "ALT", "HREF", "SRC", "REL", "REV", "TARGET", "NAME", "VALUE", "ID", "COLOR",
+    "BGCOLOR", "TEXT", "LINK", "VLINK", "ALINK", "STYLE", "FACE", "LANGUAGE", "CLASS", "ONLOAD",
+    "ONUNLOAD", "ONMOUSEOVER", "ONMOUSEOUT", "ONCLICK", "ONCHANGE", "ONSUBMIT", "ONFOCUS", "CONTENT",
+    "CONTENT-TYPE", "HTTP-EQUIV", "BACKGROUND", "TYPE", "METHOD", "ACTION", "TABINDEX", "USEMAP",
+    "SHAPE", "COORDS", "TITLE", nullptr,
+};
+
+void Int2Color(unsigned int value, rgb_color* out)
+{
+    out->red = static_cast<uint8_t>((value >> 16) & 0xFF);
+    out->green = static_cast<uint8_t>((value >> 8) & 0xFF);
+    out->blue = static_cast<uint8_t>(value & 0xFF);
+    out->alpha = 0;
+}
+
+TagAttr::TagAttr(const char* token, TagAttr* n) : next(n)
+{
+    if (token == nullptr)
+        token = "";
+    const char* eq = std::strchr(token, '=');
+    if (eq == nullptr || eq[1] == '\0') {
+        value.SetTo(token);
+        return;
+    }
+    size_t len = static_cast<size_t>(eq - token);
+    const char* v = eq + 1;
+    if (*v == '"' || *v == '\'')
+        v++;
+    size_t vlen = std::strlen(v);
+    if (vlen > 0 && (v[vlen - 1] == '"' || v[vlen - 1] == '\''))
+        vlen--;
+    value.SetTo(v, vlen);
+    for (int i = 0; attrNames[i] != nullptr; i++) {
+        if (strncasecmp(attrNames[i], token, len) == 0) {
+            name = attrNames[i];
+            return;
+        }
+    }
+    if (TraceOn(1u << 18))
+        DiagErr("Warning: attribute [%s] unknown\n", token);
+    ownedName = strndup(token, len);
+    name = ownedName;
+}
+
+TagAttr::~TagAttr() { std::free(ownedName); }
+
+bool TagAttr::Is(const char* attrName) const
+{
+    return name != nullptr && attrName != nullptr && strcasecmp(name, attrName) == 0;
+}
+
+namespace {
+
+// A signed decimal number: leading blanks and a sign allowed; stops at the
+// first non-digit; no digits give 0. Saturates instead of overflowing.
+int ReadDecimal(const char* s)
+{
+    if (s == nullptr)
+        return 0;
+    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r' || *s == '\f' || *s == '\v')
+        s++;
+    bool negative = false;
+    if (*s == '+' || *s == '-')
+        negative = *s++ == '-';
+    long long n = 0;
+    while (*s >= '0' && *s <= '9') {
+        if (n < 100000000000LL)
+            n = n * 10 + (*s - '0');
+        s++;
+    }
+    if (negative)
+        n = -n;
+    if (n > 2147483647LL)
+        n = 2147483647LL;
+    if (n < -2147483647LL)
+        n = -2147483647LL;
+    return static_cast<int>(n);
+}
+
+bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+}   // namespace
+
+bool TagAttr::ReadColor(const char* attrName, rgb_color* out) const
+{
+    if (!Is(attrName))
+        return false;
+    const char* v = value.String();
+    if (v == nullptr)
+        return false;
+    if (*v == '\'')
+        v++;
+    if (*v == '\0')
+        return false;
+    const char* hex = v;
+    if (*v == '#') {
+        hex = v + 1;
+    } else {
+        for (int i = 0; namedColors[i].name != nullptr; i++) {
+            if (strncasecmp(v, namedColors[i].name, std::strlen(namedColors[i].name)) == 0) {
+                *out = namedColors[i].color;
+                read = true;
+                return true;
+            }
+        }
+    }
+    if (IsHex(*hex)) {
+        unsigned int n = 0;
+        for (const char* p = hex; IsHex(*p); p++) {
+            int d = std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0'
+                                                               : std::toupper(static_cast<unsigned char>(*p)) - 'A' + 10;
+            n = (n << 4) | static_cast<unsigned int>(d);
+        }
+        Int2Color(n, out);
+        read = true;
+        return true;
+    }
+    DiagErr("ERROR : TagAttr::ReadColor not a hexa color : %s %c[=%d]\n", v, *hex, static_cast<int>(*hex));
+    return false;
+}
+
+bool TagAttr::ReadSize(const char* attrName, int* out) const
+{
+    if (!Is(attrName))
+        return false;
+    *out = ReadDecimal(value.String());
+    read = true;
+    return true;
+}
+
+bool TagAttr::ReadAlignment(const char* attrName, Alignment* out) const
+{
+    if (!Is(attrName))
+        return false;
+    const char* v = value.String() ? value.String() : "";
+    Alignment a;
+    if (strcasecmp(v, "TOP") == 0)
+        a = kAlignTop;
+    else if (strcasecmp(v, "CENTER") == 0)
+        a = kAlignCenter;
+    else if (strcasecmp(v, "RIGHT") == 0)
+        a = kAlignRight;
+    else if (strcasecmp(v, "LEFT") == 0)
+        a = kAlignLeft;
+    else
+        return false;
+    *out = a;
+    read = true;
+    return true;
+}
+
+bool TagAttr::ReadDim(const char* attrName, int* out, bool* isPercent, int reference) const
+{
+    if (!Is(attrName))
+        return false;
+    const char* v = value.String() ? value.String() : "";
+    int n = ReadDecimal(v);
+    size_t len = std::strlen(v);
+    if (len > 0 && v[len - 1] == '%') {
+        *isPercent = true;
+        *out = static_cast<int>(static_cast<long long>(reference) * n / 100);
+    } else {
+        *isPercent = false;
+        *out = n;
+    }
+    read = true;
+    return true;
+}

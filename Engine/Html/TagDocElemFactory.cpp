@@ -1,0 +1,157 @@
+#include "Engine/Html/TagDocElemFactory.h"
+
+#include "Engine/Base/Trace.h"
+#include "Engine/Html/TagInfo.h"
+#include "Engine/Layout/A_DocElem.h"
+#include "Engine/Layout/FormattingDocElems.h"
+#include "Engine/Layout/HR_DocElem.h"
+#include "Engine/Layout/LI_DocElem.h"
+
+#include <cstring>
+
+namespace {
+
+enum ElemClass {
+    kTD, kTR, kTable, kB, kI, kU, kSmall, kFixed, kBig, kH1, kH2, kH3, kH4, kH5, kH6, kA, kFont, kHR,
+    kLI, kList, kImg, kTitle, kBody, kScript, kNoScript, kStyle, kForm, kInput, kOption, kBlockquote,
+    kLink, kFrame, kMeta, kPlain, kUnsupported,
+};
+
+struct ClassRow {
+    const char* tag;
+    ElemClass cls;
+    const char* className;
+};
+
+// In the order of comparison; the first match decides.
+const ClassRow kClasses[] = {
+    {"TH", kTD, "TD_DocElem"}, {"TD", kTD, "TD_DocElem"},
+    {"TR", kTR, "TR_DocElem"},
+    {"TABLE", kTable, "TableDocElem"},
+    {"B", kB, "B_DocElem"}, {"STRONG", kB, "B_DocElem"},
+    {"I", kI, "I_DocElem"}, {"EM", kI, "I_DocElem"},
+    {"U", kU, "U_DocElem"},
+    {"SMALL", kSmall, "SMALL_DocElem"},
+    {"CODE", kFixed, "FIXED_DocElem"}, {"VAR", kFixed, "FIXED_DocElem"},
+    {"BIG", kBig, "BIG_DocElem"},
+    {"H1", kH1, "H1_DocElem"}, {"H2", kH2, "H2_DocElem"}, {"H3", kH3, "H3_DocElem"},
+    {"H4", kH4, "H4_DocElem"}, {"H5", kH5, "H5_DocElem"}, {"H6", kH6, "H6_DocElem"},
+    {"A", kA, "A_DocElem"},
+    {"FONT", kFont, "FONT_DocElem"},
+    {"HR", kHR, "HR_DocElem"},
+    {"LI", kLI, "LI_DocElem"},
+    {"UL", kList, "LIST_DocElem"}, {"OL", kList, "LIST_DocElem"},
+    {"IMG", kImg, "IMG_DocElem"},
+    {"TITLE", kTitle, "TITLE_DocElem"},
+    {"BODY", kBody, "BODY_DocElem"},
+    {"SCRIPT", kScript, "SCRIPT_DocElem"},
+    {"NOSCRIPT", kNoScript, "NOSCRIPT_DocElem"},
+    {"STYLE", kStyle, "STYLE_DocElem"},
+    {"FORM", kForm, "FORM_DocElem"},
+    {"INPUT", kInput, "INPUT_DocElem"},
+    {"OPTION", kOption, "OPTION_DocElem"},
+    {"BLOCKQUOTE", kBlockquote, "BLOCKQUOTE_DocElem"}, {"CITE", kBlockquote, "BLOCKQUOTE_DocElem"},
+    {"LINK", kLink, "LINK_DocElem"},
+    {"FRAME", kFrame, "FrameDocElem"},
+    {"META", kMeta, "MetaDocElem"},
+    // Known tags whose look comes only from the tag table.
+    {"BASEFONT", kPlain, "TagDocElem"}, {"P", kPlain, "TagDocElem"}, {"BR", kPlain, "TagDocElem"},
+    {"HTML", kPlain, "TagDocElem"}, {"HEAD", kPlain, "TagDocElem"}, {"PRE", kPlain, "TagDocElem"},
+    {"!--", kPlain, "TagDocElem"}, {"NOBR", kPlain, "TagDocElem"}, {"Q", kPlain, "TagDocElem"},
+    {"DEL", kPlain, "TagDocElem"}, {"INS", kPlain, "TagDocElem"}, {"SPAN", kPlain, "TagDocElem"},
+    {"CAPTION", kPlain, "TagDocElem"}, {"THEAD", kPlain, "TagDocElem"}, {"TFOOT", kPlain, "TagDocElem"},
+    {"TBODY", kPlain, "TagDocElem"}, {"OBJECT", kPlain, "TagDocElem"}, {"DIV", kPlain, "TagDocElem"},
+    {"CENTER", kPlain, "TagDocElem"}, {"COLGROUP", kPlain, "TagDocElem"}, {"COL", kPlain, "TagDocElem"},
+    {"LEGEND", kPlain, "TagDocElem"}, {"FIELDSET", kPlain, "TagDocElem"}, {"FRAMESET", kPlain, "TagDocElem"},
+    {"NOFRAMES", kPlain, "TagDocElem"}, {"IFRAME", kPlain, "TagDocElem"}, {"LAYER", kPlain, "TagDocElem"},
+    {"ILAYER", kPlain, "TagDocElem"}, {"NOLAYER", kPlain, "TagDocElem"}, {"MAP", kPlain, "TagDocElem"},
+    {"AREA", kPlain, "TagDocElem"}, {"BASE", kPlain, "TagDocElem"}, {"!DOCTYPE", kPlain, "TagDocElem"},
+    {"BUTTON", kPlain, "TagDocElem"}, {"SELECT", kPlain, "TagDocElem"}, {"ADDRESS", kPlain, "TagDocElem"},
+    {"SUP", kPlain, "TagDocElem"}, {"DIR", kPlain, "TagDocElem"}, {"TT", kPlain, "TagDocElem"},
+    {"DL", kPlain, "TagDocElem"}, {"DD", kPlain, "TagDocElem"}, {"DT", kPlain, "TagDocElem"},
+};
+
+const ClassRow* Lookup(const char* name)
+{
+    for (const ClassRow& row : kClasses)
+        if (std::strcmp(row.tag, name) == 0)
+            return &row;
+    return nullptr;
+}
+
+// The class of every tag-table record, computed once: the factory runs for
+// every tag of a page.
+struct ClassByInfo {
+    ElemClass cls[TagInfo::kCount];
+    ClassByInfo()
+    {
+        for (int i = 0; i < TagInfo::kCount; i++) {
+            const ClassRow* row = Lookup(TagInfo::tagInfos[i].name + 1);
+            cls[i] = row != nullptr ? row->cls : kUnsupported;
+        }
+    }
+};
+
+ElemClass ClassOf(const TagInfo* info)
+{
+    static const ClassByInfo table;
+    return table.cls[info - TagInfo::tagInfos];
+}
+
+}   // namespace
+
+const char* TagDocElemFactory::ClassFor(const char* tableName)
+{
+    const ClassRow* row = tableName ? Lookup(tableName) : nullptr;
+    return row != nullptr ? row->className : "TagDocElem";
+}
+
+TagDocElem* TagDocElemFactory::New(Tag* tag, TagAttr* attrs)
+{
+    if (tag == nullptr || tag->closing || tag->info == nullptr)
+        return new TagDocElem(tag, attrs);
+    const char* name = tag->info->name + 1;
+    ElemClass cls = ClassOf(tag->info);
+    switch (cls) {
+    case kB: return new B_DocElem(tag, attrs);
+    case kI: return new I_DocElem(tag, attrs);
+    case kU: return new U_DocElem(tag, attrs);
+    case kSmall: return new SMALL_DocElem(tag, attrs);
+    case kFixed: return new FIXED_DocElem(tag, attrs);
+    case kBig: return new BIG_DocElem(tag, attrs);
+    case kH1: return new H1_DocElem(tag, attrs);
+    case kH2: return new H2_DocElem(tag, attrs);
+    case kH3: return new H3_DocElem(tag, attrs);
+    case kH4: return new H4_DocElem(tag, attrs);
+    case kH5: return new H5_DocElem(tag, attrs);
+    case kH6: return new H6_DocElem(tag, attrs);
+    case kA: return new A_DocElem(tag, attrs);
+    case kFont: return new FONT_DocElem(tag, attrs);
+    case kHR: return new HR_DocElem(tag, attrs);
+    case kLI: return new LI_DocElem(tag, attrs);
+    case kList: return new LIST_DocElem(tag, attrs);
+    case kBlockquote: return new BLOCKQUOTE_DocElem(tag, attrs);
+    // Tables, images, head elements, forms and scripts get their own
+    // classes with their subsystems; until then they are plain tag
+    // elements, so their line breaks and closing logic still work.
+    case kTD:
+    case kTR:
+    case kTable:
+    case kImg:
+    case kTitle:
+    case kBody:
+    case kScript:
+    case kNoScript:
+    case kStyle:
+    case kForm:
+    case kInput:
+    case kOption:
+    case kLink:
+    case kFrame:
+    case kMeta:
+    case kPlain: return new TagDocElem(tag, attrs);
+    case kUnsupported: break;
+    }
+    DiagErr("Warning: TagDocElemFactory : no Tag class for %s\n", name);
+    return new TagDocElem(tag, attrs);
+}

@@ -1,0 +1,215 @@
+#include "Engine/Html/TagInfo.h"
+
+#include "Engine/Base/Trace.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+const TagInfo TagInfo::tagInfos[TagInfo::kCount + 1] = {
+    {"/FONT", -1, -1, 0, 1},
+    {"/STRONG", -1, -1, 0, 1},
+    {"/BIG", -1, -1, 0, 1},
+    {"/SMALL", -1, -1, 0, 1},
+    {"/EM", -1, -1, 0, 1},
+    {" BR", 0, -1, 1, 1},
+    {"/NOBR", -1, -1, 0, 0},
+    {" HR", 2, 0, 1, 1},
+    {"/P", 5, 0, 2, 0},
+    {"/A", -1, -1, 0, 1},
+    {"/SPAN", -1, -1, 0, 1},
+    {" LINK", -1, -1, 1, 1},
+    {" META", -1, 1, 1, 1},
+    {"/I", -1, -1, 0, 1},
+    {"/B", -1, -1, 0, 1},
+    {"/U", -1, -1, 0, 1},
+    {"/TT", -1, -1, 0, 1},
+    {"/LI", 0, -1, 0, 0},
+    {"/DT", 0, -1, 0, 0},
+    {"/DD", 0, -1, 0, 0},
+    {"/DL", 0, -1, 0, 0},
+    {"/UL", 0, 0, 0, 1},
+    {"/OL", 0, 0, 0, 1},
+    {"/H1", 6, 0, 0, 0},
+    {"/H2", 5, 0, 0, 0},
+    {"/H3", 4, 0, 0, 0},
+    {"/H4", 2, 0, 0, 0},
+    {"/H5", 1, 0, 0, 0},
+    {"/H6", 0, 0, 0, 0},
+    {"/SUP", -1, -1, 0, 0},
+    {"/SUB", -1, -1, 0, 0},
+    {" IMG", -1, -1, 1, 1},
+    {"/STRIKE", -1, -1, 0, 0},
+    {"/TD", -1, -1, 0, 0},
+    {"/TH", 0, 0, 0, 0},
+    {"/TR", 0, 0, 0, 0},
+    {"/TABLE", 5, 5, 0, 1},
+    {"/DIV", 0, 0, 0, 1},
+    {"/CENTER", 0, -1, 0, 1},
+    {"/SCRIPT", -1, -1, 1, 0},
+    {"/NOSCRIPT", -1, -1, 0, 0},
+    {" FRAME", 0, -1, 1, 0},
+    {"/IFRAME", -1, -1, 0, 1},
+    {"/LAYER", 0, 0, 0, 0},
+    {"/NOLAYER", 0, 0, 0, 0},
+    {"/ILAYER", 0, 0, 0, 1},
+    {"/NOFRAMES", -1, -1, 0, 0},
+    {"/FRAMESET", -1, -1, 0, 0},
+    {"/INPUT", -1, -1, 2, 0},
+    {" TEXTAREA", -1, -1, 0, 0},
+    {"/BUTTON", -1, -1, 0, 1},
+    {"/SELECT", -1, -1, 0, 0},
+    {"/OPTION", -1, -1, 2, 0},
+    {"/FORM", -1, -1, 0, 1},
+    {"/PRE", 0, -1, 0, 1},
+    {" !--", -1, -1, 1, 1},
+    {"/BODY", -1, -1, 0, 1},
+    {"/TITLE", -1, -1, 0, 1},
+    {"/HEAD", -1, -1, 0, 1},
+    {" BASE", -1, -1, 1, 1},
+    {" !DOCTYPE", -1, -1, 1, 1},
+    {"/HTML", -1, -1, 0, 1},
+    {"/STYLE", -1, -1, 0, 1},
+    {"/INS", -1, -1, 0, 1},
+    {"/DEL", -1, -1, 0, 1},
+    {"/FIELDSET", -1, -1, 0, 1},
+    {"/LEGEND", -1, -1, 0, 0},
+    {"/CAPTION", -1, -1, 0, 0},
+    {"/OBJECT", -1, -1, 0, 0},
+    {"/COLGROUP", -1, -1, 0, 0},
+    {" COL", -1, -1, 0, 0},
+    {"/AREA", -1, -1, 0, 0},
+    {"/MAP", -1, -1, 0, 0},
+    {"/THEAD", -1, -1, 0, 0},
+    {"/TBODY", -1, -1, 0, 0},
+    {"/TFOOT", -1, -1, 0, 0},
+    {"/CITE", -1, -1, 0, 0},
+    {"/BLOCKQUOTE", -1, -1, 0, 0},
+    {"/ADDRESS", -1, -1, 0, 0},
+    {"/CODE", -1, -1, 0, 0},
+    {"/ACRONYM", -1, -1, 0, 0},
+    {"/Q", -1, -1, 0, 1},
+    {" SPACER", -1, -1, 1, 1},
+    {"/SAMP", -1, -1, 0, 0},
+    {"/BASEFONT", -1, -1, 0, 1},
+    {"/BLINK", -1, -1, 0, 0},
+    {"/KBD", -1, -1, 0, 0},
+    {"/DFN", -1, -1, 0, 0},
+    {"/DIR", -1, -1, 0, 0},
+    {"/LISTING", -1, -1, 0, 0},
+    {"/XMP", -1, -1, 0, 0},
+    {"/VAR", -1, -1, 0, 0},
+    {" WBR", -1, -1, 1, 0},
+    {"/MENU", 1, 1, 0, 0},
+    {"/EMBED", 1, 1, 0, 0},
+    {" PARAM", 1, 1, 1, 0},
+    {nullptr, 0, 0, 0, 0},
+};
+
+namespace {
+
+// Table indices grouped by the upper-cased first letter of the name, each
+// group in table order, so that a lookup compares only a few names while
+// the first match in table order still wins.
+struct TagIndex {
+    unsigned char start[257] = {};
+    unsigned char order[TagInfo::kCount] = {};
+
+    TagIndex()
+    {
+        int counts[256] = {};
+        for (int i = 0; i < TagInfo::kCount; i++)
+            counts[static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(TagInfo::tagInfos[i].name[1])))]++;
+        int pos = 0;
+        for (int c = 0; c < 256; c++) {
+            start[c] = static_cast<unsigned char>(pos);
+            pos += counts[c];
+        }
+        start[256] = static_cast<unsigned char>(pos);
+        int fill[256];
+        for (int c = 0; c < 256; c++)
+            fill[c] = start[c];
+        for (int i = 0; i < TagInfo::kCount; i++) {
+            int c = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(TagInfo::tagInfos[i].name[1])));
+            order[fill[c]++] = static_cast<unsigned char>(i);
+        }
+    }
+};
+
+const TagIndex& Index()
+{
+    static const TagIndex index;
+    return index;
+}
+
+}   // namespace
+
+const TagInfo* TagInfo::Find(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return nullptr;
+    const TagIndex& index = Index();
+    int c = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(name[0])));
+    for (int k = index.start[c]; k < index.start[c + 1]; k++) {
+        const TagInfo& info = tagInfos[index.order[k]];
+        if (strcasecmp(info.name + 1, name) == 0)
+            return &info;
+    }
+    return nullptr;
+}
+
+Tag::Tag(const char* s)
+{
+    if (s == nullptr)
+        s = "";
+    if (s[0] == '/') {
+        closing = true;
+        s++;
+    }
+    info = TagInfo::Find(s);
+    if (info == nullptr) {
+        DiagErr("Tag %s is unknown\n", s);
+        text = strdup(s);
+        if (text != nullptr)
+            for (char* p = text; *p; p++)
+                *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    } else if (closing && info->kind == 1) {
+        DiagErr("ERROR : tag %s was not supposed to be closable\n", info->name + 1);
+    }
+}
+
+Tag::~Tag() { std::free(text); }
+
+const char* Tag::Name() const
+{
+    if (info != nullptr)
+        return closing ? info->name : info->name + 1;
+    if (text != nullptr)
+        return text;
+    return "UnknowClosingTag";
+}
+
+const char* Tag::BareName() const
+{
+    if (info != nullptr)
+        return info->name + 1;
+    if (text != nullptr)
+        return text;
+    return "UnknowClosingTag";
+}
+
+int getTagClass(const char* name)
+{
+    if (name == nullptr)
+        return 0;
+    if (std::strcmp(name, "TABLE") == 0)
+        return 4;
+    if (std::strcmp(name, "TBODY") == 0 || std::strcmp(name, "THEAD") == 0 || std::strcmp(name, "TFOOT") == 0)
+        return 3;
+    if (std::strcmp(name, "TR") == 0)
+        return 2;
+    if (std::strcmp(name, "TH") == 0 || std::strcmp(name, "TD") == 0)
+        return 1;
+    return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// The tag vocabulary: the static tag table whose columns drive the tree
+// builder and the line layout, the parsed tag, and the table-nesting class.
+
+#include <cstdint>
+
+struct TagInfo {
+    // Upper-case name behind one prefix character: "/" for tags written
+    // with a closing form, a blank for the others.
+    const char* name;
+    int32_t breakBefore;   // extra pixels of a line break before an opening tag; -1 none
+    int32_t breakAfter;    // after a closing tag or an empty element; -1 none
+    int32_t kind;          // 0 container, 1 empty, 2 container with implicit end
+    int32_t nestable;      // 0: a new one closes an identical one on top of the stack
+
+    static constexpr int kCount = 96;
+    // kCount records and a terminator whose name is null.
+    static const TagInfo tagInfos[kCount + 1];
+
+    // The record whose name (without its prefix) equals name ignoring case;
+    // the first match wins. Null when unknown.
+    static const TagInfo* Find(const char* name);
+};
+
+// A parsed tag. Owns text (malloc).
+class Tag {
+public:
+    // From a tag token: a leading "/" makes a closing tag. An unknown name
+    // is reported and kept in upper case; a closing empty tag is reported.
+    explicit Tag(const char* s);
+    ~Tag();
+    Tag(const Tag&) = delete;
+    Tag& operator=(const Tag&) = delete;
+
+    // The whole table name when closing ("/B", " BR"), the name without
+    // prefix otherwise; text for unknown tags; "UnknowClosingTag" without
+    // either.
+    const char* Name() const;
+    // The name without the closing mark: table name without prefix, or text.
+    const char* BareName() const;
+
+    char* text = nullptr;            // owned (malloc); upper-case copy for unknown names
+    bool closing = false;
+    const TagInfo* info = nullptr;   // not owned (static table)
+};
+
+// "TABLE" 4; "TBODY", "THEAD", "TFOOT" 3; "TR" 2; "TH", "TD" 1; else 0.
+// Case-sensitive.
+int getTagClass(const char* name);

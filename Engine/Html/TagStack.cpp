@@ -1,0 +1,56 @@
+#include "Engine/Html/TagStack.h"
+
+#include "Engine/Base/Assert.h"
+#include "Engine/Base/Trace.h"
+
+#include <string>
+
+TagStack::~TagStack()
+{
+    while (sp > 0)
+        delete items[--sp];
+}
+
+void TagStack::push(const char* s)
+{
+    VN_ASSERT("Engine/TagStack", s[0] != '/');
+    if (sp < capacity - 1) {
+        items[sp++] = new Tag(s);
+        return;
+    }
+    DiagErr("Error : cannot push %s : stack full\n", s);
+    dump();
+}
+
+Tag* TagStack::ElementAt(int pos) const
+{
+    VN_ASSERT("Engine/TagStack", sp > pos);
+    return items[pos];
+}
+
+Tag* TagStack::head() const
+{
+    VN_ASSERT("Engine/TagStack", sp > 0);
+    return items[sp - 1];
+}
+
+void TagStack::pop()
+{
+    VN_ASSERT("Engine/TagStack", sp > 0);
+    if (TraceOn(1u << 17))
+        DiagOut("Poping : %s\n", items[sp - 1]->Name());
+    delete items[--sp];
+    items[sp] = nullptr;
+}
+
+void TagStack::dump() const
+{
+    if (sp == 0)
+        return;
+    std::string line;
+    for (int32_t i = 0; i < sp; i++) {
+        line += '>';
+        line += items[i]->Name();
+    }
+    DiagOut("%s\n", line.c_str());
+}

@@ -1,0 +1,39 @@
+#include "Engine/Layout/DocElemStack.h"
+
+#include "Engine/Base/Assert.h"
+#include "Engine/Layout/DocElem.h"
+
+DocElem* DocElemStack::head() const
+{
+    VN_ASSERT("Engine/DocElemStack", !items.empty());
+    return items.back();
+}
+
+void DocElemStack::pop()
+{
+    VN_ASSERT("Engine/DocElemStack", !items.empty());
+    items.pop_back();
+}
+
+DocWalker::DocWalker(DocElem* root)
+{
+    if (root != nullptr)
+        push(root);
+}
+
+DocElem* DocWalker::Next()
+{
+    if (items.empty())
+        return nullptr;
+    DocElem* e = items.back();
+    items.pop_back();
+    return e;
+}
+
+void DocWalker::Feed(DocElem* e)
+{
+    e->pushNext(this);
+    e->pushChildren(this);
+}
+
+void DocWalker::FeedHidden(DocElem* e) { e->pushHidden(this); }

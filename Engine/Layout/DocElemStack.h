@@ -1,0 +1,38 @@
+#pragma once
+
+// DocElemStack: the stack of pending elements of a tree walk. DocWalker:
+// a pre-order walker over the element tree (an element before its
+// children, its children before its next sibling).
+//
+// The stack grows as needed: deeply nested documents (thousands of unclosed
+// tags are common in real pages) are walked whole, without recursion.
+// SIZE is kept as the nominal depth the walker is sized for.
+
+#include "Engine/Forward.h"
+
+#include <vector>
+
+class DocElemStack {
+public:
+    static constexpr int SIZE = 200;
+
+    DocElemStack() { items.reserve(SIZE); }
+    void push(DocElem* e) { items.push_back(e); }
+    DocElem* head() const;
+    void pop();
+    int Depth() const { return static_cast<int>(items.size()); }
+    bool Empty() const { return items.empty(); }
+
+protected:
+    std::vector<DocElem*> items;   // not owned
+};
+
+class DocWalker : public DocElemStack {
+public:
+    explicit DocWalker(DocElem* root);
+    // The next element, or null at the end of the walk.
+    DocElem* Next();
+    // Continues the walk into e's children, then its following siblings.
+    void Feed(DocElem* e);
+    void FeedHidden(DocElem* e);
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+// HR_DocElem: a horizontal rule as wide as its band (or its WIDTH), 15
+// pixels high, drawn as a 4-pixel outline inset 10 pixels on each side.
+
+#include "Engine/Layout/TagDocElem.h"
+
+class HR_DocElem : public TagDocElem {
+public:
+    using TagDocElem::TagDocElem;
+    void geometry(HTMLFrame* frame) override;
+    void dynamicGeometry(HTMLFrame* frame) override;
+    void draw(HTMLFrame* frame, bool refresh) override;
+};

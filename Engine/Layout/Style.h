@@ -1,0 +1,51 @@
+#pragma once
+
+// The text style record elements measure and draw with. A style belongs to
+// the element whose id equals tId (0: the default style); styles reached by
+// inheritance are shared, never copied.
+
+#include "Engine/Html/TagAttr.h"
+
+#include <cstdint>
+
+class Style {
+public:
+    Style() = default;
+    // Copies every field but tId.
+    Style(const Style& other);
+    Style& operator=(const Style&) = delete;
+    virtual ~Style() = default;
+
+    // A new copy owned by the element with the given id.
+    virtual Style* clone(int id) const;
+
+    short Indent() const { return indent; }
+    void IncIndent(short d) { indent = static_cast<int16_t>(indent + d); }
+    bool IsUnderline() const { return underline; }
+    void SetUnderline() { underline = true; }
+    void SetFace(unsigned short bits) { face = static_cast<uint16_t>(face | bits); }
+    bool IsLink() const { return link; }
+    void SetLink() { link = true; }
+    // "tId=%d\t" in a per-thread buffer, valid until the next call.
+    const char* toString() const;
+
+    int tId = 0;
+    rgb_color color = kBlack;
+    rgb_color bgColor = kLightGray;
+    rgb_color linkColor = kLinkColor;
+    int16_t indent = 0;
+    bool link = false;
+    bool underline = false;
+    uint16_t face = 0;   // italic 0x1, underscore 0x2, bold 0x20
+    int size = 0;        // points; 0 or less: the preference's size
+};
+
+constexpr uint16_t kFaceItalic = 0x1;
+constexpr uint16_t kFaceUnderscore = 0x2;
+constexpr uint16_t kFaceBold = 0x20;
+
+class StyleMgr {
+public:
+    // The default style, created at start-up and deleted at exit.
+    static Style* DefaultStyleMgr;
+};

@@ -1,0 +1,94 @@
+#include "Engine/Layout/TagDocElem.h"
+
+#include "Engine/Base/Trace.h"
+#include "Engine/Html/TagAttr.h"
+#include "Engine/Html/TagInfo.h"
+#include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/Style.h"
+
+#include <cstring>
+
+TagDocElem::TagDocElem(Tag* t, TagAttr* a) : tag(t), attrs(a) {}
+
+TagDocElem::~TagDocElem()
+{
+    bool report = TraceOn(0x40000);
+    // The list is freed in a loop: tags may carry thousands of attributes.
+    for (TagAttr* a = attrs; a != nullptr;) {
+        TagAttr* n = a->next;
+        if (report && !a->read)
+            DiagErr("warning, attribute %s=%s not read\n", a->name ? a->name : "(null)",
+                a->value.String() ? a->value.String() : "(novalue)");
+        delete a;
+        a = n;
+    }
+    attrs = nullptr;
+    if (childStyle != nullptr && childStyle != style && childStyle->tId == id)
+        delete childStyle;
+    delete tag;
+}
+
+Style* TagDocElem::ChildrenStyle() const { return childStyle != nullptr ? childStyle : style; }
+
+Style* TagDocElem::CloneChildStyle()
+{
+    if (childStyle != nullptr && childStyle != style && childStyle->tId == id)
+        delete childStyle;
+    const Style* base = style != nullptr ? style : StyleMgr::DefaultStyleMgr;
+    childStyle = base->clone(id);
+    return childStyle;
+}
+
+void TagDocElem::draw(HTMLFrame*, bool) { printPosition("Tag_draw"); }
+
+const char* TagDocElem::toString() const { return tag != nullptr ? tag->Name() : "UnknowClosingTag"; }
+
+bool TagDocElem::IsClosingTag() const { return tag != nullptr && tag->closing; }
+
+bool TagDocElem::close(const Tag* closing, DocElem* closer)
+{
+    if (tag == nullptr || tag->closing)
+        return false;
+    if (closing == nullptr || !closing->closing || firstChild != nullptr)
+        return false;
+    if (std::strcmp(closing->BareName(), tag->BareName()) != 0)
+        return false;
+    firstChild = next;
+    if (firstChild != nullptr)
+        firstChild->Inclosed(this);
+    next = nullptr;
+    if (closer != nullptr)
+        closer->ClosingParent(this);
+    return true;
+}
+
+void TagDocElem::ClosingParent(DocElem* opener)
+{
+    if (!IsClosingTag())
+        DiagErr("ERROR : try to set matching openning tag for a non-closing tag : id=%d\n", id);
+    parent = opener;
+}
+
+void TagDocElem::place()
+{
+    Constraint* c = constraint;
+    const TagInfo* info = tag != nullptr ? tag->info : nullptr;
+    short indent = style != nullptr ? style->Indent() : 0;
+    if (c != nullptr && info != nullptr && !tag->closing && info->breakBefore >= 0) {
+        c->x = c->left + indent;
+        c->y += info->breakBefore + c->lineHeight;
+        c->lineHeight = 0;
+    }
+    PlaceInFlow();
+    if (c != nullptr && info != nullptr && (tag->closing || info->kind == 1) && info->breakAfter >= 0) {
+        c->x = c->left + indent;
+        c->y += info->breakAfter + c->lineHeight;
+        c->lineHeight = 0;
+    }
+    if (c != nullptr && x + w - 1 > c->right && c->owner != nullptr) {
+        DiagErr("Warning: Tag %s(%d): constraint from %s(%d) too small : got %d, needs %d\n", toString(), id,
+            c->owner->toString(), c->owner->id, c->right, x + w - 1);
+        c->owner->update(x + w - 1, y, y + h - 1);
+    }
+    printPosition("Tag_place");
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// TagDocElem: the element of one tag, opening or closing. It owns its tag,
+// its attribute list and the content style it created (childStyle). Its
+// placement adds the tag table's line breaks around the flow placement.
+
+#include "Engine/Layout/DocElem.h"
+
+class TagDocElem : public DocElem {
+public:
+    // Takes tag and attrs over.
+    TagDocElem(Tag* tag, TagAttr* attrs);
+    ~TagDocElem() override;
+
+    Style* ChildrenStyle() const override;
+    void draw(HTMLFrame* frame, bool refresh) override;
+    const char* toString() const override;
+    bool close(const Tag* closing, DocElem* closer) override;
+    void ClosingParent(DocElem* opener) override;
+    void place() override;
+    bool IsClosingTag() const override;
+
+    // childStyle = a clone of style owned by this element, replacing an
+    // earlier one it owned.
+    Style* CloneChildStyle();
+
+    Tag* tag;               // owned
+    Style* childStyle = nullptr;   // owned when childStyle->tId == id
+    TagAttr* attrs;         // owned
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+// Helpers shared by the reader and layout tests: parse a string through a
+// memory resource, list the elements in the order they were appended, set
+// trace bits for one scope, and compare a text with a fixture file
+// (VELNOR_REBASELINE=1 rewrites the expected file instead).
+
+#include "Engine/Base/Trace.h"
+#include "Engine/Html/DocFormater.h"
+#include "Engine/Layout/DocElem.h"
+#include "Engine/Layout/StrDocElem.h"
+#include "Engine/Loading/Resource.h"
+#include "Platform/Core/DataIO.h"
+#include "tests/Support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+inline void ParseString(DocFormater& f, const std::string& html)
+{
+    MemoryResource resource;
+    BMallocIO* io = new BMallocIO();
+    io->Write(html.data(), html.size());
+    io->Seek(0, SEEK_SET);
+    resource.SetData(io);
+    resource.size = static_cast<int32_t>(html.size());
+    f.parse_html(&resource);
+}
+
+// "NAME" for tags, 'text' for runs, separated by blanks, in append order.
+inline std::string ElementList(const DocFormater& f)
+{
+    std::vector<std::string> names;
+    for (const DocElem* e = f.lastAdded; e != nullptr; e = e->sourcePrev) {
+        if (const StrDocElem* s = dynamic_cast<const StrDocElem*>(e))
+            names.push_back(std::string("'") + (s->text ? s->text : "") + "'");
+        else
+            names.emplace_back(e->toString());
+    }
+    std::string out;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!out.empty())
+            out += ' ';
+        out += *it;
+    }
+    return out;
+}
+
+class TraceScope {
+public:
+    explicit TraceScope(uint32_t bits) : saved(enableTrace.load()) { enableTrace.store(bits); }
+    ~TraceScope() { enableTrace.store(saved); }
+
+private:
+    uint32_t saved;
+};
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void ExpectMatchesFixture(const std::string& actual, const std::string& expectedPath)
+{
+    const char* rebaseline = std::getenv("VELNOR_REBASELINE");
+    if (rebaseline != nullptr && std::string(rebaseline) == "1") {
+        std::ofstream out(expectedPath, std::ios::binary);
+        out << actual;
+        return;
+    }
+    std::ifstream probe(expectedPath);
+    ASSERT_TRUE(probe.good()) << "missing " << expectedPath << " (run with VELNOR_REBASELINE=1)";
+    EXPECT_EQ(actual, ReadFile(expectedPath)) << expectedPath;
+}
+
+// The fixture files (full paths) of a folder of tests/fixtures with the
+// given extension, sorted.
+inline std::vector<std::string> FixtureFiles(const char* folder, const char* extension)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(FixturePath(folder), ec))
+        if (entry.path().extension() == extension)
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The path with its extension replaced.
+inline std::string WithExtension(const std::string& path, const char* extension)
+{
+    return std::filesystem::path(path).replace_extension(extension).string();
+}

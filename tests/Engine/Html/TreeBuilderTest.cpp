@@ -1,0 +1,146 @@
+#include "Engine/Html/DocDump.h"
+#include "Engine/Html/DocFormater.h"
+#include "Engine/Html/TagDocElemFactory.h"
+#include "Engine/Html/TagInfo.h"
+#include "Engine/Html/TagStack.h"
+#include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/TagDocElem.h"
+#include "tests/Engine/Html/HtmlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <typeinfo>
+
+// Each fixture: the element tree, then what the builder wrote with the
+// implicit-closing trace on.
+TEST(TreeBuilderTest, Fixtures)
+{
+    std::vector<std::string> inputs = FixtureFiles("html", ".html");
+    ASSERT_FALSE(inputs.empty());
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        DocFormater f;
+        std::string out, err;
+        {
+            TraceScope trace(1u << 8);
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            ParseString(f, ReadFile(input));
+            out = testing::internal::GetCapturedStdout();
+            err = testing::internal::GetCapturedStderr();
+        }
+        std::string actual = DumpElements(f.root, DumpBoxes::kNo) + "--- stdout\n" + out + "--- stderr\n" + err;
+        ExpectMatchesFixture(actual, WithExtension(input, ".expected"));
+    }
+}
+
+TEST(TreeBuilderTest, StackTraceLines)
+{
+    DocFormater f;
+    TraceScope trace(1u << 3);
+    testing::internal::CaptureStdout();
+    ParseString(f, "<b>x y</b></i>");
+    std::string out = testing::internal::GetCapturedStdout();
+    int b = f.root->id;
+    std::string want = "<B(" + std::to_string(b) + ")>\nOP_ADDED>B\n<STR(1) 'x'> <STR(1) 'y'>\n"
+        " </B(" + std::to_string(b + 3) + ")>\n"
+        "OP_CLOSE cur=" + std::to_string(b + 2) + " /B\n>B\n";
+    EXPECT_EQ(out.substr(0, want.size()), want);
+    EXPECT_NE(out.find("OP_CLOSED : Tag /I not on stack\n"), std::string::npos);
+}
+
+TEST(TreeBuilderTest, ResourceThatCannotBeOpened)
+{
+    DocFormater f;
+    testing::internal::CaptureStdout();
+    f.parse_html(nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ElementList(f), "'Url not found ! Check the host name in the URL.'");
+}
+
+TEST(TreeBuilderTest, StackLimitDegradesGracefully)
+{
+    std::string html;
+    for (int i = 0; i < 300; i++)
+        html += "<font>";
+    html += "deep";
+    DocFormater f;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ParseString(f, html);
+    testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    size_t count = 0;
+    for (size_t p = err.find("Error : cannot push FONT : stack full\n"); p != std::string::npos;
+         p = err.find("Error : cannot push FONT : stack full\n", p + 1))
+        count++;
+    EXPECT_EQ(count, 101u);   // 199 entries fit
+    EXPECT_EQ(ElementList(f).size(), 300 * 5 + 6u);
+}
+
+TEST(TreeBuilderTest, TenThousandNestedUnknownTags)
+{
+    std::string html;
+    for (int i = 0; i < 10000; i++)
+        html += "<x>";
+    html += "core";
+    for (int i = 0; i < 10000; i++)
+        html += "</x>";
+    html += "after";
+    DocFormater f;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ParseString(f, html);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    // The outermost element holds everything but the last word.
+    ASSERT_NE(f.root, nullptr);
+    ASSERT_NE(f.root->firstChild, nullptr);
+    ASSERT_NE(f.root->next, nullptr);
+    EXPECT_EQ(f.root->next, f.lastAdded);
+    int depth = 0;
+    for (DocElem* e = f.root; e->firstChild != nullptr; e = e->firstChild)
+        depth++;
+    EXPECT_EQ(depth, 10000);
+    int walked = 0;
+    DocWalker walker(f.root);
+    while (DocElem* e = walker.Next()) {
+        walked++;
+        walker.Feed(e);
+    }
+    EXPECT_EQ(walked, 20002);
+}
+
+TEST(ElementFactoryTest, ClassesAndWarnings)
+{
+    const struct {
+        const char* tag;
+        const char* cls;
+    } kCases[] = {{"TH", "TD_DocElem"}, {"TD", "TD_DocElem"}, {"STRONG", "B_DocElem"}, {"CITE", "BLOCKQUOTE_DocElem"},
+        {"EM", "I_DocElem"}, {"VAR", "FIXED_DocElem"}, {"H4", "H4_DocElem"}, {"OL", "LIST_DocElem"},
+        {"FONT", "FONT_DocElem"}, {"META", "MetaDocElem"}, {"P", "TagDocElem"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_STREQ(TagDocElemFactory::ClassFor(c.tag), c.cls);
+    }
+    const struct {
+        const char* tag;
+        bool warns;
+    } kWarnings[] = {{"TEXTAREA", true}, {"WBR", true}, {"SUB", true}, {"/B", false}, {"DD", false},
+        {"SPAN", false}};
+    for (const auto& c : kWarnings) {
+        SCOPED_TRACE(c.tag);
+        testing::internal::CaptureStderr();
+        delete TagDocElemFactory::New(new Tag(c.tag), nullptr);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("Warning: TagDocElemFactory : no Tag class for ") != std::string::npos, c.warns) << err;
+    }
+    // A closing B is a plain element; an opening one is bold.
+    TagDocElem* closing = TagDocElemFactory::New(new Tag("/B"), nullptr);
+    TagDocElem* opening = TagDocElemFactory::New(new Tag("B"), nullptr);
+    EXPECT_EQ(typeid(*closing), typeid(TagDocElem));
+    EXPECT_NE(typeid(*opening), typeid(TagDocElem));
+    delete closing;
+    delete opening;
+}
