@@ -31,28 +31,6 @@ constexpr uint32_t kTraceGetter = 0x02000000;
 constexpr const char* kCacheFolder = "/boot/home/config/settings/Velnor/NetCache";
 constexpr const char* kCacheLog = "/boot/home/config/settings/Velnor/NetCache/CacheLog";
 
-// The resource handed to the caller of Find or Retrieve, held for its thread
-// until the next one: between the cache's unlock and the caller's own
-// Acquire another thread may clear the line.
-struct HandOff {
-    Resource* held = nullptr;
-    ~HandOff()
-    {
-        if (held)
-            held->Release();
-    }
-    void Hold(Resource* r)
-    {
-        if (r)
-            r->Acquire();
-        Resource* old = held;
-        held = r;
-        if (old)
-            old->Release();
-    }
-};
-thread_local HandOff handOff;
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -235,7 +213,7 @@ bool Cache::cacheLine::IsValidAt(time_t now) const
     return (resource->expires <= 0 || resource->expires >= now) && age <= 432000;
 }
 
-void Cache::cacheLine::Remove()
+void Cache::cacheLine::Remove() VN_NO_THREAD_SAFETY_ANALYSIS
 {
     if (state != kOnDisk && state != kInMemory)
         return;
@@ -252,8 +230,12 @@ void Cache::cacheLine::Remove()
             }
         }
     }
-    if (resource)
-        resource->Release();
+    if (resource) {
+        if (owner)
+            const_cast<Cache*>(owner)->RetireLocked(resource);
+        else
+            resource->Release();
+    }
     resource = nullptr;
     state = kExpired;
 }
@@ -268,12 +250,59 @@ Cache::~Cache()
     // Lines added after Shutdown (nothing should fetch by then) are freed
     // without being written.
     cacheLine* rest;
+    std::vector<Resource*> held;
     {
         MutexLocker locker(lock);
         rest = lines;
         lines = nullptr;
+        held.swap(retired);
+        handOuts.clear();
     }
     FreeLines(rest);
+    for (Resource* r : held)
+        r->Release();
+}
+
+void Cache::HandOutLocked(Resource* r)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (HandOut& h : handOuts)
+        if (h.thread == self) {
+            h.resource = r;
+            return;
+        }
+    if (r)
+        handOuts.push_back(HandOut{self, r});
+}
+
+void Cache::RetireLocked(Resource* r)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (const HandOut& h : handOuts)
+        if (h.resource == r && h.thread != self) {
+            retired.push_back(r);
+            return;
+        }
+    r->Release();
+}
+
+void Cache::ReleaseRetiredLocked()
+{
+    if (retired.empty())
+        return;
+    const std::thread::id self = std::this_thread::get_id();
+    for (auto it = retired.begin(); it != retired.end();) {
+        bool awaited = false;
+        for (const HandOut& h : handOuts)
+            if (h.resource == *it && h.thread != self)
+                awaited = true;
+        if (awaited) {
+            ++it;
+        } else {
+            (*it)->Release();
+            it = retired.erase(it);
+        }
+    }
 }
 
 void Cache::FreeLines(cacheLine* list)
@@ -384,7 +413,10 @@ void Cache::Init()
             *tail = line;
             tail = &line->next;
         } else {
-            line->Remove();
+            {
+                MutexLocker locker(lock);
+                line->Remove();
+            }
             FreeLines(line);
         }
     }
@@ -486,8 +518,9 @@ Resource* Cache::Find(Url* url)
     if (!url)
         return nullptr;
     MutexLocker locker(lock);
+    ReleaseRetiredLocked();
     Resource* r = FindLocked(url->String(), std::time(nullptr));
-    handOff.Hold(r);
+    HandOutLocked(r);
     return r;
 }
 
@@ -532,7 +565,7 @@ void Cache::StoreLocked(const char* url, Resource* r)
     r->Acquire();
     if (line->resource) {
         DiagErr("ERROR : overriding existing data\n");
-        line->resource->Release();
+        RetireLocked(line->resource);
     }
     line->resource = r;
     line->state = kInMemory;
@@ -544,6 +577,7 @@ bool Cache::AddResource(const char* url, Resource* r)
     if (!url)
         return false;
     MutexLocker locker(lock);
+    ReleaseRetiredLocked();
     if (r) {
         StoreLocked(url, r);
         return false;
@@ -624,12 +658,12 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         ResourceGetter* g;
         {
             MutexLocker locker(lock);
+            ReleaseRetiredLocked();
             const time_t now = std::time(nullptr);
-            if (Resource* r = FindLocked(key.c_str(), now)) {
-                handOff.Hold(r);
+            Resource* r = FindLocked(key.c_str(), now);
+            HandOutLocked(r);
+            if (r)
                 return r;
-            }
-            handOff.Hold(nullptr);
             queue = MarkPendingLocked(key.c_str(), now);
             g = getter;
             if (queue)
@@ -660,11 +694,11 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
     const Protocol* p = url->GetProtocol();
     {
         MutexLocker locker(lock);
-        if (Resource* r = FindLocked(key.c_str(), std::time(nullptr))) {
-            handOff.Hold(r);
-            return r;
-        }
-        handOff.Hold(nullptr);
+        ReleaseRetiredLocked();
+        Resource* found = FindLocked(key.c_str(), std::time(nullptr));
+        HandOutLocked(found);
+        if (found)
+            return found;
     }
     Resource* r = nullptr;
     if (p && p->getter && !(p->hasHost && !Pref::Default.Online())) {
@@ -687,7 +721,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
     {
         MutexLocker locker(lock);
         StoreLocked(key.c_str(), r);
-        handOff.Hold(r);
+        HandOutLocked(r);
     }
     if (r->location && r->location[0])
         url->SetLocation(r->location);
@@ -699,6 +733,7 @@ void Cache::ClearAll()
     cacheLine* dropped = nullptr;
     {
         MutexLocker locker(lock);
+        ReleaseRetiredLocked();
         cacheLine** keep = &lines;
         cacheLine* l = lines;
         while (l) {
@@ -707,6 +742,8 @@ void Cache::ClearAll()
                 *keep = l;
                 keep = &l->next;
             } else {
+                if (l->url.String())
+                    l->Remove();
                 l->next = dropped;
                 dropped = l;
             }
@@ -714,9 +751,6 @@ void Cache::ClearAll()
         }
         *keep = nullptr;
     }
-    for (cacheLine* l = dropped; l; l = l->next)
-        if (l->url.String())
-            l->Remove();
     FreeLines(dropped);
 }
 
@@ -745,6 +779,7 @@ void Cache::Shutdown()
 {
     cacheLine* list;
     bool write;
+    std::vector<Resource*> held;
     {
         MutexLocker locker(lock);
         if (shutDown)
@@ -754,6 +789,8 @@ void Cache::Shutdown()
         list = lines;
         lines = nullptr;
         getter = nullptr;
+        held.swap(retired);
+        handOuts.clear();
     }
     {
         MutexLocker post(postLock);
@@ -762,6 +799,8 @@ void Cache::Shutdown()
     if (write)
         WriteLog(list);
     FreeLines(list);
+    for (Resource* r : held)
+        r->Release();
 }
 
 void Cache::WriteLog(cacheLine* list)

@@ -18,11 +18,13 @@
 // cache folder, and the exit write never replaces an existing file, so a
 // stale or planted log line cannot touch a file elsewhere.
 //
-// Resources are reference-counted: each line holds one reference, and every
-// resource handed out by Find or Retrieve is also held for the calling
-// thread until that thread's next Find or Retrieve, long enough for the
-// caller (a Url) to take its own. A page keeps its resource when ClearAll or
-// Remove drops the line.
+// Resources are reference-counted: each line holds one reference and each Url
+// one for its resource, so a page keeps its resource when ClearAll or Remove
+// drops the line. Between Find or Retrieve handing a resource to a thread
+// and that thread's Url taking its reference, another thread may drop the
+// line: the cache remembers the last resource handed to each thread, and a
+// line's reference to a resource another thread was just given is released
+// only once that thread has come back to the cache (or at exit).
 //
 // Threads: used from window threads (Find, asynchronous Retrieve, ClearAll)
 // and from every download worker (synchronous Retrieve). The list, the
@@ -42,6 +44,8 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 class BMessage;
 
@@ -71,7 +75,8 @@ public:
         bool IsValid() const;
         bool IsValidAt(time_t now) const;
         // Drops the resource (state 2 also deletes the cache file when it
-        // lies inside the cache folder); states 2 and 3 become 0.
+        // lies inside the cache folder); states 2 and 3 become 0. With an
+        // owner, its lock must be held.
         void Remove();
     };
 
@@ -114,6 +119,10 @@ public:
     const std::string& Folder() const { return folder; }
 
 private:
+    struct HandOut {
+        std::thread::id thread;
+        const Resource* resource;   // compared only, never dereferenced
+    };
     struct Overflow {
         ResourceGetter* getter;   // not owned
         std::unique_ptr<BMessage> request;
@@ -130,6 +139,12 @@ private:
     // never be delivered (no worker, or the worker has quit).
     bool Post(ResourceGetter* getter, std::unique_ptr<BMessage> request, const char* key)
         VN_EXCLUDES(postLock);
+    // Records r as the last resource handed to the calling thread.
+    void HandOutLocked(Resource* r) VN_REQUIRES(lock);
+    // Drops a line's reference now, or later when another thread was just
+    // handed r and has not yet taken its own.
+    void RetireLocked(Resource* r) VN_REQUIRES(lock);
+    void ReleaseRetiredLocked() VN_REQUIRES(lock);
     void WriteLog(cacheLine* list);
     static void FreeLines(cacheLine* list);
 
@@ -139,6 +154,8 @@ private:
     ResourceGetter* getter VN_GUARDED_BY(lock) = nullptr;
     bool shutDown VN_GUARDED_BY(lock) = false;
     bool initialised VN_GUARDED_BY(lock) = false;
+    std::vector<HandOut> handOuts VN_GUARDED_BY(lock);
+    std::vector<Resource*> retired VN_GUARDED_BY(lock);   // references still held
 
     Mutex postLock;   // taken without lock held, never the other way round
     std::deque<Overflow> overflow VN_GUARDED_BY(postLock);
