@@ -769,6 +769,15 @@ int Cache::StateOf(const char* url)
     return -1;
 }
 
+int Cache::CountLines(const char* url)
+{
+    MutexLocker locker(lock);
+    int n = 0;
+    for (cacheLine* l = lines; l; l = l->next)
+        n += l->url.String() && std::strcmp(l->url.String(), url) == 0;
+    return n;
+}
+
 size_t Cache::OverflowCount()
 {
     MutexLocker post(postLock);

@@ -114,6 +114,8 @@ public:
     int Count();
     // The state of the line for url, -1 when there is none.
     int StateOf(const char* url);
+    // How many lines have the URL text url (never more than one).
+    int CountLines(const char* url);
     size_t OverflowCount();
     const std::string& LogPath() const { return logPath; }
     const std::string& Folder() const { return folder; }
