@@ -393,7 +393,11 @@ void Cache::Init()
         line->state = kOnDisk;
         if (TraceOn(kTraceCache))
             DiagOut("Creating resource %s url %s\n", file.c_str(), url.c_str());
-        std::string full = file[0] == '/' ? file : folder + file;
+        // A bare name lies in the cache folder; the '/' is added when the
+        // location lacks it, as the exit write does for new files.
+        std::string full = file;
+        if (file[0] != '/')
+            full = (folder.empty() || folder.back() == '/' ? folder : folder + '/') + file;
         CacheResource* r = new CacheResource(file.c_str(), full.c_str());
         r->size = int32_t(size);
         r->date = time_t(date);

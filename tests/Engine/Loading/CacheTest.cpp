@@ -462,3 +462,20 @@ TEST_F(CacheTest, ExitWithoutInitLeavesTheLogAlone)
     local.Shutdown();
     EXPECT_EQ(ReadFile(LogFile()), "keep\n");
 }
+
+TEST_F(CacheTest, CacheLocationWithoutTrailingSlashStillFindsBareNames)
+{
+    std::string location = folder.substr(0, folder.size() - 1);   // no '/'
+    Pref::Default.SetCacheLocation(location.c_str());
+    Cache::cache.Init();
+    Cache::cache.AddResource("http://h.example/x.png", Memory("PNG", "image/png"));
+    Cache::cache.Shutdown();
+    auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][3].find('/'), std::string::npos);   // a bare name
+    EXPECT_EQ(ReadFile(folder + lines[0][3]), "PNG");
+    Cache::cache.Init();
+    Url again("http://h.example/x.png", nullptr, true, false);
+    ASSERT_NE(again.GetResource(), nullptr);
+    EXPECT_EQ(std::string(again.GetResource()->CachedFile()), folder + lines[0][3]);
+}
