@@ -8,6 +8,7 @@
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -443,20 +444,67 @@ void Cache::SetResourceGetter(ResourceGetter* g)
 
 void Cache::ForgetResourceGetter(ResourceGetter* g)
 {
+    if (!g)
+        return;
     {
         MutexLocker post(postLock);
         for (auto it = overflow.begin(); it != overflow.end();)
             it = it->getter == g ? overflow.erase(it) : it + 1;
     }
-    MutexLocker locker(lock);
-    if (getter == g)
-        getter = nullptr;
-    for (cacheLine* l = lines; l; l = l->next)
-        if (l->pendingFor == g) {
-            if (l->state == kPending)
-                l->state = kExpired;
+    std::vector<HandOver> posts;
+    {
+        MutexLocker locker(lock);
+        if (getter == g)
+            getter = nullptr;
+        for (cacheLine* l = lines; l; l = l->next) {
+            l->waiters.erase(std::remove(l->waiters.begin(), l->waiters.end(), g), l->waiters.end());
+            if (l->pendingFor != g)
+                continue;
             l->pendingFor = nullptr;
+            if (!HandOverLocked(l, &posts) && l->fetching == 0 && l->state == kPending)
+                l->state = kExpired;
         }
+    }
+    SendHandOvers(posts);
+}
+
+bool Cache::HandOverLocked(cacheLine* line, std::vector<HandOver>* posts)
+{
+    if (line->fetching > 0 || line->pendingFor || line->waiters.empty() || !line->url.String())
+        return false;
+    ResourceGetter* next = line->waiters.front();
+    line->waiters.erase(line->waiters.begin());
+    line->pendingFor = next;
+    posts->push_back(HandOver{next, line->url.String()});
+    return true;
+}
+
+void Cache::SendHandOvers(const std::vector<HandOver>& posts)
+{
+    for (const HandOver& h : posts) {
+        auto request = std::make_unique<BMessage>(kMsgGetImage);
+        request->AddString("url", h.key.c_str());
+        request->AddBool("reformat", true);
+        if (!Post(h.getter, std::move(request), h.key.c_str()))
+            RevertPending(h.key.c_str(), h.getter);
+    }
+}
+
+void Cache::FetchDone(const char* url, ResourceGetter* g)
+{
+    if (!url)
+        return;
+    std::vector<HandOver> posts;
+    {
+        MutexLocker locker(lock);
+        cacheLine* line = FindLineLocked(url);
+        if (!line)
+            return;
+        if (line->pendingFor == g)
+            line->pendingFor = nullptr;
+        HandOverLocked(line, &posts);
+    }
+    SendHandOvers(posts);
 }
 
 Cache::cacheLine* Cache::FindLineLocked(const char* url)
@@ -558,6 +606,7 @@ bool Cache::MarkPendingLocked(const char* url, time_t now)
         return false;
     line->state = kPending;
     line->pendingFor = nullptr;
+    line->waiters.clear();
     return true;
 }
 
@@ -591,15 +640,17 @@ bool Cache::AddResource(const char* url, Resource* r)
 
 void Cache::RevertPending(const char* url, ResourceGetter* g)
 {
-    MutexLocker locker(lock);
-    for (cacheLine* l = lines; l; l = l->next)
-        if (l->url.String() && std::strcmp(l->url.String(), url) == 0) {
-            if (l->state == kPending && l->pendingFor == g) {
-                l->state = kExpired;
-                l->pendingFor = nullptr;
-            }
+    std::vector<HandOver> posts;
+    {
+        MutexLocker locker(lock);
+        cacheLine* l = FindLineLocked(url);
+        if (!l || l->state != kPending || l->pendingFor != g)
             return;
-        }
+        l->pendingFor = nullptr;
+        if (!HandOverLocked(l, &posts) && l->fetching == 0)
+            l->state = kExpired;
+    }
+    SendHandOvers(posts);
 }
 
 bool Cache::Post(ResourceGetter* g, std::unique_ptr<BMessage> request, const char* key)
@@ -670,9 +721,15 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
                 return r;
             queue = MarkPendingLocked(key.c_str(), now);
             g = getter;
-            if (queue)
-                if (cacheLine* line = FindLineLocked(key.c_str()))
+            if (cacheLine* line = FindLineLocked(key.c_str())) {
+                if (queue) {
                     line->pendingFor = g;
+                } else if (line->state == kPending && (line->pendingFor || line->fetching > 0) && g
+                    && g != line->pendingFor
+                    && std::find(line->waiters.begin(), line->waiters.end(), g) == line->waiters.end()) {
+                    line->waiters.push_back(g);
+                }
+            }
         }
         if (!queue) {
             if (TraceOn(kTraceCache))
@@ -710,22 +767,35 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         {
             MutexLocker locker(lock);
             marked = MarkPendingLocked(key.c_str(), std::time(nullptr));
+            if (cacheLine* line = FindLineLocked(key.c_str()))
+                line->fetching++;
         }
         if (TraceOn(kTraceGetter))
             DiagOut("Cache->%s for url %s ...\n", p->name, key.c_str());
         if (p->getter(url, &r) != 0)
             DiagErr("%s error when downloading : %s\n", p->name, key.c_str());
-        if (!r && marked)
-            RevertPending(key.c_str(), nullptr);
+        std::vector<HandOver> posts;
+        {
+            MutexLocker locker(lock);
+            if (r) {
+                StoreLocked(key.c_str(), r);
+                HandOutLocked(r);
+            }
+            if (cacheLine* line = FindLineLocked(key.c_str())) {
+                if (line->fetching > 0)
+                    line->fetching--;
+                // A failed fetch of a line this call made pending leaves it
+                // as it was: nothing is on its way.
+                if (!HandOverLocked(line, &posts) && !r && marked && line->fetching == 0 && !line->pendingFor
+                    && line->state == kPending)
+                    line->state = kExpired;
+            }
+        }
+        SendHandOvers(posts);
     }
     if (!r) {
         url->SetError();
         return nullptr;
-    }
-    {
-        MutexLocker locker(lock);
-        StoreLocked(key.c_str(), r);
-        HandOutLocked(r);
     }
     if (r->location && r->location[0])
         url->SetLocation(r->location);
@@ -742,7 +812,10 @@ void Cache::ClearAll()
         cacheLine* l = lines;
         while (l) {
             cacheLine* next = l->next;
-            if (l->state == kPending) {
+            // A download on its way keeps its line, so it is not queued a
+            // second time; a line whose fetch failed goes, so it can be
+            // asked for again.
+            if (l->state == kPending && (l->pendingFor || l->fetching > 0)) {
                 *keep = l;
                 keep = &l->next;
             } else {

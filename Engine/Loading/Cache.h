@@ -35,6 +35,11 @@
 // Download requests that do not fit a worker's queue (capacity 100) wait in
 // an overflow list and are posted as the worker drains its queue
 // (DrainOverflow, called by the worker after each message): none is lost.
+// A request for a URL already being fetched for another worker is not
+// queued a second time; that worker is remembered and sent the request when
+// the first is done (FetchDone), so its window is told too. A request that
+// cannot be posted (no worker yet, or the worker has quit) does not leave
+// its line pending.
 
 #include "Engine/Base/StrRef.h"
 #include "Engine/Forward.h"
@@ -70,6 +75,11 @@ public:
         Resource* resource = nullptr;          // one reference held by the line
         const Cache* owner = nullptr;          // not owned; its folder bounds Remove
         ResourceGetter* pendingFor = nullptr;  // not owned; the worker a request went to
+        int fetching = 0;                      // getters running for the line now
+        // Other workers whose windows asked while the download was under
+        // way (not owned); each gets the request once it is over, finds the
+        // result in the cache and notifies its own window.
+        std::vector<ResourceGetter*> waiters;
 
         // The freshness rule, judged now (IsValid) or at a given time.
         bool IsValid() const;
@@ -109,6 +119,9 @@ public:
     void Shutdown();
     // Posts the overflow requests for getter while its queue takes them.
     void DrainOverflow(ResourceGetter* getter);
+    // Called by a worker when it has handled its request for url: a worker
+    // that asked for the same URL meanwhile is sent the request in turn.
+    void FetchDone(const char* url, ResourceGetter* getter);
 
     // Observers (tests and diagnostics).
     int Count();
@@ -136,6 +149,16 @@ private:
     cacheLine* NewLineLocked(const char* url) VN_REQUIRES(lock);
     bool MarkPendingLocked(const char* url, time_t now) VN_REQUIRES(lock);
     void StoreLocked(const char* url, Resource* resource) VN_REQUIRES(lock);
+    struct HandOver {
+        ResourceGetter* getter;   // not owned
+        std::string key;
+    };
+    // When nobody works on line any more, its first waiter takes the
+    // request over (to be posted by SendHandOvers, without the lock).
+    bool HandOverLocked(cacheLine* line, std::vector<HandOver>* posts) VN_REQUIRES(lock);
+    void SendHandOvers(const std::vector<HandOver>& posts) VN_EXCLUDES(lock);
+    // A request that could not be posted to getter: the next waiter takes
+    // it over, else the line goes back to state 0.
     void RevertPending(const char* url, ResourceGetter* getter) VN_EXCLUDES(lock);
     // Posts (or keeps in the overflow list) one request; false when it can
     // never be delivered (no worker, or the worker has quit).

@@ -479,3 +479,77 @@ TEST_F(CacheTest, CacheLocationWithoutTrailingSlashStillFindsBareNames)
     ASSERT_NE(again.GetResource(), nullptr);
     EXPECT_EQ(std::string(again.GetResource()->CachedFile()), folder + lines[0][3]);
 }
+
+namespace {
+// A looper that is never run: what is posted to it stays in its queue.
+class Mailbox : public BLooper {
+public:
+    Mailbox() : BLooper("mailbox", 10, 10) {}
+    std::unique_ptr<BMessage> Next() { return Dequeue(false); }
+};
+}   // namespace
+
+TEST_F(CacheTest, SecondWindowAskingDuringADownloadIsToldWhenItEnds)
+{
+    Cache::cache.Init();
+    std::string page = dir + "/shared.html";
+    WriteFile(page, "shared");
+    const std::string location = "file://" + page;
+    Mailbox windowA, windowB;
+    ResourceGetter workerA(&windowA), workerB(&windowB);
+    Cache::cache.SetResourceGetter(&workerA);
+    Url a(location.c_str(), nullptr, true, true);
+    Cache::cache.SetResourceGetter(&workerB);
+    Url b(location.c_str(), nullptr, true, true);
+    EXPECT_EQ(workerA.CountQueued(), 1);
+    EXPECT_EQ(workerB.CountQueued(), 0);   // not queued twice
+
+    BMessage request(kMsgGetImage);
+    request.AddString("url", a.String());
+    testing::internal::CaptureStderr();
+    workerA.MessageReceived(&request);   // A's worker fetches
+    EXPECT_NE(windowA.Next(), nullptr);
+    EXPECT_EQ(workerB.CountQueued(), 1);   // B's worker is sent the request in turn
+    workerB.MessageReceived(&request);   // finds it in the cache
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(windowB.Next(), nullptr);
+    EXPECT_EQ(Cache::cache.StateOf(a.String()), Cache::kInMemory);
+}
+
+TEST_F(CacheTest, ClosedWindowHandsItsDownloadToTheNextAsker)
+{
+    Cache::cache.Init();
+    Mailbox windowB;
+    ResourceGetter workerB(&windowB);
+    {
+        ResourceGetter workerA(nullptr);
+        Cache::cache.SetResourceGetter(&workerA);
+        Url a("http://h.example/both", nullptr, true, true);
+        Cache::cache.SetResourceGetter(&workerB);
+        Url b("http://h.example/both", nullptr, true, true);
+        EXPECT_EQ(workerB.CountQueued(), 0);
+    }   // A's frame goes with its queue
+    EXPECT_EQ(workerB.CountQueued(), 1);
+    EXPECT_EQ(Cache::cache.StateOf("http://h.example/both"), Cache::kPending);
+}
+
+TEST_F(CacheTest, ClearAllForgetsAFailedDownloadSoItCanBeAskedAgain)
+{
+    Cache::cache.Init();
+    Mailbox window;
+    ResourceGetter worker(&window);
+    Cache::cache.SetResourceGetter(&worker);
+    Url first("http://h.example/fails", nullptr, true, true);
+    BMessage request(kMsgGetImage);
+    request.AddString("url", "http://h.example/fails");
+    testing::internal::CaptureStderr();
+    worker.MessageReceived(&request);   // no connection
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Cache::cache.StateOf("http://h.example/fails"), Cache::kPending);
+    Url again("http://h.example/fails", nullptr, true, true);
+    EXPECT_EQ(worker.CountQueued(), 1);   // only the first request
+    Cache::cache.ClearAll();   // the browser's Reload
+    EXPECT_EQ(Cache::cache.StateOf("http://h.example/fails"), -1);
+    Url retry("http://h.example/fails", nullptr, true, true);
+    EXPECT_EQ(worker.CountQueued(), 2);
+}
