@@ -446,11 +446,9 @@ void Cache::ForgetResourceGetter(ResourceGetter* g)
 {
     if (!g)
         return;
-    {
-        MutexLocker post(postLock);
-        for (auto it = overflow.begin(); it != overflow.end();)
-            it = it->getter == g ? overflow.erase(it) : it + 1;
-    }
+    MutexLocker post(postLock);
+    for (auto it = overflow.begin(); it != overflow.end();)
+        it = it->getter == g ? overflow.erase(it) : it + 1;
     std::vector<HandOver> posts;
     {
         MutexLocker locker(lock);
@@ -494,6 +492,7 @@ void Cache::FetchDone(const char* url, ResourceGetter* g)
 {
     if (!url)
         return;
+    MutexLocker post(postLock);
     std::vector<HandOver> posts;
     {
         MutexLocker locker(lock);
@@ -659,7 +658,6 @@ bool Cache::Post(ResourceGetter* g, std::unique_ptr<BMessage> request, const cha
         DiagErr("Cache::Retrieve: no download worker for %s\n", key);
         return false;
     }
-    MutexLocker post(postLock);
     bool waiting = false;
     for (const Overflow& o : overflow)
         if (o.getter == g) {
@@ -683,21 +681,19 @@ bool Cache::Post(ResourceGetter* g, std::unique_ptr<BMessage> request, const cha
 
 void Cache::DrainOverflow(ResourceGetter* g)
 {
+    MutexLocker post(postLock);
     std::vector<std::string> lost;
-    {
-        MutexLocker post(postLock);
-        for (auto it = overflow.begin(); it != overflow.end();) {
-            if (it->getter != g) {
-                ++it;
-                continue;
-            }
-            status_t s = g->PostMessage(it->request.get());
-            if (s == B_WOULD_BLOCK)
-                break;
-            if (s != B_OK)
-                lost.push_back(it->key);
-            it = overflow.erase(it);
+    for (auto it = overflow.begin(); it != overflow.end();) {
+        if (it->getter != g) {
+            ++it;
+            continue;
         }
+        status_t s = g->PostMessage(it->request.get());
+        if (s == B_WOULD_BLOCK)
+            break;
+        if (s != B_OK)
+            lost.push_back(it->key);
+        it = overflow.erase(it);
     }
     for (const std::string& key : lost)
         RevertPending(key.c_str(), g);
@@ -709,6 +705,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         return nullptr;
     const std::string key = url->String();
     if (async) {
+        MutexLocker post(postLock);
         bool queue;
         ResourceGetter* g;
         {
@@ -774,6 +771,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
             DiagOut("Cache->%s for url %s ...\n", p->name, key.c_str());
         if (p->getter(url, &r) != 0)
             DiagErr("%s error when downloading : %s\n", p->name, key.c_str());
+        MutexLocker post(postLock);
         std::vector<HandOver> posts;
         {
             MutexLocker locker(lock);

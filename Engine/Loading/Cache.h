@@ -156,14 +156,13 @@ private:
     // When nobody works on line any more, its first waiter takes the
     // request over (to be posted by SendHandOvers, without the lock).
     bool HandOverLocked(cacheLine* line, std::vector<HandOver>* posts) VN_REQUIRES(lock);
-    void SendHandOvers(const std::vector<HandOver>& posts) VN_EXCLUDES(lock);
+    void SendHandOvers(const std::vector<HandOver>& posts) VN_REQUIRES(postLock) VN_EXCLUDES(lock);
     // A request that could not be posted to getter: the next waiter takes
     // it over, else the line goes back to state 0.
-    void RevertPending(const char* url, ResourceGetter* getter) VN_EXCLUDES(lock);
+    void RevertPending(const char* url, ResourceGetter* getter) VN_REQUIRES(postLock) VN_EXCLUDES(lock);
     // Posts (or keeps in the overflow list) one request; false when it can
     // never be delivered (no worker, or the worker has quit).
-    bool Post(ResourceGetter* getter, std::unique_ptr<BMessage> request, const char* key)
-        VN_EXCLUDES(postLock);
+    bool Post(ResourceGetter* getter, std::unique_ptr<BMessage> request, const char* key) VN_REQUIRES(postLock);
     // Records r as the last resource handed to the calling thread.
     void HandOutLocked(Resource* r) VN_REQUIRES(lock);
     // Drops a line's reference now, or later when another thread was just
@@ -182,7 +181,10 @@ private:
     std::vector<HandOut> handOuts VN_GUARDED_BY(lock);
     std::vector<Resource*> retired VN_GUARDED_BY(lock);   // references still held
 
-    Mutex postLock;   // taken without lock held, never the other way round
+    // Held by every path that posts to a worker, from choosing the worker
+    // to the post, and by ForgetResourceGetter: once a worker is forgotten
+    // nothing posts to it any more. Taken before lock, never while holding it.
+    Mutex postLock;
     std::deque<Overflow> overflow VN_GUARDED_BY(postLock);
 
     // Set by Init (window thread, before any worker runs), then read only.

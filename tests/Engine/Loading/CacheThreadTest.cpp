@@ -42,10 +42,14 @@ TEST_F(CacheThreadTest, WorkersFetchWhileTheWindowFindsAndClears)
         }
         urls.push_back("file://" + path);
     }
-    NoticeCounter window;
+    // Two windows, each with its worker; the window thread switches between
+    // them as frames do.
+    NoticeCounter window, otherWindow;
     window.Run();
-    ResourceGetter worker(&window);
+    otherWindow.Run();
+    ResourceGetter worker(&window), otherWorker(&otherWindow);
     worker.Run();
+    otherWorker.Run();
     Cache::cache.SetResourceGetter(&worker);
 
     std::atomic<int> wrong{0};
@@ -68,6 +72,7 @@ TEST_F(CacheThreadTest, WorkersFetchWhileTheWindowFindsAndClears)
         });
     int round = 0;
     while (running.load() > 0) {
+        Cache::cache.SetResourceGetter(round % 2 ? &worker : &otherWorker);
         Url look(urls[round % kUrls].c_str(), nullptr, true, true);
         if (Resource* r = look.GetIfAvail())
             if (r->size != sizes[round % kUrls])
@@ -78,7 +83,9 @@ TEST_F(CacheThreadTest, WorkersFetchWhileTheWindowFindsAndClears)
     for (auto& f : fetchers)
         f.join();
     worker.Quit();
+    otherWorker.Quit();
     window.Quit();
+    otherWindow.Quit();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(wrong.load(), 0);
     for (const std::string& u : urls) {
