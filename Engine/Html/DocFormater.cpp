@@ -717,13 +717,16 @@ void DocFormater::format()
     }
     if (!relationsDone)
         DiagErr("Error RelationSet not called\n");
+    // The document band has the frame's width before the dynamic sizes are
+    // computed too: a rule measures itself against its band here.
+    int width = frame != nullptr ? frame->width : 0;
+    if (root->constraint != nullptr)
+        root->constraint->Reset(0, width);
     for (DocElem* e = lastAdded; e != nullptr; e = e->sourcePrev)
         if (e->constraint != nullptr)
             e->dynamicGeometry(frame);
-    int width = frame != nullptr ? frame->width : 0;
-    if (root->constraint != nullptr) {
+    if (root->constraint != nullptr)
         root->constraint->Reset(0, width);
-    }
 
     placed.clear();
     DocWalker walker(root);
