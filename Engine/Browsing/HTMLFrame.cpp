@@ -60,6 +60,10 @@ void HTMLFrame::SetUrl(UrlQuery* q)
     std::unique_ptr<UrlQuery> taken(q);
     if (!taken)
         return;
+    if (!taken->Url() || !taken->Url()[0]) {
+        Alert("Invalid URL (empty string)");
+        return;
+    }
     Cache::cache.SetResourceGetter(resourceGetter.get());
     auto url = std::make_unique<Url>(taken.get(), document.url.get(), true, true);
     if (!url->IsValid()) {
@@ -87,7 +91,8 @@ void HTMLFrame::CheckUrl()
         const char* target = res->location;
         const char* current = query->Url() ? query->Url() : "";
         bool moved = target && std::strcmp(target, current) != 0;
-        if (moved && std::strncmp(target, "file:", 5) == 0 && pendingUrl->GetProtocol()->hasHost) {
+        const Protocol* named = moved ? Url::ProtocolOf(target) : nullptr;
+        if (named && named->id == kProtocolFile && pendingUrl->GetProtocol()->hasHost) {
             // A remote server must not make the browser open local files.
             DiagErr("HTMLFrame::CheckUrl() redirect to local file refused : %s\n", target);
             break;

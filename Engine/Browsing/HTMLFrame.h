@@ -61,6 +61,9 @@ public:
     // Abandons the pending navigation, if any (the Stop button).
     void Stop();
     bool IsWaiting() const { return pendingUrl != nullptr; }
+    // The navigation in progress (null when idle).
+    const Url* PendingUrl() const { return pendingUrl.get(); }
+    const UrlQuery* PendingQuery() const { return query.get(); }
 
     DocFormater* Formatter() const { return formatter.get(); }
     ResourceGetter* Getter() const { return resourceGetter.get(); }

@@ -6,6 +6,7 @@
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -203,7 +204,10 @@ void HttpServerConnection::SetError(const char* message)
 
 void HttpServerConnection::ReportTimeout(const char* what)
 {
-    DiagErr("HttpServerConnection: no %s from %s:%d within %d ms\n", what, host.c_str(), port,
+    // Names the peer actually waited for: the proxy on a proxy connection.
+    char dotted[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &address.sin_addr, dotted, sizeof dotted);
+    DiagErr("HttpServerConnection: %s %s:%d within %d ms\n", what, dotted, int(ntohs(address.sin_port)),
         ConnectionMgr::Timeout());
 }
 
@@ -265,7 +269,7 @@ void HttpServerConnection::OpenConnection(Url* url)
     fcntl(socket, F_SETFL, flags);
     if (rc < 0) {
         if (timedOutConnect)
-            ReportTimeout("connection");
+            ReportTimeout("could not connect to");
         else
             DiagPerror("connect");
         ::close(socket);
@@ -397,7 +401,7 @@ bool HttpServerConnection::SendAll(const char* bytes, size_t length)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            ReportTimeout("progress sending");
+            ReportTimeout("could not send to");
             return false;
         }
         if (n <= 0) {
@@ -476,7 +480,7 @@ long HttpServerConnection::ReadSome(char* buffer, size_t size)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             timedOut = true;
-            ReportTimeout("answer");
+            ReportTimeout("no answer from");
         }
         return long(n);
     }
@@ -579,12 +583,7 @@ int HttpServerConnection::ReadHttpStatus(int* status)
 
 int HttpServerConnection::ReadHeaderLines(bool parse)
 {
-    for (int lines = 0;; lines++) {
-        if (lines >= kMaxHeaderLines) {
-            DiagErr("HTTP WARNING : more than %d header lines\n", kMaxHeaderLines);
-            SetError(kBadHeader);
-            return -1;
-        }
+    for (int lines = 1;; lines++) {
         char line[kHeaderLineSize];
         bool cut;
         size_t got;
@@ -594,6 +593,10 @@ int HttpServerConnection::ReadHeaderLines(bool parse)
         if (end == kLineTooLong || headerBytes > kMaxHeaderBlock) {
             DiagErr("HTTP WARNING : header block larger than %zu bytes\n", kMaxHeaderBlock);
             SetError(kBadHeader);
+            return -1;
+        }
+        if (end == kLineError && timedOut) {
+            SetError(kTimedOut);
             return -1;
         }
         if (got == 0 || end == kLineError)
@@ -607,6 +610,11 @@ int HttpServerConnection::ReadHeaderLines(bool parse)
         }
         if (line[0] == '\0')
             return end == kLineComplete ? 0 : -1;
+        if (lines > kMaxHeaderLines) {
+            DiagErr("HTTP WARNING : more than %d header lines\n", kMaxHeaderLines);
+            SetError(kBadHeader);
+            return -1;
+        }
         if (cut)
             DiagErr("HTTP WARNING : header line longer than %zu bytes cut: %s\n", sizeof line - 1, line);
         if (parse)

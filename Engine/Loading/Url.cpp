@@ -246,6 +246,10 @@ void Url::ToAbsolute(const Url* base)
         return;
     if (!protocol)
         protocol = base->protocol;
+    // A reference naming another protocol ("file:///x" on an http page) is
+    // not made relative to the base: it would borrow the base's host.
+    if (protocol != base->protocol)
+        return;
     if (host[0] == '\0') {
         std::memcpy(host, base->host, sizeof host);
         port = base->port;
@@ -273,6 +277,19 @@ void Url::ToAbsolute(const Url* base)
             DiagErr("URL DIRNAME(..) apres %s + %s\n", d.c_str(), file.c_str());
     }
     file = d + "/" + file;
+}
+
+const Protocol* Url::ProtocolOf(const char* location)
+{
+    if (!location)
+        return nullptr;
+    std::string cleaned;
+    if (!CleanLocation(location, std::strlen(location), &cleaned))
+        return nullptr;
+    for (const Protocol* p = protocol_list; p->name; p++)
+        if (cleaned.compare(0, std::strlen(p->name), p->name) == 0)
+            return p;
+    return nullptr;
 }
 
 Resource* Url::GetIfAvail()

@@ -103,6 +103,10 @@ public:
     // Resolves a relative reference against base (leading "./" and "../").
     void ToAbsolute(const Url* base);
 
+    // The protocol row a location names by itself (after dropping tab, CR
+    // and LF, as parsing does), or null when it names none.
+    static const Protocol* ProtocolOf(const char* location);
+
     // The resource found or fetched for this URL. The Url holds a reference
     // to it (Resource::Acquire), so it stays valid after the cache drops it.
     Resource* GetResource() const { return resource; }

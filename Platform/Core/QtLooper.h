@@ -2,11 +2,16 @@
 
 // A looper whose messages are handled on the Qt GUI thread: PostMessage from
 // any thread queues a copy and wakes the Qt event loop, which dispatches it
-// with the looper locked. Browser windows are of this kind.
+// with the looper locked. Browser windows are of this kind. The wake-up is a
+// queued call on the application object, so the handlers run on the thread
+// that owns the QCoreApplication.
 
 #include "Platform/Core/Looper.h"
 
+#include <memory>
+
 class QObject;
+struct QtLooperState;
 
 class BQtLooper : public BLooper {
 public:
@@ -26,5 +31,8 @@ protected:
     void WakeUp() override;
 
 private:
-    QObject* receiver = nullptr;   // lives on the GUI thread
+    // Shared with the events already posted to the Qt event loop, which may
+    // be delivered after the looper is gone; they find it null then.
+    std::shared_ptr<QtLooperState> state;
+    void Drain(size_t limit);
 };

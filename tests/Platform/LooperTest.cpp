@@ -119,12 +119,15 @@ TEST(LooperThreadTest, DeliversInOrderOnItsOwnThreadLocked)
     EXPECT_EQ(seen.front(), FourCC("GIMG"));
     for (uint32 i = 1; i <= 20; ++i)
         EXPECT_EQ(seen[i], i);
+    // Between messages (the loop does not hold the lock) there is none.
+    looper.Lock();
+    EXPECT_EQ(looper.CurrentMessage(), nullptr);
+    looper.Unlock();
     std::lock_guard<std::mutex> guard(looper.mutex);
     EXPECT_TRUE(looper.allLocked);
     EXPECT_TRUE(looper.allCurrent);
     for (std::thread::id id : looper.threads)
         EXPECT_NE(id, std::this_thread::get_id());
-    EXPECT_EQ(looper.CurrentMessage(), nullptr);
     EXPECT_EQ(looper.PostMessage(static_cast<const BMessage*>(nullptr)), B_BAD_VALUE);
 }
 

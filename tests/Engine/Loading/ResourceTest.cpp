@@ -76,7 +76,7 @@ TEST(ResourceInfoTest, Defaults)
     EXPECT_EQ(r.location, nullptr);
 }
 
-TEST(ResourceTest, FileNameDecoding)
+TEST(FileNameTest, Decoding)
 {
     const struct {
         const char* path;

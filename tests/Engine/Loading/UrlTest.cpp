@@ -137,6 +137,7 @@ TEST(UrlTest, ResolutionAgainstABase)
         {"https://secure.example/z", "https://secure.example/z", ""},
         {"http://other.org:81", "http://other.org:81/", ""},
         {"HTTP://x/y", "http://www.example.com/dir/HTTP://x/y", ""},
+        {"file:///tmp/a.html", "file:///tmp/a.html", ""},   // no host borrowed
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.ref);

@@ -1,0 +1,97 @@
+// A server that stops talking costs the client one time-out and one line on
+// standard error, wherever in the exchange it stops.
+#include "Engine/Http/ConnectionMgr.h"
+#include "tests/Engine/Http/HttpTestUtil.h"
+#include "tests/Support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+}   // namespace
+
+TEST(HttpTimeoutTest, SilentServerGivesUp)
+{
+    ScopedTimeout timeout(300);
+    using After = TestHttpResponse::After;
+    const struct {
+        const char* name;
+        TestHttpResponse response;
+        int rc;
+        std::string body;
+    } kCases[] = {
+        {"never answers", TestHttpResponse::Silent(), -1, ""},
+        {"stops inside the status line", TestHttpResponse::Raw("HTTP/1.1 200", After::KeepOpen), -1, ""},
+        {"stops inside the headers", TestHttpResponse::Raw("HTTP/1.1 200 OK\r\nX-A: 1\r\n", After::KeepOpen), -1,
+            ""},
+        {"stops inside the body",
+            TestHttpResponse::Raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789", After::KeepOpen), 0,
+            "0123456789"},
+        {"stops between chunks",
+            TestHttpResponse::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n", After::KeepOpen),
+            0, "ok"},
+        {"no length, never closes", TestHttpResponse::Raw("HTTP/1.1 200 OK\r\n\r\nopen", After::KeepOpen), 0,
+            "open"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer server;
+        server.Enqueue(c.response);
+        FetchResult f = Fetch(server.Url("/slow"));
+        EXPECT_EQ(f.rc, c.rc) << f.errors;
+        EXPECT_EQ(f.body, c.body);
+        EXPECT_GE(f.elapsedMs, 250);
+        EXPECT_LT(f.elapsedMs, 3000);
+        std::string line = "HttpServerConnection: no answer from 127.0.0.1:" + std::to_string(server.Port())
+            + " within 300 ms\n";
+        EXPECT_EQ(Count(f.errors, line), 1u) << f.errors;
+        if (c.rc != 0) {
+            EXPECT_NE(f.errors.find("Reason : Server did not answer in time\n"), std::string::npos) << f.errors;
+        }
+    }
+}
+
+TEST(HttpTimeoutTest, ConnectGivesUp)
+{
+    // A listener whose accept queue is full drops new handshakes, so a
+    // connect to it never completes.
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 8; i++) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers.push_back(fd);
+    }
+    usleep(100 * 1000);
+
+    ScopedTimeout timeout(300);
+    FetchResult f = Fetch("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/x");
+    EXPECT_EQ(f.rc, -1);
+    EXPECT_LT(f.elapsedMs, 3000);
+    EXPECT_NE(f.errors.find("HttpServerConnection: could not connect to 127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + " within 300 ms\n"), std::string::npos) << f.errors;
+    EXPECT_NE(f.errors.find("Reason : Could not connect to server\n"), std::string::npos);
+    for (int fd : fillers)
+        close(fd);
+    close(listener);
+}
