@@ -72,6 +72,9 @@ public:
     // The document size last reported through SetFrame (-1 before).
     int DocumentWidth() const { return docWidth; }
     int DocumentHeight() const { return docHeight; }
+    // Draws the frame slots into painter (document coordinates) until
+    // called with null; paint events do this themselves (tests).
+    void SetPainter(QPainter* p) { painter = p; }
     // Runs the formatter's queued events (layout) without drawing; true when
     // something was queued.
     bool Settle();
