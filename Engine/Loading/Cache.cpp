@@ -496,7 +496,7 @@ void Cache::FetchDone(const char* url, ResourceGetter* g)
     std::vector<HandOver> posts;
     {
         MutexLocker locker(lock);
-        cacheLine* line = FindLineLocked(url);
+        cacheLine* line = FindLineLocked(url, false);
         if (!line)
             return;
         if (line->pendingFor == g)
@@ -506,11 +506,11 @@ void Cache::FetchDone(const char* url, ResourceGetter* g)
     SendHandOvers(posts);
 }
 
-Cache::cacheLine* Cache::FindLineLocked(const char* url)
+Cache::cacheLine* Cache::FindLineLocked(const char* url, bool trace)
 {
     for (cacheLine* l = lines; l; l = l->next)
         if (l->url.String() && std::strcmp(l->url.String(), url) == 0) {
-            if (TraceOn(kTraceCache))
+            if (trace && TraceOn(kTraceCache))
                 DiagOut("FindCacheLine : %s already has a cache entry\n", url);
             return l;
         }
@@ -642,7 +642,7 @@ void Cache::RevertPending(const char* url, ResourceGetter* g)
     std::vector<HandOver> posts;
     {
         MutexLocker locker(lock);
-        cacheLine* l = FindLineLocked(url);
+        cacheLine* l = FindLineLocked(url, false);
         if (!l || l->state != kPending || l->pendingFor != g)
             return;
         l->pendingFor = nullptr;
@@ -718,7 +718,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
                 return r;
             queue = MarkPendingLocked(key.c_str(), now);
             g = getter;
-            if (cacheLine* line = FindLineLocked(key.c_str())) {
+            if (cacheLine* line = FindLineLocked(key.c_str(), false)) {
                 if (queue) {
                     line->pendingFor = g;
                 } else if (line->state == kPending && (line->pendingFor || line->fetching > 0) && g
@@ -749,7 +749,13 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         return nullptr;
     }
 
+    // Synchronous: the protocol's getter, for network protocols only while
+    // online. Lookup and marking happen under one hold of the lock, so a
+    // resource stored meanwhile by another thread is found, not fetched
+    // again.
     const Protocol* p = url->GetProtocol();
+    const bool canFetch = p && p->getter && !(p->hasHost && !Pref::Default.Online());
+    bool marked = false;
     {
         MutexLocker locker(lock);
         ReleaseRetiredLocked();
@@ -757,16 +763,14 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         HandOutLocked(found);
         if (found)
             return found;
-    }
-    Resource* r = nullptr;
-    if (p && p->getter && !(p->hasHost && !Pref::Default.Online())) {
-        bool marked;
-        {
-            MutexLocker locker(lock);
+        if (canFetch) {
             marked = MarkPendingLocked(key.c_str(), std::time(nullptr));
-            if (cacheLine* line = FindLineLocked(key.c_str()))
+            if (cacheLine* line = FindLineLocked(key.c_str(), false))
                 line->fetching++;
         }
+    }
+    Resource* r = nullptr;
+    if (canFetch) {
         if (TraceOn(kTraceGetter))
             DiagOut("Cache->%s for url %s ...\n", p->name, key.c_str());
         if (p->getter(url, &r) != 0)
@@ -779,7 +783,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
                 StoreLocked(key.c_str(), r);
                 HandOutLocked(r);
             }
-            if (cacheLine* line = FindLineLocked(key.c_str())) {
+            if (cacheLine* line = FindLineLocked(key.c_str(), false)) {
                 if (line->fetching > 0)
                     line->fetching--;
                 // A failed fetch of a line this call made pending leaves it

@@ -144,7 +144,8 @@ private:
         std::string key;
     };
 
-    cacheLine* FindLineLocked(const char* url) VN_REQUIRES(lock);
+    // trace: the "already has a cache entry" trace of FindCacheLine.
+    cacheLine* FindLineLocked(const char* url, bool trace = true) VN_REQUIRES(lock);
     Resource* FindLocked(const char* url, time_t now) VN_REQUIRES(lock);
     cacheLine* NewLineLocked(const char* url) VN_REQUIRES(lock);
     bool MarkPendingLocked(const char* url, time_t now) VN_REQUIRES(lock);
