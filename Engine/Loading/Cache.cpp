@@ -958,10 +958,18 @@ void Cache::WriteLog(cacheLine* list)
             const char* cached = r ? r->CachedFile() : nullptr;
             if (!cached)
                 break;
+            // A file directly in the cache folder is logged by its bare name,
+            // anything else by its whole path.
             const char* file = cached;
-            if (std::strncmp(cached, location.c_str(), location.size()) == 0)
-                if (const char* slash = std::strrchr(cached, '/'))
-                    file = slash + 1;
+            if (!location.empty() && std::strncmp(cached, location.c_str(), location.size()) == 0) {
+                const char* rest = cached + location.size();
+                if (location.back() != '/' && *rest == '/')
+                    rest++;
+                else if (location.back() != '/')
+                    rest = nullptr;
+                if (rest && *rest && !std::strchr(rest, '/'))
+                    file = rest;
+            }
             emit(r, file, url, l->reserved);
             break;
         }

@@ -467,13 +467,20 @@ TEST_F(CacheTest, CacheLocationWithoutTrailingSlashStillFindsBareNames)
 {
     std::string location = folder.substr(0, folder.size() - 1);   // no '/'
     Pref::Default.SetCacheLocation(location.c_str());
+    // A file in a sibling folder whose name starts like the cache folder's.
+    std::string sibling = location + "Other";
+    create_directory(sibling.c_str(), 0777);
+    WriteFile(sibling + "/kept", "kept");
+    WriteFile(LogFile(), std::to_string(long(std::time(nullptr))) + " 0 0 " + sibling +
+            "/kept http://h.example/kept text/plain 0 4\n");
     Cache::cache.Init();
     Cache::cache.AddResource("http://h.example/x.png", Memory("PNG", "image/png"));
     Cache::cache.Shutdown();
     auto lines = LogLines();
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0][3].find('/'), std::string::npos);   // a bare name
     EXPECT_EQ(ReadFile(folder + lines[0][3]), "PNG");
+    EXPECT_EQ(lines[1][3], sibling + "/kept");   // stays a whole path
     Cache::cache.Init();
     Url again("http://h.example/x.png", nullptr, true, false);
     ASSERT_NE(again.GetResource(), nullptr);
