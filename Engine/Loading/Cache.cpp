@@ -19,6 +19,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 Cache Cache::cache;
@@ -344,6 +345,7 @@ void Cache::Init()
     cacheLine* head = nullptr;
     cacheLine** tail = &head;
     int read = 0;
+    std::unordered_set<std::string> seen;
     char text[kLogLineBuffer];
     int number = 0;
     while (std::fgets(text, sizeof text, log)) {
@@ -380,6 +382,8 @@ void Cache::Init()
         else if (words[3].size() >= size_t(kLogFileBuffer) || words[4].size() >= size_t(kLogUrlBuffer)
             || words[5].size() >= size_t(kLogTypeBuffer))
             reason = "a field is too long";
+        else if (!seen.insert(words[4]).second)
+            reason = "a second line for the same url";
         if (reason) {
             DiagErr("Cache: log line %d skipped: %s\n", number, reason);
             continue;

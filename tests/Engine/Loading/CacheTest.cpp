@@ -80,13 +80,14 @@ TEST_F(CacheTest, LogLinesAreReadAndBadOnesSkippedWithOneLineEach)
         t + " 0 0 f http://h.example/" + std::string(990, 'u') + " text/plain 0 1\n" +   // line too long
         t + " 0 0 f http://h.example/6 text/plain 0 1 extra\n" +                    // too many fields
         t + " 0 0 f http://h.example/7 text/plain 0 99999999999\n" +                // size out of range
+        t + " 0 0 Cache1-0.html http://h.example/1 text/html 5 10\n" +              // the same url again
         "\n";
     WriteFile(LogFile(), log);
     enableTrace.store(enableTrace.load() | 0x40);   // dirname self-test
     testing::internal::CaptureStderr();
     Cache::cache.Init();
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Lines(err), 8) << err;
+    EXPECT_EQ(Lines(err), 9) << err;
     EXPECT_EQ(err.find("ERROR : dirname"), std::string::npos) << err;
     EXPECT_EQ(Cache::cache.Count(), 2);
     EXPECT_EQ(Cache::cache.StateOf("http://h.example/1"), Cache::kOnDisk);
