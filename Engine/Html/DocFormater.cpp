@@ -33,18 +33,6 @@ constexpr uint32_t kTraceTokenizer = 1u << 19;
 const char kLostText[] = "[[ Velnor error : some part of the document may be lost ]]";
 const char kNotFoundText[] = "Url not found ! Check the host name in the URL.";
 
-char* CopyText(const char* s, size_t n)
-{
-    char* t = static_cast<char*>(std::malloc(n + 1));
-    if (t == nullptr)
-        return nullptr;
-    std::memcpy(t, s, n);
-    t[n] = '\0';
-    return t;
-}
-
-char* CopyText(const char* s) { return CopyText(s, std::strlen(s)); }
-
 struct CharRef {
     const char* name;
     const char* replacement;
@@ -128,6 +116,8 @@ void DocFormater::DeleteElements()
         e = prev;
     }
     root = current = lastAdded = nullptr;
+    elementCount = 0;
+    formatted = false;
     placed.clear();
     maxBottom.clear();
     minTop.clear();
@@ -153,22 +143,23 @@ void DocFormater::AddDocElem(DocElem* e)
             e->Attached(nullptr, lastAdded);
     }
     lastAdded = e;
+    elementCount++;
     placedValid = false;
+    formatted = false;
 }
 
 void DocFormater::AddTagDocElem(TagDocElem* e)
 {
     if (e == nullptr)
         return;
-    const char* n = e->toString();
-    if (strcasecmp(n, "PRE") == 0)
-        mode |= kModePre;
-    else if (strcasecmp(n, "/PRE") == 0)
-        mode &= ~kModePre;
-    else if (strcasecmp(n, "NOBR") == 0)
-        mode |= kModeNoBreak;
-    else if (strcasecmp(n, "/NOBR") == 0)
-        mode &= ~kModeNoBreak;
+    // The names PRE, /PRE, NOBR and /NOBR belong to two table records.
+    static const TagInfo* const kPre = TagInfo::Find("PRE");
+    static const TagInfo* const kNoBr = TagInfo::Find("NOBR");
+    const Tag* t = e->tag;
+    if (t != nullptr && t->info == kPre)
+        mode = t->closing ? mode & ~kModePre : mode | kModePre;
+    else if (t != nullptr && t->info == kNoBr)
+        mode = t->closing ? mode & ~kModeNoBreak : mode | kModeNoBreak;
     AddDocElem(e);
 }
 
@@ -190,8 +181,7 @@ void DocFormater::ForceCloseHead()
 {
     Tag* top = tagStack->head();
     if (top->info != nullptr && top->info->kind == 0) {
-        std::string name = std::string("/") + top->Name();
-        Tag* t = new Tag(name.c_str());
+        Tag* t = new Tag(top->info, true);
         TagDocElem* closer = new TagDocElem(t, nullptr);
         if (TraceOn(kTraceImplicit))
             DiagOut("ForceCloseHead fakes <%s> tag\n", closer->toString());
@@ -217,7 +207,7 @@ void DocFormater::HandleTag(TagDocElem* e)
         DiagOut("%s>\n", line.c_str());
     }
     if (TraceOn(kTraceTagsAsText))
-        AddDocElem(new StrDocElem(CopyText(n)));
+        AddDocElem(StrDocElem::Make(n, std::strlen(n)));
     if (e->tag->closing)
         HandleClosing(e);
     else
@@ -234,28 +224,27 @@ void DocFormater::HandleClosing(TagDocElem* e)
         tagStack->dump();
     }
     bool accepted = false;
-    if (e->tag->info == nullptr) {
+    const TagInfo* info = e->tag->info;
+    if (info == nullptr) {
         accepted = true;
     } else {
-        bool onStack = false;
-        for (int i = tagStack->Size() - 1; i >= 0 && !onStack; i--)
-            onStack = std::strcmp(tagStack->ElementAt(i)->Name(), bare) == 0;
+        // Entries carry their table record: equal names are equal records.
         int implicit = 0;
-        if (onStack) {
-            int cls = getTagClass(bare);
+        if (tagStack->Find(info) >= 0) {
+            int cls = TagClassOf(info);
             while (tagStack->Size() > 0) {
-                const char* top = tagStack->head()->Name();
-                if (std::strcmp(top, bare) == 0) {
+                const Tag* top = tagStack->head();
+                if (top->info == info) {
                     accepted = true;
                     break;
                 }
-                if (cls < getTagClass(top)) {
+                if (cls < TagClassOf(top->info)) {
                     DiagOut("ERROR : could not find opening tag when adding %s\n", n);
                     tagStack->dump();
                     break;
                 }
                 if (TraceOn(kTraceImplicit)) {
-                    DiagOut("READ <%s> stackhead <%s> --> OP_CLOSE_IMPLICIT\n", n, top);
+                    DiagOut("READ <%s> stackhead <%s> --> OP_CLOSE_IMPLICIT\n", n, top->Name());
                     implicit++;
                 }
                 ForceCloseHead();
@@ -284,7 +273,7 @@ void DocFormater::HandleClosing(TagDocElem* e)
         if (open != openUnknown.end() && open->second > 0 && CloseDocElem(e->tag))
             open->second--;
     }
-    if (tagStack->Size() > 0 && std::strcmp(tagStack->head()->Name(), bare) == 0) {
+    if (info != nullptr && tagStack->Size() > 0 && tagStack->head()->info == info) {
         tagStack->pop();
     } else {
         DiagOut("ERROR : could not pop() opened tags when adding %s\n", n);
@@ -296,13 +285,13 @@ void DocFormater::HandleOpening(TagDocElem* e)
 {
     const char* n = e->toString();
     const TagInfo* info = e->tag->info;
-    int cls = getTagClass(n);
+    int cls = TagClassOf(info);
 
     // Table rule: a cell, row or section closes what was opened inside the
     // previous one.
     if (cls >= 1 && cls <= 3) {
         int i = tagStack->Size() - 1;
-        while (i >= 0 && getTagClass(tagStack->ElementAt(i)->Name()) <= cls)
+        while (i >= 0 && TagClassOf(tagStack->ElementAt(i)->info) <= cls)
             i--;
         if (i >= 0 && i < tagStack->Size() - 1) {
             if (TraceOn(kTraceImplicit)) {
@@ -318,8 +307,7 @@ void DocFormater::HandleOpening(TagDocElem* e)
     }
 
     // Duplicate rule.
-    if (info != nullptr && info->nestable == 0 && tagStack->Size() > 0
-        && std::strcmp(tagStack->head()->Name(), n) == 0) {
+    if (info != nullptr && info->nestable == 0 && tagStack->Size() > 0 && tagStack->head()->info == info) {
         if (TraceOn(kTraceImplicit)) {
             DiagOut("READ <%s> stackhead <%s> --> OP_CLOSE_DUPLICATE\n", n, tagStack->head()->Name());
             tagStack->dump();
@@ -327,16 +315,22 @@ void DocFormater::HandleOpening(TagDocElem* e)
         ForceCloseHead();
     }
 
+    static const TagInfo* const kTD = TagInfo::Find("TD");
+    static const TagInfo* const kTR = TagInfo::Find("TR");
+    static const TagInfo* const kTable = TagInfo::Find("TABLE");
+    static const TagInfo* const kDT = TagInfo::Find("DT");
+    static const TagInfo* const kDL = TagInfo::Find("DL");
+
     // Missing-TR rule.
-    if (std::strcmp(n, "TD") == 0) {
+    if (info == kTD) {
         bool inRow = false;
         for (int i = tagStack->Size() - 1; i >= 0; i--) {
-            const char* s = tagStack->ElementAt(i)->Name();
-            if (std::strcmp(s, "TR") == 0) {
+            const TagInfo* s = tagStack->ElementAt(i)->info;
+            if (s == kTR) {
                 inRow = true;
                 break;
             }
-            if (std::strcmp(s, "TABLE") == 0)
+            if (s == kTable)
                 break;
         }
         if (!inRow) {
@@ -345,22 +339,22 @@ void DocFormater::HandleOpening(TagDocElem* e)
                 DiagOut("-- stack was empty\n");
             else
                 DiagOut("-- stack head was %s\n", tagStack->head()->Name());
-            TagDocElem* tr = TagDocElemFactory::New(new Tag("TR"), nullptr);
-            tagStack->push("TR");
+            TagDocElem* tr = TagDocElemFactory::New(new Tag(kTR, false), nullptr);
+            tagStack->PushKnown(kTR);
             AddTagDocElem(tr);
         }
     }
 
     // DT rule: a new term closes the previous one up to its list.
-    if (std::strcmp(n, "DT") == 0) {
+    if (info == kDT) {
         int found = -1;
         for (int i = tagStack->Size() - 1; i >= 0; i--) {
-            const char* s = tagStack->ElementAt(i)->Name();
-            if (std::strcmp(s, "DT") == 0) {
+            const TagInfo* s = tagStack->ElementAt(i)->info;
+            if (s == kDT) {
                 found = i;
                 break;
             }
-            if (std::strcmp(s, "DL") == 0)
+            if (s == kDL)
                 break;
         }
         if (found >= 0)
@@ -369,7 +363,7 @@ void DocFormater::HandleOpening(TagDocElem* e)
     }
 
     if (info != nullptr && info->kind != 1) {
-        tagStack->push(n);
+        tagStack->PushKnown(info);
         if (TraceOn(kTraceStack)) {
             DiagOut("OP_ADDED");
             tagStack->dump();
@@ -387,7 +381,7 @@ void DocFormater::AddText()
 {
     if (TraceOn(kTraceStack))
         DiagOut("<STR(%ld) '%s'>", static_cast<long>(text.len), text.Str());
-    AddDocElem(new StrDocElem(CopyText(text.data.data(), text.len)));
+    AddDocElem(StrDocElem::Make(text.data.data(), text.len));
     text.Clear();
 }
 
@@ -405,10 +399,11 @@ void DocFormater::parse_html(Resource* r)
     token.Clear();
 
     if (r == nullptr || !r->Open()) {
-        AddDocElem(new StrDocElem(CopyText(kNotFoundText)));
+        AddDocElem(StrDocElem::Make(kNotFoundText, sizeof kNotFoundText - 1));
     } else {
         inputReader = std::make_unique<InputReader>(r);
         InputReader& in = *inputReader;
+        static const TagInfo* const kBR = TagInfo::Find("BR");
         bool traceStack = TraceOn(kTraceStack);
         for (int c = in.Get(); c != InputReader::kEnd; c = in.Get()) {
             bool pre = (mode & kModePre) != 0;
@@ -434,7 +429,7 @@ void DocFormater::parse_html(Resource* r)
             case '\n':
             case '\r':
                 if (pre)
-                    AddTagDocElem(new TagDocElem(new Tag("BR"), nullptr));
+                    AddTagDocElem(new TagDocElem(new Tag(kBR, false), nullptr));
                 break;
             case ';': {
                 text.Push(';');
@@ -453,7 +448,7 @@ void DocFormater::parse_html(Resource* r)
                 if (e != nullptr)
                     HandleTag(e);
                 else
-                    AddDocElem(new StrDocElem(CopyText(kLostText)));
+                    AddDocElem(StrDocElem::Make(kLostText, sizeof kLostText - 1));
                 break;
             }
             default:
@@ -572,7 +567,8 @@ TagDocElem* DocFormater::html_parse_tag()
                     mode &= ~kModeComment;
                     return nullptr;
                 }
-                if (!tag->closing && strcasecmp(tag->Name(), "script") == 0)
+                static const TagInfo* const kScript = TagInfo::Find("SCRIPT");
+                if (!tag->closing && tag->info == kScript)
                     ReadScriptBody();
                 if (trace)
                     DiagOut("TAG: end of tag\n");
@@ -717,19 +713,20 @@ void DocFormater::format()
     }
     if (!relationsDone)
         DiagErr("Error RelationSet not called\n");
+    // The document band has the frame's width before the dynamic sizes are
+    // computed too: a rule measures itself against its band here.
+    int width = frame != nullptr ? frame->width : 0;
+    if (root->constraint != nullptr)
+        root->constraint->Reset(0, width);
     for (DocElem* e = lastAdded; e != nullptr; e = e->sourcePrev)
         if (e->constraint != nullptr)
             e->dynamicGeometry(frame);
-    int width = frame != nullptr ? frame->width : 0;
-    if (root->constraint != nullptr) {
+    if (root->constraint != nullptr)
         root->constraint->Reset(0, width);
-    }
 
-    placed.clear();
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
         e->place();
-        placed.push_back({e, 0, 0});
         int right = e->x + e->w - 1;
         int top = e->y;
         int bottom = INT_MIN;
@@ -752,29 +749,43 @@ void DocFormater::format()
         }
         walker.Feed(e);
     }
+    // The index for drawing a part is made again when first needed.
+    placed.clear();
+    maxBottom.clear();
+    minTop.clear();
+    placedValid = false;
+    formatted = true;
 
-    // The rows of every element once all are placed, for drawing a part.
+    if (root->constraint != nullptr && frame != nullptr)
+        frame->SetFrame(root->constraint->right - root->constraint->left,
+            root->constraint->y + root->constraint->lineHeight);
+}
+
+void DocFormater::IndexPlacedElements()
+{
+    // Elements in walk order with the running maximum of their bottom rows
+    // and the minimum of the top rows from each on.
+    placed.clear();
+    placed.reserve(elementCount);
+    DocWalker walker(root);
+    while (DocElem* e = walker.Next()) {
+        placed.push_back(e);
+        walker.Feed(e);
+    }
     size_t n = placed.size();
     maxBottom.resize(n);
     minTop.resize(n);
     int running = INT_MIN;
     for (size_t i = 0; i < n; i++) {
-        Placed& p = placed[i];
-        p.top = p.e->y;
-        p.bottom = p.e->y + std::max(p.e->h, 1) - 1;
-        running = std::max(running, p.bottom);
+        running = std::max(running, placed[i]->y + std::max(placed[i]->h, 1) - 1);
         maxBottom[i] = running;
     }
     running = INT_MAX;
     for (size_t i = n; i-- > 0;) {
-        running = std::min(running, placed[i].top);
+        running = std::min(running, placed[i]->y);
         minTop[i] = running;
     }
     placedValid = true;
-
-    if (root->constraint != nullptr && frame != nullptr)
-        frame->SetFrame(root->constraint->right - root->constraint->left,
-            root->constraint->y + root->constraint->lineHeight);
 }
 
 void DocFormater::SetDrawArea(int, int y, int, int h)
@@ -790,16 +801,18 @@ void DocFormater::Draw(bool refresh)
 {
     if (root == nullptr)
         return;
-    if (hasDrawArea && placedValid) {
+    if (hasDrawArea && formatted) {
+        if (!placedValid)
+            IndexPlacedElements();
         // Rows grow in walk order except inside framing elements (cells),
         // so the running maximum of bottoms finds the first element that
         // may reach the area and the minimum of the following tops the last.
         size_t n = placed.size();
         size_t i = static_cast<size_t>(std::lower_bound(maxBottom.begin(), maxBottom.end(), areaTop) - maxBottom.begin());
         for (; i < n && minTop[i] <= areaBottom; i++) {
-            const Placed& p = placed[i];
-            if (p.bottom >= areaTop && p.top <= areaBottom)
-                p.e->draw(frame, refresh);
+            DocElem* e = placed[i];
+            if (e->y + std::max(e->h, 1) - 1 >= areaTop && e->y <= areaBottom)
+                e->draw(frame, refresh);
         }
         return;
     }

@@ -45,8 +45,8 @@ public:
     void InsertText(const char* text, int length);
 
     // Limits drawing passes to the document area x, y, w, h (what the view
-    // must repaint); elements wholly outside it are skipped. Until the next
-    // format() after a change of the element list the whole page is drawn.
+    // must repaint); elements wholly outside it are skipped. Until format()
+    // has run after a change of the element list the whole page is drawn.
     void SetDrawArea(int x, int y, int w, int h);
     void ClearDrawArea();
 
@@ -102,16 +102,16 @@ private:
     void ReadScriptBody();
     void DeleteElements();
 
-    // One element of the last layout, in walk order, with its rows.
-    struct Placed {
-        DocElem* e;   // not owned
-        int top;
-        int bottom;
-    };
-    std::vector<Placed> placed;
-    std::vector<int> maxBottom;   // largest bottom of placed[0..i]
-    std::vector<int> minTop;      // smallest top of placed[i..]
+    void IndexPlacedElements();
+
+    // The elements of the last layout in walk order, made when a drawing
+    // pass with an area first needs them.
+    std::vector<DocElem*> placed;   // not owned
+    std::vector<int> maxBottom;     // largest bottom row of placed[0..i]
+    std::vector<int> minTop;        // smallest top row of placed[i..]
+    bool formatted = false;         // laid out since the last change of the list
     bool placedValid = false;
+    size_t elementCount = 0;
     bool hasDrawArea = false;
     int areaTop = 0;
     int areaBottom = 0;

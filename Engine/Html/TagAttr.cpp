@@ -23,6 +23,50 @@ const char* const TagAttr::attrNames[TagAttr::kNameCount + 1] = {
     "SHAPE", "COORDS", "TITLE", nullptr,
 };
 
+namespace {
+
+// The first entry of attrNames that begins with the len characters at
+// token, ignoring case. Entries are grouped by their first letter (in table
+// order within a group), so only a few are compared.
+const char* CanonicalName(const char* token, size_t len)
+{
+    struct Index {
+        unsigned char start[257] = {};
+        unsigned char order[TagAttr::kNameCount] = {};
+        Index()
+        {
+            int counts[256] = {};
+            for (int i = 0; i < TagAttr::kNameCount; i++)
+                counts[static_cast<unsigned char>(TagAttr::attrNames[i][0])]++;
+            int pos = 0;
+            for (int c = 0; c < 256; c++) {
+                start[c] = static_cast<unsigned char>(pos);
+                pos += counts[c];
+            }
+            start[256] = static_cast<unsigned char>(pos);
+            int fill[256];
+            for (int c = 0; c < 256; c++)
+                fill[c] = start[c];
+            for (int i = 0; i < TagAttr::kNameCount; i++)
+                order[fill[static_cast<unsigned char>(TagAttr::attrNames[i][0])]++] = static_cast<unsigned char>(i);
+        }
+    };
+    static const Index index;
+    if (len == 0) {
+        // An empty name begins every entry.
+        return TagAttr::attrNames[0];
+    }
+    int c = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(token[0])));
+    for (int k = index.start[c]; k < index.start[c + 1]; k++) {
+        const char* candidate = TagAttr::attrNames[index.order[k]];
+        if (strncasecmp(candidate, token, len) == 0)
+            return candidate;
+    }
+    return nullptr;
+}
+
+}   // namespace
+
 void Int2Color(unsigned int value, rgb_color* out)
 {
     out->red = static_cast<uint8_t>((value >> 16) & 0xFF);
@@ -48,11 +92,9 @@ TagAttr::TagAttr(const char* token, TagAttr* n) : next(n)
     if (vlen > 0 && (v[vlen - 1] == '"' || v[vlen - 1] == '\''))
         vlen--;
     value.SetTo(v, vlen);
-    for (int i = 0; attrNames[i] != nullptr; i++) {
-        if (strncasecmp(attrNames[i], token, len) == 0) {
-            name = attrNames[i];
-            return;
-        }
+    if (const char* known = CanonicalName(token, len)) {
+        name = known;
+        return;
     }
     if (TraceOn(1u << 18))
         DiagErr("Warning: attribute [%s] unknown\n", token);

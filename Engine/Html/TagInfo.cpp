@@ -115,9 +115,12 @@ namespace {
 struct TagIndex {
     unsigned char start[257] = {};
     unsigned char order[TagInfo::kCount] = {};
+    unsigned char length[TagInfo::kCount] = {};   // of each name without prefix
 
     TagIndex()
     {
+        for (int i = 0; i < TagInfo::kCount; i++)
+            length[i] = static_cast<unsigned char>(std::strlen(TagInfo::tagInfos[i].name + 1));
         int counts[256] = {};
         for (int i = 0; i < TagInfo::kCount; i++)
             counts[static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(TagInfo::tagInfos[i].name[1])))]++;
@@ -151,10 +154,11 @@ const TagInfo* TagInfo::Find(const char* name)
         return nullptr;
     const TagIndex& index = Index();
     int c = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(name[0])));
+    size_t len = std::strlen(name);
     for (int k = index.start[c]; k < index.start[c + 1]; k++) {
-        const TagInfo& info = tagInfos[index.order[k]];
-        if (strcasecmp(info.name + 1, name) == 0)
-            return &info;
+        int i = index.order[k];
+        if (index.length[i] == len && strcasecmp(tagInfos[i].name + 1, name) == 0)
+            return &tagInfos[i];
     }
     return nullptr;
 }
@@ -178,6 +182,8 @@ Tag::Tag(const char* s)
         DiagErr("ERROR : tag %s was not supposed to be closable\n", info->name + 1);
     }
 }
+
+Tag::Tag(const TagInfo* i, bool c) : closing(c), info(i) {}
 
 Tag::~Tag() { std::free(text); }
 
@@ -212,4 +218,20 @@ int getTagClass(const char* name)
     if (std::strcmp(name, "TH") == 0 || std::strcmp(name, "TD") == 0)
         return 1;
     return 0;
+}
+
+int TagClassOf(const TagInfo* info)
+{
+    struct Classes {
+        signed char cls[TagInfo::kCount];
+        Classes()
+        {
+            for (int i = 0; i < TagInfo::kCount; i++)
+                cls[i] = static_cast<signed char>(getTagClass(TagInfo::tagInfos[i].name + 1));
+        }
+    };
+    static const Classes classes;
+    if (info == nullptr)
+        return 0;
+    return classes.cls[info - TagInfo::tagInfos];
 }

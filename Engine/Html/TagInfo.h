@@ -29,6 +29,8 @@ public:
     // From a tag token: a leading "/" makes a closing tag. An unknown name
     // is reported and kept in upper case; a closing empty tag is reported.
     explicit Tag(const char* s);
+    // A tag of a known record, without a lookup or messages.
+    Tag(const TagInfo* info, bool closing);
     ~Tag();
     Tag(const Tag&) = delete;
     Tag& operator=(const Tag&) = delete;
@@ -48,3 +50,5 @@ public:
 // "TABLE" 4; "TBODY", "THEAD", "TFOOT" 3; "TR" 2; "TH", "TD" 1; else 0.
 // Case-sensitive.
 int getTagClass(const char* name);
+// getTagClass of a record's name (0 for null), without comparing names.
+int TagClassOf(const TagInfo* info);

@@ -22,6 +22,16 @@ void TagStack::push(const char* s)
     dump();
 }
 
+void TagStack::PushKnown(const TagInfo* info)
+{
+    if (sp < capacity - 1) {
+        items[sp++] = new Tag(info, false);
+        return;
+    }
+    DiagErr("Error : cannot push %s : stack full\n", info->name + 1);
+    dump();
+}
+
 Tag* TagStack::ElementAt(int pos) const
 {
     VN_ASSERT("Engine/TagStack", sp > pos);

@@ -18,12 +18,22 @@ public:
     TagStack& operator=(const TagStack&) = delete;
 
     void push(const char* s);
+    // push for a known record, without a name lookup.
+    void PushKnown(const TagInfo* info);
     Tag* ElementAt(int pos) const;
     Tag* head() const;
     void pop();
     // ">%s" per entry, bottom first, then a line end when not empty.
     void dump() const;
     int32_t Size() const { return sp; }
+    // The index of the topmost entry of this record, or -1.
+    int Find(const TagInfo* info) const
+    {
+        for (int i = sp - 1; i >= 0; i--)
+            if (items[i]->info == info)
+                return i;
+        return -1;
+    }
 
     const int32_t capacity = kCapacity;
     Tag* items[kCapacity] = {};   // owned

@@ -6,10 +6,24 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 StrDocElem::StrDocElem(char* t) : text(t) {}
 
-StrDocElem::~StrDocElem() { std::free(text); }
+StrDocElem::~StrDocElem()
+{
+    if (!inlineText)
+        std::free(text);
+}
+
+StrDocElem* StrDocElem::Make(const char* s, size_t n)
+{
+    void* memory = ::operator new(sizeof(StrDocElem) + n + 1);
+    char* inlined = static_cast<char*>(memory) + sizeof(StrDocElem);
+    std::memcpy(inlined, s, n);
+    inlined[n] = '\0';
+    return new (memory) StrDocElem(inlined, true);
+}
 
 char* StrDocElem::Decode(const char* text, unsigned long encoding)
 {

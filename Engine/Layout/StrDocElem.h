@@ -7,11 +7,21 @@
 
 #include "Engine/Layout/DocElem.h"
 
+#include <cstddef>
+
 class StrDocElem : public DocElem {
 public:
     // Takes text over (malloc).
     explicit StrDocElem(char* text);
     ~StrDocElem() override;
+
+    // A run holding a copy of the n bytes at s, stored in the same
+    // allocation as the run (one allocation per word of a page); text then
+    // points into the run and is not freed separately.
+    static StrDocElem* Make(const char* s, size_t n);
+    // Runs made by Make are larger than the class: always release with the
+    // unsized form.
+    static void operator delete(void* p) { ::operator delete(p); }
 
     // The UTF-8 form of text (malloc; the caller frees it). Encoding 0
     // gives a plain copy.
@@ -22,5 +32,9 @@ public:
     const char* toString() const override { return "STR"; }
     const char* printSpecific() override { return text ? text : ""; }
 
-    char* text;   // owned (malloc), NUL-terminated
+    char* text;   // owned (malloc) unless inlineText, NUL-terminated
+
+private:
+    StrDocElem(char* text, bool inlined) : text(text), inlineText(inlined) {}
+    bool inlineText = false;
 };

@@ -8,6 +8,7 @@
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -30,28 +31,6 @@ constexpr uint32_t kTraceGetter = 0x02000000;
 
 constexpr const char* kCacheFolder = "/boot/home/config/settings/Velnor/NetCache";
 constexpr const char* kCacheLog = "/boot/home/config/settings/Velnor/NetCache/CacheLog";
-
-// The resource handed to the caller of Find or Retrieve, held for its thread
-// until the next one: between the cache's unlock and the caller's own
-// Acquire another thread may clear the line.
-struct HandOff {
-    Resource* held = nullptr;
-    ~HandOff()
-    {
-        if (held)
-            held->Release();
-    }
-    void Hold(Resource* r)
-    {
-        if (r)
-            r->Acquire();
-        Resource* old = held;
-        held = r;
-        if (old)
-            old->Release();
-    }
-};
-thread_local HandOff handOff;
 
 bool IsBlank(char c)
 {
@@ -235,7 +214,7 @@ bool Cache::cacheLine::IsValidAt(time_t now) const
     return (resource->expires <= 0 || resource->expires >= now) && age <= 432000;
 }
 
-void Cache::cacheLine::Remove()
+void Cache::cacheLine::Remove() VN_NO_THREAD_SAFETY_ANALYSIS
 {
     if (state != kOnDisk && state != kInMemory)
         return;
@@ -252,8 +231,12 @@ void Cache::cacheLine::Remove()
             }
         }
     }
-    if (resource)
-        resource->Release();
+    if (resource) {
+        if (owner)
+            const_cast<Cache*>(owner)->RetireLocked(resource);
+        else
+            resource->Release();
+    }
     resource = nullptr;
     state = kExpired;
 }
@@ -268,12 +251,59 @@ Cache::~Cache()
     // Lines added after Shutdown (nothing should fetch by then) are freed
     // without being written.
     cacheLine* rest;
+    std::vector<Resource*> held;
     {
         MutexLocker locker(lock);
         rest = lines;
         lines = nullptr;
+        held.swap(retired);
+        handOuts.clear();
     }
     FreeLines(rest);
+    for (Resource* r : held)
+        r->Release();
+}
+
+void Cache::HandOutLocked(Resource* r)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (HandOut& h : handOuts)
+        if (h.thread == self) {
+            h.resource = r;
+            return;
+        }
+    if (r)
+        handOuts.push_back(HandOut{self, r});
+}
+
+void Cache::RetireLocked(Resource* r)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (const HandOut& h : handOuts)
+        if (h.resource == r && h.thread != self) {
+            retired.push_back(r);
+            return;
+        }
+    r->Release();
+}
+
+void Cache::ReleaseRetiredLocked()
+{
+    if (retired.empty())
+        return;
+    const std::thread::id self = std::this_thread::get_id();
+    for (auto it = retired.begin(); it != retired.end();) {
+        bool awaited = false;
+        for (const HandOut& h : handOuts)
+            if (h.resource == *it && h.thread != self)
+                awaited = true;
+        if (awaited) {
+            ++it;
+        } else {
+            (*it)->Release();
+            it = retired.erase(it);
+        }
+    }
 }
 
 void Cache::FreeLines(cacheLine* list)
@@ -364,7 +394,11 @@ void Cache::Init()
         line->state = kOnDisk;
         if (TraceOn(kTraceCache))
             DiagOut("Creating resource %s url %s\n", file.c_str(), url.c_str());
-        std::string full = file[0] == '/' ? file : folder + file;
+        // A bare name lies in the cache folder; the '/' is added when the
+        // location lacks it, as the exit write does for new files.
+        std::string full = file;
+        if (file[0] != '/')
+            full = (folder.empty() || folder.back() == '/' ? folder : folder + '/') + file;
         CacheResource* r = new CacheResource(file.c_str(), full.c_str());
         r->size = int32_t(size);
         r->date = time_t(date);
@@ -384,7 +418,10 @@ void Cache::Init()
             *tail = line;
             tail = &line->next;
         } else {
-            line->Remove();
+            {
+                MutexLocker locker(lock);
+                line->Remove();
+            }
             FreeLines(line);
         }
     }
@@ -407,20 +444,66 @@ void Cache::SetResourceGetter(ResourceGetter* g)
 
 void Cache::ForgetResourceGetter(ResourceGetter* g)
 {
+    if (!g)
+        return;
+    MutexLocker post(postLock);
+    for (auto it = overflow.begin(); it != overflow.end();)
+        it = it->getter == g ? overflow.erase(it) : it + 1;
+    std::vector<HandOver> posts;
     {
-        MutexLocker post(postLock);
-        for (auto it = overflow.begin(); it != overflow.end();)
-            it = it->getter == g ? overflow.erase(it) : it + 1;
-    }
-    MutexLocker locker(lock);
-    if (getter == g)
-        getter = nullptr;
-    for (cacheLine* l = lines; l; l = l->next)
-        if (l->pendingFor == g) {
-            if (l->state == kPending)
-                l->state = kExpired;
+        MutexLocker locker(lock);
+        if (getter == g)
+            getter = nullptr;
+        for (cacheLine* l = lines; l; l = l->next) {
+            l->waiters.erase(std::remove(l->waiters.begin(), l->waiters.end(), g), l->waiters.end());
+            if (l->pendingFor != g)
+                continue;
             l->pendingFor = nullptr;
+            if (!HandOverLocked(l, &posts) && l->fetching == 0 && l->state == kPending)
+                l->state = kExpired;
         }
+    }
+    SendHandOvers(posts);
+}
+
+bool Cache::HandOverLocked(cacheLine* line, std::vector<HandOver>* posts)
+{
+    if (line->fetching > 0 || line->pendingFor || line->waiters.empty() || !line->url.String())
+        return false;
+    ResourceGetter* next = line->waiters.front();
+    line->waiters.erase(line->waiters.begin());
+    line->pendingFor = next;
+    posts->push_back(HandOver{next, line->url.String()});
+    return true;
+}
+
+void Cache::SendHandOvers(const std::vector<HandOver>& posts)
+{
+    for (const HandOver& h : posts) {
+        auto request = std::make_unique<BMessage>(kMsgGetImage);
+        request->AddString("url", h.key.c_str());
+        request->AddBool("reformat", true);
+        if (!Post(h.getter, std::move(request), h.key.c_str()))
+            RevertPending(h.key.c_str(), h.getter);
+    }
+}
+
+void Cache::FetchDone(const char* url, ResourceGetter* g)
+{
+    if (!url)
+        return;
+    MutexLocker post(postLock);
+    std::vector<HandOver> posts;
+    {
+        MutexLocker locker(lock);
+        cacheLine* line = FindLineLocked(url);
+        if (!line)
+            return;
+        if (line->pendingFor == g)
+            line->pendingFor = nullptr;
+        HandOverLocked(line, &posts);
+    }
+    SendHandOvers(posts);
 }
 
 Cache::cacheLine* Cache::FindLineLocked(const char* url)
@@ -486,8 +569,9 @@ Resource* Cache::Find(Url* url)
     if (!url)
         return nullptr;
     MutexLocker locker(lock);
+    ReleaseRetiredLocked();
     Resource* r = FindLocked(url->String(), std::time(nullptr));
-    handOff.Hold(r);
+    HandOutLocked(r);
     return r;
 }
 
@@ -521,6 +605,7 @@ bool Cache::MarkPendingLocked(const char* url, time_t now)
         return false;
     line->state = kPending;
     line->pendingFor = nullptr;
+    line->waiters.clear();
     return true;
 }
 
@@ -532,7 +617,7 @@ void Cache::StoreLocked(const char* url, Resource* r)
     r->Acquire();
     if (line->resource) {
         DiagErr("ERROR : overriding existing data\n");
-        line->resource->Release();
+        RetireLocked(line->resource);
     }
     line->resource = r;
     line->state = kInMemory;
@@ -544,6 +629,7 @@ bool Cache::AddResource(const char* url, Resource* r)
     if (!url)
         return false;
     MutexLocker locker(lock);
+    ReleaseRetiredLocked();
     if (r) {
         StoreLocked(url, r);
         return false;
@@ -553,15 +639,17 @@ bool Cache::AddResource(const char* url, Resource* r)
 
 void Cache::RevertPending(const char* url, ResourceGetter* g)
 {
-    MutexLocker locker(lock);
-    for (cacheLine* l = lines; l; l = l->next)
-        if (l->url.String() && std::strcmp(l->url.String(), url) == 0) {
-            if (l->state == kPending && l->pendingFor == g) {
-                l->state = kExpired;
-                l->pendingFor = nullptr;
-            }
+    std::vector<HandOver> posts;
+    {
+        MutexLocker locker(lock);
+        cacheLine* l = FindLineLocked(url);
+        if (!l || l->state != kPending || l->pendingFor != g)
             return;
-        }
+        l->pendingFor = nullptr;
+        if (!HandOverLocked(l, &posts) && l->fetching == 0)
+            l->state = kExpired;
+    }
+    SendHandOvers(posts);
 }
 
 bool Cache::Post(ResourceGetter* g, std::unique_ptr<BMessage> request, const char* key)
@@ -570,7 +658,6 @@ bool Cache::Post(ResourceGetter* g, std::unique_ptr<BMessage> request, const cha
         DiagErr("Cache::Retrieve: no download worker for %s\n", key);
         return false;
     }
-    MutexLocker post(postLock);
     bool waiting = false;
     for (const Overflow& o : overflow)
         if (o.getter == g) {
@@ -594,21 +681,19 @@ bool Cache::Post(ResourceGetter* g, std::unique_ptr<BMessage> request, const cha
 
 void Cache::DrainOverflow(ResourceGetter* g)
 {
+    MutexLocker post(postLock);
     std::vector<std::string> lost;
-    {
-        MutexLocker post(postLock);
-        for (auto it = overflow.begin(); it != overflow.end();) {
-            if (it->getter != g) {
-                ++it;
-                continue;
-            }
-            status_t s = g->PostMessage(it->request.get());
-            if (s == B_WOULD_BLOCK)
-                break;
-            if (s != B_OK)
-                lost.push_back(it->key);
-            it = overflow.erase(it);
+    for (auto it = overflow.begin(); it != overflow.end();) {
+        if (it->getter != g) {
+            ++it;
+            continue;
         }
+        status_t s = g->PostMessage(it->request.get());
+        if (s == B_WOULD_BLOCK)
+            break;
+        if (s != B_OK)
+            lost.push_back(it->key);
+        it = overflow.erase(it);
     }
     for (const std::string& key : lost)
         RevertPending(key.c_str(), g);
@@ -620,21 +705,28 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         return nullptr;
     const std::string key = url->String();
     if (async) {
+        MutexLocker post(postLock);
         bool queue;
         ResourceGetter* g;
         {
             MutexLocker locker(lock);
+            ReleaseRetiredLocked();
             const time_t now = std::time(nullptr);
-            if (Resource* r = FindLocked(key.c_str(), now)) {
-                handOff.Hold(r);
+            Resource* r = FindLocked(key.c_str(), now);
+            HandOutLocked(r);
+            if (r)
                 return r;
-            }
-            handOff.Hold(nullptr);
             queue = MarkPendingLocked(key.c_str(), now);
             g = getter;
-            if (queue)
-                if (cacheLine* line = FindLineLocked(key.c_str()))
+            if (cacheLine* line = FindLineLocked(key.c_str())) {
+                if (queue) {
                     line->pendingFor = g;
+                } else if (line->state == kPending && (line->pendingFor || line->fetching > 0) && g
+                    && g != line->pendingFor
+                    && std::find(line->waiters.begin(), line->waiters.end(), g) == line->waiters.end()) {
+                    line->waiters.push_back(g);
+                }
+            }
         }
         if (!queue) {
             if (TraceOn(kTraceCache))
@@ -660,11 +752,11 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
     const Protocol* p = url->GetProtocol();
     {
         MutexLocker locker(lock);
-        if (Resource* r = FindLocked(key.c_str(), std::time(nullptr))) {
-            handOff.Hold(r);
-            return r;
-        }
-        handOff.Hold(nullptr);
+        ReleaseRetiredLocked();
+        Resource* found = FindLocked(key.c_str(), std::time(nullptr));
+        HandOutLocked(found);
+        if (found)
+            return found;
     }
     Resource* r = nullptr;
     if (p && p->getter && !(p->hasHost && !Pref::Default.Online())) {
@@ -672,22 +764,36 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         {
             MutexLocker locker(lock);
             marked = MarkPendingLocked(key.c_str(), std::time(nullptr));
+            if (cacheLine* line = FindLineLocked(key.c_str()))
+                line->fetching++;
         }
         if (TraceOn(kTraceGetter))
             DiagOut("Cache->%s for url %s ...\n", p->name, key.c_str());
         if (p->getter(url, &r) != 0)
             DiagErr("%s error when downloading : %s\n", p->name, key.c_str());
-        if (!r && marked)
-            RevertPending(key.c_str(), nullptr);
+        MutexLocker post(postLock);
+        std::vector<HandOver> posts;
+        {
+            MutexLocker locker(lock);
+            if (r) {
+                StoreLocked(key.c_str(), r);
+                HandOutLocked(r);
+            }
+            if (cacheLine* line = FindLineLocked(key.c_str())) {
+                if (line->fetching > 0)
+                    line->fetching--;
+                // A failed fetch of a line this call made pending leaves it
+                // as it was: nothing is on its way.
+                if (!HandOverLocked(line, &posts) && !r && marked && line->fetching == 0 && !line->pendingFor
+                    && line->state == kPending)
+                    line->state = kExpired;
+            }
+        }
+        SendHandOvers(posts);
     }
     if (!r) {
         url->SetError();
         return nullptr;
-    }
-    {
-        MutexLocker locker(lock);
-        StoreLocked(key.c_str(), r);
-        handOff.Hold(r);
     }
     if (r->location && r->location[0])
         url->SetLocation(r->location);
@@ -699,14 +805,20 @@ void Cache::ClearAll()
     cacheLine* dropped = nullptr;
     {
         MutexLocker locker(lock);
+        ReleaseRetiredLocked();
         cacheLine** keep = &lines;
         cacheLine* l = lines;
         while (l) {
             cacheLine* next = l->next;
-            if (l->state == kPending) {
+            // A download on its way keeps its line, so it is not queued a
+            // second time; a line whose fetch failed goes, so it can be
+            // asked for again.
+            if (l->state == kPending && (l->pendingFor || l->fetching > 0)) {
                 *keep = l;
                 keep = &l->next;
             } else {
+                if (l->url.String())
+                    l->Remove();
                 l->next = dropped;
                 dropped = l;
             }
@@ -714,9 +826,6 @@ void Cache::ClearAll()
         }
         *keep = nullptr;
     }
-    for (cacheLine* l = dropped; l; l = l->next)
-        if (l->url.String())
-            l->Remove();
     FreeLines(dropped);
 }
 
@@ -735,6 +844,15 @@ int Cache::StateOf(const char* url)
     return -1;
 }
 
+int Cache::CountLines(const char* url)
+{
+    MutexLocker locker(lock);
+    int n = 0;
+    for (cacheLine* l = lines; l; l = l->next)
+        n += l->url.String() && std::strcmp(l->url.String(), url) == 0;
+    return n;
+}
+
 size_t Cache::OverflowCount()
 {
     MutexLocker post(postLock);
@@ -745,6 +863,7 @@ void Cache::Shutdown()
 {
     cacheLine* list;
     bool write;
+    std::vector<Resource*> held;
     {
         MutexLocker locker(lock);
         if (shutDown)
@@ -754,6 +873,8 @@ void Cache::Shutdown()
         list = lines;
         lines = nullptr;
         getter = nullptr;
+        held.swap(retired);
+        handOuts.clear();
     }
     {
         MutexLocker post(postLock);
@@ -762,6 +883,8 @@ void Cache::Shutdown()
     if (write)
         WriteLog(list);
     FreeLines(list);
+    for (Resource* r : held)
+        r->Release();
 }
 
 void Cache::WriteLog(cacheLine* list)

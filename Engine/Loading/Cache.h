@@ -18,11 +18,13 @@
 // cache folder, and the exit write never replaces an existing file, so a
 // stale or planted log line cannot touch a file elsewhere.
 //
-// Resources are reference-counted: each line holds one reference, and every
-// resource handed out by Find or Retrieve is also held for the calling
-// thread until that thread's next Find or Retrieve, long enough for the
-// caller (a Url) to take its own. A page keeps its resource when ClearAll or
-// Remove drops the line.
+// Resources are reference-counted: each line holds one reference and each Url
+// one for its resource, so a page keeps its resource when ClearAll or Remove
+// drops the line. Between Find or Retrieve handing a resource to a thread
+// and that thread's Url taking its reference, another thread may drop the
+// line: the cache remembers the last resource handed to each thread, and a
+// line's reference to a resource another thread was just given is released
+// only once that thread has come back to the cache (or at exit).
 //
 // Threads: used from window threads (Find, asynchronous Retrieve, ClearAll)
 // and from every download worker (synchronous Retrieve). The list, the
@@ -33,6 +35,11 @@
 // Download requests that do not fit a worker's queue (capacity 100) wait in
 // an overflow list and are posted as the worker drains its queue
 // (DrainOverflow, called by the worker after each message): none is lost.
+// A request for a URL already being fetched for another worker is not
+// queued a second time; that worker is remembered and sent the request when
+// the first is done (FetchDone), so its window is told too. A request that
+// cannot be posted (no worker yet, or the worker has quit) does not leave
+// its line pending.
 
 #include "Engine/Base/StrRef.h"
 #include "Engine/Forward.h"
@@ -42,6 +49,8 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 class BMessage;
 
@@ -66,12 +75,18 @@ public:
         Resource* resource = nullptr;          // one reference held by the line
         const Cache* owner = nullptr;          // not owned; its folder bounds Remove
         ResourceGetter* pendingFor = nullptr;  // not owned; the worker a request went to
+        int fetching = 0;                      // getters running for the line now
+        // Other workers whose windows asked while the download was under
+        // way (not owned); each gets the request once it is over, finds the
+        // result in the cache and notifies its own window.
+        std::vector<ResourceGetter*> waiters;
 
         // The freshness rule, judged now (IsValid) or at a given time.
         bool IsValid() const;
         bool IsValidAt(time_t now) const;
         // Drops the resource (state 2 also deletes the cache file when it
-        // lies inside the cache folder); states 2 and 3 become 0.
+        // lies inside the cache folder); states 2 and 3 become 0. With an
+        // owner, its lock must be held.
         void Remove();
     };
 
@@ -104,16 +119,25 @@ public:
     void Shutdown();
     // Posts the overflow requests for getter while its queue takes them.
     void DrainOverflow(ResourceGetter* getter);
+    // Called by a worker when it has handled its request for url: a worker
+    // that asked for the same URL meanwhile is sent the request in turn.
+    void FetchDone(const char* url, ResourceGetter* getter);
 
     // Observers (tests and diagnostics).
     int Count();
     // The state of the line for url, -1 when there is none.
     int StateOf(const char* url);
+    // How many lines have the URL text url (never more than one).
+    int CountLines(const char* url);
     size_t OverflowCount();
     const std::string& LogPath() const { return logPath; }
     const std::string& Folder() const { return folder; }
 
 private:
+    struct HandOut {
+        std::thread::id thread;
+        const Resource* resource;   // compared only, never dereferenced
+    };
     struct Overflow {
         ResourceGetter* getter;   // not owned
         std::unique_ptr<BMessage> request;
@@ -125,11 +149,26 @@ private:
     cacheLine* NewLineLocked(const char* url) VN_REQUIRES(lock);
     bool MarkPendingLocked(const char* url, time_t now) VN_REQUIRES(lock);
     void StoreLocked(const char* url, Resource* resource) VN_REQUIRES(lock);
-    void RevertPending(const char* url, ResourceGetter* getter) VN_EXCLUDES(lock);
+    struct HandOver {
+        ResourceGetter* getter;   // not owned
+        std::string key;
+    };
+    // When nobody works on line any more, its first waiter takes the
+    // request over (to be posted by SendHandOvers, without the lock).
+    bool HandOverLocked(cacheLine* line, std::vector<HandOver>* posts) VN_REQUIRES(lock);
+    void SendHandOvers(const std::vector<HandOver>& posts) VN_REQUIRES(postLock) VN_EXCLUDES(lock);
+    // A request that could not be posted to getter: the next waiter takes
+    // it over, else the line goes back to state 0.
+    void RevertPending(const char* url, ResourceGetter* getter) VN_REQUIRES(postLock) VN_EXCLUDES(lock);
     // Posts (or keeps in the overflow list) one request; false when it can
     // never be delivered (no worker, or the worker has quit).
-    bool Post(ResourceGetter* getter, std::unique_ptr<BMessage> request, const char* key)
-        VN_EXCLUDES(postLock);
+    bool Post(ResourceGetter* getter, std::unique_ptr<BMessage> request, const char* key) VN_REQUIRES(postLock);
+    // Records r as the last resource handed to the calling thread.
+    void HandOutLocked(Resource* r) VN_REQUIRES(lock);
+    // Drops a line's reference now, or later when another thread was just
+    // handed r and has not yet taken its own.
+    void RetireLocked(Resource* r) VN_REQUIRES(lock);
+    void ReleaseRetiredLocked() VN_REQUIRES(lock);
     void WriteLog(cacheLine* list);
     static void FreeLines(cacheLine* list);
 
@@ -139,8 +178,13 @@ private:
     ResourceGetter* getter VN_GUARDED_BY(lock) = nullptr;
     bool shutDown VN_GUARDED_BY(lock) = false;
     bool initialised VN_GUARDED_BY(lock) = false;
+    std::vector<HandOut> handOuts VN_GUARDED_BY(lock);
+    std::vector<Resource*> retired VN_GUARDED_BY(lock);   // references still held
 
-    Mutex postLock;   // taken without lock held, never the other way round
+    // Held by every path that posts to a worker, from choosing the worker
+    // to the post, and by ForgetResourceGetter: once a worker is forgotten
+    // nothing posts to it any more. Taken before lock, never while holding it.
+    Mutex postLock;
     std::deque<Overflow> overflow VN_GUARDED_BY(postLock);
 
     // Set by Init (window thread, before any worker runs), then read only.

@@ -57,6 +57,7 @@ void ResourceGetter::MessageReceived(BMessage* message)
         if (r && !r->Data() && !r->CachedFile())
             DiagErr("ERROR ResourceGetter: url %s downloaded but no data\n", text);
     }
+    Cache::cache.FetchDone(text, this);
     if (target) {
         bool reformat = true;
         if (message->FindBool("reformat", &reformat) != B_OK)

@@ -133,7 +133,7 @@ void Pref::CopyFrom(const Pref& o)
     useJavaScript = o.useJavaScript;
     enableProxies = o.enableProxies;
     httpProxyName = Dup(o.httpProxyName);
-    httpProxyPort = o.httpProxyPort;
+    httpProxyPort.store(o.httpProxyPort.load());
     ftpProxyName = Dup(o.ftpProxyName);
     ftpProxyPort = o.ftpProxyPort;
     maxConnections = o.maxConnections;
@@ -223,7 +223,9 @@ void Pref::Load()
     flag("_useJavaScript", useJavaScript);
     flag("_enableProxies", enableProxies);
     str("_httpProxyName", httpProxyName);
-    i32("_httpProxyPort", httpProxyPort);
+    int proxyPort = httpProxyPort.load();
+    i32("_httpProxyPort", proxyPort);
+    httpProxyPort.store(proxyPort);
     str("_ftpProxyName", ftpProxyName);
     i32("_ftpProxyPort", ftpProxyPort);
     i32("_maxConnections", maxConnections);
@@ -281,7 +283,7 @@ void Pref::Save()
     flag("_useJavaScript", useJavaScript);
     flag("_enableProxies", enableProxies);
     str("_httpProxyName", httpProxyName);
-    i32("_httpProxyPort", httpProxyPort);
+    i32("_httpProxyPort", httpProxyPort.load());
     str("_ftpProxyName", ftpProxyName);
     i32("_ftpProxyPort", ftpProxyPort);
     i32("_maxConnections", maxConnections);

@@ -108,8 +108,8 @@ public:
 
     const char* HttpProxyName() const { return httpProxyName; }
     void SetHttpProxyName(const char* v);
-    int HttpProxyPort() const { return httpProxyPort; }
-    void SetHttpProxyPort(int v) { httpProxyPort = v; }
+    int HttpProxyPort() const { return httpProxyPort.load(std::memory_order_relaxed); }
+    void SetHttpProxyPort(int v) { httpProxyPort.store(v, std::memory_order_relaxed); }
     const char* FtpProxyName() const { return ftpProxyName; }
     void SetFtpProxyName(const char* v);
     int FtpProxyPort() const { return ftpProxyPort; }
@@ -173,7 +173,7 @@ private:
     bool useJavaScript = true;
     bool enableProxies = false;
     char* httpProxyName = nullptr;
-    int httpProxyPort = -1;
+    std::atomic<int> httpProxyPort{-1};   // read by download workers
     char* ftpProxyName = nullptr;
     int ftpProxyPort = -1;
     int maxConnections = 3;

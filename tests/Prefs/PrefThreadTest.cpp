@@ -18,8 +18,10 @@ TEST_F(PrefThreadTest, CopyAccessorsNeverSeeAFreedOrHalfWrittenString)
     Pref a(shared), b(shared);
     a.SetHttpProxyName("proxy-a.example.org");
     a.SetCacheLocation("/tmp/cache-a/");
+    a.SetHttpProxyPort(3128);
     b.SetHttpProxyName("proxy-b.example.org");
     b.SetCacheLocation("/tmp/cache-b/");
+    b.SetHttpProxyPort(8080);
     shared = a;
 
     std::atomic<bool> stop{false};
@@ -34,6 +36,9 @@ TEST_F(PrefThreadTest, CopyAccessorsNeverSeeAFreedOrHalfWrittenString)
                 if (!has || (name != "proxy-a.example.org" && name != "proxy-b.example.org"))
                     bad++;
                 if (where != "/tmp/cache-a/" && where != "/tmp/cache-b/")
+                    bad++;
+                int port = shared.HttpProxyPort();
+                if (port != 3128 && port != 8080)
                     bad++;
             }
         });

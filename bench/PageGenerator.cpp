@@ -1,0 +1,193 @@
+#include "bench/PageGenerator.h"
+
+#include <cstdio>
+
+namespace {
+
+// A small linear congruential generator: portable and reproducible.
+class Rng {
+public:
+    explicit Rng(uint32_t seed) : state(seed * 2654435761u + 1) {}
+    uint32_t Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+
+private:
+    uint32_t state;
+};
+
+const char* const kWords[] = {
+    "the", "browser", "renders", "pages", "quickly", "layout", "engine", "of", "text", "and", "images",
+    "tables", "forms", "links", "history", "cache", "network", "request", "response", "header", "cookie",
+    "element", "attribute", "style", "font", "colour", "window", "view", "scroll", "paragraph", "heading",
+    "list", "item", "rule", "document", "frame", "script", "interpreter", "parser", "token", "stack",
+    "band", "width", "height", "line", "break", "word", "run", "measure", "draw", "click", "pointer",
+    "status", "message", "preference", "encoding", "conversion", "benchmark", "memory", "linear", "a", "in",
+    "to", "with",
+};
+constexpr uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
+
+void Words(std::string& out, Rng& rng, int n)
+{
+    for (int i = 0; i < n; i++) {
+        if (i > 0)
+            out += (rng.Below(12) == 0) ? "\n" : " ";
+        out += kWords[rng.Below(kWordCount)];
+    }
+}
+
+void Colour(std::string& out, Rng& rng)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "#%06x", rng.Next() & 0xFFFFFF);
+    out += buffer;
+}
+
+void TextParagraph(std::string& out, Rng& rng, uint32_t& links)
+{
+    out += "<p>";
+    int pieces = 4 + static_cast<int>(rng.Below(6));
+    for (int i = 0; i < pieces; i++) {
+        if (i > 0)
+            out += ' ';
+        switch (rng.Below(8)) {
+        case 0:
+            out += "<a href=\"/page/" + std::to_string(links++) + ".html\">";
+            Words(out, rng, 1 + static_cast<int>(rng.Below(3)));
+            out += "</a>";
+            break;
+        case 1:
+            out += "<b>";
+            Words(out, rng, 1 + static_cast<int>(rng.Below(3)));
+            out += "</b>";
+            break;
+        case 2:
+            out += "<i>";
+            Words(out, rng, 1 + static_cast<int>(rng.Below(3)));
+            out += "</i>";
+            break;
+        case 3:
+            out += "<font color=\"";
+            Colour(out, rng);
+            out += "\">";
+            Words(out, rng, 2 + static_cast<int>(rng.Below(4)));
+            out += "</font>";
+            break;
+        case 4:
+            Words(out, rng, 3);
+            out += " &amp; ";
+            Words(out, rng, 2);
+            break;
+        default:
+            Words(out, rng, 5 + static_cast<int>(rng.Below(10)));
+            break;
+        }
+    }
+    out += "</p>\n";
+}
+
+}   // namespace
+
+std::string GenerateTextPage(size_t size, uint32_t seed)
+{
+    Rng rng(seed);
+    std::string out;
+    out.reserve(size + 4096);
+    out += "<html><head><title>Benchmark page</title></head><body>\n";
+    uint32_t links = 0;
+    for (int section = 1; out.size() < size; section++) {
+        out += "<h" + std::to_string(1 + section % 3) + ">Section " + std::to_string(section) + " ";
+        Words(out, rng, 3);
+        out += "</h" + std::to_string(1 + section % 3) + ">\n";
+        int paragraphs = 3 + static_cast<int>(rng.Below(4));
+        for (int p = 0; p < paragraphs; p++)
+            TextParagraph(out, rng, links);
+        if (rng.Below(2) == 0) {
+            bool ordered = rng.Below(2) == 0;
+            out += ordered ? "<ol>\n" : "<ul>\n";
+            int items = 2 + static_cast<int>(rng.Below(5));
+            for (int i = 0; i < items; i++) {
+                out += "<li>";
+                Words(out, rng, 3 + static_cast<int>(rng.Below(8)));
+                out += "</li>\n";
+            }
+            out += ordered ? "</ol>\n" : "</ul>\n";
+        }
+        if (rng.Below(3) == 0)
+            out += "<hr>\n";
+    }
+    out += "</body></html>\n";
+    return out;
+}
+
+std::string GenerateTagSoup(size_t size, uint32_t seed)
+{
+    Rng rng(seed);
+    std::string out;
+    out.reserve(size + 4096);
+    out += "<HTML><body bgcolor=white>\n";
+    static const char* const kEntities[] = {"&nbsp;", "&amp;", "&lt;", "&gt;", "&#169;", "&eacute;", "&foo;",
+        "&Ouml;", "&quot;", "AT&T"};
+    for (int block = 0; out.size() < size; block++) {
+        // Paragraphs and list items are never closed.
+        out += rng.Below(2) ? "<P>" : "<p align=center>";
+        Words(out, rng, 6 + static_cast<int>(rng.Below(10)));
+        switch (rng.Below(7)) {
+        case 0:
+            // Misnested faces: the closing B closes the I implicitly; the
+            // closing I is then stray.
+            out += " <b><i>";
+            Words(out, rng, 3);
+            out += "</b></i> ";
+            break;
+        case 1:
+            out += " <ul><li>";
+            Words(out, rng, 3);
+            out += "<li>";
+            Words(out, rng, 4);
+            out += "</ul> ";
+            break;
+        case 2:
+            out += " </span></div></td></b> ";   // stray closing tags
+            break;
+        case 3:
+            if (block % 5 == 0) {
+                // An unknown tag, and a stray unknown closing one.
+                out += " <o:p>";
+                Words(out, rng, 2);
+                out += "</o:p></o:q> ";
+            } else {
+                out += " <li>an item <p>in a paragraph</li></p> ";   // stray closings
+            }
+            break;
+        case 4:
+            out += " <!-- a comment with <b> tags -- inside --> ";
+            break;
+        case 5:
+            out += " <a href=/x/" + std::to_string(block) + ".html target=_top>";
+            Words(out, rng, 2);
+            out += "</A> ";
+            break;
+        default:
+            out += " <font color=";
+            Colour(out, rng);
+            out += " face=\"Arial, Helvetica\">";
+            Words(out, rng, 4);
+            out += "</FONT> ";
+            break;
+        }
+        out += ' ';
+        out += kEntities[rng.Below(10)];
+        out += ' ';
+        // Now and then a font that is never closed.
+        if (block % 97 == 0) {
+            out += "<font size=+1>";
+        }
+        out += (rng.Below(3) == 0) ? "<br>\n" : "\n";
+    }
+    out += "</body>\n";
+    return out;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// Deterministic HTML pages for the benchmarks: the same size and seed give
+// the same bytes on every machine.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A text page of at least size bytes: headings, paragraphs, lists, rules,
+// links, bold and italic runs, font changes and a few entities, all
+// properly closed.
+std::string GenerateTextPage(size_t size, uint32_t seed = 1);
+
+// Tag soup of at least size bytes: unclosed paragraphs, list items and
+// fonts, misnested and stray closing tags, unknown tags, entities known and
+// unknown, comments and unquoted attributes.
+std::string GenerateTagSoup(size_t size, uint32_t seed = 2);

@@ -1,0 +1,270 @@
+#include "Engine/Html/TagAttr.h"
+#include "Engine/Layout/A_DocElem.h"
+#include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/Style.h"
+#include "Engine/Loading/Url.h"
+#include "Engine/Script/JsCtx.h"
+#include "Prefs/Model/Pref.h"
+#include "tests/Engine/Layout/LayoutTestSupport.h"
+
+namespace {
+
+class ScriptsOn {
+public:
+    explicit ScriptsOn(bool on) : saved(Pref::Default.UseJavaScript()) { Pref::Default.SetUseJavaScript(on); }
+    ~ScriptsOn() { Pref::Default.SetUseJavaScript(saved); }
+
+private:
+    bool saved;
+};
+
+}   // namespace
+
+TEST(FormattingTest, FacesAndSizesThroughNesting)
+{
+    const struct {
+        const char* html;
+        const char* word;
+        int face;
+        int size;
+        bool underline;
+    } kCases[] = {
+        {"<b><i>x</i></b>", "x", 0x21, 0, false},
+        {"<i>a<b>x</b></i>", "a", 0x1, 0, false},
+        {"<strong>x</strong>", "x", 0x20, 0, false},
+        {"<em>x</em>", "x", 0x1, 0, false},
+        {"<u>x</u>", "x", 0x2, 0, true},
+        {"<h1>x</h1>", "x", 0x20, 24, false},
+        {"<h2><i>a <b>x</b></i></h2>", "x", 0x21, 18, false},
+        {"<h3>x</h3>", "x", 0x20, 14, false},
+        {"<h4>x</h4>", "x", 0x20, 12, false},
+        {"<h5>x</h5>", "x", 0x20, 11, false},
+        {"<h6>x</h6>", "x", 0x20, 10, false},
+        {"<b>a</b>x", "x", 0, 0, false},
+        {"<b>x", "x", 0, 0, false},   // never closed: the tag has no content
+        {"<code>x</code>", "x", 0, 0, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        Page page(c.html);
+        StrDocElem* run = page.Run(c.word);
+        ASSERT_NE(run, nullptr);
+        ASSERT_NE(run->style, nullptr);
+        EXPECT_EQ(run->style->face, c.face);
+        EXPECT_EQ(run->style->size, c.size);
+        EXPECT_EQ(run->style->IsUnderline(), c.underline);
+    }
+    // The content of CODE gets a copy of its own, owned by the CODE element.
+    Page code("<code>x</code>");
+    EXPECT_NE(code.Run("x")->style, StyleMgr::DefaultStyleMgr);
+    EXPECT_EQ(code.Run("x")->style->tId, code.Elem("CODE")->id);
+}
+
+TEST(FormattingTest, LinkAndFontColours)
+{
+    const struct {
+        const char* html;
+        rgb_color color;
+        bool link;
+        bool active;   // the A element
+    } kCases[] = {
+        {"<a href=u>x</a>", kLinkColor, true, true},
+        {"<a href=\"\">x</a>", kBlack, false, true},
+        {"<a name=n>x</a>", kBlack, false, false},
+        {"<font color=red>x</font>", kRed, false, false},
+        {"<font color=#00ff00 size=3>x</font>", {0, 255, 0, 0}, false, false},
+        {"<font color=grey>x</font>", kBlack, false, false},
+        {"<font color=red><a href=u>x</a></font>", kLinkColor, true, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        Page page(c.html);
+        StrDocElem* run = page.Run("x");
+        ASSERT_NE(run, nullptr);
+        EXPECT_TRUE(run->style->color == c.color);
+        EXPECT_EQ(run->style->IsLink(), c.link);
+        EXPECT_EQ(run->style->IsUnderline(), c.link);
+        EXPECT_EQ(run->style->face, 0);   // links add no face bit
+        if (DocElem* a = page.Elem("A")) {
+            EXPECT_EQ(a->IsActive(), c.active);
+        }
+    }
+    Page grey("<font color=grey>x</font>");
+    EXPECT_NE(grey.err.find("ERROR : TagAttr::ReadColor not a hexa color : grey"), std::string::npos);
+}
+
+TEST(FormattingTest, LinkActions)
+{
+    const struct {
+        bool scripts;
+        Action action;
+        const char* url;
+    } kCases[] = {
+        {true, ACTION_MOVE, "u.html"},
+        {true, ACTION_CLICK, "go()"},
+        {false, ACTION_CLICK, "u.html"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.scripts) + " " + std::to_string(int(c.action)));
+        ScriptsOn scripts(c.scripts);
+        Page page("<a href=u.html alt=tip onclick=go()>x</a>");
+        UrlQuery query;
+        ASSERT_TRUE(page.Elem("A")->Action(c.action, &query));
+        EXPECT_STREQ(query.Url(), c.url);
+        EXPECT_STREQ(query.name, "tip");
+    }
+    Page plain("<b>x</b>");
+    UrlQuery query;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(plain.Elem("B")->Action(ACTION_CLICK, &query));
+    EXPECT_FALSE(plain.Elem("B")->Action(ACTION_MOVE, &query));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING : doc element " + std::to_string(plain.Elem("B")->id)
+        + " is marked as active but no action\n");
+}
+
+TEST(FormattingTest, HitTesting)
+{
+    ScriptsOn scripts(false);
+    // "link" covers x 0..29, "text" x 30..59, both rows 0..15.
+    Page page("<a href=\"http://h/\" alt=tip>link</a> text <a href=\"javascript:go()\">js</a>");
+    const struct {
+        int x;
+        int y;
+        Action action;
+        bool result;
+        const char* message;   // null: none
+    } kCases[] = {
+        {5, 5, ACTION_MOVE, true, "link to http://h/"},
+        {29, 15, ACTION_CLICK, true, "link to http://h/"},
+        {40, 5, ACTION_MOVE, false, nullptr},
+        {5, 16, ACTION_MOVE, false, nullptr},
+        {65, 5, ACTION_MOVE, true, "link to javascript:go()"},
+        {65, 5, ACTION_CLICK, false, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(int(c.action)));
+        page.frame.messages.clear();
+        UrlQuery query;
+        EXPECT_EQ(page.formatter.Select(c.x, c.y, c.action, &query), c.result);
+        if (c.message == nullptr) {
+            EXPECT_TRUE(page.frame.messages.empty());
+        } else {
+            EXPECT_EQ(page.frame.messages, std::vector<std::string>{c.message});
+        }
+        if (c.result && c.x < 30) {
+            EXPECT_STREQ(query.name, "tip");
+        }
+    }
+    DocFormater empty;
+    UrlQuery query;
+    EXPECT_FALSE(empty.Select(0, 0, ACTION_CLICK, &query));
+}
+
+TEST(FormattingTest, JavascriptLinkRunsTheScript)
+{
+    ScriptsOn scripts(true);
+    Page page("<a href=\"javascript:go(1)\">js</a>");
+    UrlQuery query;
+    EXPECT_FALSE(page.formatter.Select(3, 3, ACTION_CLICK, &query));
+    ASSERT_NE(page.formatter.jsCtx, nullptr);
+    EXPECT_EQ(page.formatter.jsCtx->lastCode, "go(1)");
+}
+
+TEST(FormattingTest, DrawingPasses)
+{
+    Page page("<ul><li>one</ul>");
+    page.frame.ClearLog();
+    page.formatter.Draw(false);
+    EXPECT_EQ(page.frame.log, (std::vector<std::string>{"FillCircle 15 4 3", "DrawString 20 13 18 one"}));
+    page.frame.ClearLog();
+    page.formatter.Draw(true);   // refresh: markers only, no text
+    EXPECT_EQ(page.frame.log, std::vector<std::string>{"FillCircle 15 4 3"});
+}
+
+TEST(FormattingTest, UnreadAttributesAreReported)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        TraceScope trace(0x40000);
+        FakeFrame frame;
+        DocFormater f;
+        ParseString(f, "<a href=u bogus=1 checked>x</a>");
+        f.AttachToFrame(&frame);
+    }
+    testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("warning, attribute bogus=1 not read\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("warning, attribute (null)=checked not read\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("attribute HREF"), std::string::npos) << err;
+}
+
+// More layout requests than the event ring holds before the next drawing.
+TEST(FormattingTest, LayoutRequestsBeyondTheQueue)
+{
+    Page page("one two three");
+    page.frame.ClearLog();
+    for (int i = 0; i < 3 * 50 + 7; i++)
+        page.formatter.Queue(kEventFormat);
+    page.formatter.Queue(kEventExpose);
+    page.formatter.Drain();
+    EXPECT_EQ(page.frame.Calls("SetFrame").size(), 157u);
+    EXPECT_EQ(page.frame.Calls("DrawString").size(), 3u);
+    EXPECT_EQ(page.formatter.events.Count(), 0);
+}
+
+TEST(FormattingTest, DrawAreaSkipsElementsOutsideIt)
+{
+    std::string html;
+    for (int i = 0; i < 100; i++)
+        html += "w" + std::to_string(i) + " x<br>";
+    Page page(html);
+    page.frame.ClearLog();
+    page.formatter.Draw(false);
+    std::vector<std::string> all = page.frame.log;
+    ASSERT_EQ(all.size(), 200u);
+    const struct {
+        int y;
+        int h;
+        size_t first;   // index in the full log
+        size_t count;
+    } kAreas[] = {{160, 160, 20, 20}, {0, 1, 0, 2}, {170, 20, 20, 4}, {1590, 100, 198, 2}, {1600, 50, 0, 0}};
+    for (const auto& a : kAreas) {
+        SCOPED_TRACE(std::to_string(a.y) + "+" + std::to_string(a.h));
+        page.frame.ClearLog();
+        page.formatter.SetDrawArea(0, a.y, 600, a.h);
+        page.formatter.Draw(false);
+        std::vector<std::string> want(all.begin() + long(a.first), all.begin() + long(a.first + a.count));
+        EXPECT_EQ(page.frame.log, want);
+    }
+    page.formatter.ClearDrawArea();
+    page.frame.ClearLog();
+    page.formatter.Draw(false);
+    EXPECT_EQ(page.frame.log, all);
+}
+
+// Deep nesting is parsed, formatted, drawn, hit-tested and destroyed
+// without recursion.
+TEST(FormattingTest, TenThousandLevels)
+{
+    const char* kOpeners[] = {"<font color=red>", "<a href=u>", "<x>", "<b>"};
+    for (const char* opener : kOpeners) {
+        SCOPED_TRACE(opener);
+        std::string html;
+        for (int i = 0; i < 10000; i++)
+            html += std::string(opener) + "w ";
+        std::string closer = std::string("</") + (opener + 1);
+        closer = closer.substr(0, closer.find_first_of(" >")) + ">";
+        for (int i = 0; i < 10000; i++)
+            html += closer;
+        html += "end";
+        auto page = std::make_unique<Page>(html);
+        ASSERT_NE(page->Run("end"), nullptr);
+        page->frame.ClearLog();
+        page->formatter.Draw(false);
+        EXPECT_EQ(page->frame.Calls("DrawString").size(), 10001u);
+        UrlQuery query;
+        page->formatter.Select(1, 1, ACTION_MOVE, &query);
+        page.reset();
+    }
+}
