@@ -261,7 +261,10 @@ TEST(HttpResponseTest, PeerGoneWhileSendingDoesNotKillTheProcess)
     std::vector<std::string> params(2000, "field=" + std::string(2000, 'p'));
     FetchResult f = Fetch(server.Url("/post"), kMethodPost, params);
     EXPECT_EQ(f.rc, -1);
-    EXPECT_NE(f.errors.find("Reason : Could not send request to server\n"), std::string::npos) << f.errors;
+    // The hang-up may also beat the end of the connect, depending on timing.
+    EXPECT_TRUE(f.errors.find("Reason : Could not send request to server\n") != std::string::npos
+        || f.errors.find("Reason : Could not connect to server\n") != std::string::npos)
+        << f.errors;
 }
 
 TEST(HttpResponseTest, TraceLines)
