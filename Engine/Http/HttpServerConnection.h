@@ -129,7 +129,6 @@ private:
     int statusCode = 0;
     bool badLength = false;      // a Content-Length that is not a number
     bool timedOut = false;
-    int headerLines = 0;
     size_t headerBytes = 0;
     char inBuffer[1536];
     size_t inStart = 0;

@@ -3,50 +3,191 @@
 // The disk cache: the single door through which the browser obtains
 // resources. One line per URL text; lines from the log read at start (state
 // 2, on disk) and lines fetched during the run (state 3, in memory). Cache
-// files and the log are written at exit.
+// files and the log are written at exit (Shutdown, or the destructor).
 //
-// Threads: used from window threads (Find, asynchronous Retrieve) and from
-// every download worker (synchronous Retrieve); the list is guarded by lock.
+// The log is "/boot/home/config/settings/Velnor/NetCache/CacheLog" (mapped
+// by HostPath), one line per entry:
+//   date expires last-modified file url type reserved size
+// written "%ld %ld %ld %s %s %s %d %ld\n". Fields are white-space separated,
+// so a URL containing white space is never written, and a type is cut at
+// its parameters ("text/html; charset=x" is logged as "text/html"). It is
+// rewritten through a temporary file and a rename, so a failed exit write
+// leaves the previous log in place.
+//
+// Files are deleted (expired or removed lines) only when they lie inside the
+// cache folder, and the exit write never replaces an existing file, so a
+// stale or planted log line cannot touch a file elsewhere.
+//
+// Resources are reference-counted: each line holds one reference and each Url
+// one for its resource, so a page keeps its resource when ClearAll or Remove
+// drops the line. Between Find or Retrieve handing a resource to a thread
+// and that thread's Url taking its reference, another thread may drop the
+// line: the cache remembers the last resource handed to each thread, and a
+// line's reference to a resource another thread was just given is released
+// only once that thread has come back to the cache (or at exit).
+//
+// Threads: used from window threads (Find, asynchronous Retrieve, ClearAll)
+// and from every download worker (synchronous Retrieve). The list, the
+// lines, count and getter are guarded by lock; no lock is held while a
+// getter runs (it may wait on the network): the line is marked pending
+// under the lock, fetched unlocked and stored under the lock again.
+//
+// Download requests that do not fit a worker's queue (capacity 100) wait in
+// an overflow list and are posted as the worker drains its queue
+// (DrainOverflow, called by the worker after each message): none is lost.
+// A request for a URL already being fetched for another worker is not
+// queued a second time; that worker is remembered and sent the request when
+// the first is done (FetchDone), so its window is told too. A request that
+// cannot be posted (no worker yet, or the worker has quit) does not leave
+// its line pending.
 
 #include "Engine/Base/StrRef.h"
 #include "Engine/Forward.h"
 #include "Platform/Core/Mutex.h"
 
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class BMessage;
+
 class Cache {
 public:
     static Cache cache;
+
+    enum LineState { kExpired = 0, kPending = 1, kOnDisk = 2, kInMemory = 3 };
+
+    // Read buffers of the log: a line (999 characters), the file, URL and
+    // type fields (147, 999 and 51 characters).
+    static constexpr int kLogLineBuffer = 1000;
+    static constexpr int kLogFileBuffer = 148;
+    static constexpr int kLogUrlBuffer = 1000;
+    static constexpr int kLogTypeBuffer = 52;
 
     struct cacheLine {
         cacheLine* next = nullptr;
         StrRef url;
         int reserved = 0;
-        int state = 0;   // 0 expired/removed, 1 pending, 2 on disk, 3 in memory
-        Resource* resource = nullptr;   // one reference held by the line
+        int state = kExpired;
+        Resource* resource = nullptr;          // one reference held by the line
+        const Cache* owner = nullptr;          // not owned; its folder bounds Remove
+        ResourceGetter* pendingFor = nullptr;  // not owned; the worker a request went to
+        int fetching = 0;                      // getters running for the line now
+        // Other workers whose windows asked while the download was under
+        // way (not owned); each gets the request once it is over, finds the
+        // result in the cache and notifies its own window.
+        std::vector<ResourceGetter*> waiters;
+
+        // The freshness rule, judged now (IsValid) or at a given time.
         bool IsValid() const;
+        bool IsValidAt(time_t now) const;
+        // Drops the resource (state 2 also deletes the cache file when it
+        // lies inside the cache folder); states 2 and 3 become 0. With an
+        // owner, its lock must be held.
         void Remove();
     };
 
     Cache();
-    ~Cache();   // writes the cache files and the log (see Shutdown)
+    ~Cache();   // the exit write, unless Shutdown already ran
 
+    // Creates the cache folder and reads the log. The exit write replaces
+    // the log only when Init has read it.
     void Init();
     void SetResourceGetter(ResourceGetter* getter);
-    // Forgets getter if it is the current one (a frame being destroyed).
+    // Forgets getter (a frame being destroyed, its thread already joined):
+    // clears it if current, drops its overflow requests and turns the lines
+    // still pending for it back to state 0, so a later request queues again.
     void ForgetResourceGetter(ResourceGetter* getter);
     Resource* Find(Url* url);
+    // r null: records a fetch to queue; true when one should be queued (the
+    // line was new, expired or removed; it is then marked pending). r given:
+    // the line holds r in memory (state 3); the result is false.
     bool AddResource(const char* url, Resource* resource);
     Resource* Retrieve(Url* url, bool async, bool reformat);
+    // The first line whose URL text equals url exactly. The pointer is valid
+    // only while no other thread changes the cache (single-threaded use).
     cacheLine* FindCacheLine(const char* url);
+    // Empties the cache. Lines pending a download stay (without resource),
+    // so a request already queued is not queued a second time.
     void ClearAll();
     // Writes the files and the log now and empties the cache; the
     // destructor does nothing more afterwards. Called when the last window
     // closes, after the download workers have stopped.
     void Shutdown();
+    // Posts the overflow requests for getter while its queue takes them.
+    void DrainOverflow(ResourceGetter* getter);
+    // Called by a worker when it has handled its request for url: a worker
+    // that asked for the same URL meanwhile is sent the request in turn.
+    void FetchDone(const char* url, ResourceGetter* getter);
+
+    // Observers (tests and diagnostics).
+    int Count();
+    // The state of the line for url, -1 when there is none.
+    int StateOf(const char* url);
+    // How many lines have the URL text url (never more than one).
+    int CountLines(const char* url);
+    size_t OverflowCount();
+    const std::string& LogPath() const { return logPath; }
+    const std::string& Folder() const { return folder; }
 
 private:
+    struct HandOut {
+        std::thread::id thread;
+        const Resource* resource;   // compared only, never dereferenced
+    };
+    struct Overflow {
+        ResourceGetter* getter;   // not owned
+        std::unique_ptr<BMessage> request;
+        std::string key;
+    };
+
+    cacheLine* FindLineLocked(const char* url) VN_REQUIRES(lock);
+    Resource* FindLocked(const char* url, time_t now) VN_REQUIRES(lock);
+    cacheLine* NewLineLocked(const char* url) VN_REQUIRES(lock);
+    bool MarkPendingLocked(const char* url, time_t now) VN_REQUIRES(lock);
+    void StoreLocked(const char* url, Resource* resource) VN_REQUIRES(lock);
+    struct HandOver {
+        ResourceGetter* getter;   // not owned
+        std::string key;
+    };
+    // When nobody works on line any more, its first waiter takes the
+    // request over (to be posted by SendHandOvers, without the lock).
+    bool HandOverLocked(cacheLine* line, std::vector<HandOver>* posts) VN_REQUIRES(lock);
+    void SendHandOvers(const std::vector<HandOver>& posts) VN_REQUIRES(postLock) VN_EXCLUDES(lock);
+    // A request that could not be posted to getter: the next waiter takes
+    // it over, else the line goes back to state 0.
+    void RevertPending(const char* url, ResourceGetter* getter) VN_REQUIRES(postLock) VN_EXCLUDES(lock);
+    // Posts (or keeps in the overflow list) one request; false when it can
+    // never be delivered (no worker, or the worker has quit).
+    bool Post(ResourceGetter* getter, std::unique_ptr<BMessage> request, const char* key) VN_REQUIRES(postLock);
+    // Records r as the last resource handed to the calling thread.
+    void HandOutLocked(Resource* r) VN_REQUIRES(lock);
+    // Drops a line's reference now, or later when another thread was just
+    // handed r and has not yet taken its own.
+    void RetireLocked(Resource* r) VN_REQUIRES(lock);
+    void ReleaseRetiredLocked() VN_REQUIRES(lock);
+    void WriteLog(cacheLine* list);
+    static void FreeLines(cacheLine* list);
+
     Mutex lock;
     cacheLine* lines VN_GUARDED_BY(lock) = nullptr;
     int count VN_GUARDED_BY(lock) = 0;
     ResourceGetter* getter VN_GUARDED_BY(lock) = nullptr;
-    bool shutDown = false;
+    bool shutDown VN_GUARDED_BY(lock) = false;
+    bool initialised VN_GUARDED_BY(lock) = false;
+    std::vector<HandOut> handOuts VN_GUARDED_BY(lock);
+    std::vector<Resource*> retired VN_GUARDED_BY(lock);   // references still held
+
+    // Held by every path that posts to a worker, from choosing the worker
+    // to the post, and by ForgetResourceGetter: once a worker is forgotten
+    // nothing posts to it any more. Taken before lock, never while holding it.
+    Mutex postLock;
+    std::deque<Overflow> overflow VN_GUARDED_BY(postLock);
+
+    // Set by Init (window thread, before any worker runs), then read only.
+    std::string logPath;
+    std::string folder;   // the cache location when the log was read
 };

@@ -1,27 +1,247 @@
-// Provisional cookie store: empty. Reading "Cookies.data", matching and the
-// exit write replace it.
 #include "Engine/Loading/Cookies.h"
 
+#include "Engine/Base/Trace.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
 
 CookiesMgr CookiesMgr::Default;
 
-Cookie::Cookie(const char*, Cookie* n) : next(n) {}
+namespace {
+
+constexpr const char* kCookieFile = "Cookies.data";
+constexpr const char* kCookieOut = "Cookies.out";
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool HasControlByte(const char* s)
+{
+    for (; *s; s++) {
+        unsigned char c = static_cast<unsigned char>(*s);
+        if (c < 0x20 || c == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+char* Copy(const char* s, size_t length)
+{
+    char* d = static_cast<char*>(std::malloc(length + 1));
+    if (!d)
+        return nullptr;
+    std::memcpy(d, s, length);
+    d[length] = '\0';
+    return d;
+}
+
+// The next white-space separated word of *s: its start and length; *s moves
+// past it. False when there is none.
+bool NextWord(const char** s, const char** word, size_t* length)
+{
+    const char* p = *s;
+    while (*p && IsBlank(*p))
+        p++;
+    if (!*p)
+        return false;
+    const char* start = p;
+    while (*p && !IsBlank(*p))
+        p++;
+    *word = start;
+    *length = size_t(p - start);
+    *s = p;
+    return true;
+}
+
+}   // namespace
+
+Cookie::Cookie(const char* line, Cookie* n) : next(n)
+{
+    const char* words[4];
+    size_t lengths[4];
+    const char* p = line ? line : "";
+    for (int i = 0; i < 4; i++) {
+        if (!NextWord(&p, &words[i], &lengths[i])) {
+            error = "fewer than four words";
+            return;
+        }
+    }
+    if (lengths[0] >= size_t(kDomainBuffer) || lengths[1] >= size_t(kPathBuffer)
+        || lengths[3] >= size_t(kNameValueBuffer)) {
+        error = "word too long";
+        return;
+    }
+    std::string number(words[2], lengths[2]);
+    char* end = nullptr;
+    errno = 0;
+    long when = std::strtol(number.c_str(), &end, 10);
+    if (end == number.c_str() || *end != '\0' || errno == ERANGE) {
+        error = "expiry is not a number";
+        return;
+    }
+    char* word = Copy(words[3], lengths[3]);
+    if (!word) {
+        error = "out of memory";
+        return;
+    }
+    if (HasControlByte(word)) {
+        std::free(word);
+        error = "control bytes in name or value";
+        return;
+    }
+    domain = Copy(words[0], lengths[0]);
+    path = Copy(words[1], lengths[1]);
+    if (!domain || !path) {
+        std::free(word);
+        std::free(domain);
+        std::free(path);
+        domain = path = nullptr;
+        error = "out of memory";
+        return;
+    }
+    expires = when;
+    name = word;
+    if (char* equals = std::strchr(word, '=')) {
+        *equals = '\0';
+        value = equals + 1;
+    }
+}
+
 Cookie::~Cookie()
 {
     std::free(name);
     std::free(domain);
     std::free(path);
 }
-bool Cookie::match(const char*, const char*, char*, int) const { return false; }
-bool Cookie::hostMatchDomain(const char*, const char*) { return false; }
-void Cookie::SaveToFile(FILE*) const {}
-bool Cookie::parseCookieFromHttp(const char*, const char*) { return false; }
 
-CookiesMgr::CookiesMgr() = default;
+bool Cookie::hostMatchDomain(const char* host, const char* domain)
+{
+    if (!host || !domain)
+        return false;
+    if (domain[0] == '.')
+        domain++;
+    size_t h = std::strlen(host);
+    size_t d = std::strlen(domain);
+    if (d == 0 || d > h)
+        return false;
+    if (strcasecmp(host + (h - d), domain) != 0)
+        return false;
+    return d == h || host[h - d - 1] == '.';
+}
+
+bool Cookie::match(const char* host, const char* requestPath, char* buffer, int size) const
+{
+    if (!IsValid() || !requestPath)
+        return false;
+    bool domainOk = hostMatchDomain(host, domain);
+    bool pathOk = std::strncmp(requestPath, path, std::strlen(path)) == 0;
+    if (domainOk && !pathOk) {
+        DiagOut("could have been : %s != %s\n", requestPath, path);
+        return false;
+    }
+    if (!domainOk)
+        return false;
+    // A cookie whose expiry time has passed is no longer sent; 0 (or a
+    // negative time) means the file gave none.
+    if (expires > 0 && expires < long(std::time(nullptr)))
+        return false;
+    if (buffer && size > 0)
+        std::snprintf(buffer, size_t(size), "Cookie: %s=%s", name, value ? value : "");
+    return true;
+}
+
+void Cookie::SaveToFile(FILE* file) const
+{
+    if (!IsValid() || !file)
+        return;
+    std::fprintf(file, "%s %s %ld %s=%s\n", domain, path, expires, name, value ? value : "");
+}
+
+bool Cookie::parseCookieFromHttp(const char* text, const char* host)
+{
+    if (!text)
+        return false;
+    const char* p = text;
+    while (*p == ' ')
+        p++;
+    if (strncasecmp(p, "Set-Cookie:", 11) == 0)
+        p += 11;
+    auto skipSeparators = [&p] {
+        while (*p == ' ' || *p == ';')
+            p++;
+    };
+    auto isEnd = [](char c) { return c == '\0' || c == ';' || c == ' '; };
+
+    skipSeparators();
+    const char* start = p;
+    while (*p && *p != '=')
+        p++;
+    std::string name(start, size_t(p - start));
+    if (*p == '=')
+        p++;
+    while (!isEnd(*p))   // the value is checked, never shown
+        p++;
+
+    bool secure = false;
+    bool havePath = false;
+    bool haveDomain = false;
+    std::string cookiePath;
+    std::string cookieDomain;
+    while (*p) {
+        skipSeparators();
+        if (!*p)
+            break;
+        if (strncasecmp(p, "secure", 6) == 0) {
+            secure = true;
+            p += 6;
+        } else if (!havePath && strncasecmp(p, "path=", 5) == 0) {
+            p += 5;
+            start = p;
+            while (!isEnd(*p))
+                p++;
+            cookiePath.assign(start, size_t(p - start));
+            havePath = true;
+        } else if (!haveDomain && strncasecmp(p, "domain=", 7) == 0) {
+            p += 7;
+            start = p;
+            while (!isEnd(*p))
+                p++;
+            cookieDomain.assign(start, size_t(p - start));
+            haveDomain = true;
+        } else {
+            p++;
+        }
+    }
+    if (!haveDomain)
+        cookieDomain = host ? host : "";
+    if (host && !hostMatchDomain(host, cookieDomain.c_str())) {
+        DiagErr("Set-Cookie: cookie %s rejected: domain %s does not match host %s\n", name.c_str(),
+            cookieDomain.c_str(), host);
+        return false;
+    }
+    DiagOut("Set-Cookie: cookie %s domain %s path %s%s\n", name.c_str(), cookieDomain.c_str(),
+        havePath ? cookiePath.c_str() : "(none)", secure ? " secure" : "");
+    return true;
+}
+
+CookiesMgr::CookiesMgr()
+{
+    LoadFrom(kCookieFile);
+}
+
 CookiesMgr::~CookiesMgr() { Shutdown(); }
-void CookiesMgr::Shutdown()
+
+void CookiesMgr::Clear()
 {
     while (head) {
         Cookie* c = head;
@@ -29,4 +249,66 @@ void CookiesMgr::Shutdown()
         delete c;
     }
 }
-void CookiesMgr::LoadFrom(const char*) {}
+
+void CookiesMgr::LoadFrom(const char* file)
+{
+    Clear();
+    FILE* in = std::fopen(file, "r");
+    if (!in) {
+        DiagPerror("Could not read cookie file");
+        return;
+    }
+    char line[Cookie::kLineBuffer];
+    int number = 0;
+    while (std::fgets(line, sizeof line, in)) {
+        number++;
+        size_t length = std::strlen(line);
+        bool whole = (length > 0 && line[length - 1] == '\n') || std::feof(in);
+        if (!whole) {
+            // Longer than the line buffer: drop the rest of it too, so its
+            // tail is never read as a line of its own.
+            int c;
+            while ((c = std::fgetc(in)) != EOF && c != '\n') {
+            }
+            DiagErr("%s: line %d skipped: longer than %d bytes\n", file, number, Cookie::kLineBuffer - 1);
+            continue;
+        }
+        if (line[0] == '#')
+            continue;
+        Cookie* cookie = new Cookie(line, head);
+        if (!cookie->IsValid()) {
+            DiagErr("%s: line %d skipped: %s\n", file, number, cookie->Error());
+            cookie->next = nullptr;
+            delete cookie;
+            continue;
+        }
+        head = cookie;
+    }
+    std::fclose(in);
+}
+
+void CookiesMgr::Shutdown() { WriteTo(kCookieOut); }
+
+void CookiesMgr::WriteTo(const char* file)
+{
+    if (!head)
+        return;
+    FILE* out = nullptr;
+    int fd = open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        out = fdopen(fd, "a");
+        if (!out)
+            close(fd);
+    }
+    if (!out)
+        DiagPerror("Could not write cookie file");
+    while (head) {
+        Cookie* c = head;
+        head = c->next;
+        if (out)
+            c->SaveToFile(out);
+        delete c;
+    }
+    if (out && std::fclose(out) != 0)
+        DiagPerror("Could not write cookie file");
+}

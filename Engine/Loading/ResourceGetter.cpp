@@ -1,12 +1,31 @@
 #include "Engine/Loading/ResourceGetter.h"
 
 #include "Engine/Base/Trace.h"
+#include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
 
-ResourceGetter::ResourceGetter(BLooper* t) : BLooper("Http worker", 10, 100), target(t) {}
+#include <chrono>
+#include <thread>
 
-ResourceGetter::~ResourceGetter() { Quit(); }
+namespace {
+
+// How long the worker waits for room in its window's queue before it gives
+// the notice up (the window is then far behind or gone).
+constexpr int kNotifyAttempts = 500;
+constexpr auto kNotifyPause = std::chrono::milliseconds(10);
+
+}   // namespace
+
+ResourceGetter::ResourceGetter(BLooper* t) : BLooper("Http worker", kPriority, kQueueCapacity), target(t) {}
+
+ResourceGetter::~ResourceGetter()
+{
+    // Join the thread before the object goes: MessageReceived must not run
+    // on a half-destroyed worker. Then the cache drops what it kept for it.
+    Quit();
+    Cache::cache.ForgetResourceGetter(this);
+}
 
 void ResourceGetter::MessageReceived(BMessage* message)
 {
@@ -14,26 +33,48 @@ void ResourceGetter::MessageReceived(BMessage* message)
         char code[5];
         FourCCMemoryOrder(message->what, code);
         DiagErr("Unknown message for ResourceGetter::MessageReceived %s\n", code);
+        Cache::cache.DrainOverflow(this);
         return;
     }
     const char* text = nullptr;
-    if (message->FindString("url", &text) != B_OK)
+    if (message->FindString("url", &text) != B_OK || !text) {
+        Cache::cache.DrainOverflow(this);
         return;
+    }
     DiagErr("ResourceGetter: got work : url %s\n", text);
-    UrlQuery query;
-    query.SetUrl(text);
-    Url url(&query, nullptr, false, false);
-    Resource* r = url.GetDataNow();
-    if (r && !r->Data() && !r->CachedFile())
-        DiagErr("ERROR ResourceGetter: url %s downloaded but no data\n", text);
+    {
+        UrlQuery query;
+        query.SetUrl(text);
+        int32 method;
+        if (message->FindInt32("method", &method) == B_OK && method >= kMethodGet && method <= kMethodPost) {
+            query.method = method;
+            const char* param = nullptr;
+            for (int32 i = 0; message->FindString("param", i, &param) == B_OK; i++)
+                query.AddParam(param);
+        }
+        Url url(&query, nullptr, false, false);
+        Resource* r = url.GetDataNow();
+        if (r && !r->Data() && !r->CachedFile())
+            DiagErr("ERROR ResourceGetter: url %s downloaded but no data\n", text);
+    }
+    Cache::cache.FetchDone(text, this);
     if (target) {
         bool reformat = true;
         if (message->FindBool("reformat", &reformat) != B_OK)
             reformat = true;
         BMessage done(kMsgDownloaded);
         done.AddBool("reformat", reformat);
-        target->PostMessage(&done);
+        // The window must hear of every download; wait for room in its queue
+        // rather than drop the notice.
+        status_t s = target->PostMessage(&done);
+        for (int i = 0; s == B_WOULD_BLOCK && i < kNotifyAttempts; i++) {
+            std::this_thread::sleep_for(kNotifyPause);
+            s = target->PostMessage(&done);
+        }
+        if (s != B_OK)
+            DiagErr("ResourceGetter: cannot notify download completed\n");
     } else {
         DiagErr("ResourceGetter: cannot notify download completed\n");
     }
+    Cache::cache.DrainOverflow(this);
 }

@@ -4,6 +4,16 @@
 // of 100) owned by each frame. It fetches the URLs the cache posts to it
 // ('GIMG') synchronously on its own thread, leaving the result in the cache,
 // and tells its window ('ULDD') that a download has ended.
+//
+// 'GIMG' fields: string "url", bool "reformat"; for a form request also
+// int32 "method" (2 GET from a form, 3 POST) and the form parameters as
+// repeated strings "param", from which the worker rebuilds the request.
+// 'ULDD' fields: bool "reformat", copied from the request (true when it had
+// none).
+//
+// Thread: MessageReceived runs on the worker's own thread; the owner starts
+// it (Run) and stops it (Quit, or destruction, which joins the thread and
+// then tells the cache to forget the worker).
 
 #include "Platform/Core/Looper.h"
 
@@ -12,10 +22,15 @@ constexpr uint32 kMsgDownloaded = FourCC("ULDD");
 
 class ResourceGetter : public BLooper {
 public:
+    static constexpr int32 kPriority = 10;
+    static constexpr int32 kQueueCapacity = 100;
+
     explicit ResourceGetter(BLooper* target);   // target not owned
     ~ResourceGetter() override;
     void MessageReceived(BMessage* message) override;
 
+    BLooper* Target() const { return target; }
+
 private:
-    BLooper* target;
+    BLooper* target;   // not owned
 };

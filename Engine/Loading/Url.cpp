@@ -34,10 +34,21 @@ UrlQuery::UrlQuery() = default;
 
 UrlQuery::~UrlQuery() { url.Free(); }
 
-void UrlQuery::SetUrl(const char* location) { url.SetTo(location); }
+void UrlQuery::SetUrl(const char* location)
+{
+    url.SetTo(location);
+    hasNul = false;
+}
+
+void UrlQuery::SetUrl(const char* location, size_t length)
+{
+    url.SetTo(location, length);
+    hasNul = location && std::memchr(location, '\0', length) != nullptr;
+}
 
 void UrlQuery::SetUrl(StrRef* location)
 {
+    hasNul = false;
     if (location)
         url.Share(*location);
     else
@@ -124,7 +135,7 @@ void Url::_SetTo(const UrlQuery* query, const Url* base, bool queue, bool reform
         DiagErr("new URL for %s (base=%s)\n", given, base ? base->String() : "(none)");
 
     std::string cleaned;
-    if (!CleanLocation(given, std::strlen(given), &cleaned)) {
+    if ((query && query->hasNul) || !CleanLocation(given, std::strlen(given), &cleaned)) {
         invalidReason = "control character in location";
     }
     const char* s = cleaned.c_str();

@@ -48,6 +48,10 @@ public:
 
     void SetUrl(const char* location);   // private copy
     void SetUrl(StrRef* location);        // shares
+    // A private copy of length bytes; a NUL among them (text from a field
+    // or a header may hold one) makes every Url built from the query
+    // invalid, rather than naming the shorter location before it.
+    void SetUrl(const char* location, size_t length);
     const char* Url() const { return url.String(); }
     // Appends one form parameter, already encoded as the form wants it; the
     // query keeps its own copy.
@@ -59,6 +63,7 @@ public:
     int32_t nbParams = 0;
     std::vector<std::string> params;
     StrRef url;
+    bool hasNul = false;   // set by SetUrl(location, length)
 };
 
 class Url {

@@ -65,13 +65,6 @@ size_t FixedSize(type_code type)
     }
 }
 
-void PutWord(std::vector<char>& out, uint32 value)
-{
-    char bytes[4] = {char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF),
-        char((value >> 24) & 0xFF)};
-    out.insert(out.end(), bytes, bytes + 4);
-}
-
 // Reads from a byte range and never beyond it.
 struct Reader {
     const unsigned char* at;
@@ -640,23 +633,30 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
         return B_NO_MEMORY;
     if (size < needed)
         return B_BAD_VALUE;
-    std::vector<char> out;
-    out.reserve(size_t(needed));
-    PutWord(out, kMagic);
-    PutWord(out, uint32(needed));
-    PutWord(out, what);
-    PutWord(out, uint32(fields.size()));
+    char* out = buffer;
+    auto word = [&out](uint32 value) {
+        for (int i = 0; i < 4; ++i)
+            *out++ = char((value >> (8 * i)) & 0xFF);
+    };
+    auto bytes = [&out](const char* data, size_t count) {
+        if (count > 0)
+            std::memcpy(out, data, count);
+        out += count;
+    };
+    word(kMagic);
+    word(uint32(needed));
+    word(what);
+    word(uint32(fields.size()));
     for (const auto& field : fields) {
-        PutWord(out, field->type);
-        PutWord(out, uint32(field->name.size()));
-        out.insert(out.end(), field->name.begin(), field->name.end());
-        PutWord(out, uint32(field->values.size()));
+        word(field->type);
+        word(uint32(field->name.size()));
+        bytes(field->name.data(), field->name.size());
+        word(uint32(field->values.size()));
         for (const auto& value : field->values) {
-            PutWord(out, uint32(value.size()));
-            out.insert(out.end(), value.begin(), value.end());
+            word(uint32(value.size()));
+            bytes(value.data(), value.size());
         }
     }
-    std::memcpy(buffer, out.data(), out.size());
     return B_OK;
 }
 
@@ -832,12 +832,29 @@ namespace {
 
 void PrintFields(const BMessage& message, int indent);
 
+// Text as it may go to a terminal: control bytes and quotes escaped.
+std::string Printable(const char* text, size_t length)
+{
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = (unsigned char)text[i];
+        if (c < 0x20 || c == 0x7F || c == '\\' || c == '"') {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 void PrintValue(type_code type, const void* data, ssize_t size, int indent)
 {
     const char* bytes = static_cast<const char*>(data);
     switch (type) {
     case B_STRING_TYPE:
-        printf("string(\"%s\", %zd bytes)\n", bytes, size);
+        printf("string(\"%s\", %zd bytes)\n", Printable(bytes, strlen(bytes)).c_str(), size);
         return;
     case B_INT8_TYPE: { int8 v; memcpy(&v, bytes, 1); printf("int8(%d)\n", v); return; }
     case B_INT16_TYPE: { int16 v; memcpy(&v, bytes, 2); printf("int16(%d)\n", v); return; }
@@ -855,7 +872,7 @@ void PrintValue(type_code type, const void* data, ssize_t size, int indent)
         return;
     }
     case B_REF_TYPE:
-        printf("entry_ref(path=\"%.*s\")\n", int(size), bytes);
+        printf("entry_ref(path=\"%s\")\n", Printable(bytes, size_t(size)).c_str());
         return;
     case B_MESSAGE_TYPE: {
         BMessage inner;
@@ -885,7 +902,7 @@ void PrintFields(const BMessage& message, int indent)
             ssize_t size = 0;
             if (message.FindData(name, type, v, &data, &size) != B_OK)
                 continue;
-            printf("%*s%s[%" PRId32 "] = ", (indent + 1) * 2, "", name, v);
+            printf("%*s%s[%" PRId32 "] = ", (indent + 1) * 2, "", Printable(name, strlen(name)).c_str(), v);
             PrintValue(type, data, size, indent + 1);
         }
     }

@@ -31,13 +31,16 @@ public:
     const void* Bits() const;
     int32 BytesPerRow() const;
     int32 BitsLength() const;
-    // 0xAARRGGBB of one pixel; 0 outside the bitmap.
+    // 0xAARRGGBB of one pixel (straight, not premultiplied); 0 outside the
+    // bitmap.
     uint32 PixelAt(int32 x, int32 y) const;
 
     const QImage* Image() const { return image.get(); }
     QImage* Image() { return image.get(); }
 
-    // Archiving into a message ("_frame", "_cspace", "_data") and back.
+    // Archiving into a message ("_frame" rect, "_cspace" int32, "_data" raw
+    // bytes: the premultiplied pixels row by row) and back. Instantiate
+    // returns null unless the data is exactly the size the frame needs.
     status_t Archive(BMessage* into, bool deep = true) const;
     static BBitmap* Instantiate(const BMessage* archive);
 

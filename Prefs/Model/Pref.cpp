@@ -1,13 +1,28 @@
-// Provisional preference model: defaults only. Loading from and saving to
-// the settings file replace Load and Save.
 #include "Prefs/Model/Pref.h"
 
 #include "Platform/Core/Path.h"
+#include "Prefs/Model/Settings.h"
 
+#include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <unistd.h>
 
+std::atomic<bool> Pref::defaultAlive{true};
 Pref Pref::Default;
+
+namespace {
+
+constexpr const char* kSettingsName = "Velnor/Velnor";
+
+// Only the values the enumerations name are taken from the file; anything
+// else keeps the current value.
+bool ValidNewWindowAction(int32 v) { return v >= kCloneWindow && v <= kHomePage; }
+bool ValidCookieAction(int32 v) { return v >= kCookieAccept && v <= kCookieAsk; }
+bool ValidRefreshCache(int32 v) { return v >= kRefreshEveryTime && v <= kRefreshNever; }
+bool ValidFormWarning(int32 v) { return v >= kFormWarnNever && v <= kFormWarnAlways; }
+
+}   // namespace
 
 static char* Dup(const char* s)
 {
@@ -42,6 +57,7 @@ Pref::Pref()
     Load();
 }
 
+// The other fields start at their initialisers, every string null.
 Pref::Pref(const Pref& other) { CopyFrom(other); }
 
 Pref& Pref::operator=(const Pref& other)
@@ -53,9 +69,23 @@ Pref& Pref::operator=(const Pref& other)
 
 Pref::~Pref()
 {
-    Save();
+    if (this == &Default) {
+        if (!stopped)
+            Save();
+        defaultAlive.store(false);
+    }
+    MutexLocker locker(lock);
     FreeStrings();
     delete[] appDir;
+    appDir = nullptr;
+}
+
+void Pref::Stop()
+{
+    if (stopped)
+        return;
+    stopped = true;
+    Save();
 }
 
 void Pref::FreeStrings()
@@ -103,7 +133,7 @@ void Pref::CopyFrom(const Pref& o)
     useJavaScript = o.useJavaScript;
     enableProxies = o.enableProxies;
     httpProxyName = Dup(o.httpProxyName);
-    httpProxyPort = o.httpProxyPort;
+    httpProxyPort.store(o.httpProxyPort.load());
     ftpProxyName = Dup(o.ftpProxyName);
     ftpProxyPort = o.ftpProxyPort;
     maxConnections = o.maxConnections;
@@ -125,11 +155,146 @@ void Pref::Init()
     exe[n] = '\0';
     if (char* slash = std::strrchr(exe, '/'))
         *slash = '\0';
-    Assign(appDir, exe);
+    {
+        MutexLocker locker(lock);
+        Assign(appDir, exe);
+    }
+    std::printf("--- current dir %s\n", exe);
 }
 
-void Pref::Load() {}
-void Pref::Save() {}
+void Pref::Load()
+{
+    Settings store(kSettingsName);
+    MutexLocker locker(lock);
+    auto str = [&store](const char* key, char*& field) {
+        const char* v = nullptr;
+        if (store.FindString(key, &v) == B_OK && v)
+            Assign(field, v);
+    };
+    auto i32 = [&store](const char* key, int& field) {
+        int32 v;
+        if (store.FindInt32(key, &v) == B_OK)
+            field = v;
+    };
+    auto flag = [&store](const char* key, bool& field) {
+        bool v;
+        if (store.FindBool(key, &v) == B_OK)
+            field = v;
+    };
+    // Enumerations: read as int32, kept only when the value is one of theirs.
+    auto e32 = [&store](const char* key, bool (*valid)(int32), auto& field) {
+        int32 v;
+        if (store.FindInt32(key, &v) == B_OK && valid(v))
+            field = static_cast<std::remove_reference_t<decltype(field)>>(v);
+    };
+
+    str("_homePage", homePage);
+    str("_searchPage", searchPage);
+    str("_downloadDirectory", downloadDirectory);
+    e32("_newWindowAction", ValidNewWindowAction, newWindowAction);
+    e32("_cookieAction", ValidCookieAction, cookieAction);
+    flag("_launchDownloaded", launchDownloaded);
+    i32("_daysInGo", daysInGo);
+    char key[32];
+    for (int i = 0; i < kDisplayEncodings; i++) {
+        std::snprintf(key, sizeof key, "_fontFamily%d", i);
+        str(key, fontFamily[i]);
+        std::snprintf(key, sizeof key, "_fontSize%d", i);
+        i32(key, fontSize[i]);
+        std::snprintf(key, sizeof key, "_fontMinSize%d", i);
+        i32(key, fontMinSize[i]);
+        std::snprintf(key, sizeof key, "_fixedFontFamily%d", i);
+        str(key, fixedFontFamily[i]);
+        std::snprintf(key, sizeof key, "_fixedFontSize%d", i);
+        i32(key, fixedFontSize[i]);
+        std::snprintf(key, sizeof key, "_fixedFontMinSize%d", i);
+        i32(key, fixedFontMinSize[i]);
+    }
+    flag("_showImages", showImages);
+    flag("_showBgImages", showBgImages);
+    flag("_showAnimations", showAnimations);
+    flag("_underlineLinks", underlineLinks);
+    flag("_haikuErrors", haikuErrors);
+    flag("_useFonts", useFonts);
+    flag("_useBgColors", useBgColors);
+    flag("_useFgColors", useFgColors);
+    flag("_playSounds", playSounds);
+    flag("_flickerFree", flickerFree);
+    flag("_useJavaScript", useJavaScript);
+    flag("_enableProxies", enableProxies);
+    str("_httpProxyName", httpProxyName);
+    int proxyPort = httpProxyPort.load();
+    i32("_httpProxyPort", proxyPort);
+    httpProxyPort.store(proxyPort);
+    str("_ftpProxyName", ftpProxyName);
+    i32("_ftpProxyPort", ftpProxyPort);
+    i32("_maxConnections", maxConnections);
+    str("_cacheLocation", cacheLocation);
+    e32("_refreshCache", ValidRefreshCache, refreshCache);
+    i32("_cacheSize", cacheSize);
+    e32("_unsecureFormWarning", ValidFormWarning, unsecureFormWarning);
+    flag("_warnEnterSecureSite", warnEnterSecureSite);
+    flag("_warnLeaveSecureSite", warnLeaveSecureSite);
+    i32("_encoding", encoding);
+}
+
+void Pref::Save()
+{
+    // The store writes the file when it is destroyed, after the lock is
+    // released.
+    Settings store(kSettingsName);
+    MutexLocker locker(lock);
+    auto str = [&store](const char* key, const char* field) { store.SetString(key, field); };
+    auto i32 = [&store](const char* key, int field) { store.SetInt32(key, field); };
+    auto flag = [&store](const char* key, bool field) { store.SetBool(key, field); };
+
+    str("_homePage", homePage);
+    str("_searchPage", searchPage);
+    str("_downloadDirectory", downloadDirectory);
+    i32("_newWindowAction", newWindowAction);
+    i32("_cookieAction", cookieAction);
+    flag("_launchDownloaded", launchDownloaded);
+    i32("_daysInGo", daysInGo);
+    char key[32];
+    for (int i = 0; i < kDisplayEncodings; i++) {
+        std::snprintf(key, sizeof key, "_fontFamily%d", i);
+        str(key, fontFamily[i]);
+        std::snprintf(key, sizeof key, "_fontSize%d", i);
+        i32(key, fontSize[i]);
+        std::snprintf(key, sizeof key, "_fontMinSize%d", i);
+        i32(key, fontMinSize[i]);
+        std::snprintf(key, sizeof key, "_fixedFontFamily%d", i);
+        str(key, fixedFontFamily[i]);
+        std::snprintf(key, sizeof key, "_fixedFontSize%d", i);
+        i32(key, fixedFontSize[i]);
+        std::snprintf(key, sizeof key, "_fixedFontMinSize%d", i);
+        i32(key, fixedFontMinSize[i]);
+    }
+    flag("_showImages", showImages);
+    flag("_showBgImages", showBgImages);
+    flag("_showAnimations", showAnimations);
+    flag("_underlineLinks", underlineLinks);
+    flag("_haikuErrors", haikuErrors);
+    flag("_useFonts", useFonts);
+    flag("_useBgColors", useBgColors);
+    flag("_useFgColors", useFgColors);
+    flag("_playSounds", playSounds);
+    flag("_flickerFree", flickerFree);
+    flag("_useJavaScript", useJavaScript);
+    flag("_enableProxies", enableProxies);
+    str("_httpProxyName", httpProxyName);
+    i32("_httpProxyPort", httpProxyPort.load());
+    str("_ftpProxyName", ftpProxyName);
+    i32("_ftpProxyPort", ftpProxyPort);
+    i32("_maxConnections", maxConnections);
+    str("_cacheLocation", cacheLocation);
+    i32("_refreshCache", refreshCache);
+    i32("_cacheSize", cacheSize);
+    i32("_unsecureFormWarning", unsecureFormWarning);
+    flag("_warnEnterSecureSite", warnEnterSecureSite);
+    flag("_warnLeaveSecureSite", warnLeaveSecureSite);
+    i32("_encoding", encoding);
+}
 
 void Pref::SetHomePage(const char* v) { MutexLocker l(lock); Assign(homePage, v); }
 void Pref::SetSearchPage(const char* v) { MutexLocker l(lock); Assign(searchPage, v); }

@@ -11,6 +11,7 @@
 
 #include "Platform/Core/Mutex.h"
 
+#include <atomic>
 #include <string>
 
 enum display_encoding {
@@ -33,13 +34,23 @@ public:
     static Pref Default;
 
     Pref();   // defaults, then Load()
+    // A copy starts with every string unset, then assigns: the application
+    // folder and the online flag are not copied.
     Pref(const Pref& other);
     Pref& operator=(const Pref& other);
-    ~Pref();  // Save(), then frees the strings
+    // Pref::Default saves the settings file here unless Stop already did;
+    // other objects (the preferences window's working copy) never write the
+    // file when destroyed, so a cancelled edit is not stored.
+    ~Pref();
 
     void Init();   // application folder = the folder of the running executable
     void Load();
     void Save();
+    // The exit write: saves once; the destructor then writes nothing more.
+    void Stop();
+    // False once Pref::Default has been destroyed (static destruction order
+    // across files is not fixed; the cache asks before it reads it).
+    static bool DefaultAlive() { return defaultAlive.load(); }
 
     const char* AppDir() const { return appDir; }
     const char* HomePage() const { return homePage; }
@@ -97,8 +108,8 @@ public:
 
     const char* HttpProxyName() const { return httpProxyName; }
     void SetHttpProxyName(const char* v);
-    int HttpProxyPort() const { return httpProxyPort; }
-    void SetHttpProxyPort(int v) { httpProxyPort = v; }
+    int HttpProxyPort() const { return httpProxyPort.load(std::memory_order_relaxed); }
+    void SetHttpProxyPort(int v) { httpProxyPort.store(v, std::memory_order_relaxed); }
     const char* FtpProxyName() const { return ftpProxyName; }
     void SetFtpProxyName(const char* v);
     int FtpProxyPort() const { return ftpProxyPort; }
@@ -119,8 +130,8 @@ public:
     void SetWarnLeaveSecureSite(bool v) { warnLeaveSecureSite = v; }
     int Encoding() const { return encoding; }
     void SetEncoding(int v) { encoding = v; }
-    bool Online() const { return online; }
-    void SetOnline(bool v) { online = v; }
+    bool Online() const { return online.load(std::memory_order_relaxed); }
+    void SetOnline(bool v) { online.store(v, std::memory_order_relaxed); }
 
     // Thread-safe copies for readers on other threads. hasName is false when
     // the proxy name is unset (null).
@@ -130,6 +141,9 @@ public:
 private:
     void FreeStrings();
     void CopyFrom(const Pref& other);
+
+    static std::atomic<bool> defaultAlive;
+    bool stopped = false;
 
     mutable Mutex lock;   // guards the string fields against assignment
     char* appDir = nullptr;
@@ -159,7 +173,7 @@ private:
     bool useJavaScript = true;
     bool enableProxies = false;
     char* httpProxyName = nullptr;
-    int httpProxyPort = -1;
+    std::atomic<int> httpProxyPort{-1};   // read by download workers
     char* ftpProxyName = nullptr;
     int ftpProxyPort = -1;
     int maxConnections = 3;
@@ -170,5 +184,5 @@ private:
     bool warnEnterSecureSite = true;
     bool warnLeaveSecureSite = true;
     int encoding = 0;
-    bool online = true;
+    std::atomic<bool> online{true};   // read by download workers
 };

@@ -182,6 +182,10 @@ TEST(LooperThreadTest, QuitFromAnotherThreadWaitsAndDropsQueue)
     looper.hook = [&](BMessage* message) {
         if (message->what == 1) {
             gate.Wait();
+            // Keep handling until Quit has emptied the queue, then a while
+            // longer: Quit must still wait for us.
+            for (int i = 0; i < 500 && looper.CountQueued() > 0; ++i)
+                std::this_thread::sleep_for(10ms);
             std::this_thread::sleep_for(50ms);
             finished = true;
         }
@@ -191,13 +195,9 @@ TEST(LooperThreadTest, QuitFromAnotherThreadWaitsAndDropsQueue)
     ASSERT_TRUE(gate.WaitReached());
     looper.PostMessage(2);
     looper.PostMessage(3);
-    std::thread opener([&] {
-        std::this_thread::sleep_for(20ms);
-        gate.Open();
-    });
+    gate.Open();
     looper.Quit();
     EXPECT_TRUE(finished);   // Quit waited for the message being handled
-    opener.join();
     EXPECT_FALSE(looper.IsRunning());
     EXPECT_EQ(looper.Seen(), std::vector<uint32> {1});
     EXPECT_EQ(looper.PostMessage(4), B_BAD_PORT_ID);

@@ -438,6 +438,7 @@ TEST(MessageTest, PrintToStreamShowsFields)
     BMessage message(FourCC("pref"));
     message.AddString("url", "http://a/");
     message.AddInt32("count", 3);
+    message.AddString("title", "\x1B]0;evil\a");
     BMessage inner(FourCC("innr"));
     inner.AddBool("on", true);
     message.AddMessage("sub", &inner);
@@ -449,4 +450,7 @@ TEST(MessageTest, PrintToStreamShowsFields)
     EXPECT_NE(out.find("count[0] = int32(3"), std::string::npos) << out;
     EXPECT_NE(out.find("BMessage('innr')"), std::string::npos) << out;
     EXPECT_NE(out.find("on[0] = bool(true)"), std::string::npos) << out;
+    // Control bytes from page text never reach the terminal raw.
+    EXPECT_NE(out.find("title[0] = string(\"\\x1B]0;evil\\x07\""), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1B'), std::string::npos);
 }

@@ -136,6 +136,10 @@ TEST(QtLooperThreadTest, QuitFromAnotherThreadWaitsForTheHandler)
             if (message->what != 1)
                 return;
             reached = true;
+            // Without the lock, stay until Quit has emptied the queue (so 2
+            // is surely dropped), then a while longer.
+            for (int i = 0; !underLock && i < 500 && looper.CountQueued() > 0; ++i)
+                std::this_thread::sleep_for(10ms);
             std::this_thread::sleep_for(50ms);
             finished = true;
         };

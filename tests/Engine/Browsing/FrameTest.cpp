@@ -153,7 +153,7 @@ TEST_F(FrameTest, InvalidLocationAlertsWithTheReason)
 
 TEST_F(FrameTest, CachedPageShowsInOneCall)
 {
-    Cache::cache.AddResource("http://cached.test/page.html", Page("<p>hello"));
+    Cache::cache.AddResource("http://cached.test/page.html", Page("hello"));
     std::string out = Out([&] { frame->SetUrl("http://cached.test/page.html"); });
     EXPECT_EQ(out,
         "HTMLFrame::CheckUrl() success\n"
@@ -218,7 +218,11 @@ TEST_F(FrameThreadTest, QueuedPageArrivesWithTheWorkersNotification)
     std::string location = "file://" + path;
 
     testing::internal::CaptureStderr();
+    // Holding the worker's lock keeps it from handling the request before
+    // the frame has looked in the cache.
+    frame->Getter()->Lock();
     std::string out = Out([&] { frame->SetUrl(location.c_str()); });
+    frame->Getter()->Unlock();
     EXPECT_EQ(out, "HTMLFrame::CheckUrl() waiting but not avail\n");
     EXPECT_TRUE(frame->IsWaiting());
     EXPECT_EQ(frame->waiting, 1);
@@ -371,7 +375,9 @@ TEST_F(FrameTest, ModifyUrlWithoutResourceKeepsThePage)
     Out([&] { frame->SetUrl("http://m.test/shown"); });
     DocFormater* shown = frame->Formatter();
     frame->ClearLog();
-    Out([&] { frame->ModifyUrl(new Url("file:///no/such/other.html", nullptr, true, false)); });
+    Cache::cache.SetResourceGetter(nullptr);   // the request stays pending
+    auto* other = new Url("file:///no/such/other.html", nullptr, true, false);
+    Out([&] { frame->ModifyUrl(other); });
     EXPECT_EQ(frame->Formatter(), shown);
     EXPECT_STREQ(frame->GetDocument().url->String(), "http://m.test/shown");
     EXPECT_TRUE(frame->log.empty());

@@ -60,6 +60,10 @@ TEST(HttpResponseTest, CannedResponses)
         {"chunked in any case, with an extension",
             Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n1a;x=y\r\n" + k26 + "\r\n0\r\n\r\n"),
             {0, true, k26, true, nullptr, nullptr, nullptr}},
+        {"long chunk extension is cut",
+            Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1a;ext=" + std::string(3000, 'x') + "\r\n" + k26
+                + "\r\n0\r\n\r\n"),
+            {0, true, k26, true, nullptr, nullptr, nullptr}},
         {"chunked wins over Content-Length",
             Raw("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
                 "a\r\n0123456789\r\n0\r\n\r\n"),
@@ -249,14 +253,18 @@ TEST(HttpResponseTest, FailuresAreReported)
 
 TEST(HttpResponseTest, PeerGoneWhileSendingDoesNotKillTheProcess)
 {
-    // A big POST to a server that hangs up at once: the send fails (EPIPE or
-    // a reset) instead of raising SIGPIPE.
+    // A big POST to a server that hangs up at once: the send fails with one
+    // reason line and the process lives on (sends also use MSG_NOSIGNAL, so
+    // a write after the reset raises no SIGPIPE).
     TestHttpServer server;
     server.SetHangUpAtOnce(true);
     std::vector<std::string> params(2000, "field=" + std::string(2000, 'p'));
     FetchResult f = Fetch(server.Url("/post"), kMethodPost, params);
     EXPECT_EQ(f.rc, -1);
-    EXPECT_NE(f.errors.find("Reason : "), std::string::npos) << f.errors;
+    // The hang-up may also beat the end of the connect, depending on timing.
+    EXPECT_TRUE(f.errors.find("Reason : Could not send request to server\n") != std::string::npos
+        || f.errors.find("Reason : Could not connect to server\n") != std::string::npos)
+        << f.errors;
 }
 
 TEST(HttpResponseTest, TraceLines)

@@ -89,6 +89,13 @@ TEST(HttpTimeoutTest, ConnectGivesUp)
     FetchResult f = Fetch("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/x");
     EXPECT_EQ(f.rc, -1);
     EXPECT_LT(f.elapsedMs, 3000);
+    if (f.errors.find("connect: ") != std::string::npos) {
+        // Kernels set to reset overflowing handshakes refuse at once instead.
+        for (int fd : fillers)
+            close(fd);
+        close(listener);
+        GTEST_SKIP() << "the kernel refused the connection instead of dropping it: " << f.errors;
+    }
     EXPECT_NE(f.errors.find("HttpServerConnection: could not connect to 127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + " within 300 ms\n"), std::string::npos) << f.errors;
     EXPECT_NE(f.errors.find("Reason : Could not connect to server\n"), std::string::npos);
     for (int fd : fillers)

@@ -1,0 +1,89 @@
+#include "Engine/Loading/Cookies.h"
+#include "Engine/Loading/Singletons.h"
+#include "Prefs/Model/Settings.h"
+#include "tests/Engine/Loading/CacheFixture.h"
+
+#include <unistd.h>
+
+namespace {
+
+// A run in miniature: the singletons start in a private settings root and
+// working folder, a local page is loaded, and the orderly exit writes the
+// settings file, "Cookies.out" and the cache log.
+class CacheExitTest : public CacheFixture {
+protected:
+    void SetUp() override
+    {
+        CacheFixture::SetUp();
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        oldCwd = cwd;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        CookiesMgr::Default.Clear();
+        (void)chdir(oldCwd.c_str());
+        CacheFixture::TearDown();
+    }
+    std::string oldCwd;
+};
+
+}   // namespace
+
+TEST_F(CacheExitTest, LoadingALocalPageAndExitingLeavesTheThreeFiles)
+{
+    WriteFile(dir + "/Cookies.data", "# cookies\nexample.com / 4102444800 first=1\n.example.org /a 0 second=2\n");
+    CookiesMgr::Default.LoadFrom("Cookies.data");
+    WriteFile(dir + "/index.html", "<html><body>local page</body></html>");
+
+    testing::internal::CaptureStdout();
+    StartSingletons();
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(Pref::Default.AppDir(), nullptr);
+    EXPECT_TRUE(Exists(folder));
+
+    Url page(("file://" + dir + "/index.html").c_str(), nullptr, false, false);
+    ASSERT_NE(page.GetResource(), nullptr);
+    EXPECT_EQ(page.GetResource()->size, 36);
+    // What the HTTP client would have left for an image of the page.
+    Cache::cache.AddResource("http://127.0.0.1/logo.gif", Memory("GIF89a", "image/gif"));
+    Pref::Default.SetCacheSize(23);
+
+    testing::internal::CaptureStderr();
+    StopSingletons();
+    StopSingletons();   // once only
+    testing::internal::GetCapturedStderr();
+
+    // Settings: every key, with the value changed during the run.
+    {
+        Settings store("Velnor/Velnor");
+        ASSERT_EQ(store.Status(), B_OK);
+        int32 size = 0;
+        ASSERT_EQ(store.FindInt32("_cacheSize", &size), B_OK);
+        EXPECT_EQ(size, 23);
+        const char* location = nullptr;
+        ASSERT_EQ(store.FindString("_cacheLocation", &location), B_OK);
+        EXPECT_EQ(std::string(location), folder);
+        EXPECT_GE(store.CountNames(), 65);
+    }
+    // Cookies: reversed, whole expiry, private.
+    EXPECT_EQ(ReadFile(dir + "/Cookies.out"), ".example.org /a 0 second=2\nexample.com / 4102444800 first=1\n");
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/Cookies.out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Cache log: the image, not the local file (it has no copy to save).
+    auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].size(), 8u);
+    EXPECT_EQ(lines[0][4], "http://127.0.0.1/logo.gif");
+    EXPECT_EQ(lines[0][5], "image/gif");
+    EXPECT_EQ(ReadFile(folder + lines[0][3]), "GIF89a");
+    EXPECT_FALSE(Exists(LogFile() + ".new"));
+
+    // The next start finds the image in the cache.
+    Cache::cache.Init();
+    Url logo("http://127.0.0.1/logo.gif", nullptr, true, false);
+    ASSERT_NE(logo.GetResource(), nullptr);
+    EXPECT_EQ(std::string(logo.GetResource()->CachedFile()), folder + lines[0][3]);
+}
