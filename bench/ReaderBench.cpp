@@ -61,7 +61,7 @@ void ResetPeakMemory()
 {
     // Memory freed by the previous page goes back to the system first, so
     // that the peak is this page's own.
-    malloc_trim(0);
+    if (!getenv("NOTRIM")) malloc_trim(0);
     int fd = open("/proc/self/clear_refs", O_WRONLY);
     if (fd >= 0) {
         ssize_t ignored = write(fd, "5", 1);
