@@ -19,6 +19,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 Cache Cache::cache;
@@ -344,6 +345,7 @@ void Cache::Init()
     cacheLine* head = nullptr;
     cacheLine** tail = &head;
     int read = 0;
+    std::unordered_set<std::string> seen;
     char text[kLogLineBuffer];
     int number = 0;
     while (std::fgets(text, sizeof text, log)) {
@@ -380,6 +382,8 @@ void Cache::Init()
         else if (words[3].size() >= size_t(kLogFileBuffer) || words[4].size() >= size_t(kLogUrlBuffer)
             || words[5].size() >= size_t(kLogTypeBuffer))
             reason = "a field is too long";
+        else if (!seen.insert(words[4]).second)
+            reason = "a second line for the same url";
         if (reason) {
             DiagErr("Cache: log line %d skipped: %s\n", number, reason);
             continue;
@@ -496,7 +500,7 @@ void Cache::FetchDone(const char* url, ResourceGetter* g)
     std::vector<HandOver> posts;
     {
         MutexLocker locker(lock);
-        cacheLine* line = FindLineLocked(url);
+        cacheLine* line = FindLineLocked(url, false);
         if (!line)
             return;
         if (line->pendingFor == g)
@@ -506,11 +510,11 @@ void Cache::FetchDone(const char* url, ResourceGetter* g)
     SendHandOvers(posts);
 }
 
-Cache::cacheLine* Cache::FindLineLocked(const char* url)
+Cache::cacheLine* Cache::FindLineLocked(const char* url, bool trace)
 {
     for (cacheLine* l = lines; l; l = l->next)
         if (l->url.String() && std::strcmp(l->url.String(), url) == 0) {
-            if (TraceOn(kTraceCache))
+            if (trace && TraceOn(kTraceCache))
                 DiagOut("FindCacheLine : %s already has a cache entry\n", url);
             return l;
         }
@@ -642,7 +646,7 @@ void Cache::RevertPending(const char* url, ResourceGetter* g)
     std::vector<HandOver> posts;
     {
         MutexLocker locker(lock);
-        cacheLine* l = FindLineLocked(url);
+        cacheLine* l = FindLineLocked(url, false);
         if (!l || l->state != kPending || l->pendingFor != g)
             return;
         l->pendingFor = nullptr;
@@ -718,7 +722,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
                 return r;
             queue = MarkPendingLocked(key.c_str(), now);
             g = getter;
-            if (cacheLine* line = FindLineLocked(key.c_str())) {
+            if (cacheLine* line = FindLineLocked(key.c_str(), false)) {
                 if (queue) {
                     line->pendingFor = g;
                 } else if (line->state == kPending && (line->pendingFor || line->fetching > 0) && g
@@ -749,7 +753,13 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         return nullptr;
     }
 
+    // Synchronous: the protocol's getter, for network protocols only while
+    // online. Lookup and marking happen under one hold of the lock, so a
+    // resource stored meanwhile by another thread is found, not fetched
+    // again.
     const Protocol* p = url->GetProtocol();
+    const bool canFetch = p && p->getter && !(p->hasHost && !Pref::Default.Online());
+    bool marked = false;
     {
         MutexLocker locker(lock);
         ReleaseRetiredLocked();
@@ -757,16 +767,14 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         HandOutLocked(found);
         if (found)
             return found;
-    }
-    Resource* r = nullptr;
-    if (p && p->getter && !(p->hasHost && !Pref::Default.Online())) {
-        bool marked;
-        {
-            MutexLocker locker(lock);
+        if (canFetch) {
             marked = MarkPendingLocked(key.c_str(), std::time(nullptr));
-            if (cacheLine* line = FindLineLocked(key.c_str()))
+            if (cacheLine* line = FindLineLocked(key.c_str(), false))
                 line->fetching++;
         }
+    }
+    Resource* r = nullptr;
+    if (canFetch) {
         if (TraceOn(kTraceGetter))
             DiagOut("Cache->%s for url %s ...\n", p->name, key.c_str());
         if (p->getter(url, &r) != 0)
@@ -779,7 +787,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
                 StoreLocked(key.c_str(), r);
                 HandOutLocked(r);
             }
-            if (cacheLine* line = FindLineLocked(key.c_str())) {
+            if (cacheLine* line = FindLineLocked(key.c_str(), false)) {
                 if (line->fetching > 0)
                     line->fetching--;
                 // A failed fetch of a line this call made pending leaves it
@@ -954,10 +962,18 @@ void Cache::WriteLog(cacheLine* list)
             const char* cached = r ? r->CachedFile() : nullptr;
             if (!cached)
                 break;
+            // A file directly in the cache folder is logged by its bare name,
+            // anything else by its whole path.
             const char* file = cached;
-            if (std::strncmp(cached, location.c_str(), location.size()) == 0)
-                if (const char* slash = std::strrchr(cached, '/'))
-                    file = slash + 1;
+            if (!location.empty() && std::strncmp(cached, location.c_str(), location.size()) == 0) {
+                const char* rest = cached + location.size();
+                if (location.back() != '/' && *rest == '/')
+                    rest++;
+                else if (location.back() != '/')
+                    rest = nullptr;
+                if (rest && *rest && !std::strchr(rest, '/'))
+                    file = rest;
+            }
             emit(r, file, url, l->reserved);
             break;
         }

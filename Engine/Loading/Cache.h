@@ -14,6 +14,10 @@
 // rewritten through a temporary file and a rename, so a failed exit write
 // leaves the previous log in place.
 //
+// A status-200 response that names its own location (Location or
+// Content-Location) is logged under it only when that location is on the
+// same scheme, host and port as the URL that was asked for.
+//
 // Files are deleted (expired or removed lines) only when they lie inside the
 // cache folder, and the exit write never replaces an existing file, so a
 // stale or planted log line cannot touch a file elsewhere.
@@ -144,7 +148,8 @@ private:
         std::string key;
     };
 
-    cacheLine* FindLineLocked(const char* url) VN_REQUIRES(lock);
+    // trace: the "already has a cache entry" trace of FindCacheLine.
+    cacheLine* FindLineLocked(const char* url, bool trace = true) VN_REQUIRES(lock);
     Resource* FindLocked(const char* url, time_t now) VN_REQUIRES(lock);
     cacheLine* NewLineLocked(const char* url) VN_REQUIRES(lock);
     bool MarkPendingLocked(const char* url, time_t now) VN_REQUIRES(lock);

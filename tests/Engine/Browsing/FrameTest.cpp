@@ -435,3 +435,54 @@ TEST_F(FrameTest, ConstructionAndDestruction)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(after.GetResource(), nullptr);
 }
+
+TEST_F(FrameTest, SelectFollowsLinksAndHoverOnlyTells)
+{
+    std::string longHref = "/" + std::string(100, 'p') + ".html";
+    const struct {
+        std::string href;
+        bool clicked;          // Select's answer to a click
+        std::string message;   // the level 1 message; empty: none
+        std::string shown;     // the page afterwards
+    } kCases[] = {
+        {"target.html", true, "New URL selected : target.html (name=none)", "http://sel.test/target.html"},
+        {longHref, true, ("New URL selected : " + longHref).substr(0, 78), "http://sel.test" + longHref},
+        {"javascript:1", false, "", "http://sel.test/"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.href);
+        Cache::cache.ClearAll();
+        frame = std::make_unique<FakeFrame>(&window);
+        std::string html = "<a href=\"" + c.href + "\">link</a> text";
+        Cache::cache.AddResource("http://sel.test/", Page(html.c_str()));
+        Cache::cache.AddResource(c.shown.c_str(), Page("there"));
+        Out([&] { frame->SetUrl("http://sel.test/"); });
+        ASSERT_NE(frame->Formatter(), nullptr);
+        frame->Formatter()->format();   // "link" covers x 0..27, y 0..15
+        frame->ClearLog();
+
+        EXPECT_FALSE(frame->Select(500, 300, ACTION_CLICK));   // nothing there
+        bool hovered = frame->Select(5, 5, ACTION_MOVE);
+        if (c.clicked) {
+            EXPECT_TRUE(hovered);
+            EXPECT_EQ(frame->Calls("Message 2 "), std::vector<std::string>{"Message 2 link to " + c.href});
+        }
+        EXPECT_FALSE(frame->IsWaiting());   // hovering never navigates
+        EXPECT_STREQ(frame->GetDocument().url->String(), "http://sel.test/");
+        EXPECT_TRUE(frame->Calls("Message 1").empty());
+
+        testing::internal::CaptureStderr();
+        bool clicked = false;
+        Out([&] { clicked = frame->Select(5, 5, ACTION_CLICK); });
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(clicked, c.clicked);
+        std::vector<std::string> info = frame->Calls("Message 1 ");
+        if (c.message.empty()) {
+            EXPECT_TRUE(info.empty());
+        } else {
+            ASSERT_EQ(info.size(), 1u);
+            EXPECT_EQ(info[0], "Message 1 " + c.message);
+        }
+        EXPECT_STREQ(frame->GetDocument().url->String(), c.shown.c_str());
+    }
+}

@@ -80,13 +80,14 @@ TEST_F(CacheTest, LogLinesAreReadAndBadOnesSkippedWithOneLineEach)
         t + " 0 0 f http://h.example/" + std::string(990, 'u') + " text/plain 0 1\n" +   // line too long
         t + " 0 0 f http://h.example/6 text/plain 0 1 extra\n" +                    // too many fields
         t + " 0 0 f http://h.example/7 text/plain 0 99999999999\n" +                // size out of range
+        t + " 0 0 Cache1-0.html http://h.example/1 text/html 5 10\n" +              // the same url again
         "\n";
     WriteFile(LogFile(), log);
     enableTrace.store(enableTrace.load() | 0x40);   // dirname self-test
     testing::internal::CaptureStderr();
     Cache::cache.Init();
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Lines(err), 8) << err;
+    EXPECT_EQ(Lines(err), 9) << err;
     EXPECT_EQ(err.find("ERROR : dirname"), std::string::npos) << err;
     EXPECT_EQ(Cache::cache.Count(), 2);
     EXPECT_EQ(Cache::cache.StateOf("http://h.example/1"), Cache::kOnDisk);
@@ -467,13 +468,20 @@ TEST_F(CacheTest, CacheLocationWithoutTrailingSlashStillFindsBareNames)
 {
     std::string location = folder.substr(0, folder.size() - 1);   // no '/'
     Pref::Default.SetCacheLocation(location.c_str());
+    // A file in a sibling folder whose name starts like the cache folder's.
+    std::string sibling = location + "Other";
+    create_directory(sibling.c_str(), 0777);
+    WriteFile(sibling + "/kept", "kept");
+    WriteFile(LogFile(), std::to_string(long(std::time(nullptr))) + " 0 0 " + sibling +
+            "/kept http://h.example/kept text/plain 0 4\n");
     Cache::cache.Init();
     Cache::cache.AddResource("http://h.example/x.png", Memory("PNG", "image/png"));
     Cache::cache.Shutdown();
     auto lines = LogLines();
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0][3].find('/'), std::string::npos);   // a bare name
     EXPECT_EQ(ReadFile(folder + lines[0][3]), "PNG");
+    EXPECT_EQ(lines[1][3], sibling + "/kept");   // stays a whole path
     Cache::cache.Init();
     Url again("http://h.example/x.png", nullptr, true, false);
     ASSERT_NE(again.GetResource(), nullptr);
