@@ -1,6 +1,7 @@
 #include "UI/HeadlessRunner.h"
 
 #include "Engine/Base/Trace.h"
+#include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "UI/HTMLView.h"
@@ -25,6 +26,11 @@ void HeadlessRunner::Start()
 {
     clock.start();
     phase.start();
+    // No single exchange may outlast the whole run: a silent server then
+    // lets go of the worker in time for the quit.
+    int limit = options.timeoutSeconds * 1000;
+    if (limit < ConnectionMgr::Timeout())
+        ConnectionMgr::SetTimeout(limit);
     window = app->CreateWindow(nullptr);
     HTMLView* view = window->PageView();
     // The page view is exactly the image size.
@@ -109,7 +115,8 @@ void HeadlessRunner::Poll()
         if (HtmlScroll* s = view->ScrollView())
             s->SetVerticalValue(options.scrollY);
         if (options.timing)
-            DiagErr("timing: first draw %.1f ms\n", first);
+            DiagErr("timing: first draw %.1f ms; document %d x %d, shown from y %d\n", first,
+                view->DocumentWidth(), view->DocumentHeight(), view->ScrollY());
     }
     double draw = 0;
     bool ok = WritePng(window, options.output.c_str(), &draw);
