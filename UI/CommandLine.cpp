@@ -28,6 +28,7 @@ const char* const kUsage =
     "                       repeated\n"
     "  --scroll Y           show the page from document pixel Y\n"
     "  --timing             print the time of each phase on standard error\n"
+    "  --window-shot WIN.png  also write the whole window (menus, toolbar, bars)\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
@@ -146,6 +147,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             c.scrollY = int(y);
         } else if (a == "--timing") {
             c.timing = true;
+        } else if (a == "--window-shot") {
+            if (!value(&v) || v.empty())
+                return fail("--window-shot needs an output file");
+            c.windowShot = v;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             return fail("unknown option " + a);
         } else {
@@ -156,8 +161,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         if (c.locations.size() != 1)
             return fail("--render needs exactly one URL");
         c.mode = CommandLine::kRender;
-    } else if (!c.clicks.empty() || c.scrollY >= 0) {
-        return fail("--click and --scroll need --render");
+    } else if (!c.clicks.empty() || c.scrollY >= 0 || !c.windowShot.empty()) {
+        return fail("--click, --scroll and --window-shot need --render");
     }
     return c;
 }

@@ -3,7 +3,8 @@
 // The command line of the browser:
 //   velnor [--pref KEY=VALUE]... [URL]
 //   velnor --render OUT.png [--size WxH] [--timeout SECONDS] [--trace MASK]
-//          [--pref KEY=VALUE]... [--click X,Y]... [--scroll Y] [--timing] URL
+//          [--pref KEY=VALUE]... [--click X,Y]... [--scroll Y] [--timing]
+//          [--window-shot WIN.png] URL
 // In the window mode exactly one URL is used; with none or several the
 // start page opens. A bare path names a local file.
 
@@ -29,6 +30,7 @@ struct CommandLine {
     std::vector<std::pair<int, int>> clicks;
     int scrollY = -1;             // --scroll: document y shown at the top
     bool timing = false;          // --timing: phase times on standard error
+    std::string windowShot;       // --window-shot: the whole window as well
 
     // The one URL to open, or empty.
     std::string Location() const;

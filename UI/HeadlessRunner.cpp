@@ -120,6 +120,10 @@ void HeadlessRunner::Poll()
     }
     double draw = 0;
     bool ok = WritePng(window, options.output.c_str(), &draw);
+    if (!options.windowShot.empty() && !window->grab().save(QString::fromStdString(options.windowShot), "PNG")) {
+        DiagErr("velnor: cannot write %s\n", options.windowShot.c_str());
+        ok = false;
+    }
     if (options.timing)
         DiagErr("timing: %s %.1f ms, total %.1f ms\n", scrolled ? "redraw after scroll" : "draw", draw,
             double(clock.nsecsElapsed()) / 1e6);

@@ -119,8 +119,14 @@ void ToolView::paintEvent(QPaintEvent*)
         p.drawImage(rect(), *bar->Background(), geometry());
     else if (parentWidget())
         p.fillRect(rect(), parentWidget()->palette().color(QPalette::Window));
-    if (const BBitmap* b = Shown(); b && b->Image())
+    if (const BBitmap* b = Shown(); b && b->Image()) {
+        // A button without a picture of its own for the disabled state
+        // shows its low picture faded, so it does not look pressed.
+        if (!enabled && !disabledOwned)
+            p.setOpacity(0.4);
         p.drawImage(0, 0, *b->Image());
+        p.setOpacity(1.0);
+    }
     // The dragger handle.
     const int x0 = kDraggerLeft;
     const int y0 = height() - 7;

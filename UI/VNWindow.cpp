@@ -120,6 +120,13 @@ VNWindow::~VNWindow()
     // The looper stops before its children go: nothing may be dispatched to
     // a half-destroyed window.
     Quit();
+    // The page view (and with it the download worker, which posts to this
+    // looper) goes while the looper part still exists.
+    if (linkBar)
+        linkBar->AddLinkFromDocument(nullptr);
+    delete scrollView;
+    scrollView = nullptr;
+    pageView = nullptr;
 }
 
 QAction* VNWindow::AddItem(QMenu* menu, const char* label, BMessage* message, const QKeySequence& shortcut,
@@ -280,6 +287,7 @@ void VNWindow::UpdateNavControls()
 void VNWindow::UrlChanged(const char* url)
 {
     locationField->setText(QString::fromUtf8(url ? url : ""));
+    locationField->setCursorPosition(0);
     if (linkBar) {
         linkBar->AddLinkFromDocument(&pageView->GetDocument());
         linkBar->update();
