@@ -5,6 +5,7 @@
 #include "UI/Alert.h"
 #include "UI/CommandLine.h"
 #include "UI/HeadlessRunner.h"
+#include "UI/QuitSignals.h"
 #include "UI/SingleInstance.h"
 #include "UI/Velnor.h"
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
 
     SetAlertsPrinted(headless);
     Velnor app(nullptr);
+    QuitSignals::Install(&app);
     if (headless) {
         HeadlessRunner runner(&app, options);
         runner.Start();

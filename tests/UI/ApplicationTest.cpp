@@ -100,10 +100,10 @@ TEST_F(ApplicationTest, RefsOpenBookmarksAndPagesAndAlertOtherwise)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(BrowserWindows(), 2) << "one for the page, one for the bookmark";
     EXPECT_NE(err.find("Velnor was unable to handle 'notes.txt' (unknown type)"), std::string::npos) << err;
-    bool sawPage = false;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* v = qobject_cast<VNWindow*>(w))
-            if (WaitFor([&] { return !v->LocationField()->text().isEmpty(); }, 2000))
-                sawPage |= v->LocationField()->text().toStdString() == "file://" + page;
-    EXPECT_TRUE(sawPage);
+    EXPECT_TRUE(WaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<VNWindow*>(w); v && v->LocationField()->text().toStdString() == "file://" + page)
+                return true;
+        return false;
+    })) << "the HTML file opens as a file:// URL";
 }
