@@ -390,6 +390,14 @@ void HTMLView::wheelEvent(QWheelEvent* event)
         scrollView->Wheel(event);
 }
 
+void HTMLView::showEvent(QShowEvent*)
+{
+    if (!attached) {
+        attached = true;
+        DiagOut("attached to window\n");
+    }
+}
+
 void HTMLView::NewDocumentLoaded()
 {
     const char* title = document.title;

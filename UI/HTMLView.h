@@ -96,6 +96,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // One configured font with its metrics and measured widths.
@@ -123,6 +124,7 @@ private:
     int docWidth = -1;
     int docHeight = -1;
     bool repaintAfterPaint = false;
+    bool attached = false;
 
     std::unordered_map<std::string, std::unique_ptr<FontEntry>> fonts;
     // The last font looked up, so consecutive strings of one style skip the

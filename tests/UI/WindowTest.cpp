@@ -338,6 +338,23 @@ TEST_F(WindowTest, DroppedUrlsAndBookmarksLoad)
     EXPECT_EQ(window->PageView()->PendingLocation(), nullptr) << "a plain file loads nothing";
 }
 
+TEST_F(WindowTest, SaveWritesThePageIntoTheDownloadDirectory)
+{
+    std::string downloads = dir + "/downloads";
+    std::string saved = Pref::Default.DownloadDirectory() ? Pref::Default.DownloadDirectory() : "";
+    Pref::Default.SetDownloadDirectory(downloads.c_str());
+    EXPECT_FALSE(ButtonEnabled(ui::kSave)) << "nothing to save before a page";
+    std::string first = Page("saved.html", "Saved");
+    ASSERT_TRUE(LoadAndWait(first));
+    EXPECT_TRUE(ButtonEnabled(ui::kSave));
+    Dispatch(ui::kSave);
+    Pref::Default.SetDownloadDirectory(saved.c_str());
+    std::ifstream in(downloads + "/saved.html");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<title>Saved</title>"), std::string::npos);
+    EXPECT_EQ(std::string(window->StatusBar()->Text()), "Saved to " + downloads + "/saved.html");
+}
+
 TEST_F(WindowTest, DownloadWithoutReformatFieldRedraws)
 {
     std::string first = Page("redraw.html", "Redraw");
