@@ -114,9 +114,14 @@ void HeadlessRunner::Poll()
         first = double(t.nsecsElapsed()) / 1e6;
         if (HtmlScroll* s = view->ScrollView())
             s->SetVerticalValue(options.scrollY);
-        if (options.timing)
+        if (options.timing) {
             DiagErr("timing: first draw %.1f ms; document %d x %d, shown from y %d\n", first,
                 view->DocumentWidth(), view->DocumentHeight(), view->ScrollY());
+            // What one pointer move over the page costs there.
+            t.restart();
+            view->Select(100, view->ScrollY() + 100, ACTION_MOVE);
+            DiagErr("timing: pointer move %.1f ms\n", double(t.nsecsElapsed()) / 1e6);
+        }
     }
     double draw = 0;
     bool ok = WritePng(window, options.output.c_str(), &draw);
@@ -135,8 +140,9 @@ void HeadlessRunner::Finish(int code)
     done = true;
     timer->stop();
     app->SetExitCode(code);
+    // The window closes as after a session; the application's quit then
+    // closes any other window the page opened (scripts may open some).
     if (window)
         window->PostMessage(B_QUIT_REQUESTED);
-    else
-        QCoreApplication::exit(code);
+    app->PostMessage(B_QUIT_REQUESTED);
 }

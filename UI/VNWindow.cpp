@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -257,6 +258,14 @@ void VNWindow::BuildMenus()
 
 void VNWindow::SetUrl(const char* url)
 {
+    // Widgets belong to the GUI thread: from elsewhere the request travels
+    // as a message.
+    if (QThread::currentThread() != QObject::thread()) {
+        BMessage m(ui::kBookmark);
+        m.AddString("url", url ? url : "");
+        PostMessage(&m);
+        return;
+    }
     if (!Lock())
         return;
     pageView->SetUrl(url);

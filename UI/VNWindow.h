@@ -35,7 +35,8 @@ public:
     explicit VNWindow(const QRect& frame);
     ~VNWindow() override;
 
-    // Loads url in the page (locks the window; safe from any thread).
+    // Loads url in the page under the window's lock; from a thread other
+    // than the GUI thread the request is posted to the window.
     void SetUrl(const char* url);
     void UpdateNavControls();
     void UrlChanged(const char* url);

@@ -26,6 +26,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -400,4 +401,22 @@ TEST(BookmarkMenuTest, ItemsThenSeparatorThenSubfolders)
     QMenu none;
     BuildBookmarkMenu(&none, (dir + "/no-such-folder").c_str(), [](QMenu*, const char*, const char*) {});
     EXPECT_TRUE(none.actions().isEmpty());
+}
+
+TEST(WindowThreadTest, SetUrlFromAnotherThreadIsPosted)
+{
+    Pref::Default.SetOnline(false);
+    History::history.Clear();
+    std::string dir = MakeTempDir("velnor-thread");
+    std::string path = dir + "/threaded.html";
+    WriteFile(path, "<p>loaded from another thread</p>");
+    std::string url = "file://" + path;
+    auto* window = new VNWindow(QRect(10, 30, 600, 400));
+    window->show();
+    std::thread other([&] { window->SetUrl(url.c_str()); });
+    other.join();
+    EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == url; }));
+    delete window;
+    History::history.Clear();
+    Pref::Default.SetOnline(true);
 }
