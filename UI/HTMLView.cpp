@@ -365,8 +365,13 @@ void HTMLView::mousePressEvent(QMouseEvent* event)
 
 void HTMLView::mouseMoveEvent(QMouseEvent* event)
 {
-    QPoint p = event->position().toPoint();
-    Select(p.x() + scrollX, p.y() + scrollY, ACTION_MOVE);
+    // Finding the element under the pointer walks the page: a move that
+    // stays on the same document pixel is not worth a walk.
+    QPoint p = event->position().toPoint() + QPoint(scrollX, scrollY);
+    if (p == lastHover)
+        return;
+    lastHover = p;
+    Select(p.x(), p.y(), ACTION_MOVE);
 }
 
 void HTMLView::keyPressEvent(QKeyEvent* event)

@@ -125,6 +125,7 @@ private:
     int docHeight = -1;
     bool repaintAfterPaint = false;
     bool attached = false;
+    QPoint lastHover{-1, -1};   // document pixel of the last pointer move
 
     std::unordered_map<std::string, std::unique_ptr<FontEntry>> fonts;
     // The last font looked up, so consecutive strings of one style skip the
