@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QDropEvent>
 
 #include <memory>
 #include <vector>
@@ -135,6 +137,41 @@ TEST(ToolBarTest, ArchiveRestoresAReplicant)
     EXPECT_EQ(bare->Low(), nullptr);
     EXPECT_EQ(bare->Shown(), nullptr) << "without pictures only the background is drawn";
     ASSERT_NE(bare->Message(), nullptr);
+}
+
+TEST(ToolBarTest, DroppedButtonBecomesAReplicantThatPostsToItsNewWindow)
+{
+    ToolView source(QRect(0, 0, 32, 31), "Home", new BMessage(ui::kHome), Picture(32, 31, 0xFF000000),
+        Picture(32, 31, 0xFFFFFFFF), nullptr);
+    BMessage archive;
+    source.Archive(&archive, true);
+    std::vector<char> bytes(size_t(archive.FlattenedSize()));
+    ASSERT_EQ(archive.Flatten(bytes.data(), ssize_t(bytes.size())), B_OK);
+
+    auto* window = new VNWindow(QRect(10, 30, 600, 400));
+    window->show();
+    ToolBarView* bar = window->ToolBar();
+    size_t before = bar->Buttons().size();
+    QMimeData data;
+    data.setData(ToolView::kDragType, QByteArray(bytes.data(), int(bytes.size())));
+    QDragEnterEvent enter(QPoint(500, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(500, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &drop);
+    ASSERT_EQ(bar->Buttons().size(), before + 1);
+    ToolView* replicant = bar->Buttons().back();
+    EXPECT_FALSE(replicant->IsBuiltIn());
+    int queued = window->CountQueued();
+    Click(replicant, QEvent::MouseButtonPress);
+    EXPECT_EQ(window->CountQueued(), queued + 1) << "the replicant posts to the window it is in";
+
+    QMimeData junk;
+    junk.setData(ToolView::kDragType, QByteArray("not a message"));
+    QDropEvent bad(QPointF(500, 10), Qt::CopyAction, &junk, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &bad);
+    EXPECT_EQ(bar->Buttons().size(), before + 1);
+    delete window;
 }
 
 TEST(ToolBarTest, PressPostsToTheWindowAndLeavingReleases)

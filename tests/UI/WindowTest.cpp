@@ -20,7 +20,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QMenuBar>
 #include <QPointer>
 
@@ -354,6 +357,22 @@ TEST_F(WindowTest, SaveWritesThePageIntoTheDownloadDirectory)
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("<title>Saved</title>"), std::string::npos);
     EXPECT_EQ(std::string(window->StatusBar()->Text()), "Saved to " + downloads + "/saved.html");
+}
+
+TEST_F(WindowTest, DesktopDropBecomesADropMessage)
+{
+    std::string page = Page("dropped.html", "Dropped");
+    QMimeData data;
+    data.setUrls({QUrl(QString::fromStdString(page)), QUrl("http://127.0.0.1:1/remote")});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    // The remote URL is the message's "be:url", which wins over the file.
+    window->DispatchPending();
+    EXPECT_EQ(window->LocationField()->text(), "http://127.0.0.1:1/remote");
+    Dispatch(ui::kStop);
 }
 
 TEST_F(WindowTest, DownloadWithoutReformatFieldRedraws)
