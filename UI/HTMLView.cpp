@@ -299,8 +299,13 @@ void HTMLView::Redraw()
 {
     if (!formatter)
         return;
+    // The update pass runs now, for what is visible only; the pixels follow
+    // with the paint event the update() asks for.
+    formatter->SetDrawArea(scrollX, scrollY, QWidget::width(), QWidget::height());
     formatter->Queue(kEventUpdate);
     formatter->Drain();
+    if (formatter)
+        formatter->ClearDrawArea();
     update();
 }
 
