@@ -148,6 +148,7 @@ void Pref::CopyFrom(const Pref& o)
 
 void Pref::Init()
 {
+    stopped = false;
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0)
