@@ -1,5 +1,6 @@
 #include "Prefs/Model/Pref.h"
 
+#include "Platform/Core/Diag.h"
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Settings.h"
 
@@ -160,7 +161,7 @@ void Pref::Init()
         MutexLocker locker(lock);
         Assign(appDir, exe);
     }
-    std::printf("--- current dir %s\n", exe);
+    DiagOut("--- current dir %s\n", exe);
 }
 
 void Pref::Load()
