@@ -143,6 +143,10 @@ public:
 private:
     void FreeStrings();
     void CopyFrom(const Pref& other);
+    // Calls visit with the key and the field of every stored value (Load,
+    // Save).
+    template <typename Visitor>
+    void VisitStoredFields(Visitor& visit);
 
     static std::atomic<bool> defaultAlive;
     bool stopped = false;
