@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -288,6 +289,29 @@ TEST_F(WindowTest, FailedDownloadShowsWhyAndKeepsThePage)
     EXPECT_FALSE(window->PageView()->IsWaiting());
     EXPECT_EQ(window->LocationField()->text().toStdString(), first);
     EXPECT_FALSE(ButtonEnabled(ui::kStop));
+}
+
+TEST_F(WindowTest, LocationsThatCannotArriveAreAbandoned)
+{
+    const struct {
+        const char* url;
+        const char* reason;
+    } kCases[] = {
+        {"mailto:someone@127.0.0.1", ": nothing fetches this kind of location"},
+        {"http://127.0.0.1:1/offline.html", ": offline"},
+    };
+    for (auto& c : kCases) {
+        SCOPED_TRACE(c.url);
+        window->SetUrl(c.url);
+        auto shown = [&] {
+            std::string t = window->StatusBar()->Text();
+            return t.rfind("Could not load ", 0) == 0 && t.size() > std::strlen(c.reason)
+                && t.compare(t.size() - std::strlen(c.reason), std::string::npos, c.reason) == 0;
+        };
+        ASSERT_TRUE(WaitFor(shown)) << window->StatusBar()->Text();
+        EXPECT_FALSE(window->PageView()->IsWaiting());
+        EXPECT_FALSE(ButtonEnabled(ui::kStop));
+    }
 }
 
 TEST_F(WindowTest, FullScreenTwiceRestoresTheFrame)
