@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QMenuBar>
@@ -312,6 +313,25 @@ TEST_F(WindowTest, LocationsThatCannotArriveAreAbandoned)
         EXPECT_FALSE(window->PageView()->IsWaiting());
         EXPECT_FALSE(ButtonEnabled(ui::kStop));
     }
+}
+
+TEST_F(WindowTest, PointerOverALinkShowsItsTargetAndAClickFollowsIt)
+{
+    std::string target = Page("target.html", "Target");
+    std::string path = dir + "/links.html";
+    WriteFile(path, "<html><body><a href=\"target.html\">a link at the top of the page</a></body></html>");
+    std::string url = "file://" + path;
+    ASSERT_TRUE(LoadAndWait(url));
+    HTMLView* view = window->PageView();
+    view->Settle();
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 6), view->mapToGlobal(QPointF(20, 6)), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    EXPECT_STREQ(window->StatusBar()->Text(), "link to target.html");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 6), view->mapToGlobal(QPointF(20, 6)), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == target; }));
 }
 
 TEST_F(WindowTest, FullScreenTwiceRestoresTheFrame)
