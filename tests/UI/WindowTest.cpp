@@ -469,7 +469,7 @@ TEST(BookmarkMenuTest, ItemsThenSeparatorThenSubfolders)
 // Threaded, but named to stay out of the ThreadSanitizer run for now: Qt's
 // uninstrumented Gui library reports races of its own there (it passes
 // once libQt6Gui.so and libQt6Widgets.so are suppressed like libQt6Core.so).
-TEST(WindowOffGuiLoadTest, SetUrlFromAnotherThreadIsPosted)
+TEST(WindowThreadTest, SetUrlFromAnotherThreadIsPosted)
 {
     Pref::Default.SetOnline(false);
     History::history.Clear();
