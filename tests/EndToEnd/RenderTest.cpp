@@ -1,5 +1,6 @@
 // The real binary, headless: pages rendered to PNG and checked by pixels,
 // exit statuses, clicks, and a local server that never answers.
+#include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QDir>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -121,8 +123,6 @@ TEST_F(RenderTest, TextLinkAndRuleReachThePicture)
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), 400);
     EXPECT_EQ(image.height(), 300);
-    if (Count(image, Dark) == 0)
-        GTEST_SKIP() << "the page rendered blank: the HTML reader is not in this build";
     EXPECT_GT(Count(image, Dark), 100) << "text drawn";
     EXPECT_GT(Count(image, LinkBlue), 20) << "link colour";
     // The rule: two long dark rows three pixels apart (its outline), the
@@ -223,4 +223,72 @@ TEST_F(RenderTest, SettingsAreWrittenAtExit)
     ASSERT_TRUE(settings.good());
     std::string bytes((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
     EXPECT_NE(bytes.find("http://127.0.0.1:9/home"), std::string::npos);
+}
+
+TEST_F(RenderTest, HttpPageBehindARedirectRenders)
+{
+    TestHttpServer server;
+    server.Route("/start", TestHttpResponse::Redirect(302, "/site/page.html"));
+    server.Route("/site/page.html",
+        TestHttpResponse::Length("<html><body><p>Served over HTTP after a redirect.</p>"
+                                 "<p><img src=\"pic.png\" width=\"20\" height=\"20\"> an image</p></body></html>"));
+    server.Route("/site/pic.png", TestHttpResponse::Length(std::string("\x89PNG\r\n\x1a\n", 8), "image/png"));
+    std::string png = dir + "/http.png";
+    ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--size", "400x200",
+        QString::fromStdString(server.Url("/start"))});
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("HTMLFrame::CheckUrl() trying new location : /site/page.html"), std::string::npos) << r.out;
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(Count(image, Dark), 100) << "text drawn";
+    std::vector<std::string> targets;
+    for (const TestHttpRequest& q : server.Requests())
+        targets.push_back(q.target);
+    EXPECT_GE(targets.size(), 2u);
+    EXPECT_EQ(targets[0], "/start");
+    EXPECT_EQ(targets[1], "/site/page.html");
+}
+
+TEST_F(RenderTest, ExitLeavesCacheLogSettingsAndCookies)
+{
+    // The working folder holds the cookie file; the cookies go out with the
+    // request and are appended to Cookies.out at exit, last line first.
+    std::ofstream(dir + "/Cookies.data") << "# test cookies\n"
+                                         << "127.0.0.1 / 0 first=1\n"
+                                         << "127.0.0.1 / 0 second=2\n";
+    TestHttpServer server;
+    server.Route("/cached.html", TestHttpResponse::Length("<p>kept in the cache</p>"));
+    ProcessRun r = Velnor({"--render", QString::fromStdString(dir + "/c.png"), QString::fromStdString(server.Url("/cached.html"))});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_FALSE(server.Requests().empty());
+    std::string head = server.Requests()[0].head;
+    EXPECT_NE(head.find("Cookie: second=2\r\nCookie: first=1\r\n"), std::string::npos) << head;
+
+    std::ifstream out(dir + "/Cookies.out");
+    std::string cookies((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(cookies, "127.0.0.1 / 0 second=2\n127.0.0.1 / 0 first=1\n");
+    struct stat st {};
+    ASSERT_EQ(stat((dir + "/Cookies.out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(stat((config + "/Velnor/Velnor").c_str(), &st), 0) << "settings file";
+    std::ifstream logFile(config + "/Velnor/NetCache/CacheLog");
+    std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    // One line: date expires last-modified file url type reserved size.
+    std::string url = server.Url("/cached.html");
+    ASSERT_NE(log.find(" " + url + " text/html 0 24\n"), std::string::npos) << log;
+    std::string file = log.substr(0, log.find(" " + url));
+    file = file.substr(file.rfind(' ') + 1);
+    EXPECT_EQ(file.compare(0, 5, "Cache"), 0) << file;
+    EXPECT_EQ(file.substr(file.size() - 5), ".html") << file;
+    std::ifstream cached(config + "/Velnor/NetCache/" + file);
+    std::string body((std::istreambuf_iterator<char>(cached)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(body, "<p>kept in the cache</p>");
+
+    // A second run finds the page in the cache and asks the server nothing.
+    size_t asked = server.Requests().size();
+    r = Velnor({"--render", QString::fromStdString(dir + "/d.png"), QString::fromStdString(url)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(server.Requests().size(), asked);
 }
