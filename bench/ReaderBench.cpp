@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -81,12 +83,31 @@ long PeakMemory()
 }
 
 struct Result {
-    double bestSeconds = 1e30;
+    std::vector<double> seconds;   // one per iteration
+    double medianSeconds = 0;
     long peakBytes = 0;
     long elements = 0;
+    std::vector<std::array<double, 3>> phases;   // parse, attach, format (ms)
     double parseMs = 0;
     double attachMs = 0;
     double formatMs = 0;
+
+    // The run of median time: the machine may be shared, and the median
+    // is steadier than the best or the mean.
+    void Settle()
+    {
+        if (seconds.empty())
+            return;
+        std::vector<size_t> order(seconds.size());
+        for (size_t i = 0; i < order.size(); i++)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return seconds[a] < seconds[b]; });
+        size_t m = order[order.size() / 2];
+        medianSeconds = seconds[m];
+        parseMs = phases[m][0];
+        attachMs = phases[m][1];
+        formatMs = phases[m][2];
+    }
 };
 std::map<std::string, Result> results;
 
@@ -127,13 +148,9 @@ void ParseAttachFormat(benchmark::State& state, const PageSpec* spec)
 
         state.PauseTiming();
         long peak = PeakMemory();
-        if (seconds < result.bestSeconds) {
-            result.bestSeconds = seconds;
-            auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-            result.parseMs = ms(parsed - start);
-            result.attachMs = ms(attached - parsed);
-            result.formatMs = ms(formatted - attached);
-        }
+        auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        result.seconds.push_back(seconds);
+        result.phases.push_back({ms(parsed - start), ms(attached - parsed), ms(formatted - attached)});
         result.peakBytes = std::max(result.peakBytes, peak);
         long elements = 0;
         for (DocElem* e = formatter->lastAdded; e != nullptr; e = e->sourcePrev)
@@ -155,15 +172,17 @@ bool Summary(std::ostream& stream)
         std::snprintf(line, sizeof line, format, args...);
         stream << line;
     };
+    for (auto& entry : results)
+        entry.second.Settle();
     auto get = [](const char* name) { return results.count(name) ? results[name] : Result(); };
     Result t1 = get("text_1MB"), t10 = get("text_10MB"), s1 = get("soup_1MB");
-    print("%s", "\nSummary (best of the runs, parse + attach + format):\n");
+    print("%s", "\nSummary (median of the runs, parse + attach + format):\n");
     for (const PageSpec& spec : kPages) {
         Result r = get(spec.name);
         if (r.elements == 0)
             continue;
         print("  %-11s %9zu bytes %8ld elements %8.3f s (parse %.1f, attach %.1f, format %.1f ms)  peak %6.1f MB\n",
-            spec.name, PageBytes(spec).size(), r.elements, r.bestSeconds, r.parseMs, r.attachMs, r.formatMs,
+            spec.name, PageBytes(spec).size(), r.elements, r.medianSeconds, r.parseMs, r.attachMs, r.formatMs,
             double(r.peakBytes) / 1e6);
     }
     if (t1.elements == 0 || t10.elements == 0 || s1.elements == 0)
@@ -173,12 +192,12 @@ bool Summary(std::ostream& stream)
         print("  %-4s %s\n", pass ? "ok" : "FAIL", what);
         ok = ok && pass;
     };
-    check(t10.bestSeconds < 0.6, "10 MB text page under 0.6 s");
+    check(t10.medianSeconds < 0.6, "10 MB text page under 0.6 s");
     check(t10.peakBytes < 400L * 1000 * 1000, "10 MB text page under 400 MB");
-    print("       10 MB / 1 MB time ratio %.2f\n", t10.bestSeconds / t1.bestSeconds);
-    check(t10.bestSeconds <= 11 * t1.bestSeconds, "10 MB costs at most 11 times 1 MB");
-    print("       soup / text (1 MB) time ratio %.2f\n", s1.bestSeconds / t1.bestSeconds);
-    check(s1.bestSeconds <= t1.bestSeconds, "1 MB tag soup no slower than 1 MB text");
+    print("       10 MB / 1 MB time ratio %.2f\n", t10.medianSeconds / t1.medianSeconds);
+    check(t10.medianSeconds <= 11 * t1.medianSeconds, "10 MB costs at most 11 times 1 MB");
+    print("       soup / text (1 MB) time ratio %.2f\n", s1.medianSeconds / t1.medianSeconds);
+    check(s1.medianSeconds <= t1.medianSeconds, "1 MB tag soup no slower than 1 MB text");
     return ok;
 }
 
@@ -213,7 +232,7 @@ int main(int argc, char** argv)
     for (const PageSpec& spec : kPages)
         benchmark::RegisterBenchmark(spec.name, ParseAttachFormat, &spec)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(spec.size >= 10 * 1000 * 1000 ? 3 : 10);
+            ->Iterations(spec.size >= 10 * 1000 * 1000 ? 5 : 15);
     benchmark::Initialize(&argc, argv);
     benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     reporter.SetOutputStream(&reportStream);

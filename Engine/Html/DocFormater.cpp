@@ -116,6 +116,9 @@ void DocFormater::DeleteElements()
         e = prev;
     }
     root = current = lastAdded = nullptr;
+    openTags.clear();
+    openKnown.clear();
+    openUnknown.clear();
     elementCount = 0;
     formatted = false;
     placed.clear();
@@ -138,10 +141,16 @@ void DocFormater::AddDocElem(DocElem* e)
     } else {
         root = current = e;
         // A document started anew still reaches its earlier elements for
-        // destruction.
+        // destruction; its open chain starts here.
         if (lastAdded != nullptr)
             e->Attached(nullptr, lastAdded);
+        while (!openTags.empty()) {
+            --*OpenCount(openTags.back()->tag);
+            openTags.pop_back();
+        }
     }
+    if (TagDocElem* t = e->AsTagDocElem())
+        TrackOpen(t);
     lastAdded = e;
     elementCount++;
     placedValid = false;
@@ -163,18 +172,76 @@ void DocFormater::AddTagDocElem(TagDocElem* e)
     AddDocElem(e);
 }
 
-bool DocFormater::CloseDocElem(const Tag* t)
+bool DocFormater::WalkClose(const Tag* t)
 {
     if (current == nullptr)
         return false;
     for (DocElem* q = current->attachedTo; q != nullptr;) {
         if (q->close(t, current)) {
             current = q;
+            Enclosed(q);
             return true;
         }
         q = q->parent != nullptr ? q->parent : q->attachedTo;
     }
     return false;
+}
+
+int* DocFormater::OpenCount(const Tag* t)
+{
+    if (t->info != nullptr) {
+        if (openKnown.empty())
+            openKnown.assign(TagInfo::kCount, 0);
+        return &openKnown[static_cast<size_t>(t->info - TagInfo::tagInfos)];
+    }
+    return &openUnknown[t->BareName()];
+}
+
+void DocFormater::TrackOpen(TagDocElem* e)
+{
+    if (e->tag == nullptr || e->tag->closing)
+        return;
+    openTags.push_back(e);
+    ++*OpenCount(e->tag);
+}
+
+void DocFormater::Enclosed(DocElem* opener)
+{
+    // Everything appended after the opener is now inside it, and the opener
+    // has children: none of them can be closed any more.
+    size_t i = openTags.size();
+    while (i > 0 && openTags[i - 1] != opener)
+        i--;
+    if (i == 0)
+        return;   // not an open tag of the chain
+    for (size_t j = i - 1; j < openTags.size(); j++)
+        --*OpenCount(openTags[j]->tag);
+    openTags.resize(i - 1);
+}
+
+bool DocFormater::CloseDocElem(const Tag* t)
+{
+    if (current == nullptr || t == nullptr)
+        return false;
+    if (walkSearch)
+        return WalkClose(t);
+    if (*OpenCount(t) == 0)
+        return false;   // no element could accept it
+    for (size_t i = openTags.size(); i-- > 0;) {
+        TagDocElem* q = openTags[i];
+        const Tag* qt = q->tag;
+        bool same = (t->info != nullptr || qt->info != nullptr) ? t->info == qt->info
+                                                                : std::strcmp(t->BareName(), qt->BareName()) == 0;
+        if (!same)
+            continue;
+        if (q->close(t, current)) {
+            current = q;
+            Enclosed(q);
+            return true;
+        }
+        break;   // an element that refuses: let the walk decide
+    }
+    return WalkClose(t);
 }
 
 void DocFormater::ForceCloseHead()
@@ -217,7 +284,6 @@ void DocFormater::HandleTag(TagDocElem* e)
 void DocFormater::HandleClosing(TagDocElem* e)
 {
     const char* n = e->toString();
-    const char* bare = e->tag->BareName();
     bool trace = TraceOn(kTraceStack);
     if (trace) {
         DiagOut("OP_CLOSE cur=%d %s\n", current != nullptr ? current->id : 0, n);
@@ -265,14 +331,7 @@ void DocFormater::HandleClosing(TagDocElem* e)
         return;
     }
     AddTagDocElem(e);
-    if (e->tag->info != nullptr) {
-        CloseDocElem(e->tag);
-    } else {
-        // Only an unknown opening tag of the same name can accept it.
-        auto open = openUnknown.find(bare);
-        if (open != openUnknown.end() && open->second > 0 && CloseDocElem(e->tag))
-            open->second--;
-    }
+    CloseDocElem(e->tag);
     if (info != nullptr && tagStack->Size() > 0 && tagStack->head()->info == info) {
         tagStack->pop();
     } else {
@@ -369,8 +428,6 @@ void DocFormater::HandleOpening(TagDocElem* e)
             tagStack->dump();
         }
     }
-    if (info == nullptr)
-        openUnknown[n]++;
     AddTagDocElem(e);
 }
 
@@ -467,7 +524,6 @@ void DocFormater::parse_html(Resource* r)
     while (tagStack->Size() > 0)
         tagStack->pop();
     tagStack.reset();
-    openUnknown.clear();
     mode = 0;
 }
 

@@ -70,6 +70,11 @@ public:
     std::unique_ptr<TagStack> tagStack;   // only during parse_html
     int mode = 0;
 
+    // CloseDocElem searches the element chain step by step, as the design
+    // describes it, instead of the index of open tags (same result; for
+    // tests that compare the two).
+    bool walkSearch = false;
+
 private:
     // A growable byte buffer, kept NUL-terminated on demand.
     struct Buffer {
@@ -118,7 +123,17 @@ private:
 
     Buffer text;    // pending text run
     Buffer token;   // tag tokens, quoted values, script bodies
-    // Unknown opening tags not closed yet, by name: a closing tag of an
-    // unknown name searches the element chain only when one can match.
-    std::unordered_map<std::string, int> openUnknown;
+    // The closing search without walking the chain. The search visits the
+    // elements of the document's open chain (those not inside a closed
+    // element) from the newest back, and accepts the first opening tag of
+    // the same name without children. Those tags are kept here in the order
+    // they were appended, with counts per name; a successful close takes
+    // every newer one into the closed element, so it leaves the chain.
+    bool WalkClose(const Tag* t);
+    void TrackOpen(TagDocElem* e);
+    void Enclosed(DocElem* opener);
+    int* OpenCount(const Tag* t);
+    std::vector<TagDocElem*> openTags;   // not owned
+    std::vector<int> openKnown;          // by tag-table record
+    std::unordered_map<std::string, int> openUnknown;   // by upper-case name
 };

@@ -9,7 +9,7 @@ InputReader::InputReader(Resource* r) : resource(r) {}
 
 InputReader::~InputReader()
 {
-    for (Block* list : {head, inserted, freeList}) {
+    for (Block* list : {head, freeList}) {
         while (list != nullptr) {
             Block* n = list->next;
             delete list;
@@ -59,16 +59,6 @@ int InputReader::Refill()
         if (cur != nullptr && cur->next != nullptr) {
             cur = cur->next;
             pos = cur->start;
-            continue;
-        }
-        if (inserted != nullptr) {
-            Block* list = inserted;
-            inserted = insertedTail = nullptr;
-            while (list != nullptr) {
-                Block* n = list->next;
-                Append(list);
-                list = n;
-            }
             continue;
         }
         if (endFlag || resource == nullptr)

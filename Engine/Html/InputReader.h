@@ -26,7 +26,9 @@ public:
     }
     void Mark();
     void Rewind();
-    // Text read next, before the rest of the input.
+    // Text read next, before the rest of the input: its blocks go in at the
+    // read position, and reading continues where it stood once they are
+    // read.
     void Insert(const char* text, int length);
 
 private:
@@ -48,7 +50,5 @@ private:
     Block* cur = nullptr;
     Block* tail = nullptr;
     int pos = 0;
-    Block* inserted = nullptr;
-    Block* insertedTail = nullptr;
     Block* freeList = nullptr;
 };

@@ -46,6 +46,8 @@ public:
 
     // True for tag elements written as closing tags.
     virtual bool IsClosingTag() const { return false; }
+    // This element as a tag element, or null.
+    virtual TagDocElem* AsTagDocElem() { return nullptr; }
 
     // Shared by every window: ids stay unique across documents built at
     // the same time, since style ownership is decided by id.

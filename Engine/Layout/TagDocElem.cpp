@@ -51,8 +51,14 @@ bool TagDocElem::close(const Tag* closing, DocElem* closer)
         return false;
     if (closing == nullptr || !closing->closing || firstChild != nullptr)
         return false;
-    if (std::strcmp(closing->BareName(), tag->BareName()) != 0)
+    // Known names are equal exactly when their table records are; an
+    // unknown name never equals a known one.
+    if (closing->info != nullptr || tag->info != nullptr) {
+        if (closing->info != tag->info)
+            return false;
+    } else if (std::strcmp(closing->BareName(), tag->BareName()) != 0) {
         return false;
+    }
     firstChild = next;
     if (firstChild != nullptr)
         firstChild->Inclosed(this);

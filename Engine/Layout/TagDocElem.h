@@ -19,6 +19,7 @@ public:
     void ClosingParent(DocElem* opener) override;
     void place() override;
     bool IsClosingTag() const override;
+    TagDocElem* AsTagDocElem() override { return this; }
 
     // childStyle = a clone of style owned by this element, replacing an
     // earlier one it owned.

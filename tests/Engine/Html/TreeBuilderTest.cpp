@@ -144,3 +144,40 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
     delete closing;
     delete opening;
 }
+
+// The closing search through the index of open tags gives the tree the
+// step-by-step walk gives, on random tag soup.
+TEST(TreeBuilderTest, IndexedClosingSearchMatchesTheWalk)
+{
+    static const char* const kTags[] = {"b", "i", "font", "a", "p", "li", "ul", "td", "tr", "table", "dl", "dt",
+        "dd", "x", "y", "pre", "h1", "br", "hr", "div"};
+    constexpr uint32_t kTagCount = sizeof kTags / sizeof kTags[0];
+    for (uint32_t seed = 1; seed <= 300; seed++) {
+        SCOPED_TRACE(seed);
+        uint32_t state = seed * 2654435761u;
+        auto next = [&state](uint32_t n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        std::string html;
+        for (int k = 0; k < 400; k++) {
+            switch (next(4)) {
+            case 0: html += std::string("<") + kTags[next(kTagCount)] + ">"; break;
+            case 1: html += std::string("</") + kTags[next(kTagCount)] + ">"; break;
+            default: html += "w" + std::to_string(k) + " "; break;
+            }
+        }
+        std::string dumps[2];
+        for (int walk = 0; walk < 2; walk++) {
+            DocFormater f;
+            f.walkSearch = walk == 1;
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            ParseString(f, html);
+            dumps[walk] = testing::internal::GetCapturedStdout();
+            testing::internal::GetCapturedStderr();
+            dumps[walk] += DumpElements(f.root, DumpBoxes::kNo);
+        }
+        ASSERT_EQ(dumps[0], dumps[1]) << html;
+    }
+}

@@ -268,3 +268,53 @@ TEST(FormattingTest, TenThousandLevels)
         page.reset();
     }
 }
+
+TEST(FormattingTest, TextRunsConvertFromTheSourceEncoding)
+{
+    const struct {
+        uint32_t encoding;
+        const char* text;
+        const char* drawn;
+    } kCases[] = {
+        {0, "caf\xe9", "caf\xe9"},   // no conversion: bytes pass unchanged
+        {14, "caf\xe9", "caf\xc3\xa9"},
+        {14, "\x80", "\xe2\x82\xac"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.drawn);
+        FakeFrame frame;
+        frame.encoding = c.encoding;
+        DocFormater f;
+        testing::internal::CaptureStdout();
+        ParseString(f, c.text);
+        f.AttachToFrame(&frame);
+        f.format();
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(f.root, nullptr);
+        EXPECT_EQ(f.root->w, 7 * int(std::strlen(c.drawn)) + 2);
+        frame.ClearLog();
+        f.Draw(false);
+        EXPECT_EQ(frame.log, std::vector<std::string>{"DrawString 0 13 " + std::to_string(f.root->w - 5) + " " + c.drawn});
+    }
+}
+
+TEST(FormattingTest, LayoutTraceLine)
+{
+    FakeFrame frame;
+    DocFormater f;
+    testing::internal::CaptureStdout();
+    ParseString(f, "word");
+    f.AttachToFrame(&frame);
+    std::string out;
+    {
+        TraceScope trace(0x10);
+        testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        f.format();
+        out = testing::internal::GetCapturedStdout();
+    }
+    char want[256];
+    std::snprintf(want, sizeof want, "%10s:%5d %s\t^%4d >%4d v%4d x=%5d y=%5d w=%3d h=%3d S%s %d|%d.%d>%d_%d\t%s>\n",
+        "place", f.root->id, "STR", 0, 0, 0, 0, 0, 30, 16, "tId=0\t", f.root->id, 0, 30, 600, 16, "word");
+    EXPECT_EQ(out, want);
+}
