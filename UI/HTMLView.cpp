@@ -328,6 +328,22 @@ bool HTMLView::HasQueuedEvents() const { return formatter && formatter->events.C
 
 const char* HTMLView::PendingLocation() const { return pendingUrl ? pendingUrl->String() : nullptr; }
 
+bool HTMLView::PendingCannotArrive(const char** why) const
+{
+    if (!pendingUrl)
+        return false;
+    const Protocol* p = pendingUrl->GetProtocol();
+    if (!p || !p->getter) {
+        *why = "nothing fetches this kind of location";
+        return true;
+    }
+    if (p->hasHost && !Pref::Default.Online()) {
+        *why = "offline";
+        return true;
+    }
+    return false;
+}
+
 Resource* HTMLView::PageResource() const { return document.url ? document.url->GetResource() : nullptr; }
 
 void HTMLView::paintEvent(QPaintEvent* event)

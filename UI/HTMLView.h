@@ -82,6 +82,10 @@ public:
     bool HasQueuedEvents() const;
     // The pending navigation's location, or null.
     const char* PendingLocation() const;
+    // True when the pending location can never arrive: its protocol has no
+    // getter, or it needs the network while the browser is offline; why
+    // says which.
+    bool PendingCannotArrive(const char** why) const;
     // The current drawing colours (tests).
     QColor HighColor() const { return high; }
     QColor ViewColor() const { return viewColor; }

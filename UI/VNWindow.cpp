@@ -508,11 +508,16 @@ void VNWindow::DownloadEnded(BMessage* message)
     // The page awaited is no longer being fetched and did not arrive: the
     // download failed. The page shown stays; the status bar says why.
     const char* pending = pageView->PendingLocation();
-    if (pending && Cache::cache.StateOf(pending) != Cache::kPending) {
+    const char* reason = nullptr;
+    bool never = pageView->PendingCannotArrive(&reason);
+    if (pending && (never || Cache::cache.StateOf(pending) != Cache::kPending)) {
         std::string failed = pending;
-        const char* reason = nullptr;
         std::string text;
-        if (message->FindString("reason", &reason) == B_OK && reason && reason[0])
+        if (!never)
+            reason = nullptr;
+        if (!reason && message->FindString("reason", &reason) != B_OK)
+            reason = nullptr;
+        if (reason && reason[0])
             text = std::string("Could not load ") + failed + ": " + reason;
         else
             text = std::string("Could not load ") + failed;

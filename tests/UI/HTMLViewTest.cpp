@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <string>
@@ -191,6 +193,28 @@ TEST(HTMLViewScrollTest, ScrollRangesFollowTheDocument)
     view->SetFrame(300, 500);   // the document shrank below the offset
     EXPECT_EQ(view->ScrollY(), scroll.VerticalValue());
     EXPECT_LE(view->ScrollY(), 101);
+}
+
+TEST(HTMLViewScrollTest, KeysScrollThroughTheScrollView)
+{
+    auto* view = new HTMLView(nullptr, 300, 400);
+    HtmlScroll scroll(view);
+    view->setFixedSize(300, 400);
+    view->SetFrame(300, 5000);
+    const struct {
+        int key;
+        int want;
+    } kKeys[] = {
+        {Qt::Key_Down, 39}, {Qt::Key_PageDown, 39 + 399}, {Qt::Key_Up, 399}, {Qt::Key_End, 5000 - 399},
+        {Qt::Key_Home, 0}, {Qt::Key_Space, 399},
+    };
+    for (auto& k : kKeys) {
+        SCOPED_TRACE(k.key);
+        QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &press);
+        EXPECT_EQ(scroll.VerticalValue(), k.want);
+        EXPECT_EQ(view->ScrollY(), k.want);
+    }
 }
 
 TEST(HTMLViewStatusTest, StatusTextsAndTitle)

@@ -22,11 +22,13 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QMenuBar>
 #include <QPointer>
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -290,6 +292,48 @@ TEST_F(WindowTest, FailedDownloadShowsWhyAndKeepsThePage)
     EXPECT_FALSE(ButtonEnabled(ui::kStop));
 }
 
+TEST_F(WindowTest, LocationsThatCannotArriveAreAbandoned)
+{
+    const struct {
+        const char* url;
+        const char* reason;
+    } kCases[] = {
+        {"mailto:someone@127.0.0.1", ": nothing fetches this kind of location"},
+        {"http://127.0.0.1:1/offline.html", ": offline"},
+    };
+    for (auto& c : kCases) {
+        SCOPED_TRACE(c.url);
+        window->SetUrl(c.url);
+        auto shown = [&] {
+            std::string t = window->StatusBar()->Text();
+            return t.rfind("Could not load ", 0) == 0 && t.size() > std::strlen(c.reason)
+                && t.compare(t.size() - std::strlen(c.reason), std::string::npos, c.reason) == 0;
+        };
+        ASSERT_TRUE(WaitFor(shown)) << window->StatusBar()->Text();
+        EXPECT_FALSE(window->PageView()->IsWaiting());
+        EXPECT_FALSE(ButtonEnabled(ui::kStop));
+    }
+}
+
+TEST_F(WindowTest, PointerOverALinkShowsItsTargetAndAClickFollowsIt)
+{
+    std::string target = Page("target.html", "Target");
+    std::string path = dir + "/links.html";
+    WriteFile(path, "<html><body><a href=\"target.html\">a link at the top of the page</a></body></html>");
+    std::string url = "file://" + path;
+    ASSERT_TRUE(LoadAndWait(url));
+    HTMLView* view = window->PageView();
+    view->Settle();
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 6), view->mapToGlobal(QPointF(20, 6)), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    EXPECT_STREQ(window->StatusBar()->Text(), "link to target.html");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 6), view->mapToGlobal(QPointF(20, 6)), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == target; }));
+}
+
 TEST_F(WindowTest, FullScreenTwiceRestoresTheFrame)
 {
     QRect before = window->geometry();
@@ -425,7 +469,7 @@ TEST(BookmarkMenuTest, ItemsThenSeparatorThenSubfolders)
 // Threaded, but named to stay out of the ThreadSanitizer run for now: Qt's
 // uninstrumented Gui library reports races of its own there (it passes
 // once libQt6Gui.so and libQt6Widgets.so are suppressed like libQt6Core.so).
-TEST(WindowOffGuiLoadTest, SetUrlFromAnotherThreadIsPosted)
+TEST(WindowThreadTest, SetUrlFromAnotherThreadIsPosted)
 {
     Pref::Default.SetOnline(false);
     History::history.Clear();
