@@ -693,7 +693,7 @@ status_t Parse(const char* buffer, size_t size, int depth, uint32* what,
     if (depth > kMaxDepth || buffer == nullptr || size < kHeaderSize)
         return B_BAD_DATA;
     Reader in {reinterpret_cast<const unsigned char*>(buffer), size};
-    uint32 magic, total, command, fieldCount;
+    uint32 magic = 0, total = 0, command = 0, fieldCount = 0;
     in.Word(&magic);
     in.Word(&total);
     in.Word(&command);

@@ -103,6 +103,15 @@ void Pref::FreeStrings()
 
 void Pref::CopyFrom(const Pref& o)
 {
+    // The other object's worker-read strings are taken under its own lock,
+    // before this one's is held: never both locks at once.
+    char* proxyName;
+    char* location;
+    {
+        MutexLocker other(o.lock);
+        proxyName = Dup(o.httpProxyName);
+        location = Dup(o.cacheLocation);
+    }
     MutexLocker locker(lock);
     FreeStrings();
     homePage = Dup(o.homePage);
@@ -132,12 +141,12 @@ void Pref::CopyFrom(const Pref& o)
     flickerFree = o.flickerFree;
     useJavaScript = o.useJavaScript;
     enableProxies = o.enableProxies;
-    httpProxyName = Dup(o.httpProxyName);
+    httpProxyName = proxyName;
     httpProxyPort.store(o.httpProxyPort.load());
     ftpProxyName = Dup(o.ftpProxyName);
     ftpProxyPort = o.ftpProxyPort;
     maxConnections = o.maxConnections;
-    cacheLocation = Dup(o.cacheLocation);
+    cacheLocation = location;
     refreshCache = o.refreshCache;
     cacheSize = o.cacheSize;
     unsecureFormWarning = o.unsecureFormWarning;

@@ -108,7 +108,10 @@ public:
     bool EnableProxies() const { return enableProxies; }
     void SetEnableProxies(bool v) { enableProxies = v; }
 
-    const char* HttpProxyName() const { return httpProxyName; }
+    // The window thread's view of the two strings download workers copy; only
+    // the window thread assigns them, so it may read them without the lock.
+    // Other threads use the Copy accessors below.
+    const char* HttpProxyName() const VN_NO_THREAD_SAFETY_ANALYSIS { return httpProxyName; }
     void SetHttpProxyName(const char* v);
     int HttpProxyPort() const { return httpProxyPort.load(std::memory_order_relaxed); }
     void SetHttpProxyPort(int v) { httpProxyPort.store(v, std::memory_order_relaxed); }
@@ -118,7 +121,7 @@ public:
     void SetFtpProxyPort(int v) { ftpProxyPort = v; }
     int MaxConnections() const { return maxConnections; }
     void SetMaxConnections(int v) { maxConnections = v; }
-    const char* CacheLocation() const { return cacheLocation; }
+    const char* CacheLocation() const VN_NO_THREAD_SAFETY_ANALYSIS { return cacheLocation; }   // see HttpProxyName
     void SetCacheLocation(const char* v);
     refresh_cache RefreshCache() const { return refreshCache; }
     void SetRefreshCache(refresh_cache v) { refreshCache = v; }
@@ -141,12 +144,12 @@ public:
     std::string CacheLocationCopy() const;
 
 private:
-    void FreeStrings();
+    void FreeStrings() VN_REQUIRES(lock);
     void CopyFrom(const Pref& other);
     // Calls visit with the key and the field of every stored value (Load,
     // Save).
     template <typename Visitor>
-    void VisitStoredFields(Visitor& visit);
+    void VisitStoredFields(Visitor& visit) VN_REQUIRES(lock);
 
     static std::atomic<bool> defaultAlive;
     bool stopped = false;
@@ -178,12 +181,12 @@ private:
     bool flickerFree = true;
     bool useJavaScript = true;
     bool enableProxies = false;
-    char* httpProxyName = nullptr;
+    char* httpProxyName VN_GUARDED_BY(lock) = nullptr;   // copied by download workers
     std::atomic<int> httpProxyPort{-1};   // read by download workers
     char* ftpProxyName = nullptr;
     int ftpProxyPort = -1;
     int maxConnections = 3;
-    char* cacheLocation = nullptr;
+    char* cacheLocation VN_GUARDED_BY(lock) = nullptr;   // copied by download workers
     refresh_cache refreshCache = kRefreshOncePerSession;
     int cacheSize = 10;
     unsecure_form_warning unsecureFormWarning = kFormWarnAlways;

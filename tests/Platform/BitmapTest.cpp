@@ -233,11 +233,14 @@ TEST(TranslationUtilsTest, HostileAndBrokenInput)
 
     // A header that declares 100000 x 100000 pixels is refused before decoding.
     std::string huge = PngHeaderOnly(100000, 100000);
-    std::string hugePath = WriteFile(dir, "huge.png", huge);
+    // Its name carries a terminal escape, which the line shows escaped.
+    std::string hugePath = WriteFile(dir, "huge\x1b[2J.png", huge);
     testing::internal::CaptureStderr();
     EXPECT_EQ(BTranslationUtils::GetBitmapFile(hugePath.c_str()), nullptr);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("declared size 100000x100000 is too large"), std::string::npos) << said;
+    EXPECT_NE(said.find("huge\\x1b[2J.png"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
     BMemoryIO hugeStream(huge.data(), huge.size());
     EXPECT_EQ(BTranslationUtils::GetBitmap(&hugeStream), nullptr);
     // Within the side limit but beyond the pixel budget.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <cstdio>
 #include <ctime>
-#include <regex>
 
 // No network in these tests: the HTTP getter reports no connection.
 __attribute__((weak)) int httpGetter(Url*, Resource** result)
@@ -319,13 +319,15 @@ TEST_F(CacheTest, ExitWritesOnlyWholeResponsesWithTheirFileNames)
         EXPECT_EQ(lines[i][4], kWant[i].url);
         EXPECT_EQ(lines[i][5], kWant[i].type);
         EXPECT_EQ(lines[i][6], "0");
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i][3], m, std::regex("Cache([0-9]+)-([0-9]+)(.*)"))) << lines[i][3];
-        long when = std::stol(m[1]);
-        EXPECT_GE(when, long(before));
-        EXPECT_LE(when, long(after));
-        EXPECT_EQ(m[2], std::to_string(i));
-        EXPECT_EQ(m[3], kWant[i].extension);
+        // "Cache<time>-<counter><extension>"
+        const std::string& name = lines[i][3];
+        unsigned long when = 0;
+        int counter = -1, used = 0;
+        ASSERT_EQ(std::sscanf(name.c_str(), "Cache%lu-%d%n", &when, &counter, &used), 2) << name;
+        EXPECT_GE(long(when), long(before));
+        EXPECT_LE(long(when), long(after));
+        EXPECT_EQ(counter, int(i));
+        EXPECT_EQ(name.substr(size_t(used)), kWant[i].extension);
         EXPECT_EQ(ReadFile(folder + lines[i][3]), kWant[i].data);
     }
     // Nothing else was written into the folder (the 404 and the empty one).
