@@ -6,7 +6,7 @@ class BBitmap;
 class BLooper;
 class BPositionIO;
 class Cache;
-class Constraint;
+struct Constraint;
 class CookiesMgr;
 class DocElem;
 class DocFormater;
