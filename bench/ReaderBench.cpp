@@ -206,10 +206,13 @@ bool Summary(std::ostream& stream)
 int main(int argc, char** argv)
 {
     bool diagnostics = false;
+    int iterations = 0;
     int kept = 1;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--diagnostics") == 0)
             diagnostics = true;
+        else if (std::strncmp(argv[i], "--iterations=", 13) == 0)
+            iterations = std::atoi(argv[i] + 13);
         else
             argv[kept++] = argv[i];
     }
@@ -232,7 +235,7 @@ int main(int argc, char** argv)
     for (const PageSpec& spec : kPages)
         benchmark::RegisterBenchmark(spec.name, ParseAttachFormat, &spec)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(spec.size >= 10 * 1000 * 1000 ? 5 : 15);
+            ->Iterations(iterations > 0 ? iterations : spec.size >= 10 * 1000 * 1000 ? 5 : 15);
     benchmark::Initialize(&argc, argv);
     benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     reporter.SetOutputStream(&reportStream);

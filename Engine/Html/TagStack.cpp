@@ -3,6 +3,8 @@
 #include "Engine/Base/Assert.h"
 #include "Engine/Base/Trace.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 TagStack::~TagStack()
@@ -57,10 +59,27 @@ void TagStack::dump() const
 {
     if (sp == 0)
         return;
-    std::string line;
+    // The line is built in one buffer and written with one call; a stack of
+    // long unknown names goes to the heap.
+    char small[2048];
+    std::string big;
+    char* line = small;
+    size_t room = sizeof small;
+    size_t n = 0;
     for (int32_t i = 0; i < sp; i++) {
-        line += '>';
-        line += items[i]->Name();
+        const char* name = items[i]->Name();
+        size_t k = std::strlen(name);
+        if (n + k + 2 > room) {
+            if (line == small)
+                big.assign(small, n);
+            big.resize(std::max(2 * room, n + k + 2));
+            line = big.data();
+            room = big.size();
+        }
+        line[n++] = '>';
+        std::memcpy(line + n, name, k);
+        n += k;
     }
-    DiagOut("%s\n", line.c_str());
+    line[n] = '\0';
+    DiagOut("%s\n", line);
 }
