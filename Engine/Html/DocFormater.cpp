@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 namespace {
@@ -686,14 +687,28 @@ void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
     char* amp = LastAmp(begin, end, kRefWindow + 2);
     if (amp == nullptr)
         return;
+    // The lengths of the table's names and replacements, measured once.
+    struct Lengths {
+        size_t name[std::size(kRefs)];
+        size_t replacement[std::size(kRefs)];
+        Lengths()
+        {
+            for (size_t i = 0; i < std::size(kRefs); i++) {
+                name[i] = std::strlen(kRefs[i].name);
+                replacement[i] = std::strlen(kRefs[i].replacement);
+            }
+        }
+    };
+    static const Lengths lengths;
     bool matched = false;
-    for (const CharRef& ref : kRefs) {
+    for (size_t i = 0; i < std::size(kRefs); i++) {
+        const CharRef& ref = kRefs[i];
         if (amp == nullptr)
             break;
-        size_t n = std::strlen(ref.name);
+        size_t n = lengths.name[i];
         if (static_cast<size_t>(end - amp - 1) != n || std::memcmp(amp + 1, ref.name, n) != 0)
             continue;
-        size_t r = std::strlen(ref.replacement);
+        size_t r = lengths.replacement[i];
         std::memcpy(amp, ref.replacement, r);
         end = amp + r;
         *end = '\0';

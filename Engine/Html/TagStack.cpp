@@ -4,13 +4,47 @@
 #include "Engine/Base/Trace.h"
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 #include <string>
+
+namespace {
+
+// One opening tag per table record, shared by every stack: a known tag is
+// pushed without an allocation. Read only once made.
+struct SharedTags {
+    alignas(Tag) unsigned char storage[TagInfo::kCount][sizeof(Tag)];
+    SharedTags()
+    {
+        for (int i = 0; i < TagInfo::kCount; i++)
+            new (storage[i]) Tag(&TagInfo::tagInfos[i], false);
+    }
+    Tag* For(const TagInfo* info) { return reinterpret_cast<Tag*>(storage[info - TagInfo::tagInfos]); }
+    bool Holds(const Tag* t) const
+    {
+        auto p = reinterpret_cast<const unsigned char*>(t);
+        return p >= storage[0] && p < storage[0] + sizeof storage;
+    }
+};
+
+SharedTags& Shared()
+{
+    static SharedTags* tags = new SharedTags();   // never destroyed: stacks may outlive statics
+    return *tags;
+}
+
+void Release(Tag* t)
+{
+    if (t != nullptr && !Shared().Holds(t))
+        delete t;
+}
+
+}   // namespace
 
 TagStack::~TagStack()
 {
     while (sp > 0)
-        delete items[--sp];
+        Release(items[--sp]);
 }
 
 void TagStack::push(const char* s)
@@ -27,7 +61,7 @@ void TagStack::push(const char* s)
 void TagStack::PushKnown(const TagInfo* info)
 {
     if (sp < capacity - 1) {
-        items[sp++] = new Tag(info, false);
+        items[sp++] = Shared().For(info);
         return;
     }
     DiagErr("Error : cannot push %s : stack full\n", info->name + 1);
@@ -51,7 +85,7 @@ void TagStack::pop()
     VN_ASSERT("Engine/TagStack", sp > 0);
     if (TraceOn(1u << 17))
         DiagOut("Poping : %s\n", items[sp - 1]->Name());
-    delete items[--sp];
+    Release(items[--sp]);
     items[sp] = nullptr;
 }
 

@@ -36,6 +36,6 @@ public:
     }
 
     const int32_t capacity = kCapacity;
-    Tag* items[kCapacity] = {};   // owned
+    Tag* items[kCapacity] = {};   // owned, except the shared tags of PushKnown
     int32_t sp = 0;
 };
