@@ -3,9 +3,7 @@
 #include "Engine/Base/Assert.h"
 #include "Engine/Base/Trace.h"
 
-#include <algorithm>
 #include <new>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -51,7 +49,7 @@ void TagStack::push(const char* s)
 {
     VN_ASSERT("Engine/TagStack", s[0] != '/');
     if (sp < capacity - 1) {
-        items[sp++] = new Tag(s);
+        Pushed(new Tag(s));
         return;
     }
     DiagErr("Error : cannot push %s : stack full\n", s);
@@ -61,7 +59,7 @@ void TagStack::push(const char* s)
 void TagStack::PushKnown(const TagInfo* info)
 {
     if (sp < capacity - 1) {
-        items[sp++] = Shared().For(info);
+        Pushed(Shared().For(info));
         return;
     }
     DiagErr("Error : cannot push %s : stack full\n", info->name + 1);
@@ -85,35 +83,42 @@ void TagStack::pop()
     VN_ASSERT("Engine/TagStack", sp > 0);
     if (TraceOn(1u << 17))
         DiagOut("Poping : %s\n", items[sp - 1]->Name());
-    Release(items[--sp]);
+    Tag* top = items[--sp];
     items[sp] = nullptr;
+    if (top->info != nullptr)
+        known[top->info - TagInfo::tagInfos]--;
+    if (lineEntries > sp)
+        lineEntries = sp;
+    Release(top);
+}
+
+void TagStack::Pushed(Tag* t)
+{
+    if (t->info != nullptr)
+        known[t->info - TagInfo::tagInfos]++;
+    items[sp++] = t;
+}
+
+int TagStack::Find(const TagInfo* info) const
+{
+    if (info != nullptr && known[info - TagInfo::tagInfos] == 0)
+        return -1;
+    for (int i = sp - 1; i >= 0; i--)
+        if (items[i]->info == info)
+            return i;
+    return -1;
 }
 
 void TagStack::dump() const
 {
     if (sp == 0)
         return;
-    // The line is built in one buffer and written with one call; a stack of
-    // long unknown names goes to the heap.
-    char small[2048];
-    std::string big;
-    char* line = small;
-    size_t room = sizeof small;
-    size_t n = 0;
-    for (int32_t i = 0; i < sp; i++) {
-        const char* name = items[i]->Name();
-        size_t k = std::strlen(name);
-        if (n + k + 2 > room) {
-            if (line == small)
-                big.assign(small, n);
-            big.resize(std::max(2 * room, n + k + 2));
-            line = big.data();
-            room = big.size();
-        }
-        line[n++] = '>';
-        std::memcpy(line + n, name, k);
-        n += k;
+    // Only the entries pushed since the last dump are appended.
+    line.resize(lineAt[lineEntries]);
+    for (; lineEntries < sp; lineEntries++) {
+        line += '>';
+        line += items[lineEntries]->Name();
+        lineAt[lineEntries + 1] = static_cast<uint32_t>(line.size());
     }
-    line[n] = '\0';
-    DiagOut("%s\n", line);
+    DiagOut("%s\n", line.c_str());
 }
