@@ -116,6 +116,8 @@ void DocFormater::DeleteElements()
         delete e;
         e = prev;
     }
+    // The runs are gone: their memory with them.
+    runs.Reset();
     root = current = lastAdded = nullptr;
     openTags.clear();
     openKnown.clear();
@@ -275,7 +277,7 @@ void DocFormater::HandleTag(TagDocElem* e)
         DiagOut("%s>\n", line.c_str());
     }
     if (TraceOn(kTraceTagsAsText))
-        AddDocElem(StrDocElem::Make(n, std::strlen(n)));
+        AddDocElem(StrDocElem::Make(n, std::strlen(n), &runs));
     if (e->tag->closing)
         HandleClosing(e);
     else
@@ -439,7 +441,7 @@ void DocFormater::AddText()
 {
     if (TraceOn(kTraceStack))
         DiagOut("<STR(%ld) '%s'>", static_cast<long>(text.len), text.Str());
-    AddDocElem(StrDocElem::Make(text.data.data(), text.len));
+    AddDocElem(StrDocElem::Make(text.data.data(), text.len, &runs));
     text.Clear();
 }
 
@@ -457,7 +459,7 @@ void DocFormater::parse_html(Resource* r)
     token.Clear();
 
     if (r == nullptr || !r->Open()) {
-        AddDocElem(StrDocElem::Make(kNotFoundText, sizeof kNotFoundText - 1));
+        AddDocElem(StrDocElem::Make(kNotFoundText, sizeof kNotFoundText - 1, &runs));
     } else {
         inputReader = std::make_unique<InputReader>(r);
         InputReader& in = *inputReader;
@@ -506,7 +508,7 @@ void DocFormater::parse_html(Resource* r)
                 if (e != nullptr)
                     HandleTag(e);
                 else
-                    AddDocElem(StrDocElem::Make(kLostText, sizeof kLostText - 1));
+                    AddDocElem(StrDocElem::Make(kLostText, sizeof kLostText - 1, &runs));
                 break;
             }
             default:

@@ -12,6 +12,7 @@
 
 #include "Engine/Base/Events.h"
 #include "Engine/Forward.h"
+#include "Engine/Layout/RunArena.h"
 
 #include <memory>
 #include <string>
@@ -121,6 +122,7 @@ private:
     int areaTop = 0;
     int areaBottom = 0;
 
+    RunArena runs;   // the memory of the text runs of the element list
     Buffer text;    // pending text run
     Buffer token;   // tag tokens, quoted values, script bodies
     // The closing search without walking the chain. The search visits the

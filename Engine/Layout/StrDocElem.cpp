@@ -1,9 +1,11 @@
 #include "Engine/Layout/StrDocElem.h"
 
 #include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/RunArena.h"
 #include "Platform/Core/TextConversion.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -16,9 +18,37 @@ StrDocElem::~StrDocElem()
         std::free(text);
 }
 
-StrDocElem* StrDocElem::Make(const char* s, size_t n)
+namespace {
+
+// The word before every run: from the heap (freed by delete) or from an
+// arena (freed with the arena). Eight bytes keep the run aligned.
+enum : uint64_t { kFromHeap = 0x48454150, kFromArena = 0x4152454e };
+constexpr size_t kHeader = sizeof(uint64_t);
+
+void* Place(void* block, uint64_t origin)
 {
-    void* memory = ::operator new(sizeof(StrDocElem) + n + 1);
+    *static_cast<uint64_t*>(block) = origin;
+    return static_cast<char*>(block) + kHeader;
+}
+
+}   // namespace
+
+void* StrDocElem::operator new(size_t size) { return Place(::operator new(kHeader + size), kFromHeap); }
+
+void StrDocElem::operator delete(void* p) noexcept
+{
+    if (p == nullptr)
+        return;
+    void* block = static_cast<char*>(p) - kHeader;
+    if (*static_cast<uint64_t*>(block) == kFromHeap)
+        ::operator delete(block);
+}
+
+StrDocElem* StrDocElem::Make(const char* s, size_t n, RunArena* arena)
+{
+    size_t size = kHeader + sizeof(StrDocElem) + n + 1;
+    void* memory = arena != nullptr ? Place(arena->Allocate(size), kFromArena)
+                                    : Place(::operator new(size), kFromHeap);
     char* inlined = static_cast<char*>(memory) + sizeof(StrDocElem);
     std::memcpy(inlined, s, n);
     inlined[n] = '\0';
