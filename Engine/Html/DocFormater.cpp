@@ -447,6 +447,8 @@ void DocFormater::AddText()
 
 void DocFormater::parse_html(Resource* r)
 {
+    // Elements, tags and attributes of the document come from its arena.
+    DocMemory::Scope memory(&runs);
     mode = 0;
     tagStack = std::make_unique<TagStack>();
     jsCtx.reset();

@@ -122,7 +122,7 @@ private:
     int areaTop = 0;
     int areaBottom = 0;
 
-    RunArena runs;   // the memory of the text runs of the element list
+    RunArena runs;   // the memory of the elements, tags and attributes read
     Buffer text;    // pending text run
     Buffer token;   // tag tokens, quoted values, script bodies
     // The closing search without walking the chain. The search visits the

@@ -4,6 +4,7 @@
 // colour constants and the named colours.
 
 #include "Engine/Base/StrRef.h"
+#include "Engine/Layout/RunArena.h"
 
 #include <cstdint>
 
@@ -48,7 +49,7 @@ void Int2Color(unsigned int value, rgb_color* out);
 // One attribute of a tag; a tag's attributes form a list from the last
 // written to the first. Owns its name when it is not a table name, and its
 // value (shared through StrRef).
-class TagAttr {
+class TagAttr : public DocObject {
 public:
     static constexpr int kNameCount = 64;
     // kNameCount canonical names followed by a null pointer.

@@ -10,12 +10,13 @@
 // carrying its id. Thread: the window's thread; only idGen is shared.
 
 #include "Engine/Forward.h"
+#include "Engine/Layout/RunArena.h"
 
 #include <atomic>
 
 class DocElemStack;
 
-class DocElem {
+class DocElem : public DocObject {
 public:
     DocElem();
     virtual ~DocElem();

@@ -18,37 +18,9 @@ StrDocElem::~StrDocElem()
         std::free(text);
 }
 
-namespace {
-
-// The word before every run: from the heap (freed by delete) or from an
-// arena (freed with the arena). Eight bytes keep the run aligned.
-enum : uint64_t { kFromHeap = 0x48454150, kFromArena = 0x4152454e };
-constexpr size_t kHeader = sizeof(uint64_t);
-
-void* Place(void* block, uint64_t origin)
-{
-    *static_cast<uint64_t*>(block) = origin;
-    return static_cast<char*>(block) + kHeader;
-}
-
-}   // namespace
-
-void* StrDocElem::operator new(size_t size) { return Place(::operator new(kHeader + size), kFromHeap); }
-
-void StrDocElem::operator delete(void* p) noexcept
-{
-    if (p == nullptr)
-        return;
-    void* block = static_cast<char*>(p) - kHeader;
-    if (*static_cast<uint64_t*>(block) == kFromHeap)
-        ::operator delete(block);
-}
-
 StrDocElem* StrDocElem::Make(const char* s, size_t n, RunArena* arena)
 {
-    size_t size = kHeader + sizeof(StrDocElem) + n + 1;
-    void* memory = arena != nullptr ? Place(arena->Allocate(size), kFromArena)
-                                    : Place(::operator new(size), kFromHeap);
+    void* memory = DocMemory::Allocate(sizeof(StrDocElem) + n + 1, arena);
     char* inlined = static_cast<char*>(memory) + sizeof(StrDocElem);
     std::memcpy(inlined, s, n);
     inlined[n] = '\0';

@@ -23,13 +23,8 @@ public:
     // With an arena the run lives in it and must be destroyed before the
     // arena is reset (delete is fine: it frees nothing then).
     static StrDocElem* Make(const char* s, size_t n, RunArena* arena = nullptr);
-    // Every run's block starts with a word telling where it came from, so
-    // that delete knows whether to free it. Runs made by Make are larger
-    // than the class: the unsized form releases them.
-    static void* operator new(size_t size);
-    static void* operator new(size_t, void* place) noexcept { return place; }
-    static void operator delete(void* p) noexcept;
-    static void operator delete(void*, void*) noexcept {}
+    // Runs made by Make are larger than the class: the unsized form of
+    // delete (DocElem's) releases them.
 
     // The UTF-8 form of text (malloc; the caller frees it). Encoding 0
     // gives a plain copy.

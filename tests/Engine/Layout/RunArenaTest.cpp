@@ -12,7 +12,7 @@
 TEST(RunArenaTest, RunsFromArenaAndHeapKeepTheirTextAndDeleteAlike)
 {
     RunArena arena;
-    const std::string huge(3 * RunArena::kChunkSize, 'w');   // beyond a chunk
+    const std::string huge(3 * RunArena::kLargestChunk, 'w');   // beyond any chunk
     const struct {
         std::string text;
         bool inArena;
@@ -52,8 +52,9 @@ TEST(RunArenaTest, ManySmallRunsShareChunks)
     }
     for (int i = 0; i < 10000; i++)
         ASSERT_STREQ(runs[i]->text, ("w" + std::to_string(i)).c_str());
-    // About 130 bytes a run: well under one chunk per hundred runs.
-    EXPECT_LT(arena.Chunks(), 10000u * 160 / RunArena::kChunkSize + 2);
+    // About 130 bytes a run, 1.3 MB in all: chunks of 64 KB growing by
+    // doubles hold them in a few.
+    EXPECT_LE(arena.Chunks(), 5u);
     for (StrDocElem* r : runs)
         delete r;
 }
