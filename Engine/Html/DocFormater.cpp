@@ -97,6 +97,22 @@ bool IsScriptEnd(const char* s, size_t n)
 
 bool IsSpaceTabLf(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
+// Bytes that the character loops treat like any letter: in text (no end of
+// a run, no reference end, no tag) and inside a tag (no quote, dash, blank
+// or end of tag).
+struct PlainBytes {
+    bool text[256] = {};
+    bool tag[256] = {};
+    constexpr PlainBytes()
+    {
+        for (int c = 0; c < 256; c++) {
+            text[c] = c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '<' && c != ';';
+            tag[c] = c != '"' && c != '-' && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '>';
+        }
+    }
+};
+constexpr PlainBytes kPlain;
+
 }   // namespace
 
 DocFormater::DocFormater() = default;
@@ -515,6 +531,12 @@ void DocFormater::parse_html(Resource* r)
             }
             default:
                 text.Push(static_cast<char>(c));
+                // The rest of the word at once: each of its bytes would take
+                // this same branch.
+                for (int d = in.PeekInBlock(); d != InputReader::kEnd && kPlain.text[d]; d = in.PeekInBlock()) {
+                    in.Skip();
+                    text.Push(static_cast<char>(d));
+                }
                 break;
             }
             traceStack = TraceOn(kTraceStack);
@@ -639,6 +661,13 @@ TagDocElem* DocFormater::html_parse_tag()
             break;
         default:
             token.Push(static_cast<char>(c));
+            // The rest of a name or value at once, as the loop would take it.
+            for (int d = in.PeekInBlock(); d != InputReader::kEnd && kPlain.tag[d]; d = in.PeekInBlock()) {
+                in.Skip();
+                if (token.len > 8999)
+                    token.len--;
+                token.Push(static_cast<char>(d));
+            }
             break;
         }
     }
@@ -691,28 +720,40 @@ void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
     char* amp = LastAmp(begin, end, kRefWindow + 2);
     if (amp == nullptr)
         return;
-    // The lengths of the table's names and replacements, measured once.
-    struct Lengths {
+    // The table's names as 8-byte keys (every name is shorter), with the
+    // lengths of names and replacements, made once: a candidate is compared
+    // with all names at the cost of one word each.
+    struct Keys {
+        uint64_t key[std::size(kRefs)];
         size_t name[std::size(kRefs)];
         size_t replacement[std::size(kRefs)];
-        Lengths()
+        Keys()
         {
             for (size_t i = 0; i < std::size(kRefs); i++) {
                 name[i] = std::strlen(kRefs[i].name);
                 replacement[i] = std::strlen(kRefs[i].replacement);
+                key[i] = Key(kRefs[i].name, name[i]);
             }
         }
+        static uint64_t Key(const char* s, size_t n)
+        {
+            uint64_t k = 0;
+            std::memcpy(&k, s, std::min<size_t>(n, sizeof k));
+            return k;
+        }
     };
-    static const Lengths lengths;
+    static const Keys keys;
     bool matched = false;
+    size_t length = static_cast<size_t>(end - amp - 1);
+    uint64_t key = Keys::Key(amp + 1, length);
     for (size_t i = 0; i < std::size(kRefs); i++) {
         const CharRef& ref = kRefs[i];
         if (amp == nullptr)
             break;
-        size_t n = lengths.name[i];
-        if (static_cast<size_t>(end - amp - 1) != n || std::memcmp(amp + 1, ref.name, n) != 0)
+        // Names are at most 7 bytes: equal length and key mean equal text.
+        if (length != keys.name[i] || key != keys.key[i])
             continue;
-        size_t r = lengths.replacement[i];
+        size_t r = keys.replacement[i];
         std::memcpy(amp, ref.replacement, r);
         end = amp + r;
         *end = '\0';
@@ -720,6 +761,10 @@ void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
         if (!ref.again)
             return;
         amp = LastAmp(begin, end, kRefWindow + 2);
+        if (amp != nullptr) {
+            length = static_cast<size_t>(end - amp - 1);
+            key = Keys::Key(amp + 1, length);
+        }
     }
     if (matched)
         return;
