@@ -70,12 +70,13 @@ const char* const kAccentSuffixes[] = {"cedil;", "circ;", "acute;", "grave;", "u
 // 14 characters back), so only this tail is searched.
 constexpr ptrdiff_t kRefWindow = 14;
 
+// The last '&' of [begin, end) at most window bytes before end, or null.
 char* LastAmp(char* begin, char* end, ptrdiff_t window)
 {
-    for (char* p = end - 1; p >= begin && end - p <= window; p--)
-        if (*p == '&')
-            return p;
-    return nullptr;
+    char* from = end - begin > window ? end - window : begin;
+    if (from >= end)
+        return nullptr;
+    return static_cast<char*>(memrchr(from, '&', static_cast<size_t>(end - from)));
 }
 
 // Whether s[0..n) reads "</script>" ignoring case and blanks, tabs and line
@@ -98,16 +99,18 @@ bool IsScriptEnd(const char* s, size_t n)
 bool IsSpaceTabLf(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // Bytes that the character loops treat like any letter: in text (no end of
-// a run, no reference end, no tag) and inside a tag (no quote, dash, blank
-// or end of tag).
+// a run, no reference end, no tag), inside a tag (no quote, dash, blank or
+// end of tag) and inside a comment (all but a dash).
 struct PlainBytes {
     bool text[256] = {};
     bool tag[256] = {};
+    bool comment[256] = {};
     constexpr PlainBytes()
     {
         for (int c = 0; c < 256; c++) {
             text[c] = c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '<' && c != ';';
             tag[c] = c != '"' && c != '-' && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '>';
+            comment[c] = c != '-';
         }
     }
 };
@@ -573,6 +576,17 @@ TagDocElem* DocFormater::html_parse_tag()
         mode &= ~kModeComment;
     };
 
+    // The rest of a name, value or comment at once, as the loop below would
+    // take each byte of it.
+    auto TakePlain = [&](const bool* plain) {
+        for (int d = in.PeekInBlock(); d != InputReader::kEnd && plain[d]; d = in.PeekInBlock()) {
+            in.Skip();
+            if (token.len > 8999)
+                token.len--;
+            token.Push(static_cast<char>(d));
+        }
+    };
+
     for (;;) {
         int c = in.Get();
         if (c == InputReader::kEnd) {
@@ -628,6 +642,7 @@ TagDocElem* DocFormater::html_parse_tag()
         case '>':
             if (comment) {
                 token.Push(static_cast<char>(c));
+                TakePlain(kPlain.comment);
                 break;
             }
             if (token.len > 0) {
@@ -661,13 +676,7 @@ TagDocElem* DocFormater::html_parse_tag()
             break;
         default:
             token.Push(static_cast<char>(c));
-            // The rest of a name or value at once, as the loop would take it.
-            for (int d = in.PeekInBlock(); d != InputReader::kEnd && kPlain.tag[d]; d = in.PeekInBlock()) {
-                in.Skip();
-                if (token.len > 8999)
-                    token.len--;
-                token.Push(static_cast<char>(d));
-            }
+            TakePlain(comment ? kPlain.comment : kPlain.tag);
             break;
         }
     }
@@ -768,13 +777,21 @@ void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
     }
     if (matched)
         return;
-    for (char* p = end - 1; p >= begin && end - p <= kRefWindow; p--) {
-        if (*p != '&' || p + 1 >= end)
+    // Each '&' of the last kRefWindow bytes, from the back.
+    static const size_t kSuffixLengths[] = {6, 5, 6, 6, 4, 6};
+    static_assert(std::size(kSuffixLengths) == std::size(kAccentSuffixes));
+    char* const from = end - begin > kRefWindow ? end - kRefWindow : begin;
+    for (char* p = end; p > from;) {
+        p = static_cast<char*>(memrchr(from, '&', static_cast<size_t>(p - from)));
+        if (p == nullptr)
+            break;
+        if (p + 1 >= end)
             continue;
         const char* rest = p + 2;
         size_t restLen = rest <= end ? static_cast<size_t>(end - rest) : 0;
-        for (const char* suffix : kAccentSuffixes) {
-            if (std::strlen(suffix) == restLen && std::memcmp(rest, suffix, restLen) == 0) {
+        for (size_t k = 0; k < std::size(kAccentSuffixes); k++) {
+            const char* suffix = kAccentSuffixes[k];
+            if (kSuffixLengths[k] == restLen && std::memcmp(rest, suffix, restLen) == 0) {
                 p[0] = p[1];
                 end = p + 1;
                 *end = '\0';
