@@ -6,7 +6,7 @@
 //
 // The engine's diagnostic lines go to /dev/null unless --diagnostics is
 // given; the report is written to the original standard output.
-// --iterations sets the runs of every page (default 15, 5 for 10 MB);
+// --iterations sets the runs of every page (default 15, 7 for 10 MB);
 // --pairs the alternating text/soup runs of the comparison (default 15, 0
 // for none). After the benchmarks a summary checks the targets on the
 // medians of the runs: the 10 MB text page under 0.6 s and 400 MB, 10 MB
@@ -394,7 +394,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(spec.name, ParseAttachFormat, &spec)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(iterations > 0 ? iterations : spec.size >= 10 * 1000 * 1000 ? 5 : 15);
+            ->Iterations(iterations > 0 ? iterations : spec.size >= 10 * 1000 * 1000 ? 7 : 15);
     benchmark::Initialize(&argc, argv);
     benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     reporter.SetOutputStream(&reportStream);
