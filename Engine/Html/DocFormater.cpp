@@ -554,6 +554,7 @@ void DocFormater::parse_html(Resource* r)
     while (tagStack->Size() > 0)
         tagStack->pop();
     tagStack.reset();
+    attrValues.Clear();
     mode = 0;
 }
 
@@ -608,7 +609,7 @@ TagDocElem* DocFormater::html_parse_tag()
                         break;
                 }
                 if (tag != nullptr) {
-                    attrs = new TagAttr(token.Str(), attrs);
+                    attrs = new TagAttr(token.Str(), attrs, &attrValues);
                     if (trace)
                         DiagOut("TAG: found tag attr(string) %s\n", token.Str());
                     token.Clear();
@@ -652,7 +653,7 @@ TagDocElem* DocFormater::html_parse_tag()
                     tag = new Tag(token.Str());
                     in.Mark();
                 } else if (!(token.len == 1 && token.data[0] == '/')) {
-                    attrs = new TagAttr(token.Str(), attrs);
+                    attrs = new TagAttr(token.Str(), attrs, &attrValues);
                     if (trace)
                         DiagOut("TAG: found tag attr %s\n", token.Str());
                     in.Mark();
