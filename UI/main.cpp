@@ -1,8 +1,75 @@
-// Provisional entry point until the browser window lands.
+// The entry point: the command line, the application object and its loop;
+// or the headless renderer.
+#include "Engine/Base/Trace.h"
+#include "Prefs/Model/Pref.h"
+#include "UI/Alert.h"
+#include "UI/CommandLine.h"
+#include "UI/HeadlessRunner.h"
+#include "UI/QuitSignals.h"
+#include "UI/SingleInstance.h"
+#include "UI/Velnor.h"
+
+#include <QApplication>
+
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    std::printf("Velnor 0.1.0%s%s\n", argc > 1 ? " " : "", argc > 1 ? argv[1] : "");
-    return 0;
+    CommandLine options = ParseCommandLine(argc, argv);
+    switch (options.mode) {
+    case CommandLine::kHelp:
+        std::fputs(kUsage, stdout);
+        return 0;
+    case CommandLine::kVersion:
+        std::fputs(kVersionText, stdout);
+        return 0;
+    case CommandLine::kError:
+        std::fprintf(stderr, "velnor: %s\n%s", options.error.c_str(), kUsage);
+        return 2;
+    default:
+        break;
+    }
+    bool headless = options.mode == CommandLine::kRender;
+    // Without a display: Qt's offscreen platform, chosen before it starts.
+    if (headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (options.traceGiven)
+        enableTrace.store(uint32_t(options.trace));
+
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName("Velnor");
+    QApplication::setApplicationVersion("0.1.0");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    std::string location = options.Location();
+    if (!headless && SingleInstance::HandOver(SingleInstance::ServerName(), location))
+        return 0;
+
+    // Every --pref is checked on a copy first, so a bad one changes nothing.
+    {
+        Pref trial(Pref::Default);
+        for (auto& [key, value] : options.prefs) {
+            std::string why;
+            if (!ApplyPref(trial, key, value, &why)) {
+                std::fprintf(stderr, "velnor: %s\n", why.c_str());
+                return 2;
+            }
+        }
+    }
+    for (auto& [key, value] : options.prefs)
+        ApplyPref(Pref::Default, key, value, nullptr);
+
+    SetAlertsPrinted(headless);
+    Velnor app(nullptr);
+    QuitSignals::Install(&app);
+    if (headless) {
+        HeadlessRunner runner(&app, options);
+        runner.Start();
+        return app.Run();
+    }
+    auto* instance = new SingleInstance(&app);
+    instance->Listen(SingleInstance::ServerName());
+    if (!location.empty())
+        app.CreateWindow(location.c_str());
+    return app.Run();
 }

@@ -4,8 +4,11 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Http/ServerConnection.h"
+#include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
+
+#include <cstdio>
 
 int httpGetter(Url* url, Resource** result)
 {
@@ -13,6 +16,7 @@ int httpGetter(Url* url, Resource** result)
     ServerConnection* connection = ConnectionMgr::Default.GetConnection(url);
     if (!connection) {
         DiagErr("Could not get connection to Server\n");
+        SetGetterReason("Could not get connection to Server");
         return -1;
     }
     int status = 0;
@@ -29,6 +33,12 @@ int httpGetter(Url* url, Resource** result)
             DiagErr("Unknown http reason\n");
         else
             DiagErr("Reason : %s\n", reason.String());
+        SetGetterReason(reason.IsEmpty() ? "Unknown http reason" : reason.String());
+    } else if (status >= 400 && (!*result || (*result)->size == 0)) {
+        // An error page without a body shows nothing: say what the server said.
+        char text[64];
+        std::snprintf(text, sizeof text, "The server answered with status %d", status);
+        SetGetterReason(text);
     }
     reason.Free();
     ConnectionMgr::Default.ReleaseConnection(connection);

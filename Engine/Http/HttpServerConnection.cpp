@@ -1,5 +1,6 @@
 #include "Engine/Http/HttpServerConnection.h"
 
+#include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Loading/Cookies.h"
@@ -93,17 +94,6 @@ bool ParseLength(const char* value, int* out)
     return true;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A chunk-size line: hexadecimal digits, then optional white space and an
 // extension after ';' (ignored). Anything else, or more than INT32_MAX, is
 // an error.
@@ -112,11 +102,11 @@ bool ParseChunkSize(const char* line, long* out)
     const char* p = line;
     while (*p == ' ' || *p == '\t')
         p++;
-    if (HexDigit(*p) < 0)
+    if (HexDigitValue(*p) < 0)
         return false;
     int64_t v = 0;
-    for (; HexDigit(*p) >= 0; p++) {
-        v = v * 16 + HexDigit(*p);
+    for (; HexDigitValue(*p) >= 0; p++) {
+        v = v * 16 + HexDigitValue(*p);
         if (v > INT32_MAX)
             return false;
     }
@@ -520,6 +510,19 @@ HttpServerConnection::LineEnd HttpServerConnection::ReadLine(char* buffer, size_
     return end;
 }
 
+HttpServerConnection::LineEnd HttpServerConnection::ReadHeadLine(char* buffer, size_t size, bool* cut,
+    size_t* received)
+{
+    LineEnd end = ReadLine(buffer, size, kMaxHeaderBlock - std::min(headerBytes, kMaxHeaderBlock), cut, received);
+    headerBytes += *received;
+    if (end == kLineTooLong || headerBytes > kMaxHeaderBlock) {
+        DiagErr("HTTP WARNING : header block larger than %zu bytes\n", kMaxHeaderBlock);
+        SetError(kBadHeader);
+        return kLineTooLong;
+    }
+    return end;
+}
+
 int HttpServerConnection::ReadHttpStatus(int* status)
 {
     // Interim responses (100 Continue, 102, 103) come before the real one;
@@ -528,14 +531,9 @@ int HttpServerConnection::ReadHttpStatus(int* status)
         char line[kStatusLineSize];
         bool cut;
         size_t got;
-        LineEnd end = ReadLine(line, sizeof line, kMaxHeaderBlock - std::min(headerBytes, kMaxHeaderBlock),
-            &cut, &got);
-        headerBytes += got;
-        if (end == kLineTooLong) {
-            DiagErr("HTTP WARNING : header block larger than %zu bytes\n", kMaxHeaderBlock);
-            SetError(kBadHeader);
+        LineEnd end = ReadHeadLine(line, sizeof line, &cut, &got);
+        if (end == kLineTooLong)
             return -1;
-        }
         if (end != kLineComplete) {
             if (TraceOn(0x4000))
                 DiagErr("Http Error :could not read status of http response %s\n", line);
@@ -587,14 +585,9 @@ int HttpServerConnection::ReadHeaderLines(bool parse)
         char line[kHeaderLineSize];
         bool cut;
         size_t got;
-        LineEnd end = ReadLine(line, sizeof line, kMaxHeaderBlock - std::min(headerBytes, kMaxHeaderBlock),
-            &cut, &got);
-        headerBytes += got;
-        if (end == kLineTooLong || headerBytes > kMaxHeaderBlock) {
-            DiagErr("HTTP WARNING : header block larger than %zu bytes\n", kMaxHeaderBlock);
-            SetError(kBadHeader);
+        LineEnd end = ReadHeadLine(line, sizeof line, &cut, &got);
+        if (end == kLineTooLong)
             return -1;
-        }
         if (end == kLineError && timedOut) {
             SetError(kTimedOut);
             return -1;

@@ -102,6 +102,10 @@ private:
     // than limit bytes without a line end give kLineTooLong. *received
     // counts every byte taken, line end included.
     LineEnd ReadLine(char* buffer, size_t size, size_t limit, bool* cut, size_t* received);
+    // One line of the response head, counted against the header block's
+    // limit; a line that goes past it ends the exchange (kLineTooLong, with
+    // the error set and one stderr line).
+    LineEnd ReadHeadLine(char* buffer, size_t size, bool* cut, size_t* received);
     bool SendAll(const char* bytes, size_t length);
     // The header lines of one response, up to the empty line; parse false
     // drops them (an interim 1xx response).

@@ -1,6 +1,7 @@
 #include "Engine/Loading/Resource.h"
 
 #include "Engine/Base/Assert.h"
+#include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
 #include "Platform/Core/DataIO.h"
 
@@ -154,17 +155,6 @@ int MemoryResource::ReadChar(char* buffer, unsigned long length)
 
 // ----------------------------------------------------------- FileResource
 
-static int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Decodes path up to its end or first "#" into out (size bytes). False when
 // the name does not fit or decodes to a control byte (a "%00" would cut the
 // name short and name another file).
@@ -175,8 +165,8 @@ static bool DecodeFileName(const char* path, char* out, size_t size)
         unsigned char c = static_cast<unsigned char>(*p);
         if (c == '%') {
             DiagErr("decode name\n");
-            int hi = HexValue(p[1]);
-            int lo = hi >= 0 ? HexValue(p[2]) : -1;
+            int hi = HexDigitValue(p[1]);
+            int lo = hi >= 0 ? HexDigitValue(p[2]) : -1;
             if (hi >= 0 && lo >= 0) {
                 c = static_cast<unsigned char>(hi * 16 + lo);
                 p += 2;

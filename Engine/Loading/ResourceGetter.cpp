@@ -2,6 +2,7 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Loading/Cache.h"
+#include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
 
@@ -42,6 +43,7 @@ void ResourceGetter::MessageReceived(BMessage* message)
         return;
     }
     DiagErr("ResourceGetter: got work : url %s\n", text);
+    TakeGetterReason();   // nothing left over from an earlier fetch
     {
         UrlQuery query;
         query.SetUrl(text);
@@ -64,6 +66,9 @@ void ResourceGetter::MessageReceived(BMessage* message)
             reformat = true;
         BMessage done(kMsgDownloaded);
         done.AddBool("reformat", reformat);
+        std::string reason = TakeGetterReason();
+        if (!reason.empty())
+            done.AddString("reason", reason.c_str());
         // The window must hear of every download; wait for room in its queue
         // rather than drop the notice.
         status_t s = target->PostMessage(&done);

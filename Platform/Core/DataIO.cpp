@@ -26,6 +26,38 @@ off_t SeekTarget(off_t position, uint32 seekMode, off_t current, off_t end)
     return target;
 }
 
+// The seek of a memory stream: moves *position, or leaves it and fails.
+off_t SeekIn(off_t* position, off_t to, uint32 seekMode, size_t length)
+{
+    off_t target = SeekTarget(to, seekMode, *position, off_t(length));
+    if (target < 0)
+        return B_BAD_VALUE;
+    *position = target;
+    return target;
+}
+
+// Reads from the length bytes at data: nothing at or past the end.
+ssize_t ReadFromMemory(const char* data, size_t length, off_t at, void* buffer, size_t size)
+{
+    if (at < 0 || (buffer == nullptr && size > 0))
+        return B_BAD_VALUE;
+    if (size_t(at) >= length || size == 0)
+        return 0;
+    size_t count = length - size_t(at);
+    if (count > size)
+        count = size;
+    std::memcpy(buffer, data + at, count);
+    return ssize_t(count);
+}
+
+status_t SizeOf(size_t length, off_t* size)
+{
+    if (size == nullptr)
+        return B_BAD_VALUE;
+    *size = off_t(length);
+    return B_OK;
+}
+
 }   // namespace
 
 BDataIO::~BDataIO() = default;
@@ -69,15 +101,7 @@ BMallocIO::~BMallocIO()
 
 ssize_t BMallocIO::ReadAt(off_t at, void* buffer, size_t size)
 {
-    if (at < 0 || (buffer == nullptr && size > 0))
-        return B_BAD_VALUE;
-    if (size_t(at) >= length || size == 0)
-        return 0;
-    size_t count = length - size_t(at);
-    if (count > size)
-        count = size;
-    std::memcpy(buffer, data + at, count);
-    return ssize_t(count);
+    return ReadFromMemory(data, length, at, buffer, size);
 }
 
 ssize_t BMallocIO::WriteAt(off_t at, const void* buffer, size_t size)
@@ -100,11 +124,7 @@ ssize_t BMallocIO::WriteAt(off_t at, const void* buffer, size_t size)
 
 off_t BMallocIO::Seek(off_t to, uint32 seekMode)
 {
-    off_t target = SeekTarget(to, seekMode, position, off_t(length));
-    if (target < 0)
-        return B_BAD_VALUE;
-    position = target;
-    return position;
+    return SeekIn(&position, to, seekMode, length);
 }
 
 off_t BMallocIO::Position() const
@@ -143,10 +163,7 @@ status_t BMallocIO::SetSize(off_t size)
 
 status_t BMallocIO::GetSize(off_t* size) const
 {
-    if (size == nullptr)
-        return B_BAD_VALUE;
-    *size = off_t(length);
-    return B_OK;
+    return SizeOf(length, size);
 }
 
 void BMallocIO::SetBlockSize(size_t size)
@@ -173,15 +190,7 @@ BMemoryIO::BMemoryIO(const void* buffer, size_t size)
 
 ssize_t BMemoryIO::ReadAt(off_t at, void* buffer, size_t size)
 {
-    if (at < 0 || (buffer == nullptr && size > 0))
-        return B_BAD_VALUE;
-    if (size_t(at) >= length || size == 0)
-        return 0;
-    size_t count = length - size_t(at);
-    if (count > size)
-        count = size;
-    std::memcpy(buffer, data + at, count);
-    return ssize_t(count);
+    return ReadFromMemory(data, length, at, buffer, size);
 }
 
 ssize_t BMemoryIO::WriteAt(off_t, const void*, size_t)
@@ -191,11 +200,7 @@ ssize_t BMemoryIO::WriteAt(off_t, const void*, size_t)
 
 off_t BMemoryIO::Seek(off_t to, uint32 seekMode)
 {
-    off_t target = SeekTarget(to, seekMode, position, off_t(length));
-    if (target < 0)
-        return B_BAD_VALUE;
-    position = target;
-    return position;
+    return SeekIn(&position, to, seekMode, length);
 }
 
 off_t BMemoryIO::Position() const
@@ -205,8 +210,5 @@ off_t BMemoryIO::Position() const
 
 status_t BMemoryIO::GetSize(off_t* size) const
 {
-    if (size == nullptr)
-        return B_BAD_VALUE;
-    *size = off_t(length);
-    return B_OK;
+    return SizeOf(length, size);
 }

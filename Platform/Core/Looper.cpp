@@ -1,5 +1,6 @@
 #include "Platform/Core/Looper.h"
 
+#include "Platform/Core/Diag.h"
 #include <atomic>
 #include <cstdio>
 #include <pthread.h>
@@ -27,7 +28,7 @@ BLooper::~BLooper()
     if (own) {
         // The loop would return into a destroyed object; nothing can make
         // that safe, but at least do not take the process down here.
-        fprintf(stderr, "BLooper \"%s\" destroyed from its own thread\n", name.c_str());
+        DiagErr("BLooper \"%s\" destroyed from its own thread\n", name.c_str());
         StopQueue();
         std::lock_guard<std::mutex> guard(joinLock);
         if (thread.joinable())
@@ -197,7 +198,7 @@ void BLooper::Unlock()
     {
         std::lock_guard<std::mutex> guard(ownerLock);
         if (lockCount == 0 || lockOwner != std::this_thread::get_id()) {
-            fprintf(stderr, "BLooper \"%s\": Unlock by a thread that does not hold the lock\n",
+            DiagErr("BLooper \"%s\": Unlock by a thread that does not hold the lock\n",
                 name.c_str());
             return;
         }

@@ -36,6 +36,7 @@
 #include "Platform/Core/DataIO.h"
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -348,6 +349,27 @@ status_t FindFixed(const BMessage* message, const char* name, type_code type, in
     return B_OK;
 }
 
+// Rects and points are stored as their floats in order.
+using RectFloats = std::array<float, 4>;
+using PointFloats = std::array<float, 2>;
+static_assert(sizeof(RectFloats) == 16 && sizeof(PointFloats) == 8, "packed float arrays");
+
+RectFloats FloatsOf(BRect r) { return {r.left, r.top, r.right, r.bottom}; }
+PointFloats FloatsOf(BPoint p) { return {p.x, p.y}; }
+
+// The flattened bytes of a message or a flattenable object.
+template <typename T>
+status_t FlatBytes(const T* value, std::vector<char>* flat)
+{
+    if (value == nullptr)
+        return B_BAD_VALUE;
+    ssize_t size = value->FlattenedSize();
+    if (size < 0)
+        return status_t(size);
+    flat->resize(static_cast<size_t>(size));
+    return value->Flatten(flat->data(), size);
+}
+
 }   // namespace
 
 status_t BMessage::AddString(const char* name, const char* value)
@@ -378,26 +400,23 @@ status_t BMessage::AddPointer(const char* name, const void* value)
 
 status_t BMessage::AddRect(const char* name, BRect value)
 {
-    float v[4] = {value.left, value.top, value.right, value.bottom};
-    return AddData(name, B_RECT_TYPE, v, sizeof v);
+    RectFloats v = FloatsOf(value);
+    return AddData(name, B_RECT_TYPE, v.data(), sizeof v);
 }
 
 status_t BMessage::AddPoint(const char* name, BPoint value)
 {
-    float v[2] = {value.x, value.y};
-    return AddData(name, B_POINT_TYPE, v, sizeof v);
+    PointFloats v = FloatsOf(value);
+    return AddData(name, B_POINT_TYPE, v.data(), sizeof v);
 }
 
 status_t BMessage::AddMessage(const char* name, const BMessage* value)
 {
-    if (value == nullptr)
-        return B_BAD_VALUE;
-    ssize_t size = value->FlattenedSize();
-    std::vector<char> flat(static_cast<size_t>(size));
-    status_t made = value->Flatten(flat.data(), size);
+    std::vector<char> flat;
+    status_t made = FlatBytes(value, &flat);
     if (made != B_OK)
         return made;
-    return AddData(name, B_MESSAGE_TYPE, flat.data(), size);
+    return AddData(name, B_MESSAGE_TYPE, flat.data(), ssize_t(flat.size()));
 }
 
 status_t BMessage::AddRef(const char* name, const entry_ref* value)
@@ -409,16 +428,11 @@ status_t BMessage::AddRef(const char* name, const entry_ref* value)
 
 status_t BMessage::AddFlat(const char* name, const BFlattenable* value)
 {
-    if (value == nullptr)
-        return B_BAD_VALUE;
-    ssize_t size = value->FlattenedSize();
-    if (size < 0)
-        return status_t(size);
-    std::vector<char> flat(static_cast<size_t>(size));
-    status_t made = value->Flatten(flat.data(), size);
+    std::vector<char> flat;
+    status_t made = FlatBytes(value, &flat);
     if (made != B_OK)
         return made;
-    return AddData(name, value->TypeCode(), flat.data(), size);
+    return AddData(name, value->TypeCode(), flat.data(), ssize_t(flat.size()));
 }
 
 status_t BMessage::FindString(const char* name, int32 index, const char** value) const
@@ -452,36 +466,24 @@ status_t BMessage::FindPointer(const char* name, int32 index, void** value) cons
 
 status_t BMessage::FindRect(const char* name, int32 index, BRect* value) const
 {
-    float v[4];
     if (value == nullptr)
         return B_BAD_VALUE;
-    const void* data = nullptr;
-    ssize_t size = 0;
-    status_t found = FindData(name, B_RECT_TYPE, index, &data, &size);
-    if (found != B_OK)
-        return found;
-    if (size != ssize_t(sizeof v))
-        return B_BAD_DATA;
-    std::memcpy(v, data, sizeof v);
-    *value = BRect(v[0], v[1], v[2], v[3]);
-    return B_OK;
+    RectFloats v;
+    status_t found = FindFixed(this, name, B_RECT_TYPE, index, &v);
+    if (found == B_OK)
+        *value = BRect(v[0], v[1], v[2], v[3]);
+    return found;
 }
 
 status_t BMessage::FindPoint(const char* name, int32 index, BPoint* value) const
 {
-    float v[2];
     if (value == nullptr)
         return B_BAD_VALUE;
-    const void* data = nullptr;
-    ssize_t size = 0;
-    status_t found = FindData(name, B_POINT_TYPE, index, &data, &size);
-    if (found != B_OK)
-        return found;
-    if (size != ssize_t(sizeof v))
-        return B_BAD_DATA;
-    std::memcpy(v, data, sizeof v);
-    *value = BPoint(v[0], v[1]);
-    return B_OK;
+    PointFloats v;
+    status_t found = FindFixed(this, name, B_POINT_TYPE, index, &v);
+    if (found == B_OK)
+        *value = BPoint(v[0], v[1]);
+    return found;
 }
 
 status_t BMessage::FindMessage(const char* name, int32 index, BMessage* value) const
@@ -553,26 +555,23 @@ status_t BMessage::ReplacePointer(const char* name, int32 index, const void* val
 
 status_t BMessage::ReplaceRect(const char* name, int32 index, BRect value)
 {
-    float v[4] = {value.left, value.top, value.right, value.bottom};
-    return ReplaceData(name, B_RECT_TYPE, index, v, sizeof v);
+    RectFloats v = FloatsOf(value);
+    return ReplaceData(name, B_RECT_TYPE, index, v.data(), sizeof v);
 }
 
 status_t BMessage::ReplacePoint(const char* name, int32 index, BPoint value)
 {
-    float v[2] = {value.x, value.y};
-    return ReplaceData(name, B_POINT_TYPE, index, v, sizeof v);
+    PointFloats v = FloatsOf(value);
+    return ReplaceData(name, B_POINT_TYPE, index, v.data(), sizeof v);
 }
 
 status_t BMessage::ReplaceMessage(const char* name, int32 index, const BMessage* value)
 {
-    if (value == nullptr)
-        return B_BAD_VALUE;
-    ssize_t size = value->FlattenedSize();
-    std::vector<char> flat(static_cast<size_t>(size));
-    status_t made = value->Flatten(flat.data(), size);
+    std::vector<char> flat;
+    status_t made = FlatBytes(value, &flat);
     if (made != B_OK)
         return made;
-    return ReplaceData(name, B_MESSAGE_TYPE, index, flat.data(), size);
+    return ReplaceData(name, B_MESSAGE_TYPE, index, flat.data(), ssize_t(flat.size()));
 }
 
 status_t BMessage::ReplaceRef(const char* name, int32 index, const entry_ref* value)
@@ -584,16 +583,11 @@ status_t BMessage::ReplaceRef(const char* name, int32 index, const entry_ref* va
 
 status_t BMessage::ReplaceFlat(const char* name, int32 index, const BFlattenable* value)
 {
-    if (value == nullptr)
-        return B_BAD_VALUE;
-    ssize_t size = value->FlattenedSize();
-    if (size < 0)
-        return status_t(size);
-    std::vector<char> flat(static_cast<size_t>(size));
-    status_t made = value->Flatten(flat.data(), size);
+    std::vector<char> flat;
+    status_t made = FlatBytes(value, &flat);
     if (made != B_OK)
         return made;
-    return ReplaceData(name, value->TypeCode(), index, flat.data(), size);
+    return ReplaceData(name, value->TypeCode(), index, flat.data(), ssize_t(flat.size()));
 }
 
 bool BMessage::HasFlat(const char* name, const BFlattenable* value) const

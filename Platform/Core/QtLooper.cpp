@@ -1,5 +1,6 @@
 #include "Platform/Core/QtLooper.h"
 
+#include "Platform/Core/Diag.h"
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -38,7 +39,7 @@ thread_id BQtLooper::Run()
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
-        fprintf(stderr, "BQtLooper \"%s\": no application object to run on\n", name.c_str());
+        DiagErr("BQtLooper \"%s\": no application object to run on\n", name.c_str());
         return B_NO_INIT;
     }
     {

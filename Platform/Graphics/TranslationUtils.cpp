@@ -1,6 +1,7 @@
 #include "Platform/Graphics/TranslationUtils.h"
 
 #include "Platform/Core/DataIO.h"
+#include "Platform/Core/Diag.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -39,7 +40,7 @@ BBitmap* Decode(QImageReader& reader, const char* what)
     // Refuse before decoding when the header already states an absurd size.
     QSize declared = reader.size();
     if (declared.isValid() && TooLarge(declared)) {
-        fprintf(stderr, "image %s: declared size %dx%d is too large\n", what, declared.width(),
+        DiagErr("image %s: declared size %dx%d is too large\n", what, declared.width(),
             declared.height());
         return nullptr;
     }

@@ -1,11 +1,11 @@
 #include "Prefs/Model/Pref.h"
 
+#include "Platform/Core/Diag.h"
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Settings.h"
 
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
 #include <unistd.h>
 
 std::atomic<bool> Pref::defaultAlive{true};
@@ -148,6 +148,7 @@ void Pref::CopyFrom(const Pref& o)
 
 void Pref::Init()
 {
+    stopped = false;
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0)
@@ -159,83 +160,125 @@ void Pref::Init()
         MutexLocker locker(lock);
         Assign(appDir, exe);
     }
-    std::printf("--- current dir %s\n", exe);
+    DiagOut("--- current dir %s\n", exe);
 }
+
+// Every stored field with its key, in the order of the settings file. The
+// visitor is called as visit(key, field) for strings (char*&), numbers
+// (int&), flags (bool&) and the atomic proxy port, and as visit(key, field,
+// valid) for enumerations, with the test of the values they name.
+template <typename Visitor>
+void Pref::VisitStoredFields(Visitor& visit)
+{
+    visit("_homePage", homePage);
+    visit("_searchPage", searchPage);
+    visit("_downloadDirectory", downloadDirectory);
+    visit("_newWindowAction", newWindowAction, ValidNewWindowAction);
+    visit("_cookieAction", cookieAction, ValidCookieAction);
+    visit("_launchDownloaded", launchDownloaded);
+    visit("_daysInGo", daysInGo);
+    char key[32];
+    for (int i = 0; i < kDisplayEncodings; i++) {
+        std::snprintf(key, sizeof key, "_fontFamily%d", i);
+        visit(key, fontFamily[i]);
+        std::snprintf(key, sizeof key, "_fontSize%d", i);
+        visit(key, fontSize[i]);
+        std::snprintf(key, sizeof key, "_fontMinSize%d", i);
+        visit(key, fontMinSize[i]);
+        std::snprintf(key, sizeof key, "_fixedFontFamily%d", i);
+        visit(key, fixedFontFamily[i]);
+        std::snprintf(key, sizeof key, "_fixedFontSize%d", i);
+        visit(key, fixedFontSize[i]);
+        std::snprintf(key, sizeof key, "_fixedFontMinSize%d", i);
+        visit(key, fixedFontMinSize[i]);
+    }
+    visit("_showImages", showImages);
+    visit("_showBgImages", showBgImages);
+    visit("_showAnimations", showAnimations);
+    visit("_underlineLinks", underlineLinks);
+    visit("_haikuErrors", haikuErrors);
+    visit("_useFonts", useFonts);
+    visit("_useBgColors", useBgColors);
+    visit("_useFgColors", useFgColors);
+    visit("_playSounds", playSounds);
+    visit("_flickerFree", flickerFree);
+    visit("_useJavaScript", useJavaScript);
+    visit("_enableProxies", enableProxies);
+    visit("_httpProxyName", httpProxyName);
+    visit("_httpProxyPort", httpProxyPort);
+    visit("_ftpProxyName", ftpProxyName);
+    visit("_ftpProxyPort", ftpProxyPort);
+    visit("_maxConnections", maxConnections);
+    visit("_cacheLocation", cacheLocation);
+    visit("_refreshCache", refreshCache, ValidRefreshCache);
+    visit("_cacheSize", cacheSize);
+    visit("_unsecureFormWarning", unsecureFormWarning, ValidFormWarning);
+    visit("_warnEnterSecureSite", warnEnterSecureSite);
+    visit("_warnLeaveSecureSite", warnLeaveSecureSite);
+    visit("_encoding", encoding);
+}
+
+namespace {
+
+// Takes each value the file holds with the field's type; anything else
+// keeps the current value.
+struct FieldReader {
+    Settings& store;
+    void operator()(const char* key, char*& field)
+    {
+        const char* v = nullptr;
+        if (store.FindString(key, &v) == B_OK && v)
+            Assign(field, v);
+    }
+    void operator()(const char* key, int& field)
+    {
+        int32 v;
+        if (store.FindInt32(key, &v) == B_OK)
+            field = v;
+    }
+    void operator()(const char* key, std::atomic<int>& field)
+    {
+        int32 v;
+        if (store.FindInt32(key, &v) == B_OK)
+            field.store(v);
+    }
+    void operator()(const char* key, bool& field)
+    {
+        bool v;
+        if (store.FindBool(key, &v) == B_OK)
+            field = v;
+    }
+    // Enumerations: read as int32, kept only when the value is one of theirs.
+    template <typename Enum>
+    void operator()(const char* key, Enum& field, bool (*valid)(int32))
+    {
+        int32 v;
+        if (store.FindInt32(key, &v) == B_OK && valid(v))
+            field = static_cast<Enum>(v);
+    }
+};
+
+struct FieldWriter {
+    Settings& store;
+    void operator()(const char* key, const char* field) { store.SetString(key, field); }
+    void operator()(const char* key, int field) { store.SetInt32(key, field); }
+    void operator()(const char* key, const std::atomic<int>& field) { store.SetInt32(key, field.load()); }
+    void operator()(const char* key, bool field) { store.SetBool(key, field); }
+    template <typename Enum>
+    void operator()(const char* key, Enum field, bool (*)(int32))
+    {
+        store.SetInt32(key, int32(field));
+    }
+};
+
+}   // namespace
 
 void Pref::Load()
 {
     Settings store(kSettingsName);
     MutexLocker locker(lock);
-    auto str = [&store](const char* key, char*& field) {
-        const char* v = nullptr;
-        if (store.FindString(key, &v) == B_OK && v)
-            Assign(field, v);
-    };
-    auto i32 = [&store](const char* key, int& field) {
-        int32 v;
-        if (store.FindInt32(key, &v) == B_OK)
-            field = v;
-    };
-    auto flag = [&store](const char* key, bool& field) {
-        bool v;
-        if (store.FindBool(key, &v) == B_OK)
-            field = v;
-    };
-    // Enumerations: read as int32, kept only when the value is one of theirs.
-    auto e32 = [&store](const char* key, bool (*valid)(int32), auto& field) {
-        int32 v;
-        if (store.FindInt32(key, &v) == B_OK && valid(v))
-            field = static_cast<std::remove_reference_t<decltype(field)>>(v);
-    };
-
-    str("_homePage", homePage);
-    str("_searchPage", searchPage);
-    str("_downloadDirectory", downloadDirectory);
-    e32("_newWindowAction", ValidNewWindowAction, newWindowAction);
-    e32("_cookieAction", ValidCookieAction, cookieAction);
-    flag("_launchDownloaded", launchDownloaded);
-    i32("_daysInGo", daysInGo);
-    char key[32];
-    for (int i = 0; i < kDisplayEncodings; i++) {
-        std::snprintf(key, sizeof key, "_fontFamily%d", i);
-        str(key, fontFamily[i]);
-        std::snprintf(key, sizeof key, "_fontSize%d", i);
-        i32(key, fontSize[i]);
-        std::snprintf(key, sizeof key, "_fontMinSize%d", i);
-        i32(key, fontMinSize[i]);
-        std::snprintf(key, sizeof key, "_fixedFontFamily%d", i);
-        str(key, fixedFontFamily[i]);
-        std::snprintf(key, sizeof key, "_fixedFontSize%d", i);
-        i32(key, fixedFontSize[i]);
-        std::snprintf(key, sizeof key, "_fixedFontMinSize%d", i);
-        i32(key, fixedFontMinSize[i]);
-    }
-    flag("_showImages", showImages);
-    flag("_showBgImages", showBgImages);
-    flag("_showAnimations", showAnimations);
-    flag("_underlineLinks", underlineLinks);
-    flag("_haikuErrors", haikuErrors);
-    flag("_useFonts", useFonts);
-    flag("_useBgColors", useBgColors);
-    flag("_useFgColors", useFgColors);
-    flag("_playSounds", playSounds);
-    flag("_flickerFree", flickerFree);
-    flag("_useJavaScript", useJavaScript);
-    flag("_enableProxies", enableProxies);
-    str("_httpProxyName", httpProxyName);
-    int proxyPort = httpProxyPort.load();
-    i32("_httpProxyPort", proxyPort);
-    httpProxyPort.store(proxyPort);
-    str("_ftpProxyName", ftpProxyName);
-    i32("_ftpProxyPort", ftpProxyPort);
-    i32("_maxConnections", maxConnections);
-    str("_cacheLocation", cacheLocation);
-    e32("_refreshCache", ValidRefreshCache, refreshCache);
-    i32("_cacheSize", cacheSize);
-    e32("_unsecureFormWarning", ValidFormWarning, unsecureFormWarning);
-    flag("_warnEnterSecureSite", warnEnterSecureSite);
-    flag("_warnLeaveSecureSite", warnLeaveSecureSite);
-    i32("_encoding", encoding);
+    FieldReader reader{store};
+    VisitStoredFields(reader);
 }
 
 void Pref::Save()
@@ -244,56 +287,8 @@ void Pref::Save()
     // released.
     Settings store(kSettingsName);
     MutexLocker locker(lock);
-    auto str = [&store](const char* key, const char* field) { store.SetString(key, field); };
-    auto i32 = [&store](const char* key, int field) { store.SetInt32(key, field); };
-    auto flag = [&store](const char* key, bool field) { store.SetBool(key, field); };
-
-    str("_homePage", homePage);
-    str("_searchPage", searchPage);
-    str("_downloadDirectory", downloadDirectory);
-    i32("_newWindowAction", newWindowAction);
-    i32("_cookieAction", cookieAction);
-    flag("_launchDownloaded", launchDownloaded);
-    i32("_daysInGo", daysInGo);
-    char key[32];
-    for (int i = 0; i < kDisplayEncodings; i++) {
-        std::snprintf(key, sizeof key, "_fontFamily%d", i);
-        str(key, fontFamily[i]);
-        std::snprintf(key, sizeof key, "_fontSize%d", i);
-        i32(key, fontSize[i]);
-        std::snprintf(key, sizeof key, "_fontMinSize%d", i);
-        i32(key, fontMinSize[i]);
-        std::snprintf(key, sizeof key, "_fixedFontFamily%d", i);
-        str(key, fixedFontFamily[i]);
-        std::snprintf(key, sizeof key, "_fixedFontSize%d", i);
-        i32(key, fixedFontSize[i]);
-        std::snprintf(key, sizeof key, "_fixedFontMinSize%d", i);
-        i32(key, fixedFontMinSize[i]);
-    }
-    flag("_showImages", showImages);
-    flag("_showBgImages", showBgImages);
-    flag("_showAnimations", showAnimations);
-    flag("_underlineLinks", underlineLinks);
-    flag("_haikuErrors", haikuErrors);
-    flag("_useFonts", useFonts);
-    flag("_useBgColors", useBgColors);
-    flag("_useFgColors", useFgColors);
-    flag("_playSounds", playSounds);
-    flag("_flickerFree", flickerFree);
-    flag("_useJavaScript", useJavaScript);
-    flag("_enableProxies", enableProxies);
-    str("_httpProxyName", httpProxyName);
-    i32("_httpProxyPort", httpProxyPort.load());
-    str("_ftpProxyName", ftpProxyName);
-    i32("_ftpProxyPort", ftpProxyPort);
-    i32("_maxConnections", maxConnections);
-    str("_cacheLocation", cacheLocation);
-    i32("_refreshCache", refreshCache);
-    i32("_cacheSize", cacheSize);
-    i32("_unsecureFormWarning", unsecureFormWarning);
-    flag("_warnEnterSecureSite", warnEnterSecureSite);
-    flag("_warnLeaveSecureSite", warnLeaveSecureSite);
-    i32("_encoding", encoding);
+    FieldWriter writer{store};
+    VisitStoredFields(writer);
 }
 
 void Pref::SetHomePage(const char* v) { MutexLocker l(lock); Assign(homePage, v); }

@@ -43,7 +43,9 @@ public:
     // file when destroyed, so a cancelled edit is not stored.
     ~Pref();
 
-    void Init();   // application folder = the folder of the running executable
+    // Application start: the application folder = the folder of the running
+    // executable; the exit write (Stop) is armed again.
+    void Init();
     void Load();
     void Save();
     // The exit write: saves once; the destructor then writes nothing more.
@@ -141,6 +143,10 @@ public:
 private:
     void FreeStrings();
     void CopyFrom(const Pref& other);
+    // Calls visit with the key and the field of every stored value (Load,
+    // Save).
+    template <typename Visitor>
+    void VisitStoredFields(Visitor& visit);
 
     static std::atomic<bool> defaultAlive;
     bool stopped = false;

@@ -111,6 +111,21 @@ status_t Settings::Save()
     return status = B_OK;
 }
 
+namespace {
+
+// Replaces the first value of name when the message has one of that type,
+// else adds the field.
+template <typename T>
+status_t SetFirst(BMessage* message, type_code type, const char* name, T value,
+    status_t (BMessage::*replace)(const char*, int32, T), status_t (BMessage::*add)(const char*, T))
+{
+    if (message->HasData(name, type, 0))
+        return (message->*replace)(name, 0, value);
+    return (message->*add)(name, value);
+}
+
+}   // namespace
+
 status_t Settings::SetFlat(const char* name, const BFlattenable* value)
 {
     dirty = true;
@@ -122,25 +137,19 @@ status_t Settings::SetFlat(const char* name, const BFlattenable* value)
 status_t Settings::SetMessage(const char* name, const BMessage* value)
 {
     dirty = true;
-    if (HasMessage(name, 0))
-        return ReplaceMessage(name, 0, value);
-    return AddMessage(name, value);
+    return SetFirst(this, B_MESSAGE_TYPE, name, value, &BMessage::ReplaceMessage, &BMessage::AddMessage);
 }
 
 status_t Settings::SetRect(const char* name, BRect value)
 {
     dirty = true;
-    if (HasRect(name, 0))
-        return ReplaceRect(name, 0, value);
-    return AddRect(name, value);
+    return SetFirst(this, B_RECT_TYPE, name, value, &BMessage::ReplaceRect, &BMessage::AddRect);
 }
 
 status_t Settings::SetPoint(const char* name, BPoint value)
 {
     dirty = true;
-    if (HasPoint(name, 0))
-        return ReplacePoint(name, 0, value);
-    return AddPoint(name, value);
+    return SetFirst(this, B_POINT_TYPE, name, value, &BMessage::ReplacePoint, &BMessage::AddPoint);
 }
 
 status_t Settings::SetString(const char* name, const char* value)
@@ -158,55 +167,41 @@ status_t Settings::SetString(const char* name, const char* value)
 status_t Settings::SetDouble(const char* name, double value)
 {
     dirty = true;
-    if (HasDouble(name, 0))
-        return ReplaceDouble(name, 0, value);
-    return AddDouble(name, value);
+    return SetFirst(this, B_DOUBLE_TYPE, name, value, &BMessage::ReplaceDouble, &BMessage::AddDouble);
 }
 
 status_t Settings::SetFloat(const char* name, float value)
 {
     dirty = true;
-    if (HasFloat(name, 0))
-        return ReplaceFloat(name, 0, value);
-    return AddFloat(name, value);
+    return SetFirst(this, B_FLOAT_TYPE, name, value, &BMessage::ReplaceFloat, &BMessage::AddFloat);
 }
 
 status_t Settings::SetInt64(const char* name, int64 value)
 {
     dirty = true;
-    if (HasInt64(name, 0))
-        return ReplaceInt64(name, 0, value);
-    return AddInt64(name, value);
+    return SetFirst(this, B_INT64_TYPE, name, value, &BMessage::ReplaceInt64, &BMessage::AddInt64);
 }
 
 status_t Settings::SetInt32(const char* name, int32 value)
 {
     dirty = true;
-    if (HasInt32(name, 0))
-        return ReplaceInt32(name, 0, value);
-    return AddInt32(name, value);
+    return SetFirst(this, B_INT32_TYPE, name, value, &BMessage::ReplaceInt32, &BMessage::AddInt32);
 }
 
 status_t Settings::SetInt16(const char* name, int16 value)
 {
     dirty = true;
-    if (HasInt16(name, 0))
-        return ReplaceInt16(name, 0, value);
-    return AddInt16(name, value);
+    return SetFirst(this, B_INT16_TYPE, name, value, &BMessage::ReplaceInt16, &BMessage::AddInt16);
 }
 
 status_t Settings::SetInt8(const char* name, int8 value)
 {
     dirty = true;
-    if (HasInt8(name, 0))
-        return ReplaceInt8(name, 0, value);
-    return AddInt8(name, value);
+    return SetFirst(this, B_INT8_TYPE, name, value, &BMessage::ReplaceInt8, &BMessage::AddInt8);
 }
 
 status_t Settings::SetBool(const char* name, bool value)
 {
     dirty = true;
-    if (HasBool(name, 0))
-        return ReplaceBool(name, 0, value);
-    return AddBool(name, value);
+    return SetFirst(this, B_BOOL_TYPE, name, value, &BMessage::ReplaceBool, &BMessage::AddBool);
 }

@@ -196,6 +196,7 @@ TEST(TranslationUtilsTest, DecodesCommonFormats)
 {
     std::string dir = MakeTempDir("velnor-images");
     ASSERT_FALSE(dir.empty());
+    ScopedRemove cleanup{dir};
     struct Row {
         const char* name;
         std::string bytes;
@@ -228,6 +229,7 @@ TEST(TranslationUtilsTest, HostileAndBrokenInput)
 {
     std::string dir = MakeTempDir("velnor-images");
     ASSERT_FALSE(dir.empty());
+    ScopedRemove cleanup{dir};
 
     // A header that declares 100000 x 100000 pixels is refused before decoding.
     std::string huge = PngHeaderOnly(100000, 100000);

@@ -30,6 +30,7 @@ std::string AttrFolder()
         unlink(probe.c_str());
         if (works)
             return dir;
+        RemoveTree(dir);
     }
     return std::string();
 }
@@ -49,6 +50,7 @@ protected:
         if (dir.empty())
             GTEST_SKIP() << "no folder here keeps user extended attributes (ENOTSUP)";
     }
+    void TearDown() override { RemoveTree(dir); }
     std::string dir;
 };
 

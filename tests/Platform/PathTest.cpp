@@ -10,38 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : key(name)
-    {
-        const char* old = getenv(name);
-        hadOld = old != nullptr;
-        if (hadOld)
-            oldValue = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (hadOld)
-            setenv(key.c_str(), oldValue.c_str(), 1);
-        else
-            unsetenv(key.c_str());
-    }
-
-private:
-    std::string key;
-    std::string oldValue;
-    bool hadOld = false;
-};
-
-}   // namespace
-
 TEST(PathTest, SetToNormalises)
 {
     struct Row {
@@ -108,6 +76,7 @@ TEST(PathTest, FindDirectoryFollowsEnvironment)
 {
     std::string root = MakeTempDir("velnor-path");
     ASSERT_FALSE(root.empty());
+    ScopedRemove cleanup{root};
     std::string home = root + "/home";
     std::string config = root + "/config/deep";
     ScopedEnv homeEnv("HOME", home.c_str());
@@ -150,6 +119,7 @@ TEST(PathTest, CreateDirectoryMakesParents)
 {
     std::string root = MakeTempDir("velnor-mkdir");
     ASSERT_FALSE(root.empty());
+    ScopedRemove cleanup{root};
     std::string deep = root + "/a/b/c";
     EXPECT_EQ(create_directory(deep.c_str(), 0755), B_OK);
     struct stat info;

@@ -7,35 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <memory>
 #include <string>
-#include <sys/stat.h>
 
 class PrefsFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        hadOld = old != nullptr;
-        if (old)
-            oldConfig = old;
-        dir = MakeTempDir("velnor-prefs");
+        root = std::make_unique<PrivateConfigRoot>("velnor-prefs");
+        dir = root->Path();
         ASSERT_FALSE(dir.empty());
-        setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        ASSERT_EQ(mkdir((dir + "/Velnor").c_str(), 0755), 0);
     }
-    void TearDown() override
-    {
-        if (hadOld)
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        std::string command = "rm -rf '" + dir + "'";
-        (void)std::system(command.c_str());
-    }
+    void TearDown() override { root.reset(); }
     std::string SettingsFile() const { return dir + "/Velnor/Velnor"; }
 
+    std::unique_ptr<PrivateConfigRoot> root;
     std::string dir;
-    std::string oldConfig;
-    bool hadOld = false;
 };

@@ -366,6 +366,10 @@ TEST_F(FrameTest, AbandonedAndStoppedNavigationsAreReleased)
     EXPECT_EQ(frame->log, std::vector<std::string>{"DecResourceWaiting"});
     frame->Stop();   // nothing pending: nothing happens
     EXPECT_EQ(frame->log.size(), 1u);
+    // The worker still ends both fetches and writes its own lines; wait for
+    // them so they do not land in the captured output below.
+    for (int i = 0; i < 2; i++)
+        ASSERT_NE(window.Take(kMsgDownloaded, std::chrono::seconds(20)), nullptr);
     EXPECT_EQ(Out([&] { frame->CheckUrl(); }), "HTMLFrame::CheckUrl() not waiting\n");
 }
 

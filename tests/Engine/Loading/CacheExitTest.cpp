@@ -18,15 +18,18 @@ protected:
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         oldCwd = cwd;
+        oldCacheSize = Pref::Default.CacheSize();
         ASSERT_EQ(chdir(dir.c_str()), 0);
     }
     void TearDown() override
     {
         CookiesMgr::Default.Clear();
+        Pref::Default.SetCacheSize(oldCacheSize);
         (void)chdir(oldCwd.c_str());
         CacheFixture::TearDown();
     }
     std::string oldCwd;
+    int oldCacheSize = 0;
 };
 
 }   // namespace

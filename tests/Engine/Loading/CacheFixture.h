@@ -17,9 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -29,15 +29,11 @@ class CacheFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        hadOld = old != nullptr;
-        if (old)
-            oldConfig = old;
         oldTrace = enableTrace.load();
         oldLocation = Pref::Default.CacheLocationCopy();
-        dir = MakeTempDir("velnor-cache");
+        root = std::make_unique<PrivateConfigRoot>("velnor-cache");
+        dir = root->Path();
         ASSERT_FALSE(dir.empty());
-        setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
         folder = dir + "/Velnor/NetCache/";
         Pref::Default.SetCacheLocation(folder.c_str());
         create_directory(folder.c_str(), 0777);
@@ -47,12 +43,7 @@ protected:
         Cache::cache.Shutdown();
         Pref::Default.SetCacheLocation(oldLocation.c_str());
         enableTrace.store(oldTrace);
-        if (hadOld)
-            setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        std::string command = "rm -rf '" + dir + "'";
-        (void)std::system(command.c_str());
+        root.reset();
     }
 
     std::string LogFile() const { return folder + "CacheLog"; }
@@ -106,11 +97,10 @@ protected:
         return r;
     }
 
+    std::unique_ptr<PrivateConfigRoot> root;
     std::string dir;
     std::string folder;
-    std::string oldConfig;
     std::string oldLocation;
-    bool hadOld = false;
     uint32_t oldTrace = 0;
 };
 

@@ -48,8 +48,7 @@ protected:
     void TearDown() override
     {
         store.Clear();
-        std::string command = "rm -rf '" + dir + "'";
-        (void)std::system(command.c_str());
+        RemoveTree(dir);
     }
     std::string dir;
     CookiesMgr store;   // reads "Cookies.data" of the test's folder: none

@@ -47,9 +47,7 @@ protected:
     void SetUp() override { dir = MakeTempDir("velnor-resource"); }
     void TearDown() override
     {
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (!dir.empty())
-            (void)std::system(cmd.c_str());
+        RemoveTree(dir);
     }
     std::string dir;
 };

@@ -1,0 +1,19 @@
+#pragma once
+
+// Diagnostic lines for every layer. DiagOut writes to standard output,
+// DiagErr to standard error; both escape terminal control bytes (ESC and the
+// other C0 bytes except line feed and tab, and DEL) as "\xNN", so text from
+// pages, URLs, file names or the network cannot drive the terminal. Each
+// line is written in one piece, so lines from several threads do not mix.
+
+#include <cstddef>
+#include <string>
+
+void DiagOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DiagErr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// perror with the same escaping: "%s: %s\n" with text and strerror(errno).
+void DiagPerror(const char* text);
+
+// The text with ESC, the other C0 bytes except line feed and tab, and DEL
+// written as "\xNN" (lower-case hex): what DiagOut and DiagErr print.
+std::string EscapeControls(const char* text, size_t length);

@@ -1,0 +1,321 @@
+#include "UI/CommandLine.h"
+
+#include "Platform/Core/Path.h"
+#include "Prefs/Model/Pref.h"
+#include "UI/BookmarkMenu.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+const char* const kUsage =
+    "Usage: velnor [options] [URL]\n"
+    "Opens a browser window on URL (a location or a local file), or on the\n"
+    "start page when none is given.\n"
+    "\n"
+    "  --render OUT.png     load URL without a display and write the page view\n"
+    "                       as a PNG image, then quit\n"
+    "  --size WxH           size of the page view (default 800x600)\n"
+    "  --timeout SECONDS    give up waiting after this long (default 30); exit 1\n"
+    "  --trace MASK         initial trace mask (hex with 0x, or decimal)\n"
+    "  --pref KEY=VALUE     set a preference by its settings key for this run\n"
+    "                       (saved at exit); may be repeated\n"
+    "  --click X,Y          click at document pixel X,Y before rendering; may be\n"
+    "                       repeated\n"
+    "  --scroll Y           show the page from document pixel Y\n"
+    "  --timing             print the time of each phase on standard error\n"
+    "  --window-shot WIN.png  also write the whole window (menus, toolbar, bars)\n"
+    "  --help               show this text\n"
+    "  --version            show the version\n"
+    "\n"
+    "Exit status: 0 success, 1 time-out, 2 bad arguments.\n";
+
+const char* const kVersionText = "Velnor 0.1.0\n";
+
+namespace {
+
+bool ParseInt(const std::string& s, long* out, int base = 10)
+{
+    if (s.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, base);
+    if (errno != 0 || !end || *end != '\0')
+        return false;
+    *out = v;
+    return true;
+}
+
+bool ParseMask(const std::string& s, unsigned long* out)
+{
+    if (s.empty() || s[0] == '-')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    unsigned long v = std::strtoul(s.c_str(), &end, hex ? 16 : 10);
+    if (errno != 0 || !end || *end != '\0' || v > 0xFFFFFFFFul)
+        return false;
+    *out = v;
+    return true;
+}
+
+bool ParsePair(const std::string& s, char separator, int* a, int* b)
+{
+    size_t at = s.find(separator);
+    if (at == std::string::npos)
+        return false;
+    long x;
+    long y;
+    if (!ParseInt(s.substr(0, at), &x) || !ParseInt(s.substr(at + 1), &y))
+        return false;
+    if (x < -1000000000L || x > 1000000000L || y < -1000000000L || y > 1000000000L)
+        return false;
+    *a = int(x);
+    *b = int(y);
+    return true;
+}
+
+}   // namespace
+
+std::string CommandLine::Location() const { return locations.size() == 1 ? ToLocation(locations[0].c_str()) : ""; }
+
+CommandLine ParseCommandLine(int argc, const char* const* argv)
+{
+    CommandLine c;
+    auto fail = [&c](const std::string& why) {
+        c.mode = CommandLine::kError;
+        c.error = why;
+        return c;
+    };
+    bool render = false;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i] ? argv[i] : "";
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc)
+                return false;
+            *out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            c.mode = CommandLine::kHelp;
+            return c;
+        } else if (a == "--version") {
+            c.mode = CommandLine::kVersion;
+            return c;
+        } else if (a == "--render") {
+            if (!value(&v) || v.empty())
+                return fail("--render needs an output file");
+            c.output = v;
+            render = true;
+        } else if (a == "--size") {
+            if (!value(&v) || !ParsePair(v, 'x', &c.width, &c.height) || c.width < 1 || c.height < 1
+                || c.width > 10000 || c.height > 10000)
+                return fail("--size needs WIDTHxHEIGHT between 1 and 10000");
+        } else if (a == "--timeout") {
+            long t;
+            if (!value(&v) || !ParseInt(v, &t) || t < 1 || t > 86400)
+                return fail("--timeout needs a number of seconds");
+            c.timeoutSeconds = int(t);
+        } else if (a == "--trace") {
+            if (!value(&v) || !ParseMask(v, &c.trace))
+                return fail("--trace needs a mask (hex with 0x, or decimal)");
+            c.traceGiven = true;
+        } else if (a == "--pref") {
+            if (!value(&v))
+                return fail("--pref needs KEY=VALUE");
+            size_t eq = v.find('=');
+            if (eq == std::string::npos || eq == 0)
+                return fail("--pref needs KEY=VALUE");
+            c.prefs.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        } else if (a == "--click") {
+            int x;
+            int y;
+            if (!value(&v) || !ParsePair(v, ',', &x, &y))
+                return fail("--click needs X,Y");
+            c.clicks.emplace_back(x, y);
+        } else if (a == "--scroll") {
+            long y;
+            if (!value(&v) || !ParseInt(v, &y) || y < 0 || y > 2000000000L)
+                return fail("--scroll needs a document y");
+            c.scrollY = int(y);
+        } else if (a == "--timing") {
+            c.timing = true;
+        } else if (a == "--window-shot") {
+            if (!value(&v) || v.empty())
+                return fail("--window-shot needs an output file");
+            c.windowShot = v;
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            return fail("unknown option " + a);
+        } else {
+            c.locations.push_back(a);
+        }
+    }
+    if (render) {
+        if (c.locations.size() != 1)
+            return fail("--render needs exactly one URL");
+        c.mode = CommandLine::kRender;
+    } else if (!c.clicks.empty() || c.scrollY >= 0 || !c.windowShot.empty()) {
+        return fail("--click, --scroll and --window-shot need --render");
+    }
+    return c;
+}
+
+std::string ToLocation(const char* argument)
+{
+    if (!argument)
+        return "";
+    std::string a = argument;
+    // Something with a scheme ("http:", "file:", "javascript:") is a URL.
+    size_t colon = a.find(':');
+    bool scheme = colon != std::string::npos && colon > 1;
+    for (size_t i = 0; scheme && i < colon; i++)
+        if (!std::isalnum(static_cast<unsigned char>(a[i])) && a[i] != '+' && a[i] != '-' && a[i] != '.')
+            scheme = false;
+    if (scheme)
+        return a;
+    struct stat st;
+    bool exists = stat(a.c_str(), &st) == 0;
+    bool pathLike = a.rfind("/", 0) == 0 || a.rfind("./", 0) == 0 || a.rfind("../", 0) == 0;
+    if (!exists && !pathLike)
+        return a;
+    BPath abs(a.c_str());
+    if (abs.InitCheck() != B_OK)
+        return a;
+    if (exists && S_ISREG(st.st_mode)) {
+        std::string url;
+        std::string title;
+        if (ReadBookmark(abs.Path(), &url, &title))
+            return url;
+    }
+    return std::string("file://") + abs.Path();
+}
+
+bool ApplyPref(Pref& p, const std::string& key, const std::string& value, std::string* error)
+{
+    auto setBool = [&](void (Pref::*set)(bool)) {
+        if (value == "true" || value == "1" || value == "yes")
+            (p.*set)(true);
+        else if (value == "false" || value == "0" || value == "no")
+            (p.*set)(false);
+        else
+            return false;
+        return true;
+    };
+    auto setInt = [&](void (Pref::*set)(int)) {
+        long v;
+        if (!ParseInt(value, &v) || v < -2147483647L || v > 2147483647L)
+            return false;
+        (p.*set)(int(v));
+        return true;
+    };
+    auto setString = [&](void (Pref::*set)(const char*)) {
+        (p.*set)(value.c_str());
+        return true;
+    };
+    auto setEnum = [&](auto set, long lo, long hi) {
+        long v;
+        if (!ParseInt(value, &v) || v < lo || v > hi)
+            return false;
+        set(v);
+        return true;
+    };
+
+    static const struct {
+        const char* key;
+        void (Pref::*b)(bool);
+    } kBools[] = {
+        {"_launchDownloaded", &Pref::SetLaunchDownloaded}, {"_showImages", &Pref::SetShowImages},
+        {"_showBgImages", &Pref::SetShowBgImages}, {"_showAnimations", &Pref::SetShowAnimations},
+        {"_underlineLinks", &Pref::SetUnderlineLinks}, {"_haikuErrors", &Pref::SetHaikuErrors},
+        {"_useFonts", &Pref::SetUseFonts}, {"_useBgColors", &Pref::SetUseBgColors},
+        {"_useFgColors", &Pref::SetUseFgColors}, {"_playSounds", &Pref::SetPlaySounds},
+        {"_flickerFree", &Pref::SetFlickerFree}, {"_useJavaScript", &Pref::SetUseJavaScript},
+        {"_enableProxies", &Pref::SetEnableProxies}, {"_warnEnterSecureSite", &Pref::SetWarnEnterSecureSite},
+        {"_warnLeaveSecureSite", &Pref::SetWarnLeaveSecureSite},
+    };
+    static const struct {
+        const char* key;
+        void (Pref::*i)(int);
+    } kInts[] = {
+        {"_daysInGo", &Pref::SetDaysInGo}, {"_httpProxyPort", &Pref::SetHttpProxyPort},
+        {"_ftpProxyPort", &Pref::SetFtpProxyPort}, {"_maxConnections", &Pref::SetMaxConnections},
+        {"_cacheSize", &Pref::SetCacheSize}, {"_encoding", &Pref::SetEncoding},
+    };
+    static const struct {
+        const char* key;
+        void (Pref::*s)(const char*);
+    } kStrings[] = {
+        {"_homePage", &Pref::SetHomePage}, {"_searchPage", &Pref::SetSearchPage},
+        {"_downloadDirectory", &Pref::SetDownloadDirectory}, {"_httpProxyName", &Pref::SetHttpProxyName},
+        {"_ftpProxyName", &Pref::SetFtpProxyName}, {"_cacheLocation", &Pref::SetCacheLocation},
+    };
+
+    bool known = false;
+    bool ok = false;
+    for (auto& e : kBools)
+        if (key == e.key) {
+            known = true;
+            ok = setBool(e.b);
+        }
+    for (auto& e : kInts)
+        if (key == e.key) {
+            known = true;
+            ok = setInt(e.i);
+        }
+    for (auto& e : kStrings)
+        if (key == e.key) {
+            known = true;
+            ok = setString(e.s);
+        }
+    if (!known) {
+        if (key == "_newWindowAction") {
+            known = true;
+            ok = setEnum([&](long v) { p.SetNewWindowAction(new_window_action(v)); }, kCloneWindow, kHomePage);
+        } else if (key == "_cookieAction") {
+            known = true;
+            ok = setEnum([&](long v) { p.SetCookieAction(cookie_action(v)); }, kCookieAccept, kCookieAsk);
+        } else if (key == "_refreshCache") {
+            known = true;
+            ok = setEnum([&](long v) { p.SetRefreshCache(refresh_cache(v)); }, kRefreshEveryTime, kRefreshNever);
+        } else if (key == "_unsecureFormWarning") {
+            known = true;
+            ok = setEnum([&](long v) { p.SetUnsecureFormWarning(unsecure_form_warning(v)); }, kFormWarnNever,
+                kFormWarnAlways);
+        }
+    }
+    // Per display encoding: _fontFamily0 .. _fixedFontMinSize5.
+    static const char* const kFontKeys[] = {"_fontFamily", "_fontSize", "_fontMinSize", "_fixedFontFamily",
+        "_fixedFontSize", "_fixedFontMinSize"};
+    for (int k = 0; !known && k < 6; k++) {
+        size_t n = std::strlen(kFontKeys[k]);
+        if (key.size() != n + 1 || key.compare(0, n, kFontKeys[k]) != 0 || key[n] < '0' || key[n] > '5')
+            continue;
+        known = true;
+        auto e = display_encoding(key[n] - '0');
+        long v = 0;
+        bool number = ParseInt(value, &v) && v > 0 && v < 1000;
+        switch (k) {
+        case 0: p.SetFontFamily(e, value.c_str()); ok = true; break;
+        case 1: ok = number; if (ok) p.SetFontSize(e, int(v)); break;
+        case 2: ok = number; if (ok) p.SetFontMinSize(e, int(v)); break;
+        case 3: p.SetFixedFontFamily(e, value.c_str()); ok = true; break;
+        case 4: ok = number; if (ok) p.SetFixedFontSize(e, int(v)); break;
+        case 5: ok = number; if (ok) p.SetFixedFontMinSize(e, int(v)); break;
+        }
+    }
+    if (!known) {
+        if (error)
+            *error = "unknown preference " + key;
+        return false;
+    }
+    if (!ok && error)
+        *error = "bad value for " + key + ": " + value;
+    return ok;
+}

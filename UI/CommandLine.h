@@ -1,0 +1,51 @@
+#pragma once
+
+// The command line of the browser:
+//   velnor [--pref KEY=VALUE]... [URL]
+//   velnor --render OUT.png [--size WxH] [--timeout SECONDS] [--trace MASK]
+//          [--pref KEY=VALUE]... [--click X,Y]... [--scroll Y] [--timing]
+//          [--window-shot WIN.png] URL
+// In the window mode exactly one URL is used; with none or several the
+// start page opens. A bare path names a local file.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class Pref;
+
+struct CommandLine {
+    enum Mode { kWindow, kRender, kHelp, kVersion, kError };
+
+    Mode mode = kWindow;
+    std::string error;            // kError: what was wrong
+    std::vector<std::string> locations;
+    std::string output;           // --render
+    int width = 800;
+    int height = 600;
+    int timeoutSeconds = 30;
+    bool traceGiven = false;
+    unsigned long trace = 0;
+    std::vector<std::pair<std::string, std::string>> prefs;
+    std::vector<std::pair<int, int>> clicks;
+    int scrollY = -1;             // --scroll: document y shown at the top
+    bool timing = false;          // --timing: phase times on standard error
+    std::string windowShot;       // --window-shot: the whole window as well
+
+    // The one URL to open, or empty.
+    std::string Location() const;
+};
+
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// A location as typed: a path to an existing file (or one starting with
+// "/", "./" or "../") becomes a file:// URL of its absolute path; a desktop
+// link file gives its URL; anything else is returned unchanged.
+std::string ToLocation(const char* argument);
+
+// Sets the preference named by its settings key from text, by the key's
+// type; false (with the reason) for an unknown key or a bad value.
+bool ApplyPref(Pref& target, const std::string& key, const std::string& value, std::string* error);
+
+extern const char* const kUsage;
+extern const char* const kVersionText;

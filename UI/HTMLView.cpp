@@ -1,0 +1,460 @@
+#include "UI/HTMLView.h"
+
+#include "Engine/Base/Trace.h"
+#include "Engine/Html/DocFormater.h"
+#include "Engine/Layout/Style.h"
+#include "Engine/Loading/Url.h"
+#include "Platform/Graphics/Bitmap.h"
+#include "UI/HtmlScroll.h"
+#include "UI/StatusBarView.h"
+#include "UI/UiCodes.h"
+#include "UI/VNWindow.h"
+
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cstring>
+
+namespace {
+
+// Strings measured once per font are remembered; past this many the table
+// starts again, so a page with endless distinct words cannot grow it freely.
+constexpr size_t kMaxCachedWidths = 200000;
+
+// Face bits of a style (italic, underscore, bold).
+void ApplyFace(QFont* font, int face)
+{
+    font->setItalic(face & kFaceItalic);
+    font->setUnderline(face & kFaceUnderscore);
+    font->setBold(face & kFaceBold);
+}
+
+}   // namespace
+
+HTMLView::FontEntry::FontEntry(const QFont& f) : font(f), metrics(f)
+{
+    height = metrics.ascent() + metrics.descent() + metrics.leading();
+}
+
+HTMLView::HTMLView(BLooper* l, int w, int h, QWidget* parent) : QWidget(parent), HTMLFrame(l, w, h)
+{
+    setObjectName("DrawArea");
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    SetSourceEncoding(uint32_t(Pref::Default.Encoding()));
+}
+
+HTMLView::~HTMLView() = default;
+
+void HTMLView::TargetedByScrollView(HtmlScroll* scroll) { scrollView = scroll; }
+
+display_encoding HTMLView::DisplayEncodingFor(uint32_t e)
+{
+    switch (e) {
+    case 1: return kCentralEuropean;
+    case 4: case 16: case 17: case 18: return kCyrillic;
+    case 6: return kGreek;
+    case 11: case 12: case 13: return kJapanese;
+    case 15: return kUnicode;
+    default: return kWestern;
+    }
+}
+
+QString HTMLView::HostFamily(const char* family)
+{
+    if (!family || !family[0] || std::strcmp(family, "Dutch801 Rm BT") == 0)
+        return QStringLiteral("serif");
+    if (std::strcmp(family, "Courier10 BT") == 0)
+        return QStringLiteral("monospace");
+    return QString::fromUtf8(family);
+}
+
+void HTMLView::SetSourceEncoding(uint32_t e)
+{
+    sourceEncoding = e;
+    displayEncoding = DisplayEncodingFor(e);
+    lastFont = nullptr;
+}
+
+HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
+{
+    const char* family = Pref::Default.FontFamily(displayEncoding);
+    if (!family)
+        family = "";
+    int size = Pref::Default.FontSize(displayEncoding);
+    int face = 0;
+    if (style) {
+        if (style->size > 0)
+            size = style->size;
+        face = style->face;
+    }
+    if (size <= 0)
+        size = 12;
+    if (lastFont && size == lastSize && face == lastFace && lastFamily == family)
+        return lastFont;
+
+    std::string key = std::string(family) + '\x01' + std::to_string(size) + '\x01' + std::to_string(face);
+    auto it = fonts.find(key);
+    if (it == fonts.end()) {
+        QFont font(HostFamily(family));
+        if (font.family() == QLatin1String("serif"))
+            font.setStyleHint(QFont::Serif);
+        else if (font.family() == QLatin1String("monospace"))
+            font.setStyleHint(QFont::TypeWriter);
+        // Sizes are in pixels, as the layout was made against a 72 dpi screen.
+        font.setPixelSize(size);
+        ApplyFace(&font, face);
+        it = fonts.emplace(key, std::make_unique<FontEntry>(font)).first;
+    }
+    lastFamily = family;
+    lastSize = size;
+    lastFace = face;
+    lastFont = it->second.get();
+    return lastFont;
+}
+
+void HTMLView::StringDim(const char* text, const Style* style, int* width, int* height)
+{
+    FontEntry* f = WorkingFont(style);
+    if (height)
+        *height = f->height;
+    if (!width)
+        return;
+    if (!text || !text[0]) {
+        *width = 0;
+        return;
+    }
+    auto it = f->widths.find(text);
+    if (it != f->widths.end()) {
+        *width = it->second;
+        return;
+    }
+    if (f->widths.size() >= kMaxCachedWidths)
+        f->widths.clear();
+    int w = f->metrics.horizontalAdvance(QString::fromUtf8(text));
+    f->widths.emplace(text, w);
+    *width = w;
+}
+
+void HTMLView::DrawString(int x, int y, int, const char* text, const Style* style)
+{
+    if (!text)
+        return;
+    FontEntry* f = WorkingFont(style);
+    if (style) {
+        high = ToQColor(style->color);
+        low = ToQColor(style->bgColor);
+        DiagOut("%s, style(0x%X)\n", text, unsigned(style->face));
+    }
+    if (!painter)
+        return;
+    painter->setFont(f->font);
+    painter->setPen(high);
+    painter->drawText(x, y - 3, QString::fromUtf8(text));
+}
+
+void HTMLView::FillBox(int x, int y, int w, int h, const QColor& colour)
+{
+    if (painter && w > 0 && h > 0)
+        painter->fillRect(x, y, w, h, colour);
+}
+
+void HTMLView::DrawBorder3D(int x, int y, int w, int h, const Style* style, int thickness, Look look)
+{
+    if (style)
+        high = ToQColor(style->bgColor);
+    FillBox(x, y, w, h, high);
+    const QColor light(235, 235, 235);
+    const QColor dark(128, 128, 128);
+    const QColor& first = look == kRaised ? light : dark;
+    const QColor& second = look == kRaised ? dark : light;
+    for (int i = 0; i < thickness; i++) {
+        high = first;
+        FillBox(x, y, w, 1, first);            // top
+        FillBox(x, y, 1, h, first);            // left
+        high = second;
+        FillBox(x, y + h - 1, w, 1, second);   // bottom
+        FillBox(x + w - 1, y, 1, h, second);   // right
+        x += 1;
+        y += 1;
+        w -= 2;
+        h -= 2;
+    }
+}
+
+void HTMLView::DrawRect(int x, int y, int w, int h, const Style* style, int)
+{
+    if (style)
+        high = ToQColor(style->color);
+    FillBox(x, y, w, 1, high);
+    FillBox(x, y + h - 1, w, 1, high);
+    FillBox(x, y, 1, h, high);
+    FillBox(x + w - 1, y, 1, h, high);
+}
+
+void HTMLView::FillRect(int x, int y, int w, int h, const Style* style)
+{
+    if (style)
+        high = ToQColor(style->bgColor);
+    if (TraceOn(ui::kTraceBackgrounds))
+        FillBox(x, y, w, h, high);
+}
+
+void HTMLView::SetFrameColor(const Style* style)
+{
+    if (!TraceOn(ui::kTraceBackgrounds) || !style)
+        return;
+    QColor c = ToQColor(style->bgColor);
+    if (c != viewColor) {
+        viewColor = c;
+        update();
+    }
+}
+
+void HTMLView::FillCircle(int x, int y, int d, const Style* style)
+{
+    if (style)
+        high = ToQColor(style->color);
+    if (!painter || d < 0)
+        return;
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(high);
+    painter->drawEllipse(QRect(x, y, d + 1, d + 1));
+    painter->restore();
+}
+
+void HTMLView::DrawImg(int x, int y, int w, int h, BBitmap* bitmap)
+{
+    if (!painter)
+        return;
+    if (bitmap && bitmap->Image()) {
+        painter->drawImage(QRect(x, y, w, h), *bitmap->Image());
+        return;
+    }
+    // The mixed pattern: alternating pixels of the high and low colours,
+    // one pixel wider and taller than the box.
+    QImage tile(2, 2, QImage::Format_RGB32);
+    tile.setPixel(0, 0, high.rgb());
+    tile.setPixel(1, 1, high.rgb());
+    tile.setPixel(1, 0, low.rgb());
+    tile.setPixel(0, 1, low.rgb());
+    painter->save();
+    painter->setBrushOrigin(0, 0);
+    painter->fillRect(QRect(x, y, w + 1, h + 1), QBrush(tile));
+    painter->restore();
+}
+
+void HTMLView::DrawBadImg(int x, int y, int w, int h, const Style*)
+{
+    high = QColor(ui::kPanelGray, ui::kPanelGray, ui::kPanelGray);
+    FillBox(x, y, w, h, high);
+}
+
+void HTMLView::SetFrame(int w, int h)
+{
+    docWidth = w;
+    docHeight = h;
+    if (!scrollView)
+        return;
+    int bw = QWidget::width() - 1;
+    int bh = QWidget::height() - 1;
+    if (w > bw)
+        scrollView->SetHorizontalRange(w - bw, bw / 10, bw);
+    else
+        scrollView->SetHorizontalRange(0, bw / 10, bw);
+    if (bh < h)
+        scrollView->SetVerticalRange(h - bh, bh / 10, bh);
+    else
+        scrollView->SetVerticalRange(0, bh / 10, bh);
+    // A shorter document may have moved the offset back into range.
+    int nx = scrollView->HorizontalValue();
+    int ny = scrollView->VerticalValue();
+    if (nx != scrollX || ny != scrollY) {
+        scrollX = nx;
+        scrollY = ny;
+        repaintAfterPaint = true;
+        update();
+    }
+}
+
+void HTMLView::ScrollTo(int x, int y)
+{
+    int dx = scrollX - x;
+    int dy = scrollY - y;
+    if (dx == 0 && dy == 0)
+        return;
+    scrollX = x;
+    scrollY = y;
+    // Moves the pixels still visible and repaints only the uncovered strip.
+    scroll(dx, dy);
+}
+
+void HTMLView::Redraw()
+{
+    if (!formatter)
+        return;
+    // The update pass runs now, for what is visible only; the pixels follow
+    // with the paint event the update() asks for.
+    formatter->SetDrawArea(scrollX, scrollY, QWidget::width(), QWidget::height());
+    formatter->Queue(kEventUpdate);
+    formatter->Drain();
+    if (formatter)
+        formatter->ClearDrawArea();
+    update();
+}
+
+void HTMLView::Refresh()
+{
+    if (formatter)
+        formatter->Queue(kEventFormat);
+    update();
+}
+
+bool HTMLView::Settle()
+{
+    if (!formatter || formatter->events.Count() == 0)
+        return false;
+    formatter->Drain();
+    return true;
+}
+
+bool HTMLView::HasQueuedEvents() const { return formatter && formatter->events.Count() > 0; }
+
+const char* HTMLView::PendingLocation() const { return pendingUrl ? pendingUrl->String() : nullptr; }
+
+bool HTMLView::PendingCannotArrive(const char** why) const
+{
+    if (!pendingUrl)
+        return false;
+    const Protocol* p = pendingUrl->GetProtocol();
+    if (!p || !p->getter) {
+        *why = "nothing fetches this kind of location";
+        return true;
+    }
+    if (p->hasHost && !Pref::Default.Online()) {
+        *why = "offline";
+        return true;
+    }
+    return false;
+}
+
+Resource* HTMLView::PageResource() const { return document.url ? document.url->GetResource() : nullptr; }
+
+void HTMLView::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    const QRect area = event->rect();
+    p.fillRect(area, viewColor);
+    if (!formatter)
+        return;
+    p.translate(-scrollX, -scrollY);
+    const QRect doc = area.translated(scrollX, scrollY);
+    painter = &p;
+    formatter->SetDrawArea(doc.x(), doc.y(), doc.width(), doc.height());
+    formatter->Queue(kEventExpose);
+    formatter->Drain();
+    if (formatter)
+        formatter->ClearDrawArea();
+    painter = nullptr;
+    if (repaintAfterPaint) {
+        // Layout moved the scroll offset while this pass was drawing with
+        // the old one.
+        repaintAfterPaint = false;
+        update();
+    }
+}
+
+void HTMLView::resizeEvent(QResizeEvent*)
+{
+    Resize(QWidget::width(), QWidget::height());
+    Refresh();
+}
+
+void HTMLView::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    QPoint p = event->position().toPoint();
+    Select(p.x() + scrollX, p.y() + scrollY, ACTION_CLICK);
+    setFocus(Qt::MouseFocusReason);
+}
+
+void HTMLView::mouseMoveEvent(QMouseEvent* event)
+{
+    // Finding the element under the pointer walks the page: a move that
+    // stays on the same document pixel is not worth a walk.
+    QPoint p = event->position().toPoint() + QPoint(scrollX, scrollY);
+    if (p == lastHover)
+        return;
+    lastHover = p;
+    Select(p.x(), p.y(), ACTION_MOVE);
+}
+
+void HTMLView::keyPressEvent(QKeyEvent* event)
+{
+    if (TraceOn(ui::kTraceShell))
+        DiagErr("KeyDown in HTMLView\n");
+    if (!scrollView || !scrollView->ScrollKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+void HTMLView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (TraceOn(ui::kTraceShell))
+        DiagErr("KeyUp in HTMLView\n");
+    QWidget::keyReleaseEvent(event);
+}
+
+void HTMLView::wheelEvent(QWheelEvent* event)
+{
+    if (scrollView)
+        scrollView->Wheel(event);
+}
+
+void HTMLView::showEvent(QShowEvent*)
+{
+    if (!attached) {
+        attached = true;
+        DiagOut("attached to window\n");
+    }
+}
+
+void HTMLView::NewDocumentLoaded()
+{
+    const char* title = document.title;
+    if (!title || !title[0]) {
+        DiagErr("HTMLView::SetTitle : title is null\n");
+        title = "Velnor";
+    }
+    SetTitle(title);
+}
+
+void HTMLView::SetTitle(const char* title)
+{
+    if (QWidget* w = window(); w && w != this)
+        w->setWindowTitle(QString::fromUtf8(title));
+}
+
+void HTMLView::IncResourceWaiting()
+{
+    if (auto* w = qobject_cast<VNWindow*>(window()))
+        w->IsDownloading(true);
+}
+
+void HTMLView::DecResourceWaiting()
+{
+    if (auto* w = qobject_cast<VNWindow*>(window()))
+        w->IsDownloading(false);
+}
+
+void HTMLView::Message(const char* text, msg_level_t)
+{
+    if (!text || !text[0] || !statusBar)
+        return;
+    statusBar->SetText(text);
+}

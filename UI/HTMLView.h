@@ -1,0 +1,141 @@
+#pragma once
+
+// HTMLView: the page view and the page's HTMLFrame. A widget inside the
+// window's HtmlScroll; the engine measures and draws through the frame slots
+// in document pixels, which the view maps to the widget by its scroll
+// offset. Painting asks the formatter to draw only what the update area
+// covers.
+//
+// Geometry of the slots: a box x, y, w, h covers the pixels x..x+w-1 by
+// y..y+h-1; text is drawn with its baseline 3 pixels above the y given;
+// FillCircle and a null-bitmap DrawImg cover one pixel more each way.
+//
+// Thread: the GUI thread, with the window's looper locked by its caller.
+
+#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Html/TagAttr.h"
+#include "Prefs/Model/Pref.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+class HtmlScroll;
+class QPainter;
+class StatusBarView;
+
+class HTMLView : public QWidget, public HTMLFrame {
+    Q_OBJECT
+public:
+    HTMLView(BLooper* looper, int width, int height, QWidget* parent = nullptr);
+    ~HTMLView() override;
+
+    void SetStatusBarView(StatusBarView* bar) { statusBar = bar; }   // not owned
+    void TargetedByScrollView(HtmlScroll* scroll);                     // not owned
+    HtmlScroll* ScrollView() const { return scrollView; }
+
+    // Frame slots.
+    void Message(const char* text, msg_level_t level) override;
+    void SetFrame(int w, int h) override;
+    void SetFrameColor(const Style* style) override;
+    void DrawBorder3D(int x, int y, int w, int h, const Style* style, int thickness, Look look) override;
+    void DrawRect(int x, int y, int w, int h, const Style* style, int border) override;
+    void FillRect(int x, int y, int w, int h, const Style* style) override;
+    void DrawImg(int x, int y, int w, int h, BBitmap* bitmap) override;
+    void DrawBadImg(int x, int y, int w, int h, const Style* style) override;
+    void StringDim(const char* text, const Style* style, int* width, int* height) override;
+    void DrawString(int x, int baseline, int w, const char* text, const Style* style) override;
+    void FillCircle(int x, int y, int d, const Style* style) override;
+    void Redraw() override;
+    void Refresh() override;
+    void NewDocumentLoaded() override;
+    void IncResourceWaiting() override;
+    void DecResourceWaiting() override;
+    uint32_t SourceEncoding() override { return sourceEncoding; }
+    void SetSourceEncoding(uint32_t encoding) override;
+
+    void SetTitle(const char* title);
+    display_encoding DisplayEncoding() const { return displayEncoding; }
+    static display_encoding DisplayEncodingFor(uint32_t sourceEncoding);
+    // The installed face that stands for a stored family name.
+    static QString HostFamily(const char* family);
+
+    // Scroll offset of the visible area in document pixels.
+    int ScrollX() const { return scrollX; }
+    int ScrollY() const { return scrollY; }
+    void ScrollTo(int x, int y);
+    // The document size last reported through SetFrame (-1 before).
+    int DocumentWidth() const { return docWidth; }
+    int DocumentHeight() const { return docHeight; }
+    // Draws the frame slots into painter (document coordinates) until
+    // called with null; paint events do this themselves (tests).
+    void SetPainter(QPainter* p) { painter = p; }
+    // Runs the formatter's queued events (layout) without drawing; true when
+    // something was queued.
+    bool Settle();
+    // True while the formatter has events queued.
+    bool HasQueuedEvents() const;
+    // The pending navigation's location, or null.
+    const char* PendingLocation() const;
+    // True when the pending location can never arrive: its protocol has no
+    // getter, or it needs the network while the browser is offline; why
+    // says which.
+    bool PendingCannotArrive(const char** why) const;
+    // The current drawing colours (tests).
+    QColor HighColor() const { return high; }
+    QColor ViewColor() const { return viewColor; }
+    // The resource of the page shown, or null.
+    Resource* PageResource() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // One configured font with its metrics and measured widths.
+    struct FontEntry {
+        QFont font;
+        QFontMetrics metrics;
+        int height;
+        std::unordered_map<std::string, int> widths;
+        explicit FontEntry(const QFont& f);
+    };
+    FontEntry* WorkingFont(const Style* style);
+    void FillBox(int x, int y, int w, int h, const QColor& colour);
+    static QColor ToQColor(const rgb_color& c) { return QColor(c.red, c.green, c.blue); }
+
+    HtmlScroll* scrollView = nullptr;   // not owned (the parent)
+    StatusBarView* statusBar = nullptr; // not owned
+    uint32_t sourceEncoding = 0;
+    display_encoding displayEncoding = kWestern;
+    QPainter* painter = nullptr;        // set while a paint event draws
+    QColor high = Qt::black;
+    QColor low = Qt::white;
+    QColor viewColor = Qt::white;
+    int scrollX = 0;
+    int scrollY = 0;
+    int docWidth = -1;
+    int docHeight = -1;
+    bool repaintAfterPaint = false;
+    bool attached = false;
+    QPoint lastHover{-1, -1};   // document pixel of the last pointer move
+
+    std::unordered_map<std::string, std::unique_ptr<FontEntry>> fonts;
+    // The last font looked up, so consecutive strings of one style skip the
+    // key building.
+    std::string lastFamily;
+    int lastSize = -1;
+    int lastFace = -1;
+    FontEntry* lastFont = nullptr;
+};

@@ -1,0 +1,148 @@
+#include "UI/HeadlessRunner.h"
+
+#include "Engine/Base/Trace.h"
+#include "Engine/Http/ConnectionMgr.h"
+#include "Engine/Loading/Cache.h"
+#include "Engine/Loading/ResourceGetter.h"
+#include "UI/HTMLView.h"
+#include "UI/HtmlScroll.h"
+#include "UI/VNWindow.h"
+#include "UI/Velnor.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
+
+namespace {
+// Polling period, and how many idle polls in a row count as settled: the
+// worker takes a request off its queue just before it marks itself busy.
+constexpr int kPollMs = 5;
+constexpr int kIdlePollsNeeded = 3;
+}
+
+HeadlessRunner::HeadlessRunner(Velnor* a, const CommandLine& o) : app(a), options(o), timer(new QTimer(this)) {}
+
+void HeadlessRunner::Start()
+{
+    clock.start();
+    phase.start();
+    // No single exchange may outlast the whole run: a silent server then
+    // lets go of the worker in time for the quit.
+    int limit = options.timeoutSeconds * 1000;
+    if (limit < ConnectionMgr::Timeout())
+        ConnectionMgr::SetTimeout(limit);
+    window = app->CreateWindow(nullptr);
+    HTMLView* view = window->PageView();
+    // The page view is exactly the image size.
+    view->setFixedSize(options.width, options.height);
+    window->adjustSize();
+    window->SetUrl(options.Location().c_str());
+    connect(timer, &QTimer::timeout, this, &HeadlessRunner::Poll);
+    timer->start(kPollMs);
+}
+
+bool HeadlessRunner::Idle(VNWindow* w)
+{
+    HTMLView* view = w->PageView();
+    if (view->IsWaiting() || w->CountQueued() > 0)
+        return false;
+    if (ResourceGetter* g = view->Getter(); g && (g->CountQueued() > 0 || g->CurrentMessage() != nullptr))
+        return false;
+    if (Cache::cache.OverflowCount() > 0)
+        return false;
+    // Layout still queued runs now rather than at the next paint.
+    if (view->Settle())
+        return false;
+    return true;
+}
+
+bool HeadlessRunner::WritePng(VNWindow* w, const char* path, double* milliseconds)
+{
+    HTMLView* view = w->PageView();
+    QImage image(view->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QElapsedTimer t;
+    t.start();
+    view->render(&image);
+    if (milliseconds)
+        *milliseconds = double(t.nsecsElapsed()) / 1e6;
+    if (!image.save(QString::fromUtf8(path), "PNG")) {
+        DiagErr("velnor: cannot write %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+void HeadlessRunner::Poll()
+{
+    if (done)
+        return;
+    if (!window) {
+        Finish(0);
+        return;
+    }
+    if (clock.elapsed() > qint64(options.timeoutSeconds) * 1000) {
+        DiagErr("velnor: timed out after %d s waiting for %s\n", options.timeoutSeconds,
+            options.Location().c_str());
+        WritePng(window, options.output.c_str());
+        Finish(1);
+        return;
+    }
+    if (!Idle(window)) {
+        idlePolls = 0;
+        return;
+    }
+    if (++idlePolls < kIdlePollsNeeded)
+        return;
+    idlePolls = 0;
+    HTMLView* view = window->PageView();
+    if (nextClick == 0 && options.timing)
+        DiagErr("timing: loaded and laid out in %.1f ms\n", double(phase.nsecsElapsed()) / 1e6);
+    if (nextClick < options.clicks.size()) {
+        auto [x, y] = options.clicks[nextClick++];
+        view->Select(x, y, ACTION_CLICK);
+        return;
+    }
+    if (options.scrollY >= 0 && !scrolled) {
+        scrolled = true;
+        double first = 0;
+        // The first paint at the top, then the scroll and its redraw.
+        QImage before(view->size(), QImage::Format_RGB32);
+        QElapsedTimer t;
+        t.start();
+        view->render(&before);
+        first = double(t.nsecsElapsed()) / 1e6;
+        if (HtmlScroll* s = view->ScrollView())
+            s->SetVerticalValue(options.scrollY);
+        if (options.timing) {
+            DiagErr("timing: first draw %.1f ms; document %d x %d, shown from y %d\n", first,
+                view->DocumentWidth(), view->DocumentHeight(), view->ScrollY());
+            // What one pointer move over the page costs there.
+            t.restart();
+            view->Select(100, view->ScrollY() + 100, ACTION_MOVE);
+            DiagErr("timing: pointer move %.1f ms\n", double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    double draw = 0;
+    bool ok = WritePng(window, options.output.c_str(), &draw);
+    if (!options.windowShot.empty() && !window->grab().save(QString::fromStdString(options.windowShot), "PNG")) {
+        DiagErr("velnor: cannot write %s\n", options.windowShot.c_str());
+        ok = false;
+    }
+    if (options.timing)
+        DiagErr("timing: %s %.1f ms, total %.1f ms\n", scrolled ? "redraw after scroll" : "draw", draw,
+            double(clock.nsecsElapsed()) / 1e6);
+    Finish(ok ? 0 : 2);
+}
+
+void HeadlessRunner::Finish(int code)
+{
+    done = true;
+    timer->stop();
+    app->SetExitCode(code);
+    // The window closes as after a session; the application's quit then
+    // closes any other window the page opened (scripts may open some).
+    if (window)
+        window->PostMessage(B_QUIT_REQUESTED);
+    app->PostMessage(B_QUIT_REQUESTED);
+}

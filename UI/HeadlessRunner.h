@@ -1,0 +1,46 @@
+#pragma once
+
+// The headless mode: drives one browser window on the offscreen platform.
+// Loads the URL, waits until nothing is pending (no navigation waiting, no
+// download queued or running, no message or layout queued), performs each
+// click through HTMLFrame::Select and waits again, writes the page view as
+// a PNG of the requested size, and quits through the window's close, so
+// the singletons write their files as after a session with a display.
+
+#include "UI/CommandLine.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+class QTimer;
+class Velnor;
+class VNWindow;
+
+class HeadlessRunner : public QObject {
+    Q_OBJECT
+public:
+    HeadlessRunner(Velnor* app, const CommandLine& options);
+
+    // Opens the window and starts polling; Velnor::Run then runs the loop.
+    void Start();
+    // True when the window has nothing left to do.
+    static bool Idle(VNWindow* window);
+    // Renders the page view (its visible area) into a PNG file.
+    static bool WritePng(VNWindow* window, const char* path, double* milliseconds = nullptr);
+
+private:
+    void Poll();
+    void Finish(int code);
+
+    Velnor* app;   // not owned
+    CommandLine options;
+    QPointer<VNWindow> window;
+    QTimer* timer;
+    QElapsedTimer clock;
+    QElapsedTimer phase;
+    int idlePolls = 0;
+    size_t nextClick = 0;
+    bool scrolled = false;
+    bool done = false;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+// StatusBarView: one line of status text under the page ("StatusView"),
+// drawn at x 5 on baseline 13 over the panel colour.
+
+#include <QWidget>
+
+class StatusBarView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTextSize = 512;
+
+    explicit StatusBarView(QWidget* parent = nullptr);
+
+    // Copies at most 511 bytes of text and repaints; returns false (and does
+    // nothing) when text is null, empty or what the bar already shows.
+    bool SetText(const char* text);
+    const char* Text() const { return text; }
+    int Invalidations() const { return invalidations; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    char text[kTextSize] = {};
+    int invalidations = 0;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+// ToolBarView: the strip under the menu bar ("ToolBar") with the six picture
+// buttons (Back, Next, Stop, Reload, Home, Save), the location field and
+// the page icon at 3,5. Its background is composed from three tiles into one
+// image whenever the toolbar changes size (computeBitmap). It is also the
+// shelf for replicants: a button dragged from any toolbar and dropped here
+// is restored from its archive at the drop point.
+//
+// Pictures come from the Icons folder beside the executable.
+//
+// Thread: the GUI thread.
+
+#include "Platform/Core/SupportDefs.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class BBitmap;
+class BLooper;
+class ToolView;
+
+class ToolBarView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 33;
+
+    // looper is not kept: buttons post to the window they are in.
+    ToolBarView(BLooper* looper, QWidget* parent = nullptr);
+    ~ToolBarView() override;
+
+    // The composed background for the rectangle 0, 0, width, height (the
+    // tiles repeat to limit, then the joint, then the second tile). Returns
+    // the x of every tile drawn, in order (for tests and traces).
+    std::vector<int> computeBitmap(int width, int height);
+    const QImage* Background() const { return background.isNull() ? nullptr : &background; }
+
+    void SetDocumentIcon(const BBitmap* icon);   // not owned; null removes it
+    const BBitmap* DocumentIcon() const { return documentIcon; }
+    void SetEnabled(uint32 code, bool enabled);
+    // The first button carrying code, or null.
+    ToolView* Button(uint32 code) const;
+    const std::vector<ToolView*>& Buttons() const { return buttons; }
+    // Restores a button from its archive at x, y as a replicant; null when
+    // the archive is not a button's.
+    ToolView* AddReplicant(const class BMessage* archive, int x, int y);
+
+    // Tile widths as the composition reads them (bounds width, one less
+    // than the picture's width); test hook to compose without files.
+    void SetTiles(BBitmap* first, BBitmap* joint, BBitmap* second);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    std::vector<ToolView*> buttons;   // children, creation order
+    std::unique_ptr<BBitmap> tiles[3];
+    const BBitmap* documentIcon = nullptr;   // not owned
+    QImage background;
+};

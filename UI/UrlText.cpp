@@ -1,0 +1,137 @@
+#include "UI/UrlText.h"
+
+#include "Engine/Base/Trace.h"
+#include "Platform/Core/Looper.h"
+#include "UI/DropDownListWindow.h"
+#include "UI/UiCodes.h"
+#include "UI/UrlListView.h"
+
+#include <QKeyEvent>
+
+#include <cstring>
+
+UrlText::UrlText(QWidget* parent) : QLineEdit(parent)
+{
+    setObjectName("textview");
+    connect(this, &QLineEdit::textEdited, this, [this] { DisplayMatch(); });
+}
+
+UrlText::~UrlText()
+{
+    DiagOut("XXX ~UrlText() locking\n");
+    if (popup) {
+        DiagOut("XXX ~UrlText() quitting\n");
+        delete popup;
+        popup = nullptr;
+    }
+}
+
+void UrlText::AttachPopup(QWidget* window)
+{
+    if (popup)
+        return;
+    if (!window)
+        DiagOut("XXX could not open popup window\n");
+    popup = new DropDownListWindow(window);
+    list = popup->List();
+    list->SetTarget(this);
+}
+
+bool UrlText::PopupVisible() const { return popup && popup->isVisible(); }
+
+void UrlText::HidePopup()
+{
+    if (popup)
+        popup->hide();
+}
+
+void UrlText::DisplayMatch(bool forceShow)
+{
+    QByteArray t = text().toUtf8();
+    size_t n = std::min(size_t(t.size()), size_t(kTextBuffer - 1));
+    std::memcpy(buffer, t.constData(), n);
+    buffer[n] = '\0';
+    DiagOut("value = %s\n", buffer);
+    if (!list)
+        return;
+    int count = list->Match(buffer);
+    if (count > 0 && (isVisible() || forceShow))
+        popup->ShowUnder(this, count);
+    else
+        HidePopup();
+}
+
+void UrlText::TakeChoice(const char* choice)
+{
+    if (!choice)
+        return;
+    setText(QString::fromUtf8(choice));
+    Enter();
+}
+
+void UrlText::Enter()
+{
+    HidePopup();
+    if (list)
+        list->ClearSelection();
+    selectAll();
+    DiagOut("Action !!!\n");
+    if (auto* looper = dynamic_cast<BLooper*>(window()))
+        looper->PostMessage(ui::kEnterUrl);
+}
+
+void UrlText::Complete()
+{
+    const char* first = list ? list->FirstChoice() : nullptr;
+    if (!first || !first[0])
+        return;
+    setText(QString::fromUtf8(first));
+    setCursorPosition(int(text().size()));
+    deselect();
+}
+
+bool UrlText::event(QEvent* e)
+{
+    // Tab would move the focus before keyPressEvent sees it.
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Tab) {
+        Complete();
+        return true;
+    }
+    return QLineEdit::event(e);
+}
+
+void UrlText::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (PopupVisible() && list->Selection() >= 0)
+            setText(QString::fromUtf8(list->Choice(list->Selection())));
+        Enter();
+        return;
+    case Qt::Key_Escape:
+        HidePopup();
+        if (list)
+            list->ClearSelection();
+        return;
+    case Qt::Key_Down:
+        DiagOut("got down key\n");
+        if (!PopupVisible())
+            DisplayMatch(true);
+        if (list)
+            list->MoveSelection(1);
+        return;
+    case Qt::Key_Up:
+        if (list && PopupVisible())
+            list->MoveSelection(-1);
+        return;
+    default:
+        QLineEdit::keyPressEvent(e);
+    }
+}
+
+void UrlText::focusOutEvent(QFocusEvent* e)
+{
+    HidePopup();
+    QLineEdit::focusOutEvent(e);
+}

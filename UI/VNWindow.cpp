@@ -1,0 +1,622 @@
+#include "UI/VNWindow.h"
+
+#include "Engine/Base/Trace.h"
+#include "Engine/Browsing/History.h"
+#include "Engine/Html/DocFormater.h"
+#include "Engine/Loading/Cache.h"
+#include "Engine/Loading/Resource.h"
+#include "Engine/Loading/Url.h"
+#include "Platform/Core/Node.h"
+#include "Platform/Core/Path.h"
+#include "Prefs/Model/Pref.h"
+#include "UI/BookmarkMenu.h"
+#include "UI/HTMLView.h"
+#include "UI/HtmlScroll.h"
+#include "UI/LinkBarView.h"
+#include "UI/StatusBarView.h"
+#include "UI/ToolBarView.h"
+#include "UI/UiCodes.h"
+#include "UI/UrlText.h"
+#include "UI/Velnor.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QThread>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <string>
+
+#if __has_include("Prefs/Window/PrefWindow.h")
+#include "Prefs/Window/PrefWindow.h"
+#define VELNOR_HAVE_PREF_WINDOW 1
+#endif
+
+namespace {
+
+struct EncodingItem {
+    const char* label;
+    int32 encoding;
+};
+
+const EncodingItem kEncodings[] = {
+    {"Central European (ISO 8859-2)", 1},
+    {"Cyrillic (ISO 8859-5)", 4},
+    {"Cyrillic (KOI8-R)", 16},
+    {"Cyrillic (MS-DOS 866)", 18},
+    {"Cyrillic (Windows 1251)", 17},
+    {"Greek (ISO 8859-7)", 6},
+    {"Japanese (Auto Detect)", 13},
+    {"Japanese (Shift-JIS)", 11},
+    {"Japanese (EUC)", 12},
+    {"Unicode", 15},
+    {"Western (ISO 8859-1)", 0},
+    {"Western (Mac Roman)", 10},
+};
+
+QKeySequence Cmd(int key, bool shift = false)
+{
+    QKeyCombination combination(shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier, Qt::Key(key));
+    return QKeySequence(combination);
+}
+
+void TraceCode(const char* where, uint32 code)
+{
+    if (!TraceOn(ui::kTraceShell))
+        return;
+    char text[5];
+    FourCCMemoryOrder(code, text);
+    DiagErr("Message received %4s in %s\n", text, where);
+}
+
+}   // namespace
+
+VNWindow::VNWindow(const QRect& frame) : QMainWindow(nullptr), BQtLooper("VNWindow")
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Velnor");
+    setAcceptDrops(true);
+    setGeometry(frame);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    toolBar = new ToolBarView(this, central);
+    locationField = new UrlText(toolBar);
+    locationField->setGeometry(30, 5, 221, 22);
+    column->addWidget(toolBar);
+
+    int w = frame.width() > 15 ? frame.width() - 15 : 1;
+    int h = frame.height() > 100 ? frame.height() - 100 : 1;
+    pageView = new HTMLView(this, w, h);
+    scrollView = new HtmlScroll(pageView, central);
+    column->addWidget(scrollView, 1);
+
+    linkBar = new LinkBarView(central);
+    column->addWidget(linkBar);
+    statusBar = new StatusBarView(central);
+    column->addWidget(statusBar);
+    setCentralWidget(central);
+
+    BuildMenus();
+    locationField->AttachPopup(this);
+    pageView->setFocus();
+    pageView->SetStatusBarView(statusBar);
+    Run();
+    UpdateNavControls();
+}
+
+VNWindow::~VNWindow()
+{
+    // The looper stops before its children go: nothing may be dispatched to
+    // a half-destroyed window.
+    Quit();
+    // The page view (and with it the download worker, which posts to this
+    // looper) goes while the looper part still exists.
+    if (linkBar)
+        linkBar->AddLinkFromDocument(nullptr);
+    delete scrollView;
+    scrollView = nullptr;
+    pageView = nullptr;
+}
+
+QAction* VNWindow::AddItem(QMenu* menu, const char* label, BMessage* message, const QKeySequence& shortcut,
+    bool enabled)
+{
+    QAction* item = menu->addAction(QString::fromUtf8(label));
+    item->setData(int(itemMessages.size()));
+    itemMessages.emplace_back(message);
+    if (!shortcut.isEmpty())
+        item->setShortcut(shortcut);
+    item->setEnabled(enabled);
+    connect(item, &QAction::triggered, this, [this, item] {
+        const BMessage* m = ItemMessage(item);
+        if (!m)
+            return;
+        BMessage copy(*m);
+        copy.AddPointer("source", item);
+        PostMessage(&copy);
+    });
+    return item;
+}
+
+const BMessage* VNWindow::ItemMessage(QAction* item) const
+{
+    bool ok = false;
+    int index = item ? item->data().toInt(&ok) : -1;
+    if (!ok || index < 0 || size_t(index) >= itemMessages.size())
+        return nullptr;
+    return itemMessages[size_t(index)].get();
+}
+
+QAction* VNWindow::FindItem(uint32 code) const
+{
+    std::vector<QMenu*> menus;
+    for (QAction* top : menuBar()->actions())
+        if (top->menu())
+            menus.push_back(top->menu());
+    for (size_t i = 0; i < menus.size(); i++) {
+        for (QAction* item : menus[i]->actions()) {
+            if (item->menu()) {
+                menus.push_back(item->menu());
+                continue;
+            }
+            const BMessage* m = ItemMessage(item);
+            if (m && m->what == code)
+                return item;
+        }
+    }
+    return nullptr;
+}
+
+void VNWindow::BuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MenuBar");
+    auto msg = [](uint32 code) { return new BMessage(code); };
+
+    QMenu* file = bar->addMenu("File");
+    AddItem(file, "New", msg(ui::kNew), Cmd(Qt::Key_N));
+    AddItem(file, "Open Location...", msg(ui::kOpenLocation), Cmd(Qt::Key_L), false);
+    AddItem(file, "Open File...", msg(ui::kOpenFile), Cmd(Qt::Key_O), false);
+    file->addSeparator();
+    AddItem(file, "Save As", msg(ui::kSaveAs), Cmd(Qt::Key_S), false);
+    AddItem(file, "Close", msg(ui::kClose), Cmd(Qt::Key_W));
+    file->addSeparator();
+    AddItem(file, "Page Setup", msg(ui::kPageSetup), Cmd(Qt::Key_P, true), false);
+    AddItem(file, "Print", msg(ui::kPrint), Cmd(Qt::Key_P), false);
+    file->addSeparator();
+    AddItem(file, "About Velnor", msg(ui::kAbout), {}, false);
+    file->addSeparator();
+    AddItem(file, "Quit", msg(ui::kQuit), Cmd(Qt::Key_Q));
+
+    QMenu* edit = bar->addMenu("Edit");
+    AddItem(edit, "Find", msg(ui::kFind), Cmd(Qt::Key_F), false);
+    AddItem(edit, "Find Again", msg(ui::kFindAgain), Cmd(Qt::Key_G), false);
+    edit->addSeparator();
+    AddItem(edit, "Preferences...", msg(ui::kPreferences));
+
+    auto addBookmark = [this](QMenu* menu, const char* title, const char* url) {
+        auto* m = new BMessage(ui::kBookmark);
+        m->AddString("url", url);
+        AddItem(menu, title, m);
+    };
+
+    goMenu = bar->addMenu("Go");
+    AddItem(goMenu, "Back", msg(ui::kBack), Cmd(Qt::Key_Left));
+    AddItem(goMenu, "Forward", msg(ui::kForward), Cmd(Qt::Key_Right));
+    AddItem(goMenu, "Home", msg(ui::kHome), Cmd(Qt::Key_H));
+    AddItem(goMenu, "Search", msg(ui::kSearch), Cmd(Qt::Key_S, true));
+    goMenu->addSeparator();
+    BuildBookmarkMenu(goMenu, HostPath(ui::kHistoryFolder).c_str(), addBookmark);
+
+    bookmarksMenu = bar->addMenu("Bookmarks");
+    AddItem(bookmarksMenu, "Add to Bookmarks", msg(ui::kAddBookmark), Cmd(Qt::Key_B), false);
+    AddItem(bookmarksMenu, "Show Bookmarks", msg(ui::kShowBookmarks));
+    bookmarksMenu->addSeparator();
+    BuildBookmarkMenu(bookmarksMenu, HostPath(ui::kBookmarksFolder).c_str(), addBookmark);
+
+    QMenu* view = bar->addMenu("View");
+    AddItem(view, "Full Screen", msg(ui::kFullScreen));
+    view->addSeparator();
+    AddItem(view, "Download Window", msg(ui::kDownloadWindow), Cmd(Qt::Key_D, true), false);
+    view->addSeparator();
+    AddItem(view, "Show HTML", msg(ui::kShowHtml), Cmd(Qt::Key_H, true), false);
+    AddItem(view, "Reload Page", msg(ui::kReload), Cmd(Qt::Key_R));
+    view->addSeparator();
+    encodingMenu = view->addMenu("Document Encoding");
+    AddItem(encodingMenu, "Auto Detect", msg(ui::kAutoDetect), {}, false);
+    encodingMenu->addSeparator();
+    for (const EncodingItem& e : kEncodings) {
+        auto* m = new BMessage(ui::kSetEncoding);
+        m->AddInt32("encoding", e.encoding);
+        QAction* item = AddItem(encodingMenu, e.label, m);
+        item->setCheckable(true);
+        item->setChecked(e.encoding == Pref::Default.Encoding());
+    }
+
+    QMenu* debug = bar->addMenu("Debug");
+    debugItems[0] = AddItem(debug, "Force table borders", msg(ui::kForceTableBorders));
+    debugItems[1] = AddItem(debug, "Export HTML to FWT file", msg(ui::kExportFwt));
+    debugItems[2] = AddItem(debug, "No table background color", msg(ui::kNoTableBackground));
+    for (QAction* item : debugItems)
+        item->setCheckable(true);
+    debugItems[0]->setChecked(TraceOn(ui::kTraceTableBorders));
+    debugItems[1]->setChecked(TraceOn(ui::kTraceExportFwt));
+    debugItems[2]->setChecked(!TraceOn(ui::kTraceBackgrounds));
+}
+
+void VNWindow::SetUrl(const char* url)
+{
+    // Widgets belong to the GUI thread: from elsewhere the request travels
+    // as a message.
+    if (QThread::currentThread() != QObject::thread()) {
+        BMessage m(ui::kBookmark);
+        m.AddString("url", url ? url : "");
+        PostMessage(&m);
+        return;
+    }
+    if (!Lock())
+        return;
+    pageView->SetUrl(url);
+    Unlock();
+}
+
+void VNWindow::Load(const char* location) { SetUrl(location); }
+
+const char* VNWindow::LocationText()
+{
+    locationCopy = locationField->text().toUtf8();
+    return locationCopy.constData();
+}
+
+void VNWindow::UpdateNavControls()
+{
+    bool back = History::history.HasBack();
+    bool forward = History::history.HasForward();
+    DiagErr("*** Updating nav.controls: Back (%u), Fwd (%u)\n", unsigned(back), unsigned(forward));
+    toolBar->SetEnabled(ui::kBack, back);
+    toolBar->SetEnabled(ui::kForward, forward);
+    if (QAction* item = FindItem(ui::kBack))
+        item->setEnabled(back);
+    if (QAction* item = FindItem(ui::kForward))
+        item->setEnabled(forward);
+}
+
+void VNWindow::UrlChanged(const char* url)
+{
+    locationField->setText(QString::fromUtf8(url ? url : ""));
+    locationField->setCursorPosition(0);
+    if (linkBar) {
+        linkBar->AddLinkFromDocument(&pageView->GetDocument());
+        linkBar->update();
+    }
+    DiagErr("Url changed to %s\n", url ? url : "");
+    toolBar->SetDocumentIcon(pageView->GetDocument().icon);
+    // A page is shown: it can be saved.
+    toolBar->SetEnabled(ui::kSave, true);
+}
+
+void VNWindow::IsDownloading(bool downloading) { toolBar->SetEnabled(ui::kStop, downloading); }
+
+uint32 VNWindow::SetEncoding(uint32 encoding)
+{
+    if (!pageView)
+        return 0;
+    uint32 previous = pageView->SourceEncoding();
+    pageView->SetSourceEncoding(encoding);
+    Load(LocationText());
+    Pref::Default.SetEncoding(int(encoding));
+    return previous;
+}
+
+void VNWindow::FullScreen()
+{
+    if (!fullScreen) {
+        savedFrame = geometry();
+        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        QRect area = s ? s->geometry() : QRect(0, 0, 800, 600);
+        showFullScreen();
+        setGeometry(area);
+    } else {
+        showNormal();
+        setGeometry(savedFrame);
+    }
+    fullScreen = !fullScreen;
+}
+
+bool VNWindow::QuitRequested()
+{
+    if (closing)
+        return true;
+    Velnor* app = Velnor::Instance();
+    // This window and its location pop-up are the last two.
+    if (app && app->CountWindows() <= 2)
+        app->PostMessage(ui::kQuit);
+    closing = true;
+    // The window closes once the current message is handled.
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void VNWindow::closeEvent(QCloseEvent* event)
+{
+    if (!closing) {
+        Velnor* app = Velnor::Instance();
+        if (app && app->CountWindows() <= 2)
+            app->PostMessage(ui::kQuit);
+        closing = true;
+    }
+    locationField->HidePopup();
+    event->accept();
+}
+
+void VNWindow::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case ui::kBack:
+        if (History::history.HasBack()) {
+            DiagOut("######## Going back\n");
+            pageView->Back();
+            UpdateNavControls();
+        } else {
+            DiagOut("######## No history to go back\n");
+        }
+        break;
+    case ui::kHome:
+        Load(Pref::Default.HomePage());
+        UpdateNavControls();
+        break;
+    case ui::kForward:
+        pageView->Forward();
+        UpdateNavControls();
+        break;
+    case ui::kReloadButton:
+    case ui::kReload:
+        Cache::cache.ClearAll();
+        Load(LocationText());
+        break;
+    case ui::kCurrentUrl: {
+        const char* url = nullptr;
+        if (message->FindString("URL", &url) == B_OK)
+            UrlChanged(url);
+        UpdateNavControls();
+        break;
+    }
+    case ui::kDropData:
+    case ui::kDropMime:
+        HandleDrop(message);
+        break;
+    case ui::kExportFwt:
+        enableTrace.fetch_xor(ui::kTraceExportFwt);
+        debugItems[1]->setChecked(TraceOn(ui::kTraceExportFwt));
+        break;
+    case ui::kEnterUrl: {
+        const char* text = LocationText();
+        DiagErr("User asks %s\n", text);
+        Load(text);
+        UpdateNavControls();
+        break;
+    }
+    case ui::kFontsChanged:
+        pageView->SetSourceEncoding(pageView->SourceEncoding());
+        Load(LocationText());
+        break;
+    case ui::kNoTableBackground:
+        enableTrace.fetch_xor(ui::kTraceBackgrounds);
+        debugItems[2]->setChecked(!TraceOn(ui::kTraceBackgrounds));
+        pageView->Refresh();
+        break;
+    case ui::kDownloaded:
+        DownloadEnded(message);
+        break;
+    case ui::kForceTableBorders:
+        enableTrace.fetch_xor(ui::kTraceTableBorders);
+        debugItems[0]->setChecked(TraceOn(ui::kTraceTableBorders));
+        pageView->Refresh();
+        break;
+    case ui::kAbout:
+        DiagErr("about VNWindow\n");
+        break;
+    case ui::kBookmark: {
+        const char* url = nullptr;
+        if (message->FindString("url", &url) == B_OK && url) {
+            Load(url);
+            UpdateNavControls();
+        }
+        break;
+    }
+    case ui::kShowBookmarks: {
+        std::string folder = HostPath(ui::kBookmarksFolder);
+        create_directory(folder.c_str(), 0755);
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder))))
+            DiagErr("VNWindow: no file manager opened %s\n", folder.c_str());
+        break;
+    }
+    case ui::kPreferences:
+#ifdef VELNOR_HAVE_PREF_WINDOW
+        (new PrefWindow())->show();
+#else
+        DiagErr("VNWindow: the preferences window is not part of this build\n");
+#endif
+        break;
+    case ui::kClose:
+        PostMessage(B_QUIT_REQUESTED);
+        break;
+    case ui::kNew: {
+        auto* w = new VNWindow(geometry().translated(30, 30));
+        w->show();
+        break;
+    }
+    case ui::kSearch:
+        Load(Pref::Default.SearchPage());
+        UpdateNavControls();
+        break;
+    case ui::kSetEncoding: {
+        int32 encoding;
+        if (message->FindInt32("encoding", &encoding) == B_OK)
+            SetEncoding(uint32(encoding));
+        void* source = nullptr;
+        if (message->FindPointer("source", &source) == B_OK && source) {
+            auto* chosen = static_cast<QAction*>(source);
+            for (QAction* item : encodingMenu->actions())
+                if (item != chosen && item->isChecked())
+                    item->setChecked(false);
+            chosen->setChecked(true);
+        }
+        break;
+    }
+    case ui::kFullScreen:
+        FullScreen();
+        break;
+    case ui::kStop:
+        pageView->Stop();
+        statusBar->SetText("Stopped");
+        break;
+    case ui::kSave:
+        SavePage();
+        break;
+    default:
+        TraceCode("VN Window", message->what);
+        BQtLooper::MessageReceived(message);
+        break;
+    }
+}
+
+void VNWindow::DownloadEnded(BMessage* message)
+{
+    if (TraceOn(ui::kTraceShell))
+        DiagOut("######## Message REFORMAT received in VN Window\n");
+    pageView->CheckUrl();
+    bool reformat = false;
+    if (message->FindBool("reformat", &reformat) != B_OK)
+        reformat = false;
+    if (reformat)
+        pageView->Refresh();
+    else
+        pageView->Redraw();
+    // The page awaited is no longer being fetched and did not arrive: the
+    // download failed. The page shown stays; the status bar says why.
+    const char* pending = pageView->PendingLocation();
+    const char* reason = nullptr;
+    bool never = pageView->PendingCannotArrive(&reason);
+    if (pending && (never || Cache::cache.StateOf(pending) != Cache::kPending)) {
+        std::string failed = pending;
+        std::string text;
+        if (!never)
+            reason = nullptr;
+        if (!reason && message->FindString("reason", &reason) != B_OK)
+            reason = nullptr;
+        if (reason && reason[0])
+            text = std::string("Could not load ") + failed + ": " + reason;
+        else
+            text = std::string("Could not load ") + failed;
+        pageView->Stop();
+        statusBar->SetText(text.c_str());
+        DiagErr("%s\n", text.c_str());
+    }
+}
+
+void VNWindow::SavePage()
+{
+    Resource* r = pageView->PageResource();
+    const Url* url = pageView->GetDocument().url.get();
+    if (!r || !url) {
+        statusBar->SetText("Nothing to save");
+        return;
+    }
+    std::string dir = HostPath(Pref::Default.DownloadDirectory() ? Pref::Default.DownloadDirectory() : "/boot/home/");
+    create_directory(dir.c_str(), 0755);
+    std::string leaf = url->File();
+    size_t q = leaf.find_first_of("?#");
+    if (q != std::string::npos)
+        leaf.erase(q);
+    size_t slash = leaf.rfind('/');
+    if (slash != std::string::npos)
+        leaf.erase(0, slash + 1);
+    if (leaf.empty() || leaf == "." || leaf == "..")
+        leaf = "index.html";
+    std::string path = dir + (dir.empty() || dir.back() != '/' ? "/" : "") + leaf;
+    bool ok = false;
+    if (r->Data()) {
+        ok = r->SaveToFile(path.c_str());
+    } else if (const char* file = r->CachedFile()) {
+        QFile::remove(QString::fromStdString(path));
+        ok = QFile::copy(QString::fromUtf8(file), QString::fromStdString(path));
+    }
+    std::string text = (ok ? "Saved to " : "Could not save to ") + path;
+    statusBar->SetText(text.c_str());
+    DiagErr("%s\n", text.c_str());
+}
+
+void VNWindow::HandleDrop(BMessage* message)
+{
+    const char* name = nullptr;
+    type_code type = 0;
+    for (int32 i = 0; message->GetInfo(B_ANY_TYPE, i, &name, &type) == B_OK; i++)
+        DiagErr("Data message : %s type %x\n", name, unsigned(type));
+    const char* url = nullptr;
+    entry_ref ref;
+    if (message->FindString("be:url", &url) == B_OK && url) {
+        DiagErr("Drag&drop url %s\n", url);
+        locationField->setText(QString::fromUtf8(url));
+        Load(url);
+    } else if (message->FindRef("refs", &ref) == B_OK) {
+        DiagErr("Drag&drop File %s\n", ref.Leaf().c_str());
+        BNode node(ref.Path());
+        std::vector<std::string> names;
+        node.GetAttrNames(&names);
+        for (const std::string& n : names)
+            DiagErr("> Attr name: %s\n", n.c_str());
+        std::string target;
+        std::string title;
+        char buffer[257];
+        ssize_t n = node.ReadAttr("META:url", B_STRING_TYPE, 0, buffer, 256);
+        if (n > 0) {
+            buffer[n] = '\0';
+            target = buffer;
+        } else if (ReadBookmark(ref.Path(), &target, &title)) {
+            // A desktop link file.
+        }
+        if (!target.empty()) {
+            DiagErr("> Attr name: %s\n", target.c_str());
+            locationField->setText(QString::fromStdString(target));
+            Load(target.c_str());
+        }
+    }
+    UpdateNavControls();
+}
+
+void VNWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void VNWindow::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    BMessage drop(ui::kDropMime);
+    for (const QUrl& u : data->urls()) {
+        if (u.isLocalFile()) {
+            entry_ref ref(u.toLocalFile().toUtf8().constData());
+            drop.AddRef("refs", &ref);
+        } else {
+            drop.AddString("be:url", u.toString().toUtf8().constData());
+        }
+    }
+    if (data->urls().isEmpty() && data->hasText())
+        drop.AddString("be:url", data->text().trimmed().toUtf8().constData());
+    event->acceptProposedAction();
+    PostMessage(&drop);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// VNWindow: one browser window. A main window with the menu bar, the
+// toolbar carrying the location field, the page view in its scroll view,
+// the link bar and the status bar; and the looper the page's frame and its
+// download worker post to ('CURL', 'ULDD'). Menu items and toolbar buttons
+// post their messages to it; MessageReceived runs on the GUI thread with
+// the window locked.
+//
+// Closing: QuitRequested always agrees; when at most two windows of the
+// application remain (this one and its location pop-up) it posts '_QRQ'
+// to the application, which ends the process.
+
+#include "Platform/Core/Message.h"
+#include "Platform/Core/QtLooper.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <vector>
+
+class HTMLView;
+class HtmlScroll;
+class LinkBarView;
+class QAction;
+class QMenu;
+class StatusBarView;
+class ToolBarView;
+class UrlText;
+
+class VNWindow : public QMainWindow, public BQtLooper {
+    Q_OBJECT
+public:
+    // frame: the window's geometry on the screen. The window is not shown.
+    explicit VNWindow(const QRect& frame);
+    ~VNWindow() override;
+
+    // Loads url in the page under the window's lock; from a thread other
+    // than the GUI thread the request is posted to the window.
+    void SetUrl(const char* url);
+    void UpdateNavControls();
+    void UrlChanged(const char* url);
+    void IsDownloading(bool downloading);
+    // Returns the previous source encoding.
+    uint32 SetEncoding(uint32 encoding);
+    void FullScreen();
+    bool IsFullScreen() const { return fullScreen; }
+    bool QuitRequested() override;
+    void MessageReceived(BMessage* message) override;
+
+    HTMLView* PageView() const { return pageView; }
+    ToolBarView* ToolBar() const { return toolBar; }
+    UrlText* LocationField() const { return locationField; }
+    StatusBarView* StatusBar() const { return statusBar; }
+    LinkBarView* LinkBar() const { return linkBar; }
+    // The first menu item whose message has the code, or null.
+    QAction* FindItem(uint32 code) const;
+    // The message of a menu item (null for separators and submenus).
+    const BMessage* ItemMessage(QAction* item) const;
+    QMenu* EncodingMenu() const { return encodingMenu; }
+    QMenu* GoMenu() const { return goMenu; }
+    QMenu* BookmarksMenu() const { return bookmarksMenu; }
+    QAction* DebugItem(int index) const { return debugItems[index]; }
+    bool IsClosing() const { return closing; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildMenus();
+    QAction* AddItem(QMenu* menu, const char* label, BMessage* message, const QKeySequence& shortcut = {},
+        bool enabled = true);
+    void Load(const char* location);
+    const char* LocationText();
+    void HandleDrop(BMessage* message);
+    void DownloadEnded(BMessage* message);
+    void SavePage();
+
+    bool fullScreen = false;
+    QRect savedFrame;            // invalid until the first entry
+    bool closing = false;
+    ToolBarView* toolBar = nullptr;
+    UrlText* locationField = nullptr;
+    HTMLView* pageView = nullptr;
+    HtmlScroll* scrollView = nullptr;
+    StatusBarView* statusBar = nullptr;
+    LinkBarView* linkBar = nullptr;
+    QMenu* encodingMenu = nullptr;
+    QMenu* goMenu = nullptr;
+    QMenu* bookmarksMenu = nullptr;
+    QAction* debugItems[3] = {};
+    // The message of every menu item, indexed by the item's data.
+    std::vector<std::unique_ptr<BMessage>> itemMessages;
+    QByteArray locationCopy;
+};

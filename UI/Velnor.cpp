@@ -1,0 +1,175 @@
+#include "UI/Velnor.h"
+
+#include "Engine/Base/Trace.h"
+#include "Engine/Loading/Singletons.h"
+#include "Platform/Core/Node.h"
+#include "Platform/Core/Path.h"
+#include "Prefs/Model/Pref.h"
+#include "UI/Alert.h"
+#include "UI/BookmarkMenu.h"
+#include "UI/DropDownListWindow.h"
+#include "UI/UiCodes.h"
+#include "UI/VNWindow.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+Velnor* theApp = nullptr;
+// The home page a fresh settings file holds.
+constexpr const char* kDefaultHomePage = "http://velnor.example.org/";
+}
+
+const QRect Velnor::kWindowFrame(QPoint(10, 30), QPoint(610, 430));
+
+Velnor::Velnor(const char* url) : BQtLooper("Velnor")
+{
+    theApp = this;
+    StartSingletons();
+    BQtLooper::Run();
+    if (url)
+        CreateWindow(url);
+}
+
+Velnor::~Velnor()
+{
+    Quit();
+    if (theApp == this)
+        theApp = nullptr;
+}
+
+Velnor* Velnor::Instance() { return theApp; }
+
+VNWindow* Velnor::CreateWindow(const char* url)
+{
+    auto* w = new VNWindow(kWindowFrame);
+    w->show();
+    if (url)
+        w->SetUrl(url);
+    return w;
+}
+
+std::string Velnor::StartPage()
+{
+    const char* home = Pref::Default.HomePage();
+    const char* dir = Pref::Default.AppDir();
+    if ((!home || std::strcmp(home, kDefaultHomePage) == 0) && dir) {
+        BPath demo(dir, "../share/demo/index.html");
+        if (demo.InitCheck() == B_OK && QFileInfo::exists(demo.Path()))
+            return std::string("file://") + demo.Path();
+    }
+    return home ? home : "";
+}
+
+void Velnor::ReadyToRun()
+{
+    bool any = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<VNWindow*>(w))
+            any = true;
+    if (!any)
+        CreateWindow(StartPage().c_str());
+}
+
+void Velnor::RefsReceived(BMessage* message)
+{
+    entry_ref ref;
+    for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++) {
+        char type[256] = {};
+        get_mime_type(ref.Path(), type, sizeof type);
+        if (std::strcmp(type, "application/x-vnd.Be-bookmark") == 0) {
+            BNode node(ref.Path());
+            char url[256];
+            ssize_t n = node.ReadAttr("META:url", B_STRING_TYPE, 0, url, 255);
+            if (n > 0) {
+                url[n] = '\0';
+                CreateWindow(url);
+            }
+            continue;
+        }
+        if (std::strcmp(type, "text/html") == 0) {
+            BPath abs(ref.Path());
+            std::string url = std::string("file://") + (abs.Path() ? abs.Path() : ref.Path());
+            CreateWindow(url.c_str());
+            continue;
+        }
+        // Desktops store web bookmarks as link files.
+        std::string url;
+        std::string title;
+        if (ReadBookmark(ref.Path(), &url, &title)) {
+            CreateWindow(url.c_str());
+            continue;
+        }
+        char text[512];
+        std::snprintf(text, sizeof text, "Velnor was unable to handle '%s' (unknown type)", ref.Leaf().c_str());
+        ShowAlert(text, "Velnor", "Ok");
+    }
+}
+
+void Velnor::MessageReceived(BMessage* message)
+{
+    if (message->what == ui::kAbout) {
+        DiagErr("about\n");
+        return;
+    }
+    if (message->what == ui::kRefsReceived) {
+        RefsReceived(message);
+        return;
+    }
+    char text[5];
+    FourCCMemoryOrder(message->what, text);
+    DiagErr("Message received %4s in app\n", text);
+    BQtLooper::MessageReceived(message);
+}
+
+bool Velnor::QuitRequested()
+{
+    quitRequests++;
+    // Every window still open is asked to close as well.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<VNWindow*>(w); window && !window->IsClosing())
+            window->close();
+    if (QCoreApplication::instance())
+        QCoreApplication::exit(exitCode);
+    return true;
+}
+
+int Velnor::CountWindows() const
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<VNWindow*>(w)) {
+            if (!window->IsClosing())
+                n++;
+        } else if (auto* popup = qobject_cast<DropDownListWindow*>(w)) {
+            auto* owner = qobject_cast<VNWindow*>(popup->Owner());
+            if (owner && !owner->IsClosing())
+                n++;
+        } else if (w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) {
+            n++;
+        }
+    }
+    return n;
+}
+
+int Velnor::Run(int code)
+{
+    exitCode = code;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] { ReadyToRun(); });
+    int result = QCoreApplication::exec();
+    // Windows closed by the quit are deleted now, stopping their download
+    // workers, before the singletons write their files.
+    QList<QPointer<VNWindow>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<VNWindow*>(w))
+            windows.append(window);
+    for (const QPointer<VNWindow>& w : windows)
+        delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    StopSingletons();
+    return result;
+}

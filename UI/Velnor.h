@@ -1,0 +1,60 @@
+#pragma once
+
+// Velnor: the application object. Starts the process-wide singletons,
+// opens browser windows (for the initial URL, for files handed over, or on
+// the home page when nothing else opened one) and runs the Qt event loop
+// until the last browser window posts '_QRQ'. Its own messages are handled
+// on the GUI thread like a window's.
+//
+// The QApplication is made by the entry point before this object (Qt needs
+// it before any widget) and outlives it.
+
+#include "Platform/Core/QtLooper.h"
+
+#include <QObject>
+#include <QRect>
+
+#include <string>
+
+class VNWindow;
+
+class Velnor : public QObject, public BQtLooper {
+    Q_OBJECT
+public:
+    static constexpr const char* kSignature = "application/x-vnd.Velnor";
+    static const QRect kWindowFrame;   // left 10, top 30, right 610, bottom 430
+
+    // url may be null: no window before the loop runs.
+    explicit Velnor(const char* url);
+    ~Velnor() override;
+
+    // The running application, or null.
+    static Velnor* Instance();
+
+    VNWindow* CreateWindow(const char* url);
+    // Opens the start page when no window exists.
+    void ReadyToRun();
+    // Opens each file of "refs": bookmark files by their URL, HTML files as
+    // file:// URLs; any other file gets an alert.
+    void RefsReceived(BMessage* message);
+    void MessageReceived(BMessage* message) override;
+    bool QuitRequested() override;
+
+    // Browser windows still open (not closing) and their location pop-ups,
+    // plus any other window shown (the preferences window).
+    int CountWindows() const;
+    // Runs ReadyToRun and the event loop, then closes what remains and
+    // writes the singletons' files. Returns the loop's exit code.
+    int Run(int exitCode = 0);
+    int QuitRequests() const { return quitRequests; }
+    // Set by the headless runner: what exec should return.
+    void SetExitCode(int code) { exitCode = code; }
+
+    // What ReadyToRun opens: the demo page shipped beside the executable
+    // while the home page is still the built-in default, else the home page.
+    static std::string StartPage();
+
+private:
+    int quitRequests = 0;
+    int exitCode = 0;
+};

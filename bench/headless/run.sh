@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Measures the headless browser as whole processes: start to PNG for text
+# pages of 100 KB, 1 MB and 10 MB, and one redraw after scrolling the 10 MB
+# page. Prints the median of RUNS runs (default 5) and the peak memory.
+#
+#   bench/headless/run.sh [BUILD_DIR]      (default: build)
+#
+# Pages come from the benchmark page generator when it is built, else from
+# a small generator below.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build}"
+runs="${RUNS:-5}"
+velnor="$build/velnor"
+[ -x "$velnor" ] || { echo "no $velnor: build first" >&2; exit 2; }
+
+work="$(mktemp -d /tmp/velnor-bench.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME"
+
+make_page() {   # bytes file
+    if [ -x "$build/bench/page_generator" ]; then
+        "$build/bench/page_generator" text "$1" > "$2"
+    else
+        python3 - "$1" "$2" <<'PY'
+import random, sys
+size, path = int(sys.argv[1]), sys.argv[2]
+rng = random.Random(1)
+words = "the browser lays out text runs in lines and wraps them between words of every paragraph".split()
+out = ["<html><head><title>bench</title></head><body>"]
+n = 0
+while n < size:
+    p = "<p>" + " ".join(rng.choice(words) for _ in range(60)) + "</p>\n"
+    out.append(p); n += len(p)
+out.append("</body></html>\n")
+open(path, "w").write("".join(out))
+PY
+    fi
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+for spec in 100K:102400 1M:1048576 10M:10485760; do
+    name="${spec%%:*}"; bytes="${spec##*:}"
+    make_page "$bytes" "$work/$name.html"
+done
+
+printf '%-8s %12s %12s %14s\n' page bytes "median ms" "peak RSS MB"
+for name in 100K 1M 10M; do
+    page="$work/$name.html"
+    times=()
+    peak=0
+    for _ in $(seq "$runs"); do
+        start=$(date +%s%N)
+        /usr/bin/time -f '%M' -o "$work/rss" "$velnor" --render "$work/$name.png" "file://$page" \
+            >/dev/null 2>"$work/err" || { echo "run failed:"; tail -5 "$work/err"; exit 1; }
+        end=$(date +%s%N)
+        times+=($(( (end - start) / 1000000 )))
+        rss=$(tail -1 "$work/rss")
+        [ "$rss" -gt "$peak" ] && peak=$rss
+    done
+    med=$(printf '%s\n' "${times[@]}" | median)
+    printf '%-8s %12s %12s %14s\n' "$name" "$(stat -c %s "$page")" "$med" "$((peak / 1024))"
+done
+
+# Scroll-and-redraw: the page drawn at the top, scrolled half way down and
+# its visible area drawn again; the runner times that second drawing.
+page="$work/10M.html"
+redraws=()
+for _ in $(seq "$runs"); do
+    "$velnor" --render "$work/scroll.png" --timing --scroll 780000 "file://$page" >/dev/null 2>"$work/err"
+    ms=$(grep -o 'redraw after scroll [0-9.]*' "$work/err" | awk '{print $4}')
+    redraws+=("$ms")
+done
+echo "redraw after scrolling the 10M page: median $(printf '%s\n' "${redraws[@]}" | median) ms"
+grep 'timing:' "$work/err" | sed 's/^/  last run: /'

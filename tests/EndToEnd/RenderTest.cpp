@@ -1,0 +1,294 @@
+// The real binary, headless: pages rendered to PNG and checked by pixels,
+// exit statuses, clicks, and a local server that never answers.
+#include "tests/Support/TestHttpServer.h"
+#include "tests/Support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QDir>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ProcessRun {
+    int exitCode = -1;
+    bool finished = false;
+    std::string out;
+    std::string err;
+};
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeTempDir("velnor-e2e");
+        ASSERT_FALSE(dir.empty());
+        config = dir + "/config";
+        ASSERT_EQ(QDir().mkpath(QString::fromStdString(config)), true);
+    }
+
+    // Runs build/velnor with args; the event loop keeps turning meanwhile
+    // (for servers living in this process).
+    ProcessRun Velnor(const QStringList& args, int ms = 30000)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+        env.remove("QT_QPA_PLATFORM");   // the binary chooses offscreen itself
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromStdString(dir));
+        p.start(QString(VELNOR_BINARY_DIR) + "/velnor", args);
+        ProcessRun r;
+        if (!p.waitForStarted(5000))
+            return r;
+        QElapsedTimer t;
+        t.start();
+        while (!p.waitForFinished(20)) {
+            QCoreApplication::processEvents();
+            if (t.elapsed() > ms) {
+                p.kill();
+                p.waitForFinished();
+                return r;
+            }
+        }
+        r.finished = true;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput().toStdString();
+        r.err = p.readAllStandardError().toStdString();
+        return r;
+    }
+
+    std::string Page(const char* name, const std::string& html)
+    {
+        std::string path = dir + "/" + name;
+        std::ofstream(path) << html;
+        return "file://" + path;
+    }
+
+    static int Count(const QImage& image, const std::function<bool(QRgb)>& match)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); y++)
+            for (int x = 0; x < image.width(); x++)
+                n += match(image.pixel(x, y));
+        return n;
+    }
+    static bool Dark(QRgb c) { return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100; }
+    static bool LinkBlue(QRgb c) { return qBlue(c) > 180 && qRed(c) < 90 && qGreen(c) < 90; }
+    // Rows in which at least min pixels are dark.
+    static std::vector<int> DarkRows(const QImage& image, int min)
+    {
+        std::vector<int> rows;
+        for (int y = 0; y < image.height(); y++) {
+            int n = 0;
+            for (int x = 0; x < image.width(); x++)
+                n += Dark(image.pixel(x, y));
+            if (n >= min)
+                rows.push_back(y);
+        }
+        return rows;
+    }
+
+    std::string dir;
+    std::string config;
+};
+
+const char* const kPage =
+    "<html><body><p>Plain words drawn in black on the page.</p>"
+    "<p><a href=\"second.html\">a link in the link colour</a></p>"
+    "<hr><p>After the rule.</p></body></html>";
+
+}   // namespace
+
+TEST_F(RenderTest, TextLinkAndRuleReachThePicture)
+{
+    std::string url = Page("page.html", kPage);
+    std::string png = dir + "/out.png";
+    ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--size", "400x300", QString::fromStdString(url)});
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 400);
+    EXPECT_EQ(image.height(), 300);
+    EXPECT_GT(Count(image, Dark), 100) << "text drawn";
+    EXPECT_GT(Count(image, LinkBlue), 20) << "link colour";
+    // The rule: two long dark rows three pixels apart (its outline), the
+    // rows between them open in the middle.
+    std::vector<int> rows = DarkRows(image, 300);
+    ASSERT_GE(rows.size(), 2u) << "rule outline";
+    EXPECT_EQ(rows.back() - rows.front(), 3);
+    int middle = (rows.front() + rows.back()) / 2;
+    EXPECT_FALSE(Dark(image.pixel(200, middle)));
+}
+
+TEST_F(RenderTest, ClickFollowsTheLink)
+{
+    Page("second.html", "<html><body><p>Second page without links.</p><hr></body></html>");
+    std::string url = Page("first.html", "<html><body><a href=\"second.html\">follow this link to the second page</a></body></html>");
+    std::string before = dir + "/before.png";
+    std::string after = dir + "/after.png";
+    ProcessRun r1 = Velnor({"--render", QString::fromStdString(before), "--size", "400x200", QString::fromStdString(url)});
+    ASSERT_EQ(r1.exitCode, 0) << r1.err;
+    QImage first(QString::fromStdString(before));
+    if (Count(first, LinkBlue) == 0)
+        GTEST_SKIP() << "no link drawn: the HTML reader is not in this build";
+    ProcessRun r2 = Velnor({"--render", QString::fromStdString(after), "--size", "400x200", "--click", "20,6",
+        QString::fromStdString(url)});
+    ASSERT_EQ(r2.exitCode, 0) << r2.err;
+    QImage second(QString::fromStdString(after));
+    EXPECT_EQ(Count(second, LinkBlue), 0) << "the second page shows";
+    EXPECT_GT(Count(second, Dark), 50);
+}
+
+TEST_F(RenderTest, ExitStatuses)
+{
+    const struct {
+        QStringList args;
+        int status;
+    } kCases[] = {
+        {{"--help"}, 0},
+        {{"--version"}, 0},
+        {{"--render"}, 2},
+        {{"--render", "x.png"}, 2},
+        {{"--render", "x.png", "--size", "axb", "file:///x"}, 2},
+        {{"--render", "x.png", "--pref", "_noSuchKey=1", "file:///x"}, 2},
+        {{"--nonsense"}, 2},
+    };
+    for (auto& c : kCases) {
+        SCOPED_TRACE(c.args.join(" ").toStdString());
+        ProcessRun r = Velnor(c.args);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, c.status);
+    }
+    ProcessRun help = Velnor({"--help"});
+    EXPECT_NE(help.out.find("--render OUT.png"), std::string::npos);
+    EXPECT_NE(Velnor({"--version"}).out.find("Velnor"), std::string::npos);
+}
+
+TEST_F(RenderTest, MissingFileRendersAndSaysWhy)
+{
+    std::string png = dir + "/missing.png";
+    ProcessRun r = Velnor({"--render", QString::fromStdString(png), "file://" + QString::fromStdString(dir) + "/none.html"});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Could not load"), std::string::npos) << r.err;
+    QImage image(QString::fromStdString(png));
+    EXPECT_EQ(image.size(), QSize(800, 600));
+}
+
+TEST_F(RenderTest, SilentServerTimesOut)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress("127.0.0.1"), 0));
+    std::vector<QTcpSocket*> held;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = server.nextPendingConnection())
+            held.push_back(s);
+    });
+    // The connection is let go after the time-out, so the worker returns
+    // and the browser can quit.
+    QString url = QString("http://127.0.0.1:%1/slow.html").arg(server.serverPort());
+    std::string png = dir + "/slow.png";
+    QTimer::singleShot(2500, [&] {
+        for (QTcpSocket* s : held)
+            s->abort();
+        server.close();
+    });
+    ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--timeout", "1", url}, 30000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("timed out"), std::string::npos);
+}
+
+TEST_F(RenderTest, SettingsAreWrittenAtExit)
+{
+    std::string url = Page("p.html", "<p>x</p>");
+    ProcessRun r = Velnor({"--render", QString::fromStdString(dir + "/p.png"), "--pref", "_homePage=http://127.0.0.1:9/home",
+        QString::fromStdString(url)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream settings(config + "/Velnor/Velnor", std::ios::binary);
+    ASSERT_TRUE(settings.good());
+    std::string bytes((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("http://127.0.0.1:9/home"), std::string::npos);
+}
+
+TEST_F(RenderTest, HttpPageBehindARedirectRenders)
+{
+    TestHttpServer server;
+    server.Route("/start", TestHttpResponse::Redirect(302, "/site/page.html"));
+    server.Route("/site/page.html",
+        TestHttpResponse::Length("<html><body><p>Served over HTTP after a redirect.</p>"
+                                 "<p><img src=\"pic.png\" width=\"20\" height=\"20\"> an image</p></body></html>"));
+    server.Route("/site/pic.png", TestHttpResponse::Length(std::string("\x89PNG\r\n\x1a\n", 8), "image/png"));
+    std::string png = dir + "/http.png";
+    ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--size", "400x200",
+        QString::fromStdString(server.Url("/start"))});
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("HTMLFrame::CheckUrl() trying new location : /site/page.html"), std::string::npos) << r.out;
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(Count(image, Dark), 100) << "text drawn";
+    std::vector<std::string> targets;
+    for (const TestHttpRequest& q : server.Requests())
+        targets.push_back(q.target);
+    EXPECT_GE(targets.size(), 2u);
+    EXPECT_EQ(targets[0], "/start");
+    EXPECT_EQ(targets[1], "/site/page.html");
+}
+
+TEST_F(RenderTest, ExitLeavesCacheLogSettingsAndCookies)
+{
+    // The working folder holds the cookie file; the cookies go out with the
+    // request and are appended to Cookies.out at exit, last line first.
+    std::ofstream(dir + "/Cookies.data") << "# test cookies\n"
+                                         << "127.0.0.1 / 0 first=1\n"
+                                         << "127.0.0.1 / 0 second=2\n";
+    TestHttpServer server;
+    server.Route("/cached.html", TestHttpResponse::Length("<p>kept in the cache</p>"));
+    ProcessRun r = Velnor({"--render", QString::fromStdString(dir + "/c.png"), QString::fromStdString(server.Url("/cached.html"))});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_FALSE(server.Requests().empty());
+    std::string head = server.Requests()[0].head;
+    EXPECT_NE(head.find("Cookie: second=2\r\nCookie: first=1\r\n"), std::string::npos) << head;
+
+    std::ifstream out(dir + "/Cookies.out");
+    std::string cookies((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(cookies, "127.0.0.1 / 0 second=2\n127.0.0.1 / 0 first=1\n");
+    struct stat st {};
+    ASSERT_EQ(stat((dir + "/Cookies.out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(stat((config + "/Velnor/Velnor").c_str(), &st), 0) << "settings file";
+    std::ifstream logFile(config + "/Velnor/NetCache/CacheLog");
+    std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    // One line: date expires last-modified file url type reserved size.
+    std::string url = server.Url("/cached.html");
+    ASSERT_NE(log.find(" " + url + " text/html 0 24\n"), std::string::npos) << log;
+    std::string file = log.substr(0, log.find(" " + url));
+    file = file.substr(file.rfind(' ') + 1);
+    EXPECT_EQ(file.compare(0, 5, "Cache"), 0) << file;
+    EXPECT_EQ(file.substr(file.size() - 5), ".html") << file;
+    std::ifstream cached(config + "/Velnor/NetCache/" + file);
+    std::string body((std::istreambuf_iterator<char>(cached)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(body, "<p>kept in the cache</p>");
+
+    // A second run finds the page in the cache and asks the server nothing.
+    size_t asked = server.Requests().size();
+    r = Velnor({"--render", QString::fromStdString(dir + "/d.png"), QString::fromStdString(url)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(server.Requests().size(), asked);
+}

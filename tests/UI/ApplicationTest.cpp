@@ -1,0 +1,109 @@
+#include "Engine/Browsing/History.h"
+#include "Platform/Core/Message.h"
+#include "Prefs/Model/Pref.h"
+#include "UI/Alert.h"
+#include "UI/UiCodes.h"
+#include "UI/UrlText.h"
+#include "UI/VNWindow.h"
+#include "UI/Velnor.h"
+#include "tests/Support/TestPaths.h"
+#include "tests/UI/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+
+#include <string>
+
+namespace {
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetAlertsPrinted(true);
+        History::history.Clear();
+        Pref::Default.SetOnline(false);
+        app = std::make_unique<Velnor>(nullptr);
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<VNWindow*>(w))
+                v->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.reset();
+        History::history.Clear();
+        Pref::Default.SetOnline(true);
+    }
+    int BrowserWindows()
+    {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<VNWindow*>(w); v && !v->IsClosing())
+                n++;
+        return n;
+    }
+    std::unique_ptr<Velnor> app;
+};
+
+}   // namespace
+
+TEST_F(ApplicationTest, ClosingTheLastBrowserWindowQuits)
+{
+    QPointer<VNWindow> a = app->CreateWindow(nullptr);
+    QPointer<VNWindow> b = app->CreateWindow(nullptr);
+    EXPECT_EQ(app->CountWindows(), 4) << "two windows and their location pop-ups";
+    a->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->QuitRequests(), 0) << "another browser window keeps the application";
+    b->PostMessage(ui::kClose);
+    ASSERT_TRUE(WaitFor([&] { return app->QuitRequests() == 1; }));
+}
+
+TEST_F(ApplicationTest, AnotherWindowKeepsTheApplicationRunning)
+{
+    QPointer<VNWindow> a = app->CreateWindow(nullptr);
+    QWidget preferences;   // stands for the preferences window
+    preferences.show();
+    a->PostMessage(ui::kQuit);
+    ASSERT_TRUE(WaitFor([&] { return a.isNull(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->QuitRequests(), 0);
+}
+
+TEST_F(ApplicationTest, StartPageOnlyWhenNoWindowExists)
+{
+    app->ReadyToRun();
+    EXPECT_EQ(BrowserWindows(), 1);
+    app->ReadyToRun();
+    EXPECT_EQ(BrowserWindows(), 1);
+}
+
+TEST_F(ApplicationTest, RefsOpenBookmarksAndPagesAndAlertOtherwise)
+{
+    std::string dir = MakeTempDir("velnor-refs");
+    std::string page = dir + "/page.html";
+    WriteFile(page, "<html><body><p>page</p></body></html>");
+    std::string mark = dir + "/mark.desktop";
+    WriteFile(mark, "[Desktop Entry]\nType=Link\nName=M\nURL=http://www.example.org/m\n");
+    std::string notes = dir + "/notes.txt";
+    WriteFile(notes, "just text\n");
+    BMessage refs(ui::kRefsReceived);
+    for (const std::string& p : {page, mark, notes}) {
+        entry_ref r(p.c_str());
+        refs.AddRef("refs", &r);
+    }
+    testing::internal::CaptureStderr();
+    app->RefsReceived(&refs);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(BrowserWindows(), 2) << "one for the page, one for the bookmark";
+    EXPECT_NE(err.find("Velnor was unable to handle 'notes.txt' (unknown type)"), std::string::npos) << err;
+    EXPECT_TRUE(WaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<VNWindow*>(w); v && v->LocationField()->text().toStdString() == "file://" + page)
+                return true;
+        return false;
+    })) << "the HTML file opens as a file:// URL";
+}

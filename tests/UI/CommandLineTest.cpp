@@ -1,0 +1,134 @@
+#include "Prefs/Model/Pref.h"
+#include "UI/CommandLine.h"
+#include "tests/Support/TestPaths.h"
+#include "tests/UI/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+CommandLine Parse(std::vector<const char*> args)
+{
+    args.insert(args.begin(), "velnor");
+    return ParseCommandLine(int(args.size()), args.data());
+}
+
+}   // namespace
+
+TEST(CommandLineTest, ModesAndErrors)
+{
+    const struct {
+        std::vector<const char*> args;
+        CommandLine::Mode mode;
+    } kCases[] = {
+        {{}, CommandLine::kWindow},
+        {{"http://a/"}, CommandLine::kWindow},
+        {{"http://a/", "http://b/"}, CommandLine::kWindow},
+        {{"--help"}, CommandLine::kHelp},
+        {{"--version"}, CommandLine::kVersion},
+        {{"--render", "o.png", "http://a/"}, CommandLine::kRender},
+        {{"--render", "o.png"}, CommandLine::kError},
+        {{"--render", "o.png", "a", "b"}, CommandLine::kError},
+        {{"--render"}, CommandLine::kError},
+        {{"--size", "800", "--render", "o.png", "u"}, CommandLine::kError},
+        {{"--size", "0x10", "--render", "o.png", "u"}, CommandLine::kError},
+        {{"--timeout", "abc", "--render", "o.png", "u"}, CommandLine::kError},
+        {{"--trace", "0xZZ", "--render", "o.png", "u"}, CommandLine::kError},
+        {{"--click", "3", "--render", "o.png", "u"}, CommandLine::kError},
+        {{"--click", "3,4", "u"}, CommandLine::kError},
+        {{"--pref", "novalue", "u"}, CommandLine::kError},
+        {{"--pref", "_useJavaScript=false", "u"}, CommandLine::kWindow},
+        {{"--bogus", "u"}, CommandLine::kError},
+    };
+    for (auto& c : kCases) {
+        std::string name;
+        for (const char* a : c.args)
+            name += std::string(a) + " ";
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Parse(c.args).mode, c.mode);
+    }
+}
+
+TEST(CommandLineTest, RenderOptionsAreRead)
+{
+    CommandLine c = Parse({"--render", "out.png", "--size", "320x240", "--timeout", "7", "--trace", "0x20",
+        "--pref", "_httpProxyPort=3128", "--click", "10,20", "--click", "5,6", "http://a/"});
+    ASSERT_EQ(c.mode, CommandLine::kRender);
+    EXPECT_EQ(c.output, "out.png");
+    EXPECT_EQ(c.width, 320);
+    EXPECT_EQ(c.height, 240);
+    EXPECT_EQ(c.timeoutSeconds, 7);
+    EXPECT_TRUE(c.traceGiven);
+    EXPECT_EQ(c.trace, 0x20u);
+    ASSERT_EQ(c.prefs.size(), 1u);
+    EXPECT_EQ(c.prefs[0].first, "_httpProxyPort");
+    EXPECT_EQ(c.prefs[0].second, "3128");
+    ASSERT_EQ(c.clicks.size(), 2u);
+    EXPECT_EQ(c.clicks[1], std::make_pair(5, 6));
+    EXPECT_EQ(c.Location(), "http://a/");
+    EXPECT_EQ(Parse({"--render", "o", "--trace", "4259840", "u"}).trace, 0x00410000u);
+}
+
+TEST(CommandLineTest, OnlyASingleLocationIsUsed)
+{
+    EXPECT_EQ(Parse({}).Location(), "");
+    EXPECT_EQ(Parse({"http://a/", "http://b/"}).Location(), "");
+    EXPECT_EQ(Parse({"http://a/"}).Location(), "http://a/");
+}
+
+TEST(CommandLineTest, BarePathsBecomeFileUrls)
+{
+    std::string dir = MakeTempDir("velnor-cmdline");
+    ASSERT_FALSE(dir.empty());
+    WriteFile(dir + "/page.html", "<p>x</p>");
+    WriteFile(dir + "/mark.desktop", "[Desktop Entry]\nType=Link\nName=Example\nURL=http://www.example.org/x\n");
+    const struct {
+        std::string in;
+        std::string want;
+    } kCases[] = {
+        {dir + "/page.html", "file://" + dir + "/page.html"},
+        {dir + "/mark.desktop", "http://www.example.org/x"},
+        {"/no/such/file.html", "file:///no/such/file.html"},
+        {"http://www.example.org/", "http://www.example.org/"},
+        {"file:///etc/hostname", "file:///etc/hostname"},
+        {"javascript:alert(1)", "javascript:alert(1)"},
+        {"www.example.org", "www.example.org"},
+    };
+    for (auto& c : kCases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(ToLocation(c.in.c_str()), c.want);
+    }
+}
+
+TEST(CommandLineTest, PreferencesBySettingsKey)
+{
+    Pref p(Pref::Default);
+    std::string why;
+    EXPECT_TRUE(ApplyPref(p, "_httpProxyName", "127.0.0.1", &why));
+    EXPECT_STREQ(p.HttpProxyName(), "127.0.0.1");
+    EXPECT_TRUE(ApplyPref(p, "_httpProxyPort", "3128", &why));
+    EXPECT_EQ(p.HttpProxyPort(), 3128);
+    EXPECT_TRUE(ApplyPref(p, "_useJavaScript", "false", &why));
+    EXPECT_FALSE(p.UseJavaScript());
+    EXPECT_TRUE(ApplyPref(p, "_fontSize3", "18", &why));
+    EXPECT_EQ(p.FontSize(kJapanese), 18);
+    EXPECT_TRUE(ApplyPref(p, "_refreshCache", "99", &why));
+    EXPECT_EQ(p.RefreshCache(), kRefreshNever);
+
+    const struct {
+        const char* key;
+        const char* value;
+    } kBad[] = {
+        {"_noSuchKey", "1"}, {"_httpProxyPort", "x"}, {"_useJavaScript", "maybe"},
+        {"_refreshCache", "5"}, {"_fontSize6", "12"}, {"_fontSize0", "-3"},
+    };
+    for (auto& c : kBad) {
+        SCOPED_TRACE(c.key);
+        why.clear();
+        EXPECT_FALSE(ApplyPref(p, c.key, c.value, &why));
+        EXPECT_FALSE(why.empty());
+    }
+}

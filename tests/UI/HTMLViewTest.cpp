@@ -1,0 +1,236 @@
+#include "Engine/Base/Trace.h"
+#include "Engine/Layout/Style.h"
+#include "Prefs/Model/Pref.h"
+#include "UI/HTMLView.h"
+#include "UI/HtmlScroll.h"
+#include "UI/StatusBarView.h"
+#include "UI/UiCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <string>
+
+namespace {
+
+// A page view drawing into an image, as a paint event would.
+class HTMLViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedTrace = enableTrace.load();
+        view = std::make_unique<HTMLView>(nullptr, 100, 100);
+        view->resize(100, 100);
+        image = QImage(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        painter = std::make_unique<QPainter>(&image);
+        view->SetPainter(painter.get());
+    }
+    void TearDown() override
+    {
+        view->SetPainter(nullptr);
+        painter.reset();
+        enableTrace.store(savedTrace);
+    }
+    QRgb At(int x, int y)
+    {
+        painter->end();
+        QRgb c = image.pixel(x, y);
+        painter->begin(&image);
+        return c & 0xFFFFFF;
+    }
+
+    uint32_t savedTrace = 0;
+    std::unique_ptr<HTMLView> view;
+    QImage image;
+    std::unique_ptr<QPainter> painter;
+    Style style;
+};
+
+constexpr QRgb kWhitePixel = 0xFFFFFF;
+constexpr QRgb kLight = 0xEBEBEB;
+constexpr QRgb kDark = 0x808080;
+
+}   // namespace
+
+TEST_F(HTMLViewTest, Border3DBevelsFromTheEdgeInwards)
+{
+    style.bgColor = {255, 0, 0, 0};
+    view->DrawBorder3D(5, 5, 10, 10, &style, 2, HTMLFrame::kRaised);
+    const struct {
+        int x, y;
+        QRgb want;
+        const char* what;
+    } kPixels[] = {
+        {5, 5, kLight, "outer top-left"}, {14, 5, kDark, "outer top-right is the right edge"},
+        {5, 14, kDark, "outer bottom-left is the bottom edge"}, {14, 14, kDark, "outer bottom-right"},
+        {6, 6, kLight, "inner top-left"}, {13, 13, kDark, "inner bottom-right"},
+        {7, 7, 0xFF0000, "fill inside"}, {4, 4, kWhitePixel, "outside the box"}, {15, 15, kWhitePixel, "past the box"},
+    };
+    for (auto& p : kPixels) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(At(p.x, p.y), p.want);
+    }
+    view->DrawBorder3D(20, 20, 10, 10, &style, 0, HTMLFrame::kSunken);
+    EXPECT_EQ(At(20, 20), 0xFF0000u) << "thickness 0: only the fill";
+    view->DrawBorder3D(20, 5, 10, 10, &style, 1, HTMLFrame::kSunken);
+    EXPECT_EQ(At(20, 5), kDark) << "sunken swaps the colours";
+    EXPECT_EQ(At(29, 14), kLight);
+}
+
+TEST_F(HTMLViewTest, RectanglesCircleAndMixedPattern)
+{
+    style.color = {0, 0, 255, 0};
+    view->DrawRect(2, 2, 5, 4, &style, 1);
+    EXPECT_EQ(At(2, 2), 0x0000FFu);
+    EXPECT_EQ(At(6, 5), 0x0000FFu);
+    EXPECT_EQ(At(4, 3), kWhitePixel) << "outline only";
+    EXPECT_EQ(At(7, 2), kWhitePixel);
+
+    view->FillCircle(10, 10, 8, &style);
+    EXPECT_EQ(At(14, 14), 0x0000FFu);
+    EXPECT_EQ(At(14, 18), 0x0000FFu) << "d + 1 pixels across";
+    EXPECT_EQ(At(14, 19), kWhitePixel);
+
+    view->DrawImg(25, 25, 4, 4, nullptr);
+    int changed = 0;
+    for (int y = 25; y <= 29; y++)
+        for (int x = 25; x <= 29; x++)
+            changed += At(x, y) != kWhitePixel;
+    EXPECT_GT(changed, 0);
+    EXPECT_NE(At(29, 29) == kWhitePixel && At(28, 29) == kWhitePixel, true) << "one pixel wider and taller";
+    EXPECT_EQ(At(30, 30), kWhitePixel);
+}
+
+TEST_F(HTMLViewTest, BackgroundFillsFollowTheDebugFlag)
+{
+    style.bgColor = {0, 255, 0, 0};
+    enableTrace.store(enableTrace.load() & ~ui::kTraceBackgrounds);
+    view->FillRect(0, 0, 10, 10, &style);
+    EXPECT_EQ(At(3, 3), kWhitePixel);
+    EXPECT_EQ(view->HighColor(), QColor(0, 255, 0)) << "the colour is still set";
+    view->SetFrameColor(&style);
+    EXPECT_EQ(view->ViewColor(), QColor(Qt::white));
+
+    enableTrace.fetch_or(ui::kTraceBackgrounds);
+    view->FillRect(0, 0, 10, 10, &style);
+    EXPECT_EQ(At(3, 3), 0x00FF00u);
+    view->SetFrameColor(&style);
+    EXPECT_EQ(view->ViewColor(), QColor(0, 255, 0));
+}
+
+TEST_F(HTMLViewTest, StringDimUsesStyleSizeOrPreference)
+{
+    int w12, h12, w18, h18, wDefault, hDefault;
+    Style plain;
+    Style big;
+    big.size = 18;
+    int prefSize = Pref::Default.FontSize(kWestern);
+    view->StringDim("Velnor measures", &plain, &w12, &h12);
+    view->StringDim("Velnor measures", &big, &w18, &h18);
+    view->StringDim("Velnor measures", nullptr, &wDefault, &hDefault);
+    EXPECT_GT(w18, w12);
+    EXPECT_GT(h18, h12);
+    EXPECT_EQ(wDefault, w12) << "no style: the preference's font";
+    EXPECT_EQ(hDefault, h12);
+
+    // Remembered widths equal fresh measurement.
+    QFont f(HTMLView::HostFamily(Pref::Default.FontFamily(kWestern)));
+    f.setPixelSize(prefSize);
+    QFontMetrics m(f);
+    for (const char* word : {"a", "wide words", "Velnor measures", "", "ünïcødé"}) {
+        SCOPED_TRACE(word);
+        int w1, h1, w2, h2;
+        view->StringDim(word, &plain, &w1, &h1);
+        view->StringDim(word, &plain, &w2, &h2);
+        EXPECT_EQ(w1, w2);
+        EXPECT_EQ(w1, m.horizontalAdvance(QString::fromUtf8(word)));
+        EXPECT_EQ(h1, m.ascent() + m.descent() + m.leading());
+    }
+}
+
+TEST(HTMLViewEncodingTest, DisplayEncodings)
+{
+    const struct {
+        uint32_t source;
+        display_encoding want;
+    } kCases[] = {
+        {1, kCentralEuropean}, {4, kCyrillic}, {16, kCyrillic}, {17, kCyrillic}, {18, kCyrillic}, {6, kGreek},
+        {11, kJapanese}, {12, kJapanese}, {13, kJapanese}, {15, kUnicode}, {0, kWestern}, {10, kWestern},
+        {2, kWestern}, {999, kWestern},
+    };
+    for (auto& c : kCases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(HTMLView::DisplayEncodingFor(c.source), c.want);
+    }
+    EXPECT_EQ(HTMLView::HostFamily("Dutch801 Rm BT"), "serif");
+    EXPECT_EQ(HTMLView::HostFamily("Courier10 BT"), "monospace");
+    EXPECT_EQ(HTMLView::HostFamily("DejaVu Sans"), "DejaVu Sans");
+}
+
+TEST(HTMLViewScrollTest, ScrollRangesFollowTheDocument)
+{
+    auto* view = new HTMLView(nullptr, 300, 400);
+    HtmlScroll scroll(view);
+    view->setFixedSize(300, 400);
+    scroll.resize(320, 420);
+    view->SetFrame(200, 1000);
+    EXPECT_EQ(scroll.VerticalMax(), 601);
+    EXPECT_EQ(scroll.VerticalSmallStep(), 39);
+    EXPECT_EQ(scroll.VerticalLargeStep(), 399);
+    EXPECT_EQ(scroll.HorizontalMax(), 0) << "narrower than the view";
+    view->SetFrame(1000, 300);
+    EXPECT_EQ(scroll.VerticalMax(), 0);
+    EXPECT_EQ(scroll.HorizontalMax(), 1000 - 299);
+
+    view->SetFrame(300, 5000);
+    scroll.SetVerticalValue(1234);
+    EXPECT_EQ(view->ScrollY(), 1234);
+    view->SetFrame(300, 500);   // the document shrank below the offset
+    EXPECT_EQ(view->ScrollY(), scroll.VerticalValue());
+    EXPECT_LE(view->ScrollY(), 101);
+}
+
+TEST(HTMLViewScrollTest, KeysScrollThroughTheScrollView)
+{
+    auto* view = new HTMLView(nullptr, 300, 400);
+    HtmlScroll scroll(view);
+    view->setFixedSize(300, 400);
+    view->SetFrame(300, 5000);
+    const struct {
+        int key;
+        int want;
+    } kKeys[] = {
+        {Qt::Key_Down, 39}, {Qt::Key_PageDown, 39 + 399}, {Qt::Key_Up, 399}, {Qt::Key_End, 5000 - 399},
+        {Qt::Key_Home, 0}, {Qt::Key_Space, 399},
+    };
+    for (auto& k : kKeys) {
+        SCOPED_TRACE(k.key);
+        QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &press);
+        EXPECT_EQ(scroll.VerticalValue(), k.want);
+        EXPECT_EQ(view->ScrollY(), k.want);
+    }
+}
+
+TEST(HTMLViewStatusTest, StatusTextsAndTitle)
+{
+    StatusBarView bar;
+    HTMLView view(nullptr, 100, 100);
+    view.SetStatusBarView(&bar);
+    view.Message("link to http://a/", MSG_MSG);
+    EXPECT_STREQ(bar.Text(), "link to http://a/");
+    EXPECT_EQ(bar.Invalidations(), 1);
+    view.Message("link to http://a/", MSG_MSG);
+    EXPECT_EQ(bar.Invalidations(), 1) << "the same text twice invalidates once";
+    view.Message("", MSG_MSG);
+    view.Message(nullptr, MSG_MSG);
+    EXPECT_STREQ(bar.Text(), "link to http://a/") << "empty texts keep the previous one";
+    std::string longText(600, 'x');
+    view.Message(longText.c_str(), MSG_MSG);
+    EXPECT_EQ(std::string(bar.Text()), std::string(511, 'x'));
+}
