@@ -1,13 +1,18 @@
 // Parses, attaches and formats generated pages against a frame with fixed
-// metrics, and reports the time and the peak memory of each page.
+// metrics, and reports the time, the peak memory and (where the hardware
+// counter is readable) the instructions of each page.
 //
-//   reader_bench [benchmark flags] [--diagnostics]
+//   reader_bench [benchmark flags] [--diagnostics] [--iterations=N] [--pairs=N]
 //
 // The engine's diagnostic lines go to /dev/null unless --diagnostics is
-// given; the report is written to the original standard output. After the
-// benchmarks a summary checks the targets: the 10 MB text page under 0.6 s
-// and 400 MB, 10 MB costing at most 11 times 1 MB, and the 1 MB tag soup no
-// slower than the 1 MB text page.
+// given; the report is written to the original standard output.
+// --iterations sets the runs of every page (default 15, 7 for 10 MB);
+// --pairs the alternating text/soup runs of the comparison (default 15, 0
+// for none). After the benchmarks a summary checks the targets on the
+// medians of the runs: the 10 MB text page under 0.6 s and 400 MB, 10 MB
+// costing at most 11 times 1 MB, and the 1 MB tag soup no slower than the
+// 1 MB text page, judged on the median ratio of the alternating pairs so
+// that a busy spell of a shared machine weighs on both pages alike.
 
 #include "bench/PageGenerator.h"
 #include "Engine/Html/DocFormater.h"
@@ -26,6 +31,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <malloc.h>
 #include <fstream>
 #include <map>
@@ -82,9 +90,64 @@ long PeakMemory()
     return 0;
 }
 
+// Instructions retired by this thread in user mode, from the hardware
+// counter: steady on a shared machine where times are not. Unavailable in
+// many virtual machines; then Available() is false.
+class InstructionCounter {
+public:
+    InstructionCounter()
+    {
+        perf_event_attr attr;
+        std::memset(&attr, 0, sizeof attr);
+        attr.size = sizeof attr;
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.disabled = 1;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        fd = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+    ~InstructionCounter()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    bool Available() const { return fd >= 0; }
+    void Start()
+    {
+        if (fd >= 0) {
+            ioctl(fd, PERF_EVENT_IOC_RESET, 0);
+            ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
+        }
+    }
+    // The count since Start, or -1.
+    long long Stop()
+    {
+        if (fd < 0)
+            return -1;
+        ioctl(fd, PERF_EVENT_IOC_DISABLE, 0);
+        long long count = 0;
+        if (read(fd, &count, sizeof count) != static_cast<ssize_t>(sizeof count))
+            return -1;
+        return count;
+    }
+
+private:
+    int fd = -1;
+};
+
+InstructionCounter& Counter()
+{
+    static InstructionCounter counter;
+    return counter;
+}
+
 struct Result {
     std::vector<double> seconds;   // one per iteration
+    std::vector<long long> instructions;   // one per iteration, when counted
     double medianSeconds = 0;
+    double minSeconds = 0;
+    long long medianInstructions = -1;
     long peakBytes = 0;
     long elements = 0;
     std::vector<std::array<double, 3>> phases;   // parse, attach, format (ms)
@@ -104,6 +167,12 @@ struct Result {
         std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return seconds[a] < seconds[b]; });
         size_t m = order[order.size() / 2];
         medianSeconds = seconds[m];
+        minSeconds = seconds[order.front()];
+        if (!instructions.empty()) {
+            std::vector<long long> sorted(instructions);
+            std::sort(sorted.begin(), sorted.end());
+            medianInstructions = sorted[sorted.size() / 2];
+        }
         parseMs = phases[m][0];
         attachMs = phases[m][1];
         formatMs = phases[m][2];
@@ -117,57 +186,120 @@ FakeFrame* Frame()
     return frame;
 }
 
+// One parse + attach + format of the page, timed; the result gets the
+// time, the phases, the peak memory and the instructions. Setting up the
+// resource and destroying the document are outside the timed part.
+struct Run {
+    double seconds = 0;
+    long peak = 0;
+    long growth = 0;
+    long elements = 0;
+};
+
+Run RunOnce(const PageSpec& spec, Result& result)
+{
+    const std::string& bytes = PageBytes(spec);
+    FakeFrame* frame = Frame();
+    MemoryResource resource;
+    BMallocIO* io = new BMallocIO();
+    io->SetBlockSize(1 << 20);
+    io->Write(bytes.data(), bytes.size());
+    io->Seek(0, SEEK_SET);
+    resource.SetData(io);
+    resource.size = static_cast<int32_t>(bytes.size());
+    auto formatter = std::make_unique<DocFormater>();
+    ResetPeakMemory();
+    long before = PeakMemory();
+
+    using Clock = std::chrono::steady_clock;
+    Counter().Start();
+    auto start = Clock::now();
+    formatter->parse_html(&resource);
+    auto parsed = Clock::now();
+    formatter->AttachToFrame(frame);
+    auto attached = Clock::now();
+    formatter->format();
+    auto formatted = Clock::now();
+    long long instructions = Counter().Stop();
+
+    Run run;
+    run.seconds = std::chrono::duration<double>(formatted - start).count();
+    run.peak = PeakMemory();
+    run.growth = run.peak - before;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    result.seconds.push_back(run.seconds);
+    if (instructions >= 0)
+        result.instructions.push_back(instructions);
+    result.phases.push_back({ms(parsed - start), ms(attached - parsed), ms(formatted - attached)});
+    result.peakBytes = std::max(result.peakBytes, run.peak);
+    for (DocElem* e = formatter->lastAdded; e != nullptr; e = e->sourcePrev)
+        run.elements++;
+    result.elements = run.elements;
+    formatter.reset();
+    return run;
+}
+
 void ParseAttachFormat(benchmark::State& state, const PageSpec* spec)
 {
-    const std::string& bytes = PageBytes(*spec);
-    FakeFrame* frame = Frame();
+    PageBytes(*spec);   // generated before the first timed run
     Result& result = results[spec->name];
     for (auto _ : state) {
         state.PauseTiming();
-        MemoryResource resource;
-        BMallocIO* io = new BMallocIO();
-        io->SetBlockSize(1 << 20);
-        io->Write(bytes.data(), bytes.size());
-        io->Seek(0, SEEK_SET);
-        resource.SetData(io);
-        resource.size = static_cast<int32_t>(bytes.size());
-        auto formatter = std::make_unique<DocFormater>();
-        ResetPeakMemory();
-        long before = PeakMemory();
-        state.ResumeTiming();
-
-        using Clock = std::chrono::steady_clock;
-        auto start = Clock::now();
-        formatter->parse_html(&resource);
-        auto parsed = Clock::now();
-        formatter->AttachToFrame(frame);
-        auto attached = Clock::now();
-        formatter->format();
-        auto formatted = Clock::now();
-        double seconds = std::chrono::duration<double>(formatted - start).count();
-
-        state.PauseTiming();
-        long peak = PeakMemory();
-        auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-        result.seconds.push_back(seconds);
-        result.phases.push_back({ms(parsed - start), ms(attached - parsed), ms(formatted - attached)});
-        result.peakBytes = std::max(result.peakBytes, peak);
-        long elements = 0;
-        for (DocElem* e = formatter->lastAdded; e != nullptr; e = e->sourcePrev)
-            elements++;
-        result.elements = elements;
-        state.counters["peak_MB"] = double(peak) / 1e6;
-        state.counters["growth_MB"] = double(peak - before) / 1e6;
-        state.counters["elements"] = double(elements);
-        formatter.reset();
+        Run run = RunOnce(*spec, result);
+        state.SetIterationTime(run.seconds);
+        state.counters["peak_MB"] = double(run.peak) / 1e6;
+        state.counters["growth_MB"] = double(run.growth) / 1e6;
+        state.counters["elements"] = double(run.elements);
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PageBytes(*spec).size()));
+}
+
+// The soup against the text page in alternating runs, so that a busy spell
+// of the machine weighs on both alike: the ratio of each pair, and their
+// median.
+std::vector<double> pairedRatios;
+std::vector<double> pairedInstructionRatios;
+
+void PairedRuns(int pairs)
+{
+    const PageSpec* text = nullptr;
+    const PageSpec* soup = nullptr;
+    for (const PageSpec& spec : kPages) {
+        if (std::strcmp(spec.name, "text_1MB") == 0)
+            text = &spec;
+        if (std::strcmp(spec.name, "soup_1MB") == 0)
+            soup = &spec;
+    }
+    Result scratchText, scratchSoup;
+    for (int i = 0; i < pairs; i++) {
+        // The order alternates too: neither page always runs on a warm heap.
+        Run t, s;
+        if (i % 2 == 0) {
+            t = RunOnce(*text, scratchText);
+            s = RunOnce(*soup, scratchSoup);
+        } else {
+            s = RunOnce(*soup, scratchSoup);
+            t = RunOnce(*text, scratchText);
+        }
+        pairedRatios.push_back(s.seconds / t.seconds);
+        if (!scratchText.instructions.empty() && !scratchSoup.instructions.empty())
+            pairedInstructionRatios.push_back(
+                double(scratchSoup.instructions.back()) / double(scratchText.instructions.back()));
+    }
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 bool Summary(std::ostream& stream)
 {
-    char line[256];
+    char line[1024];
     auto print = [&](const char* format, auto... args) {
         std::snprintf(line, sizeof line, format, args...);
         stream << line;
@@ -176,15 +308,23 @@ bool Summary(std::ostream& stream)
         entry.second.Settle();
     auto get = [](const char* name) { return results.count(name) ? results[name] : Result(); };
     Result t1 = get("text_1MB"), t10 = get("text_10MB"), s1 = get("soup_1MB");
-    print("%s", "\nSummary (median of the runs, parse + attach + format):\n");
+    print("%s", "\nSummary (median and best of the runs, parse + attach + format):\n");
     for (const PageSpec& spec : kPages) {
         Result r = get(spec.name);
         if (r.elements == 0)
             continue;
-        print("  %-11s %9zu bytes %8ld elements %8.3f s (parse %.1f, attach %.1f, format %.1f ms)  peak %6.1f MB\n",
-            spec.name, PageBytes(spec).size(), r.elements, r.medianSeconds, r.parseMs, r.attachMs, r.formatMs,
-            double(r.peakBytes) / 1e6);
+        print("  %-11s %9zu bytes %8ld elements %8.3f s (best %.3f; parse %.1f, attach %.1f, format %.1f ms)  peak %6.1f MB",
+            spec.name, PageBytes(spec).size(), r.elements, r.medianSeconds, r.minSeconds, r.parseMs, r.attachMs,
+            r.formatMs, double(r.peakBytes) / 1e6);
+        if (r.medianInstructions >= 0)
+            print("  %.1f M instructions", double(r.medianInstructions) / 1e6);
+        print("%s", "\n");
     }
+    if (!Counter().Available())
+        print("%s", "  (no hardware instruction counter here: count with\n"
+                    "   valgrind --tool=callgrind --toggle-collect='DocFormater::parse_html*' "
+                    "--toggle-collect='DocFormater::AttachToFrame*' --toggle-collect='DocFormater::format*' "
+                    "reader_bench --iterations=1 --pairs=0 --benchmark_filter=<page>)\n");
     if (t1.elements == 0 || t10.elements == 0 || s1.elements == 0)
         return true;   // a filtered run: nothing to compare
     bool ok = true;
@@ -192,12 +332,27 @@ bool Summary(std::ostream& stream)
         print("  %-4s %s\n", pass ? "ok" : "FAIL", what);
         ok = ok && pass;
     };
-    check(t10.medianSeconds < 0.6, "10 MB text page under 0.6 s");
+    check(t10.medianSeconds < 0.6, "10 MB text page under 0.6 s (median)");
     check(t10.peakBytes < 400L * 1000 * 1000, "10 MB text page under 400 MB");
-    print("       10 MB / 1 MB time ratio %.2f\n", t10.medianSeconds / t1.medianSeconds);
-    check(t10.medianSeconds <= 11 * t1.medianSeconds, "10 MB costs at most 11 times 1 MB");
-    print("       soup / text (1 MB) time ratio %.2f\n", s1.medianSeconds / t1.medianSeconds);
-    check(s1.medianSeconds <= t1.medianSeconds, "1 MB tag soup no slower than 1 MB text");
+    print("       10 MB / 1 MB time ratio %.2f (medians), %.2f (best runs)\n", t10.medianSeconds / t1.medianSeconds,
+        t10.minSeconds / t1.minSeconds);
+    check(t10.medianSeconds <= 11 * t1.medianSeconds, "10 MB costs at most 11 times 1 MB (medians)");
+    print("       soup / text (1 MB) time ratio %.2f (medians), %.2f (best runs)\n", s1.medianSeconds / t1.medianSeconds,
+        s1.minSeconds / t1.minSeconds);
+    if (s1.medianInstructions > 0 && t1.medianInstructions > 0)
+        print("       soup / text (1 MB) instruction ratio %.2f\n",
+            double(s1.medianInstructions) / double(t1.medianInstructions));
+    if (!pairedRatios.empty()) {
+        double paired = Median(pairedRatios);
+        print("       soup / text (1 MB) in %zu alternating pairs: median ratio %.2f (range %.2f-%.2f)\n",
+            pairedRatios.size(), paired, *std::min_element(pairedRatios.begin(), pairedRatios.end()),
+            *std::max_element(pairedRatios.begin(), pairedRatios.end()));
+        if (!pairedInstructionRatios.empty())
+            print("       instruction ratio of the pairs %.2f\n", Median(pairedInstructionRatios));
+        check(paired <= 1.0, "1 MB tag soup no slower than 1 MB text (median of the paired ratios)");
+    } else {
+        check(s1.medianSeconds <= t1.medianSeconds, "1 MB tag soup no slower than 1 MB text (medians)");
+    }
     return ok;
 }
 
@@ -206,10 +361,16 @@ bool Summary(std::ostream& stream)
 int main(int argc, char** argv)
 {
     bool diagnostics = false;
+    int iterations = 0;
+    int pairs = 15;
     int kept = 1;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--diagnostics") == 0)
             diagnostics = true;
+        else if (std::strncmp(argv[i], "--iterations=", 13) == 0)
+            iterations = std::atoi(argv[i] + 13);
+        else if (std::strncmp(argv[i], "--pairs=", 8) == 0)
+            pairs = std::atoi(argv[i] + 8);
         else
             argv[kept++] = argv[i];
     }
@@ -232,12 +393,15 @@ int main(int argc, char** argv)
     for (const PageSpec& spec : kPages)
         benchmark::RegisterBenchmark(spec.name, ParseAttachFormat, &spec)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(spec.size >= 10 * 1000 * 1000 ? 5 : 15);
+            ->UseManualTime()
+            ->Iterations(iterations > 0 ? iterations : spec.size >= 10 * 1000 * 1000 ? 7 : 15);
     benchmark::Initialize(&argc, argv);
     benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     reporter.SetOutputStream(&reportStream);
     reporter.SetErrorStream(&reportStream);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (pairs > 0 && results.count("text_1MB") && results.count("soup_1MB"))
+        PairedRuns(pairs);
     bool ok = Summary(reportStream);
     reportStream.flush();
     benchmark::Shutdown();

@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 namespace {
@@ -69,12 +70,13 @@ const char* const kAccentSuffixes[] = {"cedil;", "circ;", "acute;", "grave;", "u
 // 14 characters back), so only this tail is searched.
 constexpr ptrdiff_t kRefWindow = 14;
 
+// The last '&' of [begin, end) at most window bytes before end, or null.
 char* LastAmp(char* begin, char* end, ptrdiff_t window)
 {
-    for (char* p = end - 1; p >= begin && end - p <= window; p--)
-        if (*p == '&')
-            return p;
-    return nullptr;
+    char* from = end - begin > window ? end - window : begin;
+    if (from >= end)
+        return nullptr;
+    return static_cast<char*>(memrchr(from, '&', static_cast<size_t>(end - from)));
 }
 
 // Whether s[0..n) reads "</script>" ignoring case and blanks, tabs and line
@@ -96,6 +98,24 @@ bool IsScriptEnd(const char* s, size_t n)
 
 bool IsSpaceTabLf(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
+// Bytes that the character loops treat like any letter: in text (no end of
+// a run, no reference end, no tag), inside a tag (no quote, dash, blank or
+// end of tag) and inside a comment (all but a dash).
+struct PlainBytes {
+    bool text[256] = {};
+    bool tag[256] = {};
+    bool comment[256] = {};
+    constexpr PlainBytes()
+    {
+        for (int c = 0; c < 256; c++) {
+            text[c] = c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '<' && c != ';';
+            tag[c] = c != '"' && c != '-' && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '>';
+            comment[c] = c != '-';
+        }
+    }
+};
+constexpr PlainBytes kPlain;
+
 }   // namespace
 
 DocFormater::DocFormater() = default;
@@ -115,6 +135,8 @@ void DocFormater::DeleteElements()
         delete e;
         e = prev;
     }
+    // The runs are gone: their memory with them.
+    runs.Reset();
     root = current = lastAdded = nullptr;
     openTags.clear();
     openKnown.clear();
@@ -274,7 +296,7 @@ void DocFormater::HandleTag(TagDocElem* e)
         DiagOut("%s>\n", line.c_str());
     }
     if (TraceOn(kTraceTagsAsText))
-        AddDocElem(StrDocElem::Make(n, std::strlen(n)));
+        AddDocElem(StrDocElem::Make(n, std::strlen(n), &runs));
     if (e->tag->closing)
         HandleClosing(e);
     else
@@ -438,12 +460,14 @@ void DocFormater::AddText()
 {
     if (TraceOn(kTraceStack))
         DiagOut("<STR(%ld) '%s'>", static_cast<long>(text.len), text.Str());
-    AddDocElem(StrDocElem::Make(text.data.data(), text.len));
+    AddDocElem(StrDocElem::Make(text.data.data(), text.len, &runs));
     text.Clear();
 }
 
 void DocFormater::parse_html(Resource* r)
 {
+    // Elements, tags and attributes of the document come from its arena.
+    DocMemory::Scope memory(&runs);
     mode = 0;
     tagStack = std::make_unique<TagStack>();
     jsCtx.reset();
@@ -456,7 +480,7 @@ void DocFormater::parse_html(Resource* r)
     token.Clear();
 
     if (r == nullptr || !r->Open()) {
-        AddDocElem(StrDocElem::Make(kNotFoundText, sizeof kNotFoundText - 1));
+        AddDocElem(StrDocElem::Make(kNotFoundText, sizeof kNotFoundText - 1, &runs));
     } else {
         inputReader = std::make_unique<InputReader>(r);
         InputReader& in = *inputReader;
@@ -505,11 +529,17 @@ void DocFormater::parse_html(Resource* r)
                 if (e != nullptr)
                     HandleTag(e);
                 else
-                    AddDocElem(StrDocElem::Make(kLostText, sizeof kLostText - 1));
+                    AddDocElem(StrDocElem::Make(kLostText, sizeof kLostText - 1, &runs));
                 break;
             }
             default:
                 text.Push(static_cast<char>(c));
+                // The rest of the word at once: each of its bytes would take
+                // this same branch.
+                for (int d = in.PeekInBlock(); d != InputReader::kEnd && kPlain.text[d]; d = in.PeekInBlock()) {
+                    in.Skip();
+                    text.Push(static_cast<char>(d));
+                }
                 break;
             }
             traceStack = TraceOn(kTraceStack);
@@ -524,6 +554,7 @@ void DocFormater::parse_html(Resource* r)
     while (tagStack->Size() > 0)
         tagStack->pop();
     tagStack.reset();
+    attrValues.Clear();
     mode = 0;
 }
 
@@ -544,6 +575,17 @@ TagDocElem* DocFormater::html_parse_tag()
             attrs = n;
         }
         mode &= ~kModeComment;
+    };
+
+    // The rest of a name, value or comment at once, as the loop below would
+    // take each byte of it.
+    auto TakePlain = [&](const bool* plain) {
+        for (int d = in.PeekInBlock(); d != InputReader::kEnd && plain[d]; d = in.PeekInBlock()) {
+            in.Skip();
+            if (token.len > 8999)
+                token.len--;
+            token.Push(static_cast<char>(d));
+        }
     };
 
     for (;;) {
@@ -567,7 +609,7 @@ TagDocElem* DocFormater::html_parse_tag()
                         break;
                 }
                 if (tag != nullptr) {
-                    attrs = new TagAttr(token.Str(), attrs);
+                    attrs = new TagAttr(token.Str(), attrs, &attrValues);
                     if (trace)
                         DiagOut("TAG: found tag attr(string) %s\n", token.Str());
                     token.Clear();
@@ -601,6 +643,7 @@ TagDocElem* DocFormater::html_parse_tag()
         case '>':
             if (comment) {
                 token.Push(static_cast<char>(c));
+                TakePlain(kPlain.comment);
                 break;
             }
             if (token.len > 0) {
@@ -610,7 +653,7 @@ TagDocElem* DocFormater::html_parse_tag()
                     tag = new Tag(token.Str());
                     in.Mark();
                 } else if (!(token.len == 1 && token.data[0] == '/')) {
-                    attrs = new TagAttr(token.Str(), attrs);
+                    attrs = new TagAttr(token.Str(), attrs, &attrValues);
                     if (trace)
                         DiagOut("TAG: found tag attr %s\n", token.Str());
                     in.Mark();
@@ -634,6 +677,7 @@ TagDocElem* DocFormater::html_parse_tag()
             break;
         default:
             token.Push(static_cast<char>(c));
+            TakePlain(comment ? kPlain.comment : kPlain.tag);
             break;
         }
     }
@@ -686,14 +730,40 @@ void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
     char* amp = LastAmp(begin, end, kRefWindow + 2);
     if (amp == nullptr)
         return;
+    // The table's names as 8-byte keys (every name is shorter), with the
+    // lengths of names and replacements, made once: a candidate is compared
+    // with all names at the cost of one word each.
+    struct Keys {
+        uint64_t key[std::size(kRefs)];
+        size_t name[std::size(kRefs)];
+        size_t replacement[std::size(kRefs)];
+        Keys()
+        {
+            for (size_t i = 0; i < std::size(kRefs); i++) {
+                name[i] = std::strlen(kRefs[i].name);
+                replacement[i] = std::strlen(kRefs[i].replacement);
+                key[i] = Key(kRefs[i].name, name[i]);
+            }
+        }
+        static uint64_t Key(const char* s, size_t n)
+        {
+            uint64_t k = 0;
+            std::memcpy(&k, s, std::min<size_t>(n, sizeof k));
+            return k;
+        }
+    };
+    static const Keys keys;
     bool matched = false;
-    for (const CharRef& ref : kRefs) {
+    size_t length = static_cast<size_t>(end - amp - 1);
+    uint64_t key = Keys::Key(amp + 1, length);
+    for (size_t i = 0; i < std::size(kRefs); i++) {
+        const CharRef& ref = kRefs[i];
         if (amp == nullptr)
             break;
-        size_t n = std::strlen(ref.name);
-        if (static_cast<size_t>(end - amp - 1) != n || std::memcmp(amp + 1, ref.name, n) != 0)
+        // Names are at most 7 bytes: equal length and key mean equal text.
+        if (length != keys.name[i] || key != keys.key[i])
             continue;
-        size_t r = std::strlen(ref.replacement);
+        size_t r = keys.replacement[i];
         std::memcpy(amp, ref.replacement, r);
         end = amp + r;
         *end = '\0';
@@ -701,16 +771,28 @@ void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
         if (!ref.again)
             return;
         amp = LastAmp(begin, end, kRefWindow + 2);
+        if (amp != nullptr) {
+            length = static_cast<size_t>(end - amp - 1);
+            key = Keys::Key(amp + 1, length);
+        }
     }
     if (matched)
         return;
-    for (char* p = end - 1; p >= begin && end - p <= kRefWindow; p--) {
-        if (*p != '&' || p + 1 >= end)
+    // Each '&' of the last kRefWindow bytes, from the back.
+    static const size_t kSuffixLengths[] = {6, 5, 6, 6, 4, 6};
+    static_assert(std::size(kSuffixLengths) == std::size(kAccentSuffixes));
+    char* const from = end - begin > kRefWindow ? end - kRefWindow : begin;
+    for (char* p = end; p > from;) {
+        p = static_cast<char*>(memrchr(from, '&', static_cast<size_t>(p - from)));
+        if (p == nullptr)
+            break;
+        if (p + 1 >= end)
             continue;
         const char* rest = p + 2;
         size_t restLen = rest <= end ? static_cast<size_t>(end - rest) : 0;
-        for (const char* suffix : kAccentSuffixes) {
-            if (std::strlen(suffix) == restLen && std::memcmp(rest, suffix, restLen) == 0) {
+        for (size_t k = 0; k < std::size(kAccentSuffixes); k++) {
+            const char* suffix = kAccentSuffixes[k];
+            if (kSuffixLengths[k] == restLen && std::memcmp(rest, suffix, restLen) == 0) {
                 p[0] = p[1];
                 end = p + 1;
                 *end = '\0';

@@ -12,6 +12,8 @@
 
 #include "Engine/Base/Events.h"
 #include "Engine/Forward.h"
+#include "Engine/Html/TagAttr.h"
+#include "Engine/Layout/RunArena.h"
 
 #include <memory>
 #include <string>
@@ -121,6 +123,8 @@ private:
     int areaTop = 0;
     int areaBottom = 0;
 
+    RunArena runs;   // the memory of the elements, tags and attributes read
+    AttrValueCache attrValues;   // during parse_html
     Buffer text;    // pending text run
     Buffer token;   // tag tokens, quoted values, script bodies
     // The closing search without walking the chain. The search visits the

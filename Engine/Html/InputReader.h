@@ -24,6 +24,15 @@ public:
             return static_cast<unsigned char>(cur->data[pos++]);
         return Refill();
     }
+    // The next byte when it is already in the current block, else kEnd
+    // (which then says nothing about the input): for loops that take runs
+    // of plain bytes and leave the rest to Get.
+    int PeekInBlock() const
+    {
+        return cur != nullptr && pos < cur->fill ? static_cast<unsigned char>(cur->data[pos]) : kEnd;
+    }
+    // Takes the byte PeekInBlock returned.
+    void Skip() { pos++; }
     void Mark();
     void Rewind();
     // Text read next, before the rest of the input: its blocks go in at the

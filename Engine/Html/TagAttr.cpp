@@ -75,7 +75,37 @@ void Int2Color(unsigned int value, rgb_color* out)
     out->alpha = 0;
 }
 
-TagAttr::TagAttr(const char* token, TagAttr* n) : next(n)
+void AttrValueCache::SetValue(StrRef& out, const char* v, size_t n)
+{
+    if (n > kLongest) {
+        out.SetTo(v, n);
+        return;
+    }
+    // FNV-1a over the bytes.
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; i++)
+        h = (h ^ static_cast<unsigned char>(v[i])) * 16777619u;
+    Slot& slot = slots[h % kSlots];
+    if (!slot.value.IsNull() && slot.length == n && std::memcmp(slot.value.String(), v, n) == 0) {
+        out.Share(slot.value);
+        return;
+    }
+    out.SetTo(v, n);
+    slot.value.Share(out);
+    slot.length = n;
+}
+
+void AttrValueCache::Clear()
+{
+    for (Slot& slot : slots) {
+        slot.value.Free();
+        slot.length = 0;
+    }
+}
+
+TagAttr::TagAttr(const char* token, TagAttr* n) : TagAttr(token, n, nullptr) {}
+
+TagAttr::TagAttr(const char* token, TagAttr* n, AttrValueCache* cache) : next(n)
 {
     if (token == nullptr)
         token = "";
@@ -91,7 +121,10 @@ TagAttr::TagAttr(const char* token, TagAttr* n) : next(n)
     size_t vlen = std::strlen(v);
     if (vlen > 0 && (v[vlen - 1] == '"' || v[vlen - 1] == '\''))
         vlen--;
-    value.SetTo(v, vlen);
+    if (cache != nullptr)
+        cache->SetValue(value, v, vlen);
+    else
+        value.SetTo(v, vlen);
     if (const char* known = CanonicalName(token, len)) {
         name = known;
         return;

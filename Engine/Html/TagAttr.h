@@ -4,6 +4,7 @@
 // colour constants and the named colours.
 
 #include "Engine/Base/StrRef.h"
+#include "Engine/Layout/RunArena.h"
 
 #include <cstdint>
 
@@ -45,10 +46,32 @@ enum Alignment { kAlignCenter = 0, kAlignTop = 1, kAlignLeft = 2, kAlignRight = 
 // red = bits 16-23, green = 8-15, blue = 0-7, alpha 0.
 void Int2Color(unsigned int value, rgb_color* out);
 
+// The values of the latest attributes of a document, so that an attribute
+// whose value was just seen shares it (one string, counted) instead of
+// copying it: pages repeat values (align=center, target=_top, the same
+// face) over and over. Holds references until cleared. One thread.
+class AttrValueCache {
+public:
+    static constexpr int kSlots = 64;
+    static constexpr size_t kLongest = 32;   // longer values are not kept
+
+    // Shares into out a kept value equal to the n bytes at v, or makes out
+    // a copy of them and keeps it.
+    void SetValue(StrRef& out, const char* v, size_t n);
+    void Clear();
+
+private:
+    struct Slot {
+        StrRef value;
+        size_t length = 0;
+    };
+    Slot slots[kSlots];
+};
+
 // One attribute of a tag; a tag's attributes form a list from the last
 // written to the first. Owns its name when it is not a table name, and its
 // value (shared through StrRef).
-class TagAttr {
+class TagAttr : public DocObject {
 public:
     static constexpr int kNameCount = 64;
     // kNameCount canonical names followed by a null pointer.
@@ -57,6 +80,8 @@ public:
     // token is one attribute as the tokenizer cut it ("NAME=value",
     // "NAME=\"quoted value\"", "CHECKED").
     TagAttr(const char* token, TagAttr* next);
+    // The same, sharing equal values through cache (may be null).
+    TagAttr(const char* token, TagAttr* next, AttrValueCache* cache);
     ~TagAttr();
     TagAttr(const TagAttr&) = delete;
     TagAttr& operator=(const TagAttr&) = delete;

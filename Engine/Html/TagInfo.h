@@ -3,6 +3,8 @@
 // The tag vocabulary: the static tag table whose columns drive the tree
 // builder and the line layout, the parsed tag, and the table-nesting class.
 
+#include "Engine/Layout/RunArena.h"
+
 #include <cstdint>
 
 struct TagInfo {
@@ -24,7 +26,7 @@ struct TagInfo {
 };
 
 // A parsed tag. Owns text (malloc).
-class Tag {
+class Tag : public DocObject {
 public:
     // From a tag token: a leading "/" makes a closing tag. An unknown name
     // is reported and kept in upper case; a closing empty tag is reported.

@@ -3,19 +3,53 @@
 #include "Engine/Base/Assert.h"
 #include "Engine/Base/Trace.h"
 
+#include <new>
 #include <string>
+
+namespace {
+
+// One opening tag per table record, shared by every stack: a known tag is
+// pushed without an allocation. Read only once made.
+struct SharedTags {
+    alignas(Tag) unsigned char storage[TagInfo::kCount][sizeof(Tag)];
+    SharedTags()
+    {
+        for (int i = 0; i < TagInfo::kCount; i++)
+            new (storage[i]) Tag(&TagInfo::tagInfos[i], false);
+    }
+    Tag* For(const TagInfo* info) { return reinterpret_cast<Tag*>(storage[info - TagInfo::tagInfos]); }
+    bool Holds(const Tag* t) const
+    {
+        auto p = reinterpret_cast<const unsigned char*>(t);
+        return p >= storage[0] && p < storage[0] + sizeof storage;
+    }
+};
+
+SharedTags& Shared()
+{
+    static SharedTags* tags = new SharedTags();   // never destroyed: stacks may outlive statics
+    return *tags;
+}
+
+void Release(Tag* t)
+{
+    if (t != nullptr && !Shared().Holds(t))
+        delete t;
+}
+
+}   // namespace
 
 TagStack::~TagStack()
 {
     while (sp > 0)
-        delete items[--sp];
+        Release(items[--sp]);
 }
 
 void TagStack::push(const char* s)
 {
     VN_ASSERT("Engine/TagStack", s[0] != '/');
     if (sp < capacity - 1) {
-        items[sp++] = new Tag(s);
+        Pushed(new Tag(s));
         return;
     }
     DiagErr("Error : cannot push %s : stack full\n", s);
@@ -25,7 +59,7 @@ void TagStack::push(const char* s)
 void TagStack::PushKnown(const TagInfo* info)
 {
     if (sp < capacity - 1) {
-        items[sp++] = new Tag(info, false);
+        Pushed(Shared().For(info));
         return;
     }
     DiagErr("Error : cannot push %s : stack full\n", info->name + 1);
@@ -49,18 +83,42 @@ void TagStack::pop()
     VN_ASSERT("Engine/TagStack", sp > 0);
     if (TraceOn(1u << 17))
         DiagOut("Poping : %s\n", items[sp - 1]->Name());
-    delete items[--sp];
+    Tag* top = items[--sp];
     items[sp] = nullptr;
+    if (top->info != nullptr)
+        known[top->info - TagInfo::tagInfos]--;
+    if (lineEntries > sp)
+        lineEntries = sp;
+    Release(top);
+}
+
+void TagStack::Pushed(Tag* t)
+{
+    if (t->info != nullptr)
+        known[t->info - TagInfo::tagInfos]++;
+    items[sp++] = t;
+}
+
+int TagStack::Find(const TagInfo* info) const
+{
+    if (info != nullptr && known[info - TagInfo::tagInfos] == 0)
+        return -1;
+    for (int i = sp - 1; i >= 0; i--)
+        if (items[i]->info == info)
+            return i;
+    return -1;
 }
 
 void TagStack::dump() const
 {
     if (sp == 0)
         return;
-    std::string line;
-    for (int32_t i = 0; i < sp; i++) {
+    // Only the entries pushed since the last dump are appended.
+    line.resize(lineAt[lineEntries]);
+    for (; lineEntries < sp; lineEntries++) {
         line += '>';
-        line += items[i]->Name();
+        line += items[lineEntries]->Name();
+        lineAt[lineEntries + 1] = static_cast<uint32_t>(line.size());
     }
     DiagOut("%s\n", line.c_str());
 }

@@ -7,6 +7,7 @@
 #include "Engine/Html/TagInfo.h"
 
 #include <cstdint>
+#include <string>
 
 class TagStack {
 public:
@@ -27,15 +28,22 @@ public:
     void dump() const;
     int32_t Size() const { return sp; }
     // The index of the topmost entry of this record, or -1.
-    int Find(const TagInfo* info) const
-    {
-        for (int i = sp - 1; i >= 0; i--)
-            if (items[i]->info == info)
-                return i;
-        return -1;
-    }
+    int Find(const TagInfo* info) const;
 
     const int32_t capacity = kCapacity;
-    Tag* items[kCapacity] = {};   // owned
+    Tag* items[kCapacity] = {};   // owned, except the shared tags of PushKnown
     int32_t sp = 0;
+
+private:
+    void Pushed(Tag* t);
+
+    // Entries per table record, so that a tag absent from the stack is
+    // known without a scan (stray closing tags under deep nesting).
+    uint16_t known[TagInfo::kCount] = {};
+    // The dump line of the first lineEntries entries, and where each
+    // entry's part of it ends (lineAt[0] = 0): a dump appends only what
+    // was pushed since the last one.
+    mutable std::string line;
+    mutable uint32_t lineAt[kCapacity + 1] = {};
+    mutable int32_t lineEntries = 0;
 };

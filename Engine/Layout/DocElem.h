@@ -7,15 +7,18 @@
 //
 // Coordinates are document pixels. Ownership: the formatter owns every
 // element; an element owns the bands whose owner it is and the styles
-// carrying its id. Thread: the window's thread; only idGen is shared.
+// carrying its id. Elements made while the formatter reads a document live
+// in its arena (DocObject): they go before the formatter does. Thread: the
+// window's thread; only idGen is shared.
 
 #include "Engine/Forward.h"
+#include "Engine/Layout/RunArena.h"
 
 #include <atomic>
 
 class DocElemStack;
 
-class DocElem {
+class DocElem : public DocObject {
 public:
     DocElem();
     virtual ~DocElem();

@@ -1,9 +1,11 @@
 #include "Engine/Layout/StrDocElem.h"
 
 #include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/RunArena.h"
 #include "Platform/Core/TextConversion.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -16,9 +18,9 @@ StrDocElem::~StrDocElem()
         std::free(text);
 }
 
-StrDocElem* StrDocElem::Make(const char* s, size_t n)
+StrDocElem* StrDocElem::Make(const char* s, size_t n, RunArena* arena)
 {
-    void* memory = ::operator new(sizeof(StrDocElem) + n + 1);
+    void* memory = DocMemory::Allocate(sizeof(StrDocElem) + n + 1, arena);
     char* inlined = static_cast<char*>(memory) + sizeof(StrDocElem);
     std::memcpy(inlined, s, n);
     inlined[n] = '\0';

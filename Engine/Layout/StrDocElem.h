@@ -9,19 +9,22 @@
 
 #include <cstddef>
 
+class RunArena;
+
 class StrDocElem : public DocElem {
 public:
     // Takes text over (malloc).
     explicit StrDocElem(char* text);
     ~StrDocElem() override;
 
-    // A run holding a copy of the n bytes at s, stored in the same
-    // allocation as the run (one allocation per word of a page); text then
-    // points into the run and is not freed separately.
-    static StrDocElem* Make(const char* s, size_t n);
-    // Runs made by Make are larger than the class: always release with the
-    // unsized form.
-    static void operator delete(void* p) { ::operator delete(p); }
+    // A run holding a copy of the n bytes at s, stored in the same block
+    // as the run (one allocation per word of a page, or none with an
+    // arena); text then points into the run and is not freed separately.
+    // With an arena the run lives in it and must be destroyed before the
+    // arena is reset (delete is fine: it frees nothing then).
+    static StrDocElem* Make(const char* s, size_t n, RunArena* arena = nullptr);
+    // Runs made by Make are larger than the class: the unsized form of
+    // delete (DocElem's) releases them.
 
     // The UTF-8 form of text (malloc; the caller frees it). Encoding 0
     // gives a plain copy.

@@ -1,0 +1,94 @@
+#pragma once
+
+// RunArena: the memory of a document's text runs, taken in large chunks
+// and handed out in order, so that the many small runs of a page cost no
+// allocation each and no per-allocation overhead. Nothing is returned
+// before the arena itself goes: its owner (the formatter) destroys the runs
+// first, then resets or destroys the arena. One thread.
+//
+// Chunks grow from 64 KB to 2 MB as a document grows, so a small page takes
+// little; the large chunks of a big page are offered to the system as huge
+// pages, which spares most page faults of its text.
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+class RunArena {
+public:
+    static constexpr size_t kFirstChunk = 64 * 1024;
+    static constexpr size_t kLargestChunk = 2 * 1024 * 1024;
+
+    RunArena() = default;
+    RunArena(const RunArena&) = delete;
+    RunArena& operator=(const RunArena&) = delete;
+
+    // n bytes aligned to 8; a request larger than a quarter of the chunk
+    // size gets a block of its own.
+    void* Allocate(size_t n)
+    {
+        n = (n + 7) & ~size_t(7);
+        if (n > left)
+            return Grow(n);
+        void* p = next;
+        next += n;
+        left -= n;
+        return p;
+    }
+    // Frees every chunk: whatever was allocated is gone.
+    void Reset();
+    size_t Chunks() const { return chunks.size(); }
+
+private:
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    void* Grow(size_t n);
+    char* NewChunk(size_t size);
+
+    std::vector<std::unique_ptr<char, Free>> chunks;
+    size_t chunkSize = kFirstChunk;
+    char* next = nullptr;
+    size_t left = 0;
+};
+
+// Objects of a document (elements, tags, attributes) made while a document
+// is read come from its arena; made at any other time, from the heap. Every
+// such object's block starts with a word telling which, so that delete
+// frees heap blocks and leaves arena blocks to their arena: an object may
+// be deleted early (a closing tag that is dropped) and the rest goes with
+// the arena. The arena must outlive the objects made in it.
+namespace DocMemory {
+
+// size bytes from arena (from the heap when null), after the header.
+void* Allocate(size_t size, RunArena* arena);
+// From the arena of the current reading on this thread, or the heap.
+inline void* Allocate(size_t size);
+void Release(void* p) noexcept;
+
+// While it exists, objects made on this thread come from arena.
+class Scope {
+public:
+    explicit Scope(RunArena* arena);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    RunArena* saved;
+};
+
+RunArena* Current();
+inline void* Allocate(size_t size) { return Allocate(size, Current()); }
+
+}   // namespace DocMemory
+
+// The class operators of document objects: a class derives from this (an
+// empty base) to be made by DocMemory.
+struct DocObject {
+    static void* operator new(size_t size) { return DocMemory::Allocate(size); }
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void* p) noexcept { DocMemory::Release(p); }
+    static void operator delete(void*, void*) noexcept {}
+};
