@@ -466,6 +466,8 @@ void DocFormater::AddText()
 
 void DocFormater::parse_html(Resource* r)
 {
+    // Tag soup can warn once per tag: its lines go out together at the end.
+    DiagBatch diagnostics;
     // Elements, tags and attributes of the document come from its arena.
     DocMemory::Scope memory(&runs);
     mode = 0;
@@ -827,6 +829,7 @@ void DocFormater::InsertText(const char* t, int length)
 
 void DocFormater::AttachToFrame(HTMLFrame* f)
 {
+    DiagBatch diagnostics;
     frame = f;
     if (!relationsDone) {
         DocWalker walker(root);
@@ -840,6 +843,7 @@ void DocFormater::AttachToFrame(HTMLFrame* f)
 
 void DocFormater::format()
 {
+    DiagBatch diagnostics;
     if (root == nullptr)
         return;
     {

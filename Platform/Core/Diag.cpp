@@ -6,6 +6,68 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+constexpr size_t kBatchLimit = 64 * 1024;
+
+struct Batch {
+    int depth = 0;
+    std::string lines;
+};
+thread_local Batch batch;
+
+bool NeedsEscape(unsigned char c) { return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7f; }
+
+bool HasControls(const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; i++)
+        if (NeedsEscape(static_cast<unsigned char>(text[i])))
+            return true;
+    return false;
+}
+
+void Emit(FILE* stream, const char* text, size_t length)
+{
+    if (stream == stderr && batch.depth > 0) {
+        batch.lines.append(text, length);
+        if (batch.lines.size() >= kBatchLimit)
+            DiagFlush();
+        return;
+    }
+    // One write per line, so lines from several threads do not mix.
+    std::fwrite(text, 1, length, stream);
+}
+
+void WriteEscaped(FILE* stream, const char* format, va_list args)
+{
+    char small[1024];
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(small, sizeof small, format, args);
+    if (n < 0) {
+        va_end(again);
+        return;
+    }
+    if (size_t(n) < sizeof small) {
+        va_end(again);
+        // Most lines hold no control byte: they are written as formatted.
+        if (!HasControls(small, size_t(n)))
+            Emit(stream, small, size_t(n));
+        else {
+            std::string line = EscapeControls(small, size_t(n));
+            Emit(stream, line.data(), line.size());
+        }
+        return;
+    }
+    std::string big(size_t(n) + 1, '\0');
+    std::vsnprintf(big.data(), big.size(), format, again);
+    va_end(again);
+    std::string line = EscapeControls(big.data(), size_t(n));
+    Emit(stream, line.data(), line.size());
+}
+
+}   // namespace
+
 std::string EscapeControls(const char* text, size_t length)
 {
     static const char kHex[] = "0123456789abcdef";
@@ -13,7 +75,7 @@ std::string EscapeControls(const char* text, size_t length)
     out.reserve(length);
     for (size_t i = 0; i < length; i++) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) {
+        if (NeedsEscape(c)) {
             out += "\\x";
             out += kHex[c >> 4];
             out += kHex[c & 0xf];
@@ -24,27 +86,20 @@ std::string EscapeControls(const char* text, size_t length)
     return out;
 }
 
-static void WriteEscaped(FILE* stream, const char* format, va_list args)
+DiagBatch::DiagBatch() { batch.depth++; }
+
+DiagBatch::~DiagBatch()
 {
-    char small[512];
-    va_list again;
-    va_copy(again, args);
-    int n = std::vsnprintf(small, sizeof small, format, args);
-    if (n < 0) {
-        va_end(again);
+    if (--batch.depth == 0)
+        DiagFlush();
+}
+
+void DiagFlush()
+{
+    if (batch.lines.empty())
         return;
-    }
-    std::string line;
-    if (size_t(n) < sizeof small) {
-        line = EscapeControls(small, size_t(n));
-    } else {
-        std::string big(size_t(n) + 1, '\0');
-        std::vsnprintf(big.data(), big.size(), format, again);
-        line = EscapeControls(big.data(), size_t(n));
-    }
-    va_end(again);
-    // One write per line, so lines from several threads do not mix.
-    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fwrite(batch.lines.data(), 1, batch.lines.size(), stderr);
+    batch.lines.clear();
 }
 
 void DiagOut(const char* format, ...)

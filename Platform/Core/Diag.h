@@ -14,6 +14,21 @@ void DiagErr(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // perror with the same escaping: "%s: %s\n" with text and strerror(errno).
 void DiagPerror(const char* text);
 
+// Lines written to standard error by this thread while a DiagBatch lives
+// are collected and written together when the outermost batch ends (or when
+// 64 KiB have gathered), so a page full of warnings costs a few writes
+// instead of one system call per line. The order of the lines on standard
+// error is kept. DiagFlush writes what is collected now (assertions call it
+// before they abort).
+class DiagBatch {
+public:
+    DiagBatch();
+    ~DiagBatch();
+    DiagBatch(const DiagBatch&) = delete;
+    DiagBatch& operator=(const DiagBatch&) = delete;
+};
+void DiagFlush();
+
 // The text with ESC, the other C0 bytes except line feed and tab, and DEL
 // written as "\xNN" (lower-case hex): what DiagOut and DiagErr print.
 std::string EscapeControls(const char* text, size_t length);

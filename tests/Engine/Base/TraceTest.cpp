@@ -73,3 +73,42 @@ TEST(TraceTest, UserDefaults)
         "info: New URL selected\n"
         "msg: \\x1b[31mred\n");
 }
+
+TEST(TraceTest, BatchedLinesGoOutTogetherInOrder)
+{
+    std::string held;
+    testing::internal::CaptureStderr();
+    {
+        DiagBatch outer;
+        DiagErr("first \x1b\n");
+        {
+            DiagBatch inner;   // nested: only the outermost batch writes
+            DiagErr("second\n");
+        }
+        DiagOut("%s", "");   // standard output is not held
+        held = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+    }
+    EXPECT_EQ(held, "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "first \\x1b\nsecond\n");
+
+    // A batch that grows past 64 KiB writes what it holds at once.
+    const std::string line(1000, 'w');
+    std::string rest;
+    testing::internal::CaptureStderr();
+    {
+        DiagBatch batch;
+        for (int i = 0; i < 70; i++)
+            DiagErr("%s\n", line.c_str());
+        held = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        DiagErr("last\n");
+        DiagFlush();
+        rest = testing::internal::GetCapturedStderr();
+    }
+    ASSERT_EQ(held.size() % 1001, 0u);
+    EXPECT_GE(held.size(), 64u * 1024u);
+    EXPECT_LT(held.size(), 64u * 1024u + 1001u);
+    EXPECT_EQ(held.size() + rest.size(), 70u * 1001u + 5u);
+    EXPECT_EQ(rest.substr(rest.size() - 5), "last\n");
+}
