@@ -37,5 +37,7 @@ velnor_build() {
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$VELNOR_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
   fi
-  cmake --build "$dir" "${target[@]}" -- -j"$(nproc)" --quiet
+  # Ninja's "no work to do" is noise when nothing changed.
+  cmake --build "$dir" "${target[@]}" -- -j"$(nproc)" --quiet 2>&1 | { grep -v '^ninja: no work to do\.$' || true; }
+  return "${PIPESTATUS[0]}"
 }
