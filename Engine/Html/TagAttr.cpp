@@ -1,6 +1,7 @@
 #include "Engine/Html/TagAttr.h"
 
 #include "Engine/Base/Trace.h"
+#include "Engine/Html/FirstLetterIndex.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -30,33 +31,12 @@ namespace {
 // order within a group), so only a few are compared.
 const char* CanonicalName(const char* token, size_t len)
 {
-    struct Index {
-        unsigned char start[257] = {};
-        unsigned char order[TagAttr::kNameCount] = {};
-        Index()
-        {
-            int counts[256] = {};
-            for (int i = 0; i < TagAttr::kNameCount; i++)
-                counts[static_cast<unsigned char>(TagAttr::attrNames[i][0])]++;
-            int pos = 0;
-            for (int c = 0; c < 256; c++) {
-                start[c] = static_cast<unsigned char>(pos);
-                pos += counts[c];
-            }
-            start[256] = static_cast<unsigned char>(pos);
-            int fill[256];
-            for (int c = 0; c < 256; c++)
-                fill[c] = start[c];
-            for (int i = 0; i < TagAttr::kNameCount; i++)
-                order[fill[static_cast<unsigned char>(TagAttr::attrNames[i][0])]++] = static_cast<unsigned char>(i);
-        }
-    };
-    static const Index index;
+    static const FirstLetterIndex<TagAttr::kNameCount> index([](int i) { return TagAttr::attrNames[i]; });
     if (len == 0) {
         // An empty name begins every entry.
         return TagAttr::attrNames[0];
     }
-    int c = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(token[0])));
+    int c = index.Letter(token);
     for (int k = index.start[c]; k < index.start[c + 1]; k++) {
         const char* candidate = TagAttr::attrNames[index.order[k]];
         if (strncasecmp(candidate, token, len) == 0)

@@ -1,6 +1,7 @@
 #include "Engine/Html/TagInfo.h"
 
 #include "Engine/Base/Trace.h"
+#include "Engine/Html/FirstLetterIndex.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -113,30 +114,14 @@ namespace {
 // group in table order, so that a lookup compares only a few names while
 // the first match in table order still wins.
 struct TagIndex {
-    unsigned char start[257] = {};
-    unsigned char order[TagInfo::kCount] = {};
+    // Names are looked up without their prefix character.
+    FirstLetterIndex<TagInfo::kCount> letters{[](int i) { return TagInfo::tagInfos[i].name + 1; }};
     unsigned char length[TagInfo::kCount] = {};   // of each name without prefix
 
     TagIndex()
     {
         for (int i = 0; i < TagInfo::kCount; i++)
             length[i] = static_cast<unsigned char>(std::strlen(TagInfo::tagInfos[i].name + 1));
-        int counts[256] = {};
-        for (int i = 0; i < TagInfo::kCount; i++)
-            counts[static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(TagInfo::tagInfos[i].name[1])))]++;
-        int pos = 0;
-        for (int c = 0; c < 256; c++) {
-            start[c] = static_cast<unsigned char>(pos);
-            pos += counts[c];
-        }
-        start[256] = static_cast<unsigned char>(pos);
-        int fill[256];
-        for (int c = 0; c < 256; c++)
-            fill[c] = start[c];
-        for (int i = 0; i < TagInfo::kCount; i++) {
-            int c = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(TagInfo::tagInfos[i].name[1])));
-            order[fill[c]++] = static_cast<unsigned char>(i);
-        }
     }
 };
 
@@ -153,10 +138,11 @@ const TagInfo* TagInfo::Find(const char* name)
     if (name == nullptr || name[0] == '\0')
         return nullptr;
     const TagIndex& index = Index();
-    int c = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(name[0])));
+    const auto& letters = index.letters;
+    int c = letters.Letter(name);
     size_t len = std::strlen(name);
-    for (int k = index.start[c]; k < index.start[c + 1]; k++) {
-        int i = index.order[k];
+    for (int k = letters.start[c]; k < letters.start[c + 1]; k++) {
+        int i = letters.order[k];
         if (index.length[i] == len && strcasecmp(tagInfos[i].name + 1, name) == 0)
             return &tagInfos[i];
     }
