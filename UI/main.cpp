@@ -33,6 +33,12 @@ int main(int argc, char** argv)
     // Without a display: Qt's offscreen platform, chosen before it starts.
     if (headless)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        // Qt would abort without a word the user can act on.
+        std::fprintf(stderr, "velnor: no display to open a window on; use --render OUT.png URL to render without one\n");
+        return 1;
+    }
     if (options.traceGiven)
         enableTrace.store(uint32_t(options.trace));
 
