@@ -29,8 +29,8 @@ public:
     static constexpr int kModePre = 1;
     static constexpr int kModeNoBreak = 2;
     static constexpr int kModeComment = 4;
-    // The design's token buffers; longer text runs, quoted values and script
-    // bodies grow their buffer and survive whole.
+    // The size of the token buffers; longer text runs, quoted values and
+    // script bodies grow their buffer and survive whole.
     static constexpr int kBufferSize = 10000;
 
     DocFormater();
@@ -72,9 +72,8 @@ public:
     std::unique_ptr<TagStack> tagStack;   // only during parse_html
     int mode = 0;
 
-    // CloseDocElem searches the element chain step by step, as the design
-    // describes it, instead of the index of open tags (same result; for
-    // tests that compare the two).
+    // CloseDocElem walks the element chain step by step instead of using
+    // the index of open tags (same result; for tests that compare the two).
     bool walkSearch = false;
 
 private:

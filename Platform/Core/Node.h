@@ -15,7 +15,7 @@ public:
 
     // Reads at most length bytes of the attribute from offset; returns the
     // number read or a negative error (B_ENTRY_NOT_FOUND when absent).
-    // The type is accepted for symmetry with the design and not checked.
+    // The type is accepted for symmetry with WriteAttr and not checked.
     ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer, size_t length) const;
     ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer, size_t length);
     status_t RemoveAttr(const char* name);

@@ -184,13 +184,13 @@ status_t create_directory(const char* path, mode_t mode)
     return B_OK;
 }
 
-std::string HostPath(const char* designPath)
+std::string HostPath(const char* fixedPath)
 {
-    if (designPath == nullptr)
+    if (fixedPath == nullptr)
         return std::string();
-    if (const char* rest = AfterPrefix(designPath, "/boot/home/config/settings"))
+    if (const char* rest = AfterPrefix(fixedPath, "/boot/home/config/settings"))
         return SettingsDirectory() + rest;
-    if (const char* rest = AfterPrefix(designPath, "/boot/home"))
+    if (const char* rest = AfterPrefix(fixedPath, "/boot/home"))
         return HomeDirectory() + rest;
-    return designPath;
+    return fixedPath;
 }

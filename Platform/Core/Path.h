@@ -1,6 +1,6 @@
 #pragma once
 
-// Paths and the settings directories. The design's fixed paths
+// Paths and the settings directories. The browser's fixed paths
 // "/boot/home/config/settings/..." live under $XDG_CONFIG_HOME (default
 // ~/.config) and "/boot/home/..." under $HOME; HostPath maps them.
 
@@ -46,6 +46,6 @@ status_t find_directory(directory_which which, BPath* path, bool createIt = fals
 // when it already exists as a folder.
 status_t create_directory(const char* path, mode_t mode);
 
-// Maps a path of the design onto this machine (see above); other paths are
+// Maps one of those fixed paths onto this machine (see above); other paths are
 // returned unchanged.
-std::string HostPath(const char* designPath);
+std::string HostPath(const char* fixedPath);

@@ -69,6 +69,6 @@ enum : type_code {
     B_MIME_STRING_TYPE = 0x4D494D53, // 'MIMS'
 };
 
-// Thread priorities as the design names them; on Linux they are recorded
+// Thread priorities by name; on Linux they are recorded
 // only (worker threads run at the default scheduling priority).
 enum { B_LOW_PRIORITY = 5, B_NORMAL_PRIORITY = 10, B_DISPLAY_PRIORITY = 15 };
