@@ -29,8 +29,7 @@ void LimitAllocations()
 
 bool TooLarge(QSize size)
 {
-    return size.width() > BTranslationUtils::kMaxImageSide || size.height() > BTranslationUtils::kMaxImageSide
-        || int64(size.width()) * size.height() > BTranslationUtils::kMaxImagePixels;
+    return !BTranslationUtils::SizeAllowed(size.width(), size.height());
 }
 
 BBitmap* Decode(QImageReader& reader, const char* what)
