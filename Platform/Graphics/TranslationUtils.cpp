@@ -46,8 +46,7 @@ BBitmap* Decode(QImageReader& reader, const char* what)
     QImage image;
     // A truncated file may still give the part that was decoded.
     reader.read(&image);
-    if (image.isNull() || TooLarge(image.size()))
-        return nullptr;
+    // The bitmap refuses a null or oversized image itself.
     auto bitmap = std::make_unique<BBitmap>(image);
     return bitmap->IsValid() ? bitmap.release() : nullptr;
 }
