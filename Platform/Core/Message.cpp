@@ -222,6 +222,18 @@ bool ValueFits(type_code type, const char* data, size_t size)
     return true;
 }
 
+// The stored form of a value handed to AddData or ReplaceData: a string
+// handed over without its terminator gets one, so that FindString always
+// returns a terminated string. False when the value does not fit the type.
+bool MakeValue(type_code type, const void* data, ssize_t numBytes, std::vector<char>* value)
+{
+    const char* bytes = static_cast<const char*>(data);
+    value->assign(bytes, bytes + numBytes);
+    if (type == B_STRING_TYPE && (value->empty() || value->back() != '\0'))
+        value->push_back('\0');
+    return ValueFits(type, value->data(), value->size());
+}
+
 }   // namespace
 
 status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes)
@@ -230,13 +242,8 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
         return B_BAD_VALUE;
     if (size_t(numBytes) > kMaxFlattenedSize)
         return B_NO_MEMORY;
-    const char* bytes = static_cast<const char*>(data);
-    std::vector<char> value(bytes, bytes + numBytes);
-    // A string handed over without its terminator gets one, so that
-    // FindString always returns a terminated string.
-    if (type == B_STRING_TYPE && (value.empty() || value.back() != '\0'))
-        value.push_back('\0');
-    if (!ValueFits(type, value.data(), value.size()))
+    std::vector<char> value;
+    if (!MakeValue(type, data, numBytes, &value))
         return B_BAD_VALUE;
     Field* field = FindField(name);
     if (field == nullptr) {
@@ -283,11 +290,8 @@ status_t BMessage::ReplaceData(const char* name, type_code type, int32 index, co
         return B_BAD_TYPE;
     if (index < 0 || size_t(index) >= field->values.size())
         return B_BAD_INDEX;
-    const char* bytes = static_cast<const char*>(data);
-    std::vector<char> value(bytes, bytes + numBytes);
-    if (field->type == B_STRING_TYPE && (value.empty() || value.back() != '\0'))
-        value.push_back('\0');
-    if (!ValueFits(field->type, value.data(), value.size()))
+    std::vector<char> value;
+    if (!MakeValue(field->type, data, numBytes, &value))
         return B_BAD_VALUE;
     field->values[size_t(index)] = std::move(value);
     return B_OK;
