@@ -40,6 +40,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -711,7 +713,9 @@ status_t Parse(const char* buffer, size_t size, int depth, uint32* what,
     std::vector<ParsedField> parsed;
     if (fields)
         parsed.reserve(fieldCount);
-    std::vector<std::string> names;
+    // The names seen so far, pointing into buffer, to refuse a repeated one
+    // without comparing each name with every earlier one.
+    std::unordered_set<std::string_view> names;
     names.reserve(fieldCount);
     for (uint32 f = 0; f < fieldCount; ++f) {
         uint32 type, nameLength, valueCount;
@@ -720,11 +724,8 @@ status_t Parse(const char* buffer, size_t size, int depth, uint32* what,
             return B_BAD_DATA;
         if (std::memchr(name, '\0', nameLength) != nullptr || type == B_ANY_TYPE)
             return B_BAD_DATA;
-        std::string fieldName(name, nameLength);
-        for (const std::string& seen : names) {
-            if (seen == fieldName)
-                return B_BAD_DATA;
-        }
+        if (!names.emplace(name, nameLength).second)
+            return B_BAD_DATA;
         if (!in.Word(&valueCount) || valueCount == 0 || valueCount > in.left / 4)
             return B_BAD_DATA;
         ParsedField field;
@@ -747,9 +748,8 @@ status_t Parse(const char* buffer, size_t size, int depth, uint32* what,
             if (fields)
                 field.values.emplace_back(bytes, bytes + length);
         }
-        names.push_back(fieldName);
         if (fields) {
-            field.name = std::move(fieldName);
+            field.name.assign(name, nameLength);
             parsed.push_back(std::move(field));
         }
     }
