@@ -628,14 +628,14 @@ TagDocElem* DocFormater::html_parse_tag()
                 token.Push('-');
             }
             if (tag == nullptr && !comment && token.len == 3 && std::memcmp(token.data.data(), "!--", 3) == 0) {
-                if (trace)
+                if (trace) {
                     DiagOut("TAG: new html comment\n");
+                    DiagOut("TAG: found attr %s\n", token.Str());
+                }
                 mode |= kModeComment;
-                std::string old(token.Str());
                 token.Clear();
-                if (trace)
-                    DiagOut("TAG: found attr %s\n", old.c_str());
-                tag = new Tag("!--");
+                static const TagInfo* const kComment = TagInfo::Find("!--");
+                tag = new Tag(kComment, false);
             }
             break;
         case ' ':
