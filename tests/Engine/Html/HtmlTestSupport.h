@@ -24,14 +24,20 @@
 #include <string>
 #include <vector>
 
+// The resource serves data from memory.
+inline void FillResource(MemoryResource& resource, const std::string& data)
+{
+    BMallocIO* io = new BMallocIO();
+    io->Write(data.data(), data.size());
+    io->Seek(0, SEEK_SET);
+    resource.SetData(io);
+    resource.size = static_cast<int32_t>(data.size());
+}
+
 inline void ParseString(DocFormater& f, const std::string& html)
 {
     MemoryResource resource;
-    BMallocIO* io = new BMallocIO();
-    io->Write(html.data(), html.size());
-    io->Seek(0, SEEK_SET);
-    resource.SetData(io);
-    resource.size = static_cast<int32_t>(html.size());
+    FillResource(resource, html);
     f.parse_html(&resource);
 }
 
@@ -62,6 +68,15 @@ public:
 private:
     uint32_t saved;
 };
+
+// What a parse of html writes on standard output with the trace bits set.
+inline std::string TracedStdout(DocFormater& f, uint32_t bits, const std::string& html)
+{
+    TraceScope trace(bits);
+    testing::internal::CaptureStdout();
+    ParseString(f, html);
+    return testing::internal::GetCapturedStdout();
+}
 
 inline std::string ReadFile(const std::string& path)
 {

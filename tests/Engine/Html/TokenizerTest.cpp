@@ -186,10 +186,7 @@ TEST(TokenizerTest, TagTokensAreCutAt9000)
 TEST(TokenizerTest, TraceLines)
 {
     DocFormater f;
-    TraceScope trace(1u << 19);
-    testing::internal::CaptureStdout();
-    ParseString(f, "<a href=\"u v\" x><!--c--></a>");
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = TracedStdout(f, 1u << 19, "<a href=\"u v\" x><!--c--></a>");
     EXPECT_EQ(out,
         "TAG: found tag a\n"
         "TAG: found tag attr(string) href=\"u v\"\n"
@@ -206,12 +203,7 @@ TEST(TokenizerTest, TraceLines)
 TEST(TokenizerTest, InsertedTextIsReadNextThenTheRest)
 {
     MemoryResource resource;
-    BMallocIO* io = new BMallocIO();
-    std::string data = "abc<def";
-    io->Write(data.data(), data.size());
-    io->Seek(0, SEEK_SET);
-    resource.SetData(io);
-    resource.size = static_cast<int32_t>(data.size());
+    FillResource(resource, "abc<def");
     ASSERT_TRUE(resource.Open());
     InputReader reader(&resource);
     std::string read;
