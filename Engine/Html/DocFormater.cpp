@@ -251,10 +251,7 @@ bool DocFormater::CloseDocElem(const Tag* t)
         return false;   // no element could accept it
     for (size_t i = openTags.size(); i-- > 0;) {
         TagDocElem* q = openTags[i];
-        const Tag* qt = q->tag;
-        bool same = (t->info != nullptr || qt->info != nullptr) ? t->info == qt->info
-                                                                : std::strcmp(t->BareName(), qt->BareName()) == 0;
-        if (!same)
+        if (!t->SameName(*q->tag))
             continue;
         if (q->close(t, current)) {
             current = q;
