@@ -11,6 +11,7 @@
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
+#include "Prefs/Model/Pref.h"
 #include "tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,16 @@ inline void ParseString(DocFormater& f, const std::string& html)
     MemoryResource resource;
     FillResource(resource, html);
     f.parse_html(&resource);
+}
+
+// ParseString with standard output and standard error captured and dropped.
+inline void ParseQuietly(DocFormater& f, const std::string& html)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ParseString(f, html);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
 }
 
 // "NAME" for tags, 'text' for runs, separated by blanks, in append order.
@@ -77,6 +88,16 @@ inline std::string TracedStdout(DocFormater& f, uint32_t bits, const std::string
     ParseString(f, html);
     return testing::internal::GetCapturedStdout();
 }
+
+// Scripts on (or off) for one scope.
+class ScriptsOn {
+public:
+    explicit ScriptsOn(bool on = true) : saved(Pref::Default.UseJavaScript()) { Pref::Default.SetUseJavaScript(on); }
+    ~ScriptsOn() { Pref::Default.SetUseJavaScript(saved); }
+
+private:
+    bool saved;
+};
 
 inline std::string ReadFile(const std::string& path)
 {

@@ -15,22 +15,9 @@ const char kLost[] = "'[[ Velnor error : some part of the document may be lost ]
 std::string Parse(const std::string& html)
 {
     DocFormater f;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ParseString(f, html);
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    ParseQuietly(f, html);
     return ElementList(f);
 }
-
-class ScriptsOn {
-public:
-    ScriptsOn() : saved(Pref::Default.UseJavaScript()) { Pref::Default.SetUseJavaScript(true); }
-    ~ScriptsOn() { Pref::Default.SetUseJavaScript(saved); }
-
-private:
-    bool saved;
-};
 
 }   // namespace
 
@@ -172,11 +159,7 @@ TEST(TokenizerTest, TagTokensAreCutAt9000)
 {
     std::string name(12000, 'q');
     DocFormater f;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ParseString(f, "<" + name + ">x");
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    ParseQuietly(f, "<" + name + ">x");
     ASSERT_NE(f.root, nullptr);
     std::string tagName = f.root->toString();
     // Each character past 8999 replaces the last one, the closing ">" too.

@@ -86,11 +86,7 @@ TEST(TreeBuilderTest, TenThousandNestedUnknownTags)
         html += "</x>";
     html += "after";
     DocFormater f;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ParseString(f, html);
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    ParseQuietly(f, html);
     // The outermost element holds everything but the last word.
     ASSERT_NE(f.root, nullptr);
     ASSERT_NE(f.root->firstChild, nullptr);
