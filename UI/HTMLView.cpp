@@ -98,8 +98,12 @@ HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
     if (lastFont && size == lastSize && face == lastFace && lastFamily == family)
         return lastFont;
 
-    std::string key = std::string(family) + '\x01' + std::to_string(size) + '\x01' + std::to_string(face);
-    auto it = fonts.find(key);
+    lookupKey.assign(family);
+    lookupKey += '\x01';
+    lookupKey += std::to_string(size);
+    lookupKey += '\x01';
+    lookupKey += std::to_string(face);
+    auto it = fonts.find(lookupKey);
     if (it == fonts.end()) {
         QFont font(HostFamily(family));
         if (font.family() == QLatin1String("serif"))
@@ -109,7 +113,7 @@ HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
         // Sizes are in pixels, as the layout was made against a 72 dpi screen.
         font.setPixelSize(size);
         ApplyFace(&font, face);
-        it = fonts.emplace(key, std::make_unique<FontEntry>(font)).first;
+        it = fonts.emplace(lookupKey, std::make_unique<FontEntry>(font)).first;
     }
     lastFamily = family;
     lastSize = size;
@@ -129,15 +133,18 @@ void HTMLView::StringDim(const char* text, const Style* style, int* width, int* 
         *width = 0;
         return;
     }
-    auto it = f->widths.find(text);
+    // The lookup key reuses one buffer: a run longer than the short-string
+    // capacity would otherwise allocate a key for every measurement.
+    lookupKey.assign(text);
+    auto it = f->widths.find(lookupKey);
     if (it != f->widths.end()) {
         *width = it->second;
         return;
     }
     if (f->widths.size() >= kMaxCachedWidths)
         f->widths.clear();
-    int w = f->metrics.horizontalAdvance(QString::fromUtf8(text));
-    f->widths.emplace(text, w);
+    int w = f->metrics.horizontalAdvance(QString::fromUtf8(lookupKey.data(), int(lookupKey.size())));
+    f->widths.emplace(lookupKey, w);
     *width = w;
 }
 

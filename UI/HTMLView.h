@@ -138,4 +138,6 @@ private:
     int lastSize = -1;
     int lastFace = -1;
     FontEntry* lastFont = nullptr;
+    // Scratch key for the font and width tables, kept to reuse its buffer.
+    std::string lookupKey;
 };
