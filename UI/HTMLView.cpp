@@ -160,7 +160,11 @@ void HTMLView::DrawString(int x, int y, int, const char* text, const Style* styl
     }
     if (!painter)
         return;
-    painter->setFont(f->font);
+    // Setting a font copies and resolves it: runs of one font set it once.
+    if (f != painterFont) {
+        painter->setFont(f->font);
+        painterFont = f;
+    }
     painter->setPen(high);
     painter->drawText(x, y - 3, QString::fromUtf8(text));
 }
@@ -363,6 +367,7 @@ void HTMLView::paintEvent(QPaintEvent* event)
     p.translate(-scrollX, -scrollY);
     const QRect doc = area.translated(scrollX, scrollY);
     painter = &p;
+    painterFont = nullptr;
     formatter->SetDrawArea(doc.x(), doc.y(), doc.width(), doc.height());
     formatter->Queue(kEventExpose);
     formatter->Drain();

@@ -74,7 +74,11 @@ public:
     int DocumentHeight() const { return docHeight; }
     // Draws the frame slots into painter (document coordinates) until
     // called with null; paint events do this themselves (tests).
-    void SetPainter(QPainter* p) { painter = p; }
+    void SetPainter(QPainter* p)
+    {
+        painter = p;
+        painterFont = nullptr;
+    }
     // Runs the formatter's queued events (layout) without drawing; true when
     // something was queued.
     bool Settle();
@@ -120,6 +124,7 @@ private:
     uint32_t sourceEncoding = 0;
     display_encoding displayEncoding = kWestern;
     QPainter* painter = nullptr;        // set while a paint event draws
+    const FontEntry* painterFont = nullptr;   // the font painter holds, null when unknown
     QColor high = Qt::black;
     QColor low = Qt::white;
     QColor viewColor = Qt::white;
