@@ -249,15 +249,21 @@ void HTMLView::DrawImg(int x, int y, int w, int h, BBitmap* bitmap)
         return;
     }
     // The mixed pattern: alternating pixels of the high and low colours,
-    // one pixel wider and taller than the box.
-    QImage tile(2, 2, QImage::Format_RGB32);
-    tile.setPixel(0, 0, high.rgb());
-    tile.setPixel(1, 1, high.rgb());
-    tile.setPixel(1, 0, low.rgb());
-    tile.setPixel(0, 1, low.rgb());
+    // one pixel wider and taller than the box. The brush is made again only
+    // when the colours change.
+    if (mixedBrush.style() == Qt::NoBrush || mixedHigh != high || mixedLow != low) {
+        QImage tile(2, 2, QImage::Format_RGB32);
+        tile.setPixel(0, 0, high.rgb());
+        tile.setPixel(1, 1, high.rgb());
+        tile.setPixel(1, 0, low.rgb());
+        tile.setPixel(0, 1, low.rgb());
+        mixedBrush = QBrush(tile);
+        mixedHigh = high;
+        mixedLow = low;
+    }
     painter->save();
     painter->setBrushOrigin(0, 0);
-    painter->fillRect(QRect(x, y, w + 1, h + 1), QBrush(tile));
+    painter->fillRect(QRect(x, y, w + 1, h + 1), mixedBrush);
     painter->restore();
 }
 

@@ -16,6 +16,7 @@
 #include "Engine/Html/TagAttr.h"
 #include "Prefs/Model/Pref.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
@@ -128,6 +129,9 @@ private:
     QColor high = Qt::black;
     QColor low = Qt::white;
     QColor viewColor = Qt::white;
+    QBrush mixedBrush;   // the pattern of a missing picture, for mixedHigh and mixedLow
+    QColor mixedHigh;
+    QColor mixedLow;
     int scrollX = 0;
     int scrollY = 0;
     int docWidth = -1;
