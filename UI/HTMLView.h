@@ -74,7 +74,9 @@ public:
     int DocumentWidth() const { return docWidth; }
     int DocumentHeight() const { return docHeight; }
     // Draws the frame slots into painter (document coordinates) until
-    // called with null; paint events do this themselves (tests).
+    // called with null; paint events do this themselves (tests). The view
+    // remembers the font it gave the painter: a caller that restarts or
+    // changes the painter in between sets it again.
     void SetPainter(QPainter* p)
     {
         painter = p;
