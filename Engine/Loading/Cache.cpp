@@ -592,13 +592,17 @@ Cache::cacheLine* Cache::NewLineLocked(const char* url)
     return line;
 }
 
-bool Cache::MarkPendingLocked(const char* url, time_t now)
+bool Cache::MarkPendingLocked(const char* url, time_t now, cacheLine** lineOut)
 {
     cacheLine* line = FindLineLocked(url);
     if (!line) {
-        NewLineLocked(url);
+        line = NewLineLocked(url);
+        if (lineOut)
+            *lineOut = line;
         return true;
     }
+    if (lineOut)
+        *lineOut = line;
     if (line->state == kPending)
         return false;
     // An expired copy is dropped so that the fetch replaces it; a line left
@@ -613,7 +617,7 @@ bool Cache::MarkPendingLocked(const char* url, time_t now)
     return true;
 }
 
-void Cache::StoreLocked(const char* url, Resource* r)
+Cache::cacheLine* Cache::StoreLocked(const char* url, Resource* r)
 {
     cacheLine* line = FindLineLocked(url);
     if (!line)
@@ -626,6 +630,7 @@ void Cache::StoreLocked(const char* url, Resource* r)
     line->resource = r;
     line->state = kInMemory;
     line->pendingFor = nullptr;
+    return line;
 }
 
 bool Cache::AddResource(const char* url, Resource* r)
@@ -720,9 +725,10 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
             HandOutLocked(r);
             if (r)
                 return r;
-            queue = MarkPendingLocked(key.c_str(), now);
+            cacheLine* line = nullptr;
+            queue = MarkPendingLocked(key.c_str(), now, &line);
             g = getter;
-            if (cacheLine* line = FindLineLocked(key.c_str(), false)) {
+            if (line) {
                 if (queue) {
                     line->pendingFor = g;
                 } else if (line->state == kPending && (line->pendingFor || line->fetching > 0) && g
@@ -763,13 +769,15 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
     {
         MutexLocker locker(lock);
         ReleaseRetiredLocked();
-        Resource* found = FindLocked(key.c_str(), std::time(nullptr));
+        const time_t now = std::time(nullptr);
+        Resource* found = FindLocked(key.c_str(), now);
         HandOutLocked(found);
         if (found)
             return found;
         if (canFetch) {
-            marked = MarkPendingLocked(key.c_str(), std::time(nullptr));
-            if (cacheLine* line = FindLineLocked(key.c_str(), false))
+            cacheLine* line = nullptr;
+            marked = MarkPendingLocked(key.c_str(), now, &line);
+            if (line)
                 line->fetching++;
         }
     }
@@ -783,11 +791,14 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         std::vector<HandOver> posts;
         {
             MutexLocker locker(lock);
+            cacheLine* line;
             if (r) {
-                StoreLocked(key.c_str(), r);
+                line = StoreLocked(key.c_str(), r);
                 HandOutLocked(r);
+            } else {
+                line = FindLineLocked(key.c_str(), false);
             }
-            if (cacheLine* line = FindLineLocked(key.c_str(), false)) {
+            if (line) {
                 if (line->fetching > 0)
                     line->fetching--;
                 // A failed fetch of a line this call made pending leaves it

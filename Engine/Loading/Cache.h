@@ -152,8 +152,10 @@ private:
     cacheLine* FindLineLocked(const char* url, bool trace = true) VN_REQUIRES(lock);
     Resource* FindLocked(const char* url, time_t now) VN_REQUIRES(lock);
     cacheLine* NewLineLocked(const char* url) VN_REQUIRES(lock);
-    bool MarkPendingLocked(const char* url, time_t now) VN_REQUIRES(lock);
-    void StoreLocked(const char* url, Resource* resource) VN_REQUIRES(lock);
+    // Both hand back, through *line (when given) or as result, the url's
+    // line, so callers need not look it up again.
+    bool MarkPendingLocked(const char* url, time_t now, cacheLine** line = nullptr) VN_REQUIRES(lock);
+    cacheLine* StoreLocked(const char* url, Resource* resource) VN_REQUIRES(lock);
     struct HandOver {
         ResourceGetter* getter;   // not owned
         std::string key;
