@@ -65,8 +65,10 @@ void UrlQuery::AddParam(const char* param)
 
 Url::Url(const char* location, const Url* base, bool queue, bool reformat)
 {
+    // The query lives only while the location is parsed, so it refers to
+    // the caller's text instead of copying it.
     UrlQuery query;
-    query.SetUrl(location ? location : "");
+    query.url.SetLiteral(location ? location : "");
     _SetTo(&query, base, queue, reformat);
 }
 
