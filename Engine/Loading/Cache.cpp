@@ -1,5 +1,6 @@
 #include "Engine/Loading/Cache.h"
 
+#include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
@@ -33,21 +34,14 @@ constexpr uint32_t kTraceGetter = 0x02000000;
 constexpr const char* kCacheFolder = "/boot/home/config/settings/Velnor/NetCache";
 constexpr const char* kCacheLog = "/boot/home/config/settings/Velnor/NetCache/CacheLog";
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // A log word may hold neither white space nor control bytes.
 bool IsLogWord(const char* s)
 {
     if (!s || !*s)
         return false;
-    for (; *s; s++) {
-        unsigned char c = static_cast<unsigned char>(*s);
-        if (c <= 0x20 || c == 0x7f)
+    for (; *s; s++)
+        if (*s == ' ' || IsControlByte(*s))
             return false;
-    }
     return true;
 }
 
@@ -69,12 +63,8 @@ std::string LogType(const char* type)
 {
     std::string t;
     if (type)
-        for (const char* p = type; *p && *p != ';' && !IsBlank(*p); p++) {
-            unsigned char c = static_cast<unsigned char>(*p);
-            if (c < 0x20 || c == 0x7f)
-                break;
+        for (const char* p = type; *p && *p != ';' && !IsBlank(*p) && !IsControlByte(*p); p++)
             t += *p;
-        }
     return t.empty() ? std::string("notype") : t;
 }
 
@@ -360,16 +350,10 @@ void Cache::Init()
         }
         std::vector<std::string> words;
         const char* p = text;
-        while (*p) {
-            while (*p && IsBlank(*p))
-                p++;
-            if (!*p)
-                break;
-            const char* start = p;
-            while (*p && !IsBlank(*p))
-                p++;
-            words.emplace_back(start, size_t(p - start));
-        }
+        const char* word;
+        size_t wordLength;
+        while (NextWord(&p, &word, &wordLength))
+            words.emplace_back(word, wordLength);
         const char* reason = nullptr;
         long date = 0, expires = 0, lastModified = 0, reserved = 0, size = 0;
         if (words.size() != 8)

@@ -1,5 +1,6 @@
 #include "Engine/Loading/Cookies.h"
 
+#include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
 
 #include <cctype>
@@ -20,21 +21,6 @@ namespace {
 constexpr const char* kCookieFile = "Cookies.data";
 constexpr const char* kCookieOut = "Cookies.out";
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool HasControlByte(const char* s)
-{
-    for (; *s; s++) {
-        unsigned char c = static_cast<unsigned char>(*s);
-        if (c < 0x20 || c == 0x7f)
-            return true;
-    }
-    return false;
-}
-
 char* Copy(const char* s, size_t length)
 {
     char* d = static_cast<char*>(std::malloc(length + 1));
@@ -43,24 +29,6 @@ char* Copy(const char* s, size_t length)
     std::memcpy(d, s, length);
     d[length] = '\0';
     return d;
-}
-
-// The next white-space separated word of *s: its start and length; *s moves
-// past it. False when there is none.
-bool NextWord(const char** s, const char** word, size_t* length)
-{
-    const char* p = *s;
-    while (*p && IsBlank(*p))
-        p++;
-    if (!*p)
-        return false;
-    const char* start = p;
-    while (*p && !IsBlank(*p))
-        p++;
-    *word = start;
-    *length = size_t(p - start);
-    *s = p;
-    return true;
 }
 
 }   // namespace
