@@ -143,12 +143,10 @@ bool ParseOrigin(const char* url, Origin* o)
             o->port = o->port * 10 + (*digits++ - '0');
     }
     if (o->port == 0) {
-        if (o->scheme == "http")
-            o->port = 80;
-        else if (o->scheme == "https")
-            o->port = 443;
-        else if (o->scheme == "ftp")
-            o->port = 21;
+        const std::string name = o->scheme + ':';
+        for (const Protocol* p = protocol_list; p->name; p++)
+            if (name == p->name)
+                o->port = p->defaultPort;
     }
     return true;
 }
