@@ -165,6 +165,14 @@ bool Cookie::parseCookieFromHttp(const char* text, const char* host)
     bool haveDomain = false;
     std::string cookiePath;
     std::string cookieDomain;
+    // The value of an attribute whose name (skip bytes) starts at p.
+    auto readValue = [&p, &isEnd](size_t skip, std::string* out) {
+        p += skip;
+        const char* value = p;
+        while (!isEnd(*p))
+            p++;
+        out->assign(value, size_t(p - value));
+    };
     while (*p) {
         skipSeparators();
         if (!*p)
@@ -173,18 +181,10 @@ bool Cookie::parseCookieFromHttp(const char* text, const char* host)
             secure = true;
             p += 6;
         } else if (!havePath && strncasecmp(p, "path=", 5) == 0) {
-            p += 5;
-            start = p;
-            while (!isEnd(*p))
-                p++;
-            cookiePath.assign(start, size_t(p - start));
+            readValue(5, &cookiePath);
             havePath = true;
         } else if (!haveDomain && strncasecmp(p, "domain=", 7) == 0) {
-            p += 7;
-            start = p;
-            while (!isEnd(*p))
-                p++;
-            cookieDomain.assign(start, size_t(p - start));
+            readValue(7, &cookieDomain);
             haveDomain = true;
         } else {
             p++;
