@@ -492,12 +492,18 @@ void Cache::FetchDone(const char* url, ResourceGetter* g)
     SendHandOvers(posts);
 }
 
+static void TraceHasEntry(const char* url)
+{
+    if (TraceOn(kTraceCache))
+        DiagOut("FindCacheLine : %s already has a cache entry\n", url);
+}
+
 Cache::cacheLine* Cache::FindLineLocked(const char* url, bool trace)
 {
     for (cacheLine* l = lines; l; l = l->next)
         if (l->url.String() && std::strcmp(l->url.String(), url) == 0) {
-            if (trace && TraceOn(kTraceCache))
-                DiagOut("FindCacheLine : %s already has a cache entry\n", url);
+            if (trace)
+                TraceHasEntry(url);
             return l;
         }
     return nullptr;
@@ -509,15 +515,20 @@ Cache::cacheLine* Cache::FindCacheLine(const char* url)
     return url ? FindLineLocked(url) : nullptr;
 }
 
-Resource* Cache::FindLocked(const char* key, time_t now)
+Resource* Cache::FindLocked(const char* key, time_t now, cacheLine** match)
 {
+    if (match)
+        *match = nullptr;
     for (cacheLine* l = lines; l; l = l->next) {
+        const bool same = l->url.String() && std::strcmp(l->url.String(), key) == 0;
+        if (same && match && !*match)
+            *match = l;
         if (!l->resource) {
             if (TraceOn(kTraceCache))
                 DiagErr("Cache::Find no resource for this entry\n");
             continue;
         }
-        if (!l->url.String() || std::strcmp(l->url.String(), key) != 0)
+        if (!same)
             continue;
         if (TraceOn(kTraceCache))
             DiagOut("Cache::Find FOUND url %s\n", key);
@@ -574,9 +585,16 @@ Cache::cacheLine* Cache::NewLineLocked(const char* url)
     return line;
 }
 
-bool Cache::MarkPendingLocked(const char* url, time_t now, cacheLine** lineOut)
+bool Cache::MarkPendingLocked(const char* url, time_t now, cacheLine** lineOut, bool known)
 {
-    cacheLine* line = FindLineLocked(url);
+    cacheLine* line;
+    if (known) {
+        line = *lineOut;
+        if (line)
+            TraceHasEntry(url);
+    } else {
+        line = FindLineLocked(url);
+    }
     if (!line) {
         line = NewLineLocked(url);
         if (lineOut)
@@ -703,12 +721,12 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
             MutexLocker locker(lock);
             ReleaseRetiredLocked();
             const time_t now = std::time(nullptr);
-            Resource* r = FindLocked(key.c_str(), now);
+            cacheLine* line;
+            Resource* r = FindLocked(key.c_str(), now, &line);
             HandOutLocked(r);
             if (r)
                 return r;
-            cacheLine* line = nullptr;
-            queue = MarkPendingLocked(key.c_str(), now, &line);
+            queue = MarkPendingLocked(key.c_str(), now, &line, true);
             g = getter;
             if (line) {
                 if (queue) {
@@ -752,13 +770,13 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         MutexLocker locker(lock);
         ReleaseRetiredLocked();
         const time_t now = std::time(nullptr);
-        Resource* found = FindLocked(key.c_str(), now);
+        cacheLine* line;
+        Resource* found = FindLocked(key.c_str(), now, &line);
         HandOutLocked(found);
         if (found)
             return found;
         if (canFetch) {
-            cacheLine* line = nullptr;
-            marked = MarkPendingLocked(key.c_str(), now, &line);
+            marked = MarkPendingLocked(key.c_str(), now, &line, true);
             if (line)
                 line->fetching++;
         }
