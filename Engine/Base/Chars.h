@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 
-// Byte classes shared by the readers of the cache log, the cookie file and
-// HTTP heads.
+// Byte classes and word readers shared by the readers of the cache log, the
+// cookie file and HTTP heads.
 
 // White space: blank, tab, line feed, carriage return, vertical tab, form
 // feed.
@@ -42,5 +44,18 @@ inline bool NextWord(const char** s, const char** word, size_t* length)
     *word = start;
     *length = size_t(p - start);
     *s = p;
+    return true;
+}
+
+// The whole of s as a decimal number (an optional sign, then digits); false
+// when s is empty, holds anything else or does not fit in a long.
+inline bool ParseLong(const char* s, long* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || errno == ERANGE)
+        return false;
+    *out = v;
     return true;
 }

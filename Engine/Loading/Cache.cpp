@@ -45,18 +45,6 @@ bool IsLogWord(const char* s)
     return true;
 }
 
-bool ParseLong(const std::string& word, long* out)
-{
-    const char* s = word.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(s, &end, 10);
-    if (end == s || *end != '\0' || errno == ERANGE)
-        return false;
-    *out = v;
-    return true;
-}
-
 // The MIME type as it goes into the log: its parameters and anything after
 // white space cut off; "notype" when nothing remains.
 std::string LogType(const char* type)
@@ -356,8 +344,9 @@ void Cache::Init()
         long date = 0, expires = 0, lastModified = 0, reserved = 0, size = 0;
         if (words.size() != 8)
             reason = words.size() < 8 ? "missing fields" : "too many fields";
-        else if (!ParseLong(words[0], &date) || !ParseLong(words[1], &expires) || !ParseLong(words[2], &lastModified)
-            || !ParseLong(words[6], &reserved) || !ParseLong(words[7], &size))
+        else if (!ParseLong(words[0].c_str(), &date) || !ParseLong(words[1].c_str(), &expires)
+            || !ParseLong(words[2].c_str(), &lastModified) || !ParseLong(words[6].c_str(), &reserved)
+            || !ParseLong(words[7].c_str(), &size))
             reason = "a number field is not a number";
         else if (reserved < INT_MIN || reserved > INT_MAX || size < 0 || size > INT32_MAX)
             reason = "a number field is out of range";

@@ -49,11 +49,8 @@ Cookie::Cookie(const char* line, Cookie* n) : next(n)
         error = "word too long";
         return;
     }
-    std::string number(words[2], lengths[2]);
-    char* end = nullptr;
-    errno = 0;
-    long when = std::strtol(number.c_str(), &end, 10);
-    if (end == number.c_str() || *end != '\0' || errno == ERANGE) {
+    long when;
+    if (!ParseLong(std::string(words[2], lengths[2]).c_str(), &when)) {
         error = "expiry is not a number";
         return;
     }
