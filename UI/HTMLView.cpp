@@ -98,8 +98,12 @@ HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
     if (lastFont && size == lastSize && face == lastFace && lastFamily == family)
         return lastFont;
 
-    std::string key = std::string(family) + '\x01' + std::to_string(size) + '\x01' + std::to_string(face);
-    auto it = fonts.find(key);
+    lookupKey.assign(family);
+    lookupKey += '\x01';
+    lookupKey += std::to_string(size);
+    lookupKey += '\x01';
+    lookupKey += std::to_string(face);
+    auto it = fonts.find(lookupKey);
     if (it == fonts.end()) {
         QFont font(HostFamily(family));
         if (font.family() == QLatin1String("serif"))
@@ -109,7 +113,7 @@ HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
         // Sizes are in pixels, as the layout was made against a 72 dpi screen.
         font.setPixelSize(size);
         ApplyFace(&font, face);
-        it = fonts.emplace(key, std::make_unique<FontEntry>(font)).first;
+        it = fonts.emplace(lookupKey, std::make_unique<FontEntry>(font)).first;
     }
     lastFamily = family;
     lastSize = size;
@@ -129,15 +133,18 @@ void HTMLView::StringDim(const char* text, const Style* style, int* width, int* 
         *width = 0;
         return;
     }
-    auto it = f->widths.find(text);
+    // The lookup key reuses one buffer: a run longer than the short-string
+    // capacity would otherwise allocate a key for every measurement.
+    lookupKey.assign(text);
+    auto it = f->widths.find(lookupKey);
     if (it != f->widths.end()) {
         *width = it->second;
         return;
     }
     if (f->widths.size() >= kMaxCachedWidths)
         f->widths.clear();
-    int w = f->metrics.horizontalAdvance(QString::fromUtf8(text));
-    f->widths.emplace(text, w);
+    int w = f->metrics.horizontalAdvance(QString::fromUtf8(lookupKey.data(), int(lookupKey.size())));
+    f->widths.emplace(lookupKey, w);
     *width = w;
 }
 
@@ -153,7 +160,11 @@ void HTMLView::DrawString(int x, int y, int, const char* text, const Style* styl
     }
     if (!painter)
         return;
-    painter->setFont(f->font);
+    // Setting a font copies and resolves it: runs of one font set it once.
+    if (f != painterFont) {
+        painter->setFont(f->font);
+        painterFont = f;
+    }
     painter->setPen(high);
     painter->drawText(x, y - 3, QString::fromUtf8(text));
 }
@@ -238,15 +249,21 @@ void HTMLView::DrawImg(int x, int y, int w, int h, BBitmap* bitmap)
         return;
     }
     // The mixed pattern: alternating pixels of the high and low colours,
-    // one pixel wider and taller than the box.
-    QImage tile(2, 2, QImage::Format_RGB32);
-    tile.setPixel(0, 0, high.rgb());
-    tile.setPixel(1, 1, high.rgb());
-    tile.setPixel(1, 0, low.rgb());
-    tile.setPixel(0, 1, low.rgb());
+    // one pixel wider and taller than the box. The brush is made again only
+    // when the colours change.
+    if (mixedBrush.style() == Qt::NoBrush || mixedHigh != high || mixedLow != low) {
+        QImage tile(2, 2, QImage::Format_RGB32);
+        tile.setPixel(0, 0, high.rgb());
+        tile.setPixel(1, 1, high.rgb());
+        tile.setPixel(1, 0, low.rgb());
+        tile.setPixel(0, 1, low.rgb());
+        mixedBrush = QBrush(tile);
+        mixedHigh = high;
+        mixedLow = low;
+    }
     painter->save();
     painter->setBrushOrigin(0, 0);
-    painter->fillRect(QRect(x, y, w + 1, h + 1), QBrush(tile));
+    painter->fillRect(QRect(x, y, w + 1, h + 1), mixedBrush);
     painter->restore();
 }
 
@@ -356,6 +373,7 @@ void HTMLView::paintEvent(QPaintEvent* event)
     p.translate(-scrollX, -scrollY);
     const QRect doc = area.translated(scrollX, scrollY);
     painter = &p;
+    painterFont = nullptr;
     formatter->SetDrawArea(doc.x(), doc.y(), doc.width(), doc.height());
     formatter->Queue(kEventExpose);
     formatter->Drain();

@@ -16,6 +16,7 @@
 #include "Engine/Html/TagAttr.h"
 #include "Prefs/Model/Pref.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
@@ -73,8 +74,14 @@ public:
     int DocumentWidth() const { return docWidth; }
     int DocumentHeight() const { return docHeight; }
     // Draws the frame slots into painter (document coordinates) until
-    // called with null; paint events do this themselves (tests).
-    void SetPainter(QPainter* p) { painter = p; }
+    // called with null; paint events do this themselves (tests). The view
+    // remembers the font it gave the painter: a caller that restarts or
+    // changes the painter in between sets it again.
+    void SetPainter(QPainter* p)
+    {
+        painter = p;
+        painterFont = nullptr;
+    }
     // Runs the formatter's queued events (layout) without drawing; true when
     // something was queued.
     bool Settle();
@@ -120,9 +127,13 @@ private:
     uint32_t sourceEncoding = 0;
     display_encoding displayEncoding = kWestern;
     QPainter* painter = nullptr;        // set while a paint event draws
+    const FontEntry* painterFont = nullptr;   // the font painter holds, null when unknown
     QColor high = Qt::black;
     QColor low = Qt::white;
     QColor viewColor = Qt::white;
+    QBrush mixedBrush;   // the pattern of a missing picture, for mixedHigh and mixedLow
+    QColor mixedHigh;
+    QColor mixedLow;
     int scrollX = 0;
     int scrollY = 0;
     int docWidth = -1;
@@ -138,4 +149,6 @@ private:
     int lastSize = -1;
     int lastFace = -1;
     FontEntry* lastFont = nullptr;
+    // Scratch key for the font and width tables, kept to reuse its buffer.
+    std::string lookupKey;
 };

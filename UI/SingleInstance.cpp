@@ -1,6 +1,7 @@
 #include "UI/SingleInstance.h"
 
 #include "Engine/Base/Trace.h"
+#include "Platform/Core/Path.h"
 #include "UI/Velnor.h"
 
 #include <QCryptographicHash>
@@ -17,9 +18,11 @@ constexpr int kMaxLocation = 64 * 1024;
 
 QString SingleInstance::ServerName()
 {
-    QByteArray config = qgetenv("XDG_CONFIG_HOME");
-    if (config.isEmpty())
-        config = qgetenv("HOME") + "/.config";
+    // One listener per settings directory.
+    BPath settings;
+    QByteArray config;
+    if (find_directory(B_USER_SETTINGS_DIRECTORY, &settings) == B_OK)
+        config = settings.Path();
     QByteArray hash = QCryptographicHash::hash(config, QCryptographicHash::Sha1).toHex().left(12);
     return QString("velnor-%1-%2").arg(getuid()).arg(QString::fromLatin1(hash));
 }

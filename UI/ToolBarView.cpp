@@ -110,7 +110,7 @@ std::vector<int> ToolBarView::computeBitmap(int w, int h)
             x += w2;
         }
     }
-    repaint();
+    update();
     return drawn;
 }
 

@@ -55,8 +55,10 @@ constexpr uint32 kTraceTableBorders = 0x00800000; // bit 23
 // The platform's panel background colour.
 constexpr uint8 kPanelGray = 216;
 
-// The bookmark and history folders read for the Bookmarks and Go menus.
-constexpr const char* kBookmarksFolder = "/boot/home/config/settings/NetPositive/Bookmarks";
-constexpr const char* kHistoryFolder = "/boot/home/config/settings/NetPositive/History";
+// The bookmark and history folders read for the Bookmarks and Go menus:
+// the browser's own, beside its settings (a user fills them with bookmark
+// files or desktop link files).
+constexpr const char* kBookmarksFolder = "/boot/home/config/settings/Velnor/Bookmarks";
+constexpr const char* kHistoryFolder = "/boot/home/config/settings/Velnor/History";
 
 }   // namespace ui

@@ -335,15 +335,20 @@ void VNWindow::FullScreen()
     fullScreen = !fullScreen;
 }
 
-bool VNWindow::QuitRequested()
+void VNWindow::StartClosing()
 {
-    if (closing)
-        return true;
     Velnor* app = Velnor::Instance();
     // This window and its location pop-up are the last two.
     if (app && app->CountWindows() <= 2)
         app->PostMessage(ui::kQuit);
     closing = true;
+}
+
+bool VNWindow::QuitRequested()
+{
+    if (closing)
+        return true;
+    StartClosing();
     // The window closes once the current message is handled.
     QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
     return true;
@@ -351,12 +356,8 @@ bool VNWindow::QuitRequested()
 
 void VNWindow::closeEvent(QCloseEvent* event)
 {
-    if (!closing) {
-        Velnor* app = Velnor::Instance();
-        if (app && app->CountWindows() <= 2)
-            app->PostMessage(ui::kQuit);
-        closing = true;
-    }
+    if (!closing)
+        StartClosing();
     locationField->HidePopup();
     event->accept();
 }

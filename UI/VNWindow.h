@@ -77,6 +77,9 @@ private:
     void HandleDrop(BMessage* message);
     void DownloadEnded(BMessage* message);
     void SavePage();
+    // Marks the window closing; the last window also asks the application
+    // to quit.
+    void StartClosing();
 
     bool fullScreen = false;
     QRect savedFrame;            // invalid until the first entry

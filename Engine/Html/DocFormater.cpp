@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <strings.h>
 
 namespace {
@@ -63,7 +64,7 @@ const CharRef kRefs[] = {
     {"apos;", "'", false},
 };
 
-const char* const kAccentSuffixes[] = {"cedil;", "circ;", "acute;", "grave;", "uml;", "tilde;"};
+constexpr std::string_view kAccentSuffixes[] = {"cedil;", "circ;", "acute;", "grave;", "uml;", "tilde;"};
 
 // A reference never reaches further back than this from the end of the text
 // (the longest table name is 7 characters, the accent fallback looks at most
@@ -251,10 +252,7 @@ bool DocFormater::CloseDocElem(const Tag* t)
         return false;   // no element could accept it
     for (size_t i = openTags.size(); i-- > 0;) {
         TagDocElem* q = openTags[i];
-        const Tag* qt = q->tag;
-        bool same = (t->info != nullptr || qt->info != nullptr) ? t->info == qt->info
-                                                                : std::strcmp(t->BareName(), qt->BareName()) == 0;
-        if (!same)
+        if (!t->SameName(*q->tag))
             continue;
         if (q->close(t, current)) {
             current = q;
@@ -628,14 +626,14 @@ TagDocElem* DocFormater::html_parse_tag()
                 token.Push('-');
             }
             if (tag == nullptr && !comment && token.len == 3 && std::memcmp(token.data.data(), "!--", 3) == 0) {
-                if (trace)
+                if (trace) {
                     DiagOut("TAG: new html comment\n");
+                    DiagOut("TAG: found attr %s\n", token.Str());
+                }
                 mode |= kModeComment;
-                std::string old(token.Str());
                 token.Clear();
-                if (trace)
-                    DiagOut("TAG: found attr %s\n", old.c_str());
-                tag = new Tag("!--");
+                static const TagInfo* const kComment = TagInfo::Find("!--");
+                tag = new Tag(kComment, false);
             }
             break;
         case ' ':
@@ -781,8 +779,6 @@ void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
     if (matched)
         return;
     // Each '&' of the last kRefWindow bytes, from the back.
-    static const size_t kSuffixLengths[] = {6, 5, 6, 6, 4, 6};
-    static_assert(std::size(kSuffixLengths) == std::size(kAccentSuffixes));
     char* const from = end - begin > kRefWindow ? end - kRefWindow : begin;
     for (char* p = end; p > from;) {
         p = static_cast<char*>(memrchr(from, '&', static_cast<size_t>(p - from)));
@@ -792,9 +788,8 @@ void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
             continue;
         const char* rest = p + 2;
         size_t restLen = rest <= end ? static_cast<size_t>(end - rest) : 0;
-        for (size_t k = 0; k < std::size(kAccentSuffixes); k++) {
-            const char* suffix = kAccentSuffixes[k];
-            if (kSuffixLengths[k] == restLen && std::memcmp(rest, suffix, restLen) == 0) {
+        for (std::string_view suffix : kAccentSuffixes) {
+            if (suffix.size() == restLen && std::memcmp(rest, suffix.data(), restLen) == 0) {
                 p[0] = p[1];
                 end = p + 1;
                 *end = '\0';

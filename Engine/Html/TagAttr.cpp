@@ -1,9 +1,9 @@
 #include "Engine/Html/TagAttr.h"
 
+#include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/FirstLetterIndex.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -150,8 +150,6 @@ int ReadDecimal(const char* s)
     return static_cast<int>(n);
 }
 
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
 }   // namespace
 
 bool TagAttr::ReadColor(const char* attrName, rgb_color* out) const
@@ -177,13 +175,10 @@ bool TagAttr::ReadColor(const char* attrName, rgb_color* out) const
             }
         }
     }
-    if (IsHex(*hex)) {
+    if (HexDigitValue(*hex) >= 0) {
         unsigned int n = 0;
-        for (const char* p = hex; IsHex(*p); p++) {
-            int d = std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0'
-                                                               : std::toupper(static_cast<unsigned char>(*p)) - 'A' + 10;
-            n = (n << 4) | static_cast<unsigned int>(d);
-        }
+        for (const char* p = hex; HexDigitValue(*p) >= 0; p++)
+            n = (n << 4) | static_cast<unsigned int>(HexDigitValue(*p));
         Int2Color(n, out);
         read = true;
         return true;

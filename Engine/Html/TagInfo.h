@@ -6,6 +6,7 @@
 #include "Engine/Layout/RunArena.h"
 
 #include <cstdint>
+#include <cstring>
 
 struct TagInfo {
     // Upper-case name behind one prefix character: "/" for tags written
@@ -43,6 +44,15 @@ public:
     const char* Name() const;
     // The name without the closing mark: table name without prefix, or text.
     const char* BareName() const;
+    // Whether both name the same tag, opening or closing: known names are
+    // equal exactly when their table records are, and an unknown name never
+    // equals a known one.
+    bool SameName(const Tag& o) const
+    {
+        if (info != nullptr || o.info != nullptr)
+            return info == o.info;
+        return std::strcmp(BareName(), o.BareName()) == 0;
+    }
 
     char* text = nullptr;            // owned (malloc); upper-case copy for unknown names
     bool closing = false;

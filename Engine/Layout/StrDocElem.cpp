@@ -36,20 +36,15 @@ char* StrDocElem::Decode(const char* text, unsigned long encoding)
         return strdup(text);
     size_t room = 4 * n + 1;
     char* out = static_cast<char*>(std::calloc(room, 1));
-    char* source = strdup(text);
-    if (out == nullptr || source == nullptr) {
-        std::free(out);
-        std::free(source);
+    if (out == nullptr)
         return strdup(text);
-    }
     int32 sourceLength = static_cast<int32>(n);
     // The conversion does not terminate dest: offering room - 1 bytes keeps
     // the last byte of the zeroed buffer a NUL whatever it writes (4 n bytes
     // hold the UTF-8 form of any n source bytes).
     int32 destLength = static_cast<int32>(room - 1);
     int32 state = 0;
-    convert_to_utf8(static_cast<uint32>(encoding), source, &sourceLength, out, &destLength, &state, 26);
-    std::free(source);
+    convert_to_utf8(static_cast<uint32>(encoding), text, &sourceLength, out, &destLength, &state, 26);
     return out;
 }
 

@@ -6,8 +6,6 @@
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/Style.h"
 
-#include <cstring>
-
 TagDocElem::TagDocElem(Tag* t, TagAttr* a) : tag(t), attrs(a) {}
 
 TagDocElem::~TagDocElem()
@@ -51,14 +49,8 @@ bool TagDocElem::close(const Tag* closing, DocElem* closer)
         return false;
     if (closing == nullptr || !closing->closing || firstChild != nullptr)
         return false;
-    // Known names are equal exactly when their table records are; an
-    // unknown name never equals a known one.
-    if (closing->info != nullptr || tag->info != nullptr) {
-        if (closing->info != tag->info)
-            return false;
-    } else if (std::strcmp(closing->BareName(), tag->BareName()) != 0) {
+    if (!closing->SameName(*tag))
         return false;
-    }
     firstChild = next;
     if (firstChild != nullptr)
         firstChild->Inclosed(this);

@@ -40,6 +40,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -222,6 +224,18 @@ bool ValueFits(type_code type, const char* data, size_t size)
     return true;
 }
 
+// The stored form of a value handed to AddData or ReplaceData: a string
+// handed over without its terminator gets one, so that FindString always
+// returns a terminated string. False when the value does not fit the type.
+bool MakeValue(type_code type, const void* data, ssize_t numBytes, std::vector<char>* value)
+{
+    const char* bytes = static_cast<const char*>(data);
+    value->assign(bytes, bytes + numBytes);
+    if (type == B_STRING_TYPE && (value->empty() || value->back() != '\0'))
+        value->push_back('\0');
+    return ValueFits(type, value->data(), value->size());
+}
+
 }   // namespace
 
 status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes)
@@ -230,13 +244,8 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
         return B_BAD_VALUE;
     if (size_t(numBytes) > kMaxFlattenedSize)
         return B_NO_MEMORY;
-    const char* bytes = static_cast<const char*>(data);
-    std::vector<char> value(bytes, bytes + numBytes);
-    // A string handed over without its terminator gets one, so that
-    // FindString always returns a terminated string.
-    if (type == B_STRING_TYPE && (value.empty() || value.back() != '\0'))
-        value.push_back('\0');
-    if (!ValueFits(type, value.data(), value.size()))
+    std::vector<char> value;
+    if (!MakeValue(type, data, numBytes, &value))
         return B_BAD_VALUE;
     Field* field = FindField(name);
     if (field == nullptr) {
@@ -283,11 +292,8 @@ status_t BMessage::ReplaceData(const char* name, type_code type, int32 index, co
         return B_BAD_TYPE;
     if (index < 0 || size_t(index) >= field->values.size())
         return B_BAD_INDEX;
-    const char* bytes = static_cast<const char*>(data);
-    std::vector<char> value(bytes, bytes + numBytes);
-    if (field->type == B_STRING_TYPE && (value.empty() || value.back() != '\0'))
-        value.push_back('\0');
-    if (!ValueFits(field->type, value.data(), value.size()))
+    std::vector<char> value;
+    if (!MakeValue(field->type, data, numBytes, &value))
         return B_BAD_VALUE;
     field->values[size_t(index)] = std::move(value);
     return B_OK;
@@ -707,7 +713,9 @@ status_t Parse(const char* buffer, size_t size, int depth, uint32* what,
     std::vector<ParsedField> parsed;
     if (fields)
         parsed.reserve(fieldCount);
-    std::vector<std::string> names;
+    // The names seen so far, pointing into buffer, to refuse a repeated one
+    // without comparing each name with every earlier one.
+    std::unordered_set<std::string_view> names;
     names.reserve(fieldCount);
     for (uint32 f = 0; f < fieldCount; ++f) {
         uint32 type, nameLength, valueCount;
@@ -716,11 +724,8 @@ status_t Parse(const char* buffer, size_t size, int depth, uint32* what,
             return B_BAD_DATA;
         if (std::memchr(name, '\0', nameLength) != nullptr || type == B_ANY_TYPE)
             return B_BAD_DATA;
-        std::string fieldName(name, nameLength);
-        for (const std::string& seen : names) {
-            if (seen == fieldName)
-                return B_BAD_DATA;
-        }
+        if (!names.emplace(name, nameLength).second)
+            return B_BAD_DATA;
         if (!in.Word(&valueCount) || valueCount == 0 || valueCount > in.left / 4)
             return B_BAD_DATA;
         ParsedField field;
@@ -743,9 +748,8 @@ status_t Parse(const char* buffer, size_t size, int depth, uint32* what,
             if (fields)
                 field.values.emplace_back(bytes, bytes + length);
         }
-        names.push_back(fieldName);
         if (fields) {
-            field.name = std::move(fieldName);
+            field.name.assign(name, nameLength);
             parsed.push_back(std::move(field));
         }
     }

@@ -19,8 +19,7 @@ bool PixelSize(BRect bounds, int32* width, int32* height)
         return false;
     double w = std::floor(double(bounds.right) - double(bounds.left)) + 1;
     double h = std::floor(double(bounds.bottom) - double(bounds.top)) + 1;
-    if (w < 1 || h < 1 || w > BTranslationUtils::kMaxImageSide || h > BTranslationUtils::kMaxImageSide
-        || w * h > double(BTranslationUtils::kMaxImagePixels))
+    if (w < 1 || h < 1 || !BTranslationUtils::SizeAllowed(w, h))
         return false;
     *width = int32(w);
     *height = int32(h);
@@ -29,9 +28,7 @@ bool PixelSize(BRect bounds, int32* width, int32* height)
 
 bool AcceptableSize(const QImage& image)
 {
-    return !image.isNull() && image.width() <= BTranslationUtils::kMaxImageSide
-        && image.height() <= BTranslationUtils::kMaxImageSide
-        && int64(image.width()) * image.height() <= BTranslationUtils::kMaxImagePixels;
+    return !image.isNull() && BTranslationUtils::SizeAllowed(image.width(), image.height());
 }
 
 }   // namespace

@@ -29,8 +29,7 @@ void LimitAllocations()
 
 bool TooLarge(QSize size)
 {
-    return size.width() > BTranslationUtils::kMaxImageSide || size.height() > BTranslationUtils::kMaxImageSide
-        || int64(size.width()) * size.height() > BTranslationUtils::kMaxImagePixels;
+    return !BTranslationUtils::SizeAllowed(size.width(), size.height());
 }
 
 BBitmap* Decode(QImageReader& reader, const char* what)
@@ -47,8 +46,7 @@ BBitmap* Decode(QImageReader& reader, const char* what)
     QImage image;
     // A truncated file may still give the part that was decoded.
     reader.read(&image);
-    if (image.isNull() || TooLarge(image.size()))
-        return nullptr;
+    // The bitmap refuses a null or oversized image itself.
     auto bitmap = std::make_unique<BBitmap>(image);
     return bitmap->IsValid() ? bitmap.release() : nullptr;
 }

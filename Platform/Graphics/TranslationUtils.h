@@ -13,6 +13,12 @@ class BTranslationUtils {
 public:
     static constexpr int64 kMaxImagePixels = 40LL * 1000 * 1000;
     static constexpr int32 kMaxImageSide = 20000;
+    // Whether an image of width by height pixels is within both limits.
+    static constexpr bool SizeAllowed(double width, double height)
+    {
+        return width <= kMaxImageSide && height <= kMaxImageSide
+            && width * height <= double(kMaxImagePixels);
+    }
 
     static BBitmap* GetBitmapFile(const char* path);
     static BBitmap* GetBitmap(BPositionIO* stream);

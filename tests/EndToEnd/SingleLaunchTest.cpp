@@ -1,34 +1,17 @@
 // Single launch: a second start hands its location to the running browser
 // and exits.
 #include "tests/Support/TestPaths.h"
+#include "tests/UI/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
 #include <fstream>
-#include <functional>
 #include <string>
-
-namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-}   // namespace
 
 TEST(SingleLaunchTest, SecondStartHandsItsLocationOver)
 {
@@ -51,7 +34,7 @@ TEST(SingleLaunchTest, SecondStartHandsItsLocationOver)
     QObject::connect(&first, &QProcess::readyReadStandardError, [&] { firstErr += first.readAllStandardError(); });
     first.start(binary, {a});
     ASSERT_TRUE(first.waitForStarted(5000));
-    ASSERT_TRUE(WaitUntil([&] { return firstErr.contains(("Url changed to " + a).toUtf8()); }, 10000))
+    ASSERT_TRUE(WaitFor([&] { return firstErr.contains(("Url changed to " + a).toUtf8()); }, 10000))
         << firstErr.toStdString();
 
     QProcess second;
@@ -62,7 +45,7 @@ TEST(SingleLaunchTest, SecondStartHandsItsLocationOver)
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(second.readAllStandardError().contains("Url changed")) << "the second start opens no window";
 
-    EXPECT_TRUE(WaitUntil([&] { return firstErr.contains(("Url changed to " + b).toUtf8()); }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return firstErr.contains(("Url changed to " + b).toUtf8()); }, 10000))
         << firstErr.toStdString();
     // A termination signal ends the browser through its quit path: the
     // settings file is written.

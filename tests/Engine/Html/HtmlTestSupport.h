@@ -11,6 +11,7 @@
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
+#include "Prefs/Model/Pref.h"
 #include "tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,31 @@
 #include <string>
 #include <vector>
 
+// The resource serves data from memory.
+inline void FillResource(MemoryResource& resource, const std::string& data)
+{
+    BMallocIO* io = new BMallocIO();
+    io->Write(data.data(), data.size());
+    io->Seek(0, SEEK_SET);
+    resource.SetData(io);
+    resource.size = static_cast<int32_t>(data.size());
+}
+
 inline void ParseString(DocFormater& f, const std::string& html)
 {
     MemoryResource resource;
-    BMallocIO* io = new BMallocIO();
-    io->Write(html.data(), html.size());
-    io->Seek(0, SEEK_SET);
-    resource.SetData(io);
-    resource.size = static_cast<int32_t>(html.size());
+    FillResource(resource, html);
     f.parse_html(&resource);
+}
+
+// ParseString with standard output and standard error captured and dropped.
+inline void ParseQuietly(DocFormater& f, const std::string& html)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ParseString(f, html);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
 }
 
 // "NAME" for tags, 'text' for runs, separated by blanks, in append order.
@@ -61,6 +78,25 @@ public:
 
 private:
     uint32_t saved;
+};
+
+// What a parse of html writes on standard output with the trace bits set.
+inline std::string TracedStdout(DocFormater& f, uint32_t bits, const std::string& html)
+{
+    TraceScope trace(bits);
+    testing::internal::CaptureStdout();
+    ParseString(f, html);
+    return testing::internal::GetCapturedStdout();
+}
+
+// Scripts on (or off) for one scope.
+class ScriptsOn {
+public:
+    explicit ScriptsOn(bool on = true) : saved(Pref::Default.UseJavaScript()) { Pref::Default.SetUseJavaScript(on); }
+    ~ScriptsOn() { Pref::Default.SetUseJavaScript(saved); }
+
+private:
+    bool saved;
 };
 
 inline std::string ReadFile(const std::string& path)

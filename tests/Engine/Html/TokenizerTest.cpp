@@ -15,22 +15,9 @@ const char kLost[] = "'[[ Velnor error : some part of the document may be lost ]
 std::string Parse(const std::string& html)
 {
     DocFormater f;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ParseString(f, html);
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    ParseQuietly(f, html);
     return ElementList(f);
 }
-
-class ScriptsOn {
-public:
-    ScriptsOn() : saved(Pref::Default.UseJavaScript()) { Pref::Default.SetUseJavaScript(true); }
-    ~ScriptsOn() { Pref::Default.SetUseJavaScript(saved); }
-
-private:
-    bool saved;
-};
 
 }   // namespace
 
@@ -172,11 +159,7 @@ TEST(TokenizerTest, TagTokensAreCutAt9000)
 {
     std::string name(12000, 'q');
     DocFormater f;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ParseString(f, "<" + name + ">x");
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    ParseQuietly(f, "<" + name + ">x");
     ASSERT_NE(f.root, nullptr);
     std::string tagName = f.root->toString();
     // Each character past 8999 replaces the last one, the closing ">" too.
@@ -186,10 +169,7 @@ TEST(TokenizerTest, TagTokensAreCutAt9000)
 TEST(TokenizerTest, TraceLines)
 {
     DocFormater f;
-    TraceScope trace(1u << 19);
-    testing::internal::CaptureStdout();
-    ParseString(f, "<a href=\"u v\" x><!--c--></a>");
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = TracedStdout(f, 1u << 19, "<a href=\"u v\" x><!--c--></a>");
     EXPECT_EQ(out,
         "TAG: found tag a\n"
         "TAG: found tag attr(string) href=\"u v\"\n"
@@ -206,12 +186,7 @@ TEST(TokenizerTest, TraceLines)
 TEST(TokenizerTest, InsertedTextIsReadNextThenTheRest)
 {
     MemoryResource resource;
-    BMallocIO* io = new BMallocIO();
-    std::string data = "abc<def";
-    io->Write(data.data(), data.size());
-    io->Seek(0, SEEK_SET);
-    resource.SetData(io);
-    resource.size = static_cast<int32_t>(data.size());
+    FillResource(resource, "abc<def");
     ASSERT_TRUE(resource.Open());
     InputReader reader(&resource);
     std::string read;

@@ -38,10 +38,7 @@ TEST(TreeBuilderTest, Fixtures)
 TEST(TreeBuilderTest, StackTraceLines)
 {
     DocFormater f;
-    TraceScope trace(1u << 3);
-    testing::internal::CaptureStdout();
-    ParseString(f, "<b>x y</b></i>");
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = TracedStdout(f, 1u << 3, "<b>x y</b></i>");
     int b = f.root->id;
     std::string want = "<B(" + std::to_string(b) + ")>\nOP_ADDED>B\n<STR(1) 'x'> <STR(1) 'y'>\n"
         " </B(" + std::to_string(b + 3) + ")>\n"
@@ -89,11 +86,7 @@ TEST(TreeBuilderTest, TenThousandNestedUnknownTags)
         html += "</x>";
     html += "after";
     DocFormater f;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ParseString(f, html);
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    ParseQuietly(f, html);
     // The outermost element holds everything but the last word.
     ASSERT_NE(f.root, nullptr);
     ASSERT_NE(f.root->firstChild, nullptr);

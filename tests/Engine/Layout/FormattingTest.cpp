@@ -4,21 +4,7 @@
 #include "Engine/Layout/Style.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Script/JsCtx.h"
-#include "Prefs/Model/Pref.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"
-
-namespace {
-
-class ScriptsOn {
-public:
-    explicit ScriptsOn(bool on) : saved(Pref::Default.UseJavaScript()) { Pref::Default.SetUseJavaScript(on); }
-    ~ScriptsOn() { Pref::Default.SetUseJavaScript(saved); }
-
-private:
-    bool saved;
-};
-
-}   // namespace
 
 TEST(FormattingTest, FacesAndSizesThroughNesting)
 {
