@@ -1,5 +1,6 @@
 #include "Engine/Http/HttpServerConnection.h"
 
+#include "Engine/Base/Chars.h"
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
@@ -50,16 +51,6 @@ const char kNotSent[] = "Could not send request to server";
 const char kBadHeader[] = "Invalid HTTP header from server";
 const char kReadError[] = "Error while reading data from server";
 const char kTimedOut[] = "Server did not answer in time";
-
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-bool HasControl(const char* s)
-{
-    for (; *s; s++)
-        if (IsControl((unsigned char)*s))
-            return true;
-    return false;
-}
 
 // Token comparison ignoring case and the optional white space around a
 // header value ("chunked ", "close\t").
@@ -359,7 +350,7 @@ void HttpServerConnection::PrepareHeader(Url* url, bool keepAlive)
     url->HostAndPortStr(hostAndPort, sizeof hostAndPort);
     requestHead += "Host: ";
     for (const char* p = hostAndPort; *p; p++)
-        if (!IsControl((unsigned char)*p))
+        if (!IsControlByte(*p))
             requestHead += *p;
     requestHead += "\r\n";
     requestHead += keepAlive ? "Connection: Keep-Alive\r\n" : "Connection: Close\r\n";
@@ -418,7 +409,7 @@ void HttpServerConnection::SendHeader(Url* url)
         if (!c->match(url->Host(), url->File(), line, kCookieMatchSize))
             continue;
         line[kCookieMatchSize - 1] = '\0';
-        if (HasControl(line)) {
+        if (HasControlByte(line)) {
             DiagErr("HttpServerConnection::SendHeader: cookie %s not sent: control byte in it\n",
                 c->name ? c->name : "");
             continue;

@@ -1,5 +1,6 @@
 #include "Engine/Loading/Cache.h"
 
+#include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
@@ -33,33 +34,14 @@ constexpr uint32_t kTraceGetter = 0x02000000;
 constexpr const char* kCacheFolder = "/boot/home/config/settings/Velnor/NetCache";
 constexpr const char* kCacheLog = "/boot/home/config/settings/Velnor/NetCache/CacheLog";
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // A log word may hold neither white space nor control bytes.
 bool IsLogWord(const char* s)
 {
     if (!s || !*s)
         return false;
-    for (; *s; s++) {
-        unsigned char c = static_cast<unsigned char>(*s);
-        if (c <= 0x20 || c == 0x7f)
+    for (; *s; s++)
+        if (*s == ' ' || IsControlByte(*s))
             return false;
-    }
-    return true;
-}
-
-bool ParseLong(const std::string& word, long* out)
-{
-    const char* s = word.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(s, &end, 10);
-    if (end == s || *end != '\0' || errno == ERANGE)
-        return false;
-    *out = v;
     return true;
 }
 
@@ -69,12 +51,8 @@ std::string LogType(const char* type)
 {
     std::string t;
     if (type)
-        for (const char* p = type; *p && *p != ';' && !IsBlank(*p); p++) {
-            unsigned char c = static_cast<unsigned char>(*p);
-            if (c < 0x20 || c == 0x7f)
-                break;
+        for (const char* p = type; *p && *p != ';' && !IsBlank(*p) && !IsControlByte(*p); p++)
             t += *p;
-        }
     return t.empty() ? std::string("notype") : t;
 }
 
@@ -153,12 +131,10 @@ bool ParseOrigin(const char* url, Origin* o)
             o->port = o->port * 10 + (*digits++ - '0');
     }
     if (o->port == 0) {
-        if (o->scheme == "http")
-            o->port = 80;
-        else if (o->scheme == "https")
-            o->port = 443;
-        else if (o->scheme == "ftp")
-            o->port = 21;
+        const std::string name = o->scheme + ':';
+        for (const Protocol* p = protocol_list; p->name; p++)
+            if (name == p->name)
+                o->port = p->defaultPort;
     }
     return true;
 }
@@ -360,22 +336,17 @@ void Cache::Init()
         }
         std::vector<std::string> words;
         const char* p = text;
-        while (*p) {
-            while (*p && IsBlank(*p))
-                p++;
-            if (!*p)
-                break;
-            const char* start = p;
-            while (*p && !IsBlank(*p))
-                p++;
-            words.emplace_back(start, size_t(p - start));
-        }
+        const char* word;
+        size_t wordLength;
+        while (NextWord(&p, &word, &wordLength))
+            words.emplace_back(word, wordLength);
         const char* reason = nullptr;
         long date = 0, expires = 0, lastModified = 0, reserved = 0, size = 0;
         if (words.size() != 8)
             reason = words.size() < 8 ? "missing fields" : "too many fields";
-        else if (!ParseLong(words[0], &date) || !ParseLong(words[1], &expires) || !ParseLong(words[2], &lastModified)
-            || !ParseLong(words[6], &reserved) || !ParseLong(words[7], &size))
+        else if (!ParseLong(words[0].c_str(), &date) || !ParseLong(words[1].c_str(), &expires)
+            || !ParseLong(words[2].c_str(), &lastModified) || !ParseLong(words[6].c_str(), &reserved)
+            || !ParseLong(words[7].c_str(), &size))
             reason = "a number field is not a number";
         else if (reserved < INT_MIN || reserved > INT_MAX || size < 0 || size > INT32_MAX)
             reason = "a number field is out of range";
@@ -510,12 +481,18 @@ void Cache::FetchDone(const char* url, ResourceGetter* g)
     SendHandOvers(posts);
 }
 
+static void TraceHasEntry(const char* url)
+{
+    if (TraceOn(kTraceCache))
+        DiagOut("FindCacheLine : %s already has a cache entry\n", url);
+}
+
 Cache::cacheLine* Cache::FindLineLocked(const char* url, bool trace)
 {
     for (cacheLine* l = lines; l; l = l->next)
         if (l->url.String() && std::strcmp(l->url.String(), url) == 0) {
-            if (trace && TraceOn(kTraceCache))
-                DiagOut("FindCacheLine : %s already has a cache entry\n", url);
+            if (trace)
+                TraceHasEntry(url);
             return l;
         }
     return nullptr;
@@ -527,15 +504,20 @@ Cache::cacheLine* Cache::FindCacheLine(const char* url)
     return url ? FindLineLocked(url) : nullptr;
 }
 
-Resource* Cache::FindLocked(const char* key, time_t now)
+Resource* Cache::FindLocked(const char* key, time_t now, cacheLine** match)
 {
+    if (match)
+        *match = nullptr;
     for (cacheLine* l = lines; l; l = l->next) {
+        const bool same = l->url.String() && std::strcmp(l->url.String(), key) == 0;
+        if (same && match && !*match)
+            *match = l;
         if (!l->resource) {
             if (TraceOn(kTraceCache))
                 DiagErr("Cache::Find no resource for this entry\n");
             continue;
         }
-        if (!l->url.String() || std::strcmp(l->url.String(), key) != 0)
+        if (!same)
             continue;
         if (TraceOn(kTraceCache))
             DiagOut("Cache::Find FOUND url %s\n", key);
@@ -592,13 +574,24 @@ Cache::cacheLine* Cache::NewLineLocked(const char* url)
     return line;
 }
 
-bool Cache::MarkPendingLocked(const char* url, time_t now)
+bool Cache::MarkPendingLocked(const char* url, time_t now, cacheLine** lineOut, bool known)
 {
-    cacheLine* line = FindLineLocked(url);
+    cacheLine* line;
+    if (known) {
+        line = *lineOut;
+        if (line)
+            TraceHasEntry(url);
+    } else {
+        line = FindLineLocked(url);
+    }
     if (!line) {
-        NewLineLocked(url);
+        line = NewLineLocked(url);
+        if (lineOut)
+            *lineOut = line;
         return true;
     }
+    if (lineOut)
+        *lineOut = line;
     if (line->state == kPending)
         return false;
     // An expired copy is dropped so that the fetch replaces it; a line left
@@ -613,7 +606,7 @@ bool Cache::MarkPendingLocked(const char* url, time_t now)
     return true;
 }
 
-void Cache::StoreLocked(const char* url, Resource* r)
+Cache::cacheLine* Cache::StoreLocked(const char* url, Resource* r)
 {
     cacheLine* line = FindLineLocked(url);
     if (!line)
@@ -626,6 +619,7 @@ void Cache::StoreLocked(const char* url, Resource* r)
     line->resource = r;
     line->state = kInMemory;
     line->pendingFor = nullptr;
+    return line;
 }
 
 bool Cache::AddResource(const char* url, Resource* r)
@@ -716,13 +710,14 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
             MutexLocker locker(lock);
             ReleaseRetiredLocked();
             const time_t now = std::time(nullptr);
-            Resource* r = FindLocked(key.c_str(), now);
+            cacheLine* line;
+            Resource* r = FindLocked(key.c_str(), now, &line);
             HandOutLocked(r);
             if (r)
                 return r;
-            queue = MarkPendingLocked(key.c_str(), now);
+            queue = MarkPendingLocked(key.c_str(), now, &line, true);
             g = getter;
-            if (cacheLine* line = FindLineLocked(key.c_str(), false)) {
+            if (line) {
                 if (queue) {
                     line->pendingFor = g;
                 } else if (line->state == kPending && (line->pendingFor || line->fetching > 0) && g
@@ -763,13 +758,15 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
     {
         MutexLocker locker(lock);
         ReleaseRetiredLocked();
-        Resource* found = FindLocked(key.c_str(), std::time(nullptr));
+        const time_t now = std::time(nullptr);
+        cacheLine* line;
+        Resource* found = FindLocked(key.c_str(), now, &line);
         HandOutLocked(found);
         if (found)
             return found;
         if (canFetch) {
-            marked = MarkPendingLocked(key.c_str(), std::time(nullptr));
-            if (cacheLine* line = FindLineLocked(key.c_str(), false))
+            marked = MarkPendingLocked(key.c_str(), now, &line, true);
+            if (line)
                 line->fetching++;
         }
     }
@@ -783,11 +780,14 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         std::vector<HandOver> posts;
         {
             MutexLocker locker(lock);
+            cacheLine* line;
             if (r) {
-                StoreLocked(key.c_str(), r);
+                line = StoreLocked(key.c_str(), r);
                 HandOutLocked(r);
+            } else {
+                line = FindLineLocked(key.c_str(), false);
             }
-            if (cacheLine* line = FindLineLocked(key.c_str(), false)) {
+            if (line) {
                 if (line->fetching > 0)
                     line->fetching--;
                 // A failed fetch of a line this call made pending leaves it

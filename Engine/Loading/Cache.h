@@ -150,10 +150,16 @@ private:
 
     // trace: the "already has a cache entry" trace of FindCacheLine.
     cacheLine* FindLineLocked(const char* url, bool trace = true) VN_REQUIRES(lock);
-    Resource* FindLocked(const char* url, time_t now) VN_REQUIRES(lock);
+    // *line, when given, receives the url's line whether or not it yields
+    // a resource (null when it has none).
+    Resource* FindLocked(const char* url, time_t now, cacheLine** line = nullptr) VN_REQUIRES(lock);
     cacheLine* NewLineLocked(const char* url) VN_REQUIRES(lock);
-    bool MarkPendingLocked(const char* url, time_t now) VN_REQUIRES(lock);
-    void StoreLocked(const char* url, Resource* resource) VN_REQUIRES(lock);
+    // Both hand back, through *line (when given) or as result, the url's
+    // line, so callers need not look it up again. known: *line already holds
+    // the url's line as FindLocked found it, and the list is not walked.
+    bool MarkPendingLocked(const char* url, time_t now, cacheLine** line = nullptr, bool known = false)
+        VN_REQUIRES(lock);
+    cacheLine* StoreLocked(const char* url, Resource* resource) VN_REQUIRES(lock);
     struct HandOver {
         ResourceGetter* getter;   // not owned
         std::string key;

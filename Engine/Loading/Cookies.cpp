@@ -1,5 +1,6 @@
 #include "Engine/Loading/Cookies.h"
 
+#include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
 
 #include <cctype>
@@ -20,21 +21,6 @@ namespace {
 constexpr const char* kCookieFile = "Cookies.data";
 constexpr const char* kCookieOut = "Cookies.out";
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool HasControlByte(const char* s)
-{
-    for (; *s; s++) {
-        unsigned char c = static_cast<unsigned char>(*s);
-        if (c < 0x20 || c == 0x7f)
-            return true;
-    }
-    return false;
-}
-
 char* Copy(const char* s, size_t length)
 {
     char* d = static_cast<char*>(std::malloc(length + 1));
@@ -43,24 +29,6 @@ char* Copy(const char* s, size_t length)
     std::memcpy(d, s, length);
     d[length] = '\0';
     return d;
-}
-
-// The next white-space separated word of *s: its start and length; *s moves
-// past it. False when there is none.
-bool NextWord(const char** s, const char** word, size_t* length)
-{
-    const char* p = *s;
-    while (*p && IsBlank(*p))
-        p++;
-    if (!*p)
-        return false;
-    const char* start = p;
-    while (*p && !IsBlank(*p))
-        p++;
-    *word = start;
-    *length = size_t(p - start);
-    *s = p;
-    return true;
 }
 
 }   // namespace
@@ -81,11 +49,8 @@ Cookie::Cookie(const char* line, Cookie* n) : next(n)
         error = "word too long";
         return;
     }
-    std::string number(words[2], lengths[2]);
-    char* end = nullptr;
-    errno = 0;
-    long when = std::strtol(number.c_str(), &end, 10);
-    if (end == number.c_str() || *end != '\0' || errno == ERANGE) {
+    long when;
+    if (!ParseLong(std::string(words[2], lengths[2]).c_str(), &when)) {
         error = "expiry is not a number";
         return;
     }
@@ -197,6 +162,14 @@ bool Cookie::parseCookieFromHttp(const char* text, const char* host)
     bool haveDomain = false;
     std::string cookiePath;
     std::string cookieDomain;
+    // The value of an attribute whose name (skip bytes) starts at p.
+    auto readValue = [&p, &isEnd](size_t skip, std::string* out) {
+        p += skip;
+        const char* value = p;
+        while (!isEnd(*p))
+            p++;
+        out->assign(value, size_t(p - value));
+    };
     while (*p) {
         skipSeparators();
         if (!*p)
@@ -205,18 +178,10 @@ bool Cookie::parseCookieFromHttp(const char* text, const char* host)
             secure = true;
             p += 6;
         } else if (!havePath && strncasecmp(p, "path=", 5) == 0) {
-            p += 5;
-            start = p;
-            while (!isEnd(*p))
-                p++;
-            cookiePath.assign(start, size_t(p - start));
+            readValue(5, &cookiePath);
             havePath = true;
         } else if (!haveDomain && strncasecmp(p, "domain=", 7) == 0) {
-            p += 7;
-            start = p;
-            while (!isEnd(*p))
-                p++;
-            cookieDomain.assign(start, size_t(p - start));
+            readValue(7, &cookieDomain);
             haveDomain = true;
         } else {
             p++;

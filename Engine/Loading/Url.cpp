@@ -20,6 +20,23 @@ const Protocol protocol_list[] = {
 static constexpr uint32_t kTraceUrl = 1u << 6;
 static constexpr size_t kHostMax = 255;
 
+// The first row of the protocol table whose whole name starts s
+// (case-sensitive), or null.
+static const Protocol* LeadingProtocol(const char* s)
+{
+    for (const Protocol* p = protocol_list; p->name; p++) {
+        const char* n = p->name;
+        const char* t = s;
+        while (*n && *t == *n) {
+            n++;
+            t++;
+        }
+        if (!*n)
+            return p;
+    }
+    return nullptr;
+}
+
 static const Protocol* FileProtocol()
 {
     for (const Protocol* p = protocol_list; p->name; p++)
@@ -65,8 +82,10 @@ void UrlQuery::AddParam(const char* param)
 
 Url::Url(const char* location, const Url* base, bool queue, bool reformat)
 {
+    // The query lives only while the location is parsed, so it refers to
+    // the caller's text instead of copying it.
     UrlQuery query;
-    query.SetUrl(location ? location : "");
+    query.url.SetLiteral(location ? location : "");
     _SetTo(&query, base, queue, reformat);
 }
 
@@ -140,17 +159,12 @@ void Url::_SetTo(const UrlQuery* query, const Url* base, bool queue, bool reform
     }
     const char* s = cleaned.c_str();
 
-    // Protocol: the first row whose whole name starts s (case-sensitive).
     if (!invalidReason) {
-        for (const Protocol* p = protocol_list; p->name; p++) {
-            size_t n = std::strlen(p->name);
-            if (std::strncmp(s, p->name, n) == 0) {
-                protocol = p;
-                s += n;
-                if (TraceOn(kTraceUrl))
-                    DiagOut("URL: found protocol %s\n", p->name);
-                break;
-            }
+        protocol = LeadingProtocol(s);
+        if (protocol) {
+            s += std::strlen(protocol->name);
+            if (TraceOn(kTraceUrl))
+                DiagOut("URL: found protocol %s\n", protocol->name);
         }
     }
     if (!protocol)
@@ -297,10 +311,7 @@ const Protocol* Url::ProtocolOf(const char* location)
     std::string cleaned;
     if (!CleanLocation(location, std::strlen(location), &cleaned))
         return nullptr;
-    for (const Protocol* p = protocol_list; p->name; p++)
-        if (cleaned.compare(0, std::strlen(p->name), p->name) == 0)
-            return p;
-    return nullptr;
+    return LeadingProtocol(cleaned.c_str());
 }
 
 Resource* Url::GetIfAvail()

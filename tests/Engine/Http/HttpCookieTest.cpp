@@ -34,40 +34,49 @@ private:
     std::string path;
 };
 
+// One fetch of a path from a server answering "ok"; the request it saw is
+// kept in request.
+class HttpCookieTest : public ::testing::Test {
+protected:
+    void FetchOnce(const char* path)
+    {
+        ASSERT_TRUE(server.Ok());
+        server.Enqueue(TestHttpResponse::Length("ok"));
+        f = Fetch(server.Url(path));
+        EXPECT_EQ(f.rc, 0) << f.errors;
+        ASSERT_EQ(server.RequestCount(), 1u);
+        request = server.Requests()[0];
+    }
+
+    TestHttpServer server;
+    FetchResult f;
+    TestHttpRequest request;
+};
+
 }   // namespace
 
-TEST(HttpCookieTest, MatchingCookiesAreSentInStoreOrder)
+TEST_F(HttpCookieTest, MatchingCookiesAreSentInStoreOrder)
 {
     ScopedCookies cookies("# domain path expires name=value\n"
                           "127.0.0.1 / 0 id=42\n"
                           "127.0.0.1 /other 0 no=1\n"
                           "example.org / 0 elsewhere=1\n"
                           "127.0.0.1 /a 0 second=x=y\n");
-    TestHttpServer server;
-    ASSERT_TRUE(server.Ok());
-    server.Enqueue(TestHttpResponse::Length("ok"));
-    FetchResult f = Fetch(server.Url("/a/b.html"));
-    EXPECT_EQ(f.rc, 0) << f.errors;
-    ASSERT_EQ(server.RequestCount(), 1u);
+    ASSERT_NO_FATAL_FAILURE(FetchOnce("/a/b.html"));
     // The store holds the file's cookies last line first.
-    EXPECT_EQ(server.Requests()[0].Raw(),
+    EXPECT_EQ(request.Raw(),
         "GET /a/b.html HTTP/1.1\r\nHost: " + server.HostAndPort()
             + "\r\nConnection: Keep-Alive\r\nUser-Agent: Velnor\r\nCookie: second=x=y\r\nCookie: id=42\r\n\r\n");
 }
 
-TEST(HttpCookieTest, CookieLinesAreCapped)
+TEST_F(HttpCookieTest, CookieLinesAreCapped)
 {
     std::string lines;
     for (int i = 0; i < 5; i++)
         lines += "127.0.0.1 / 0 c" + std::to_string(i) + "=" + std::string(3000, 'v') + "\n";
     ScopedCookies cookies(lines);
-    TestHttpServer server;
-    ASSERT_TRUE(server.Ok());
-    server.Enqueue(TestHttpResponse::Length("ok"));
-    FetchResult f = Fetch(server.Url("/"));
-    EXPECT_EQ(f.rc, 0) << f.errors;
-    ASSERT_EQ(server.RequestCount(), 1u);
-    TestHttpRequest r = server.Requests()[0];
+    ASSERT_NO_FATAL_FAILURE(FetchOnce("/"));
+    const TestHttpRequest& r = request;
     // Two lines of about 3 KiB fit in 8 KiB; the third would not.
     EXPECT_NE(r.head.find("Cookie: c4="), std::string::npos);
     EXPECT_NE(r.head.find("Cookie: c3="), std::string::npos);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+
+// Byte classes and word readers shared by the readers of the cache log, the
+// cookie file and HTTP heads.
+
+// White space: blank, tab, line feed, carriage return, vertical tab, form
+// feed.
+inline bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A control byte: below 0x20, or DEL.
+inline bool IsControlByte(char c)
+{
+    unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+}
+
+inline bool HasControlByte(const char* s)
+{
+    for (; *s; s++)
+        if (IsControlByte(*s))
+            return true;
+    return false;
+}
+
+// The next white-space separated word of *s: its start and length; *s moves
+// past it. False when there is none.
+inline bool NextWord(const char** s, const char** word, size_t* length)
+{
+    const char* p = *s;
+    while (*p && IsBlank(*p))
+        p++;
+    if (!*p)
+        return false;
+    const char* start = p;
+    while (*p && !IsBlank(*p))
+        p++;
+    *word = start;
+    *length = size_t(p - start);
+    *s = p;
+    return true;
+}
+
+// The whole of s as a decimal number (an optional sign, then digits); false
+// when s is empty, holds anything else or does not fit in a long.
+inline bool ParseLong(const char* s, long* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || errno == ERANGE)
+        return false;
+    *out = v;
+    return true;
+}
