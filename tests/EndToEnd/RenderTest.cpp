@@ -221,7 +221,7 @@ TEST_F(RenderTest, SettingsAreWrittenAtExit)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::ifstream settings(config + "/Velnor/Velnor", std::ios::binary);
     ASSERT_TRUE(settings.good());
-    std::string bytes((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+    std::string bytes = ReadTestFile(config + "/Velnor/Velnor");
     EXPECT_NE(bytes.find("http://127.0.0.1:9/home"), std::string::npos);
 }
 
@@ -254,9 +254,7 @@ TEST_F(RenderTest, ExitLeavesCacheLogSettingsAndCookies)
 {
     // The working folder holds the cookie file; the cookies go out with the
     // request and are appended to Cookies.out at exit, last line first.
-    std::ofstream(dir + "/Cookies.data") << "# test cookies\n"
-                                         << "127.0.0.1 / 0 first=1\n"
-                                         << "127.0.0.1 / 0 second=2\n";
+    WriteTestFile(dir + "/Cookies.data", "# test cookies\n127.0.0.1 / 0 first=1\n127.0.0.1 / 0 second=2\n");
     TestHttpServer server;
     server.Route("/cached.html", TestHttpResponse::Length("<p>kept in the cache</p>"));
     ProcessRun r = Velnor({"--render", QString::fromStdString(dir + "/c.png"), QString::fromStdString(server.Url("/cached.html"))});
@@ -265,16 +263,14 @@ TEST_F(RenderTest, ExitLeavesCacheLogSettingsAndCookies)
     std::string head = server.Requests()[0].head;
     EXPECT_NE(head.find("Cookie: second=2\r\nCookie: first=1\r\n"), std::string::npos) << head;
 
-    std::ifstream out(dir + "/Cookies.out");
-    std::string cookies((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    std::string cookies = ReadTestFile(dir + "/Cookies.out");
     EXPECT_EQ(cookies, "127.0.0.1 / 0 second=2\n127.0.0.1 / 0 first=1\n");
     struct stat st {};
     ASSERT_EQ(stat((dir + "/Cookies.out").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     EXPECT_EQ(stat((config + "/Velnor/Velnor").c_str(), &st), 0) << "settings file";
-    std::ifstream logFile(config + "/Velnor/NetCache/CacheLog");
-    std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    std::string log = ReadTestFile(config + "/Velnor/NetCache/CacheLog");
     // One line: date expires last-modified file url type reserved size.
     std::string url = server.Url("/cached.html");
     ASSERT_NE(log.find(" " + url + " text/html 0 24\n"), std::string::npos) << log;
@@ -282,8 +278,7 @@ TEST_F(RenderTest, ExitLeavesCacheLogSettingsAndCookies)
     file = file.substr(file.rfind(' ') + 1);
     EXPECT_EQ(file.compare(0, 5, "Cache"), 0) << file;
     EXPECT_EQ(file.substr(file.size() - 5), ".html") << file;
-    std::ifstream cached(config + "/Velnor/NetCache/" + file);
-    std::string body((std::istreambuf_iterator<char>(cached)), std::istreambuf_iterator<char>());
+    std::string body = ReadTestFile(config + "/Velnor/NetCache/" + file);
     EXPECT_EQ(body, "<p>kept in the cache</p>");
 
     // A second run finds the page in the cache and asks the server nothing.

@@ -42,13 +42,6 @@ std::string Encode(const QImage& image, const char* format, int quality = -1)
     return bytes.toStdString();
 }
 
-std::string WriteFile(const std::string& dir, const char* name, const std::string& bytes)
-{
-    std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
-
 uint32 Crc32(const std::string& bytes)
 {
     uint32 crc = 0xFFFFFFFF;
@@ -212,7 +205,7 @@ TEST(TranslationUtilsTest, DecodesCommonFormats)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::string path = WriteFile(dir, row.name, row.bytes);
+        std::string path = WriteTestFile(dir, row.name, row.bytes);
         std::unique_ptr<BBitmap> fromFile(BTranslationUtils::GetBitmapFile(path.c_str()));
         BMemoryIO stream(row.bytes.data(), row.bytes.size());
         std::unique_ptr<BBitmap> fromStream(BTranslationUtils::GetBitmap(&stream));
@@ -234,7 +227,7 @@ TEST(TranslationUtilsTest, HostileAndBrokenInput)
     // A header that declares 100000 x 100000 pixels is refused before decoding.
     std::string huge = PngHeaderOnly(100000, 100000);
     // Its name carries a terminal escape, which the line shows escaped.
-    std::string hugePath = WriteFile(dir, "huge\x1b[2J.png", huge);
+    std::string hugePath = WriteTestFile(dir, "huge\x1b[2J.png", huge);
     testing::internal::CaptureStderr();
     EXPECT_EQ(BTranslationUtils::GetBitmapFile(hugePath.c_str()), nullptr);
     std::string said = testing::internal::GetCapturedStderr();

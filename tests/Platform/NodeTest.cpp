@@ -35,13 +35,6 @@ std::string AttrFolder()
     return std::string();
 }
 
-std::string MakeFile(const std::string& dir, const char* name, const std::string& content)
-{
-    std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
-
 class NodeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -58,7 +51,7 @@ protected:
 
 TEST_F(NodeTest, AttributesReadWriteListRemove)
 {
-    std::string path = MakeFile(dir, "bookmark", "");
+    std::string path = WriteTestFile(dir, "bookmark", "");
     BNode node(path.c_str());
     ASSERT_EQ(node.InitCheck(), B_OK);
     const char url[] = "http://example.com/";
@@ -110,12 +103,12 @@ TEST_F(NodeTest, AttributesReadWriteListRemove)
 
 TEST_F(NodeTest, MimeTypeFromAttributeOrContent)
 {
-    std::string bookmark = MakeFile(dir, "site", "");
+    std::string bookmark = WriteTestFile(dir, "site", "");
     BNode node(bookmark.c_str());
     const char type[] = "application/x-vnd.Be-bookmark";
     ASSERT_EQ(node.WriteAttr("BEOS:TYPE", B_MIME_STRING_TYPE, 0, type, sizeof type), ssize_t(sizeof type));
-    std::string html = MakeFile(dir, "page.html", "<html><body>hi</body></html>\n");
-    std::string png = MakeFile(dir, "noext", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    std::string html = WriteTestFile(dir, "page.html", "<html><body>hi</body></html>\n");
+    std::string png = WriteTestFile(dir, "noext", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
 
     struct Row {
         std::string path;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,4 +68,22 @@ PrivateConfigRoot::PrivateConfigRoot(const char* prefix)
 PrivateConfigRoot::~PrivateConfigRoot()
 {
     RemoveTree(dir);
+}
+
+void WriteTestFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string WriteTestFile(const std::string& dir, const char* name, const std::string& bytes)
+{
+    std::string path = dir + "/" + name;
+    WriteTestFile(path, bytes);
+    return path;
+}
+
+std::string ReadTestFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -7,6 +7,12 @@
 std::string FixturePath(const char* relative);
 // Creates a new folder under /tmp; empty on failure.
 std::string MakeTempDir(const char* prefix);
+// Writes bytes to a file as they are (creating or replacing it).
+void WriteTestFile(const std::string& path, const std::string& bytes);
+// The same for dir + "/" + name; returns that path.
+std::string WriteTestFile(const std::string& dir, const char* name, const std::string& bytes);
+// The whole content of a file; empty when it cannot be read.
+std::string ReadTestFile(const std::string& path);
 // Removes a folder and everything below it; symbolic links are removed, not
 // followed. Nothing happens for an empty path.
 void RemoveTree(const std::string& path);

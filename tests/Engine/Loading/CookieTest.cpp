@@ -16,20 +16,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::trunc);
-    out << text;
-}
-
 std::vector<std::string> Names(const CookiesMgr& store)
 {
     std::vector<std::string> names;
@@ -201,7 +187,7 @@ TEST(CookieTest, SetCookieValuesAreCheckedAgainstTheHost)
 TEST_F(CookieFileTest, LoadingReversesTheFileOrderAndSkipsBadLines)
 {
     std::string file = dir + "/Cookies.data";
-    WriteFile(file,
+    WriteTestFile(file,
         "# comment line\n"
         "example.com / 0 A=1\n"
         "\n"
@@ -240,13 +226,13 @@ TEST_F(CookieFileTest, OutputListsCookiesReversedWholeExpiryAppendedPrivate)
 {
     std::string in = dir + "/Cookies.data";
     std::string out = dir + "/Cookies.out";
-    WriteFile(in, "example.com / 4102444800 A=1\n.example.org /x 0 B\n");
+    WriteTestFile(in, "example.com / 4102444800 A=1\n.example.org /x 0 B\n");
     for (int run = 0; run < 2; run++) {
         store.LoadFrom(in.c_str());
         store.WriteTo(out.c_str());
         EXPECT_EQ(store.CookiesList(), nullptr);
     }
-    EXPECT_EQ(ReadFile(out),
+    EXPECT_EQ(ReadTestFile(out),
         ".example.org /x 0 B=\nexample.com / 4102444800 A=1\n"
         ".example.org /x 0 B=\nexample.com / 4102444800 A=1\n");
     struct stat st;

@@ -16,19 +16,6 @@
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A memory stream that records the size of every read that returned data.
 class RecordingIO : public BMallocIO {
 public:
@@ -118,7 +105,7 @@ TEST(FileNameTest, Decoding)
 TEST_F(ResourceTest, ReadsARegularFile)
 {
     std::string path = dir + "/page one.html";
-    WriteFile(path, "<p>hello");
+    WriteTestFile(path, "<p>hello");
     std::string encoded = dir + "/page%20one.html";
     FileResource r(encoded.c_str());
     EXPECT_EQ(r.size, 8);
@@ -159,7 +146,7 @@ TEST_F(ResourceTest, OnlyRegularFilesAreRead)
 TEST_F(ResourceTest, CacheResourceReadsItsCacheFile)
 {
     std::string full = dir + "/cache0001";
-    WriteFile(full, "cached");
+    WriteTestFile(full, "cached");
     CacheResource r("cache0001", full.c_str());
     r.size = 6;
     EXPECT_STREQ(r.CachedFile(), full.c_str());
@@ -206,7 +193,7 @@ TEST_F(ResourceTest, SaveToFileWritesBlocksOf1024)
     ASSERT_TRUE(r.SaveToFile(path.c_str()));
     EXPECT_EQ(io->reads, (std::vector<ssize_t>{1024, 1024, 452}));
     EXPECT_EQ(io->Position(), 2500);
-    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_EQ(ReadTestFile(path), bytes);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -214,13 +201,13 @@ TEST_F(ResourceTest, SaveToFileWritesBlocksOf1024)
     // Saving again truncates.
     io->SetSize(10);
     ASSERT_TRUE(r.SaveToFile(path.c_str()));
-    EXPECT_EQ(ReadFile(path), bytes.substr(0, 10));
+    EXPECT_EQ(ReadTestFile(path), bytes.substr(0, 10));
 }
 
 TEST_F(ResourceTest, SaveToFileFailures)
 {
     std::string path = dir + "/never";
-    WriteFile(dir + "/plain", "x");
+    WriteTestFile(dir + "/plain", "x");
     FileResource file((dir + "/plain").c_str());
     testing::internal::CaptureStderr();
     EXPECT_FALSE(file.SaveToFile(path.c_str()));
