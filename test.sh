@@ -12,7 +12,7 @@ run_suite() {
   local home="$dir/test-home"
   rm -rf "$home"; mkdir -p "$home/config"
   ( export XDG_CONFIG_HOME="$home/config" QT_QPA_PLATFORM=offscreen
-    cd "$dir" && ctest --output-on-failure -j"$(nproc)" --timeout 300 "$@" )
+    cd "$dir" && ctest --output-on-failure -j"${VELNOR_JOBS:-$(nproc)}" --timeout 300 "$@" )
 }
 
 status=0

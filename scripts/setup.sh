@@ -38,6 +38,6 @@ velnor_build() {
     cmake -S "$VELNOR_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
   fi
   # Ninja's "no work to do" is noise when nothing changed.
-  cmake --build "$dir" "${target[@]}" -- -j"$(nproc)" --quiet 2>&1 | { grep -v '^ninja: no work to do\.$' || true; }
+  cmake --build "$dir" "${target[@]}" -- -j"${VELNOR_JOBS:-$(nproc)}" --quiet 2>&1 | { grep -v '^ninja: no work to do\.$' || true; }
   return "${PIPESTATUS[0]}"
 }

@@ -1,0 +1,335 @@
+#include "Engine/Html/DocFormater.h"
+
+#include "Engine/Base/Trace.h"
+#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Html/InputReader.h"
+#include "Engine/Html/TagAttr.h"
+#include "Engine/Html/TagDocElemFactory.h"
+#include "Engine/Html/TagInfo.h"
+#include "Engine/Html/TagStack.h"
+#include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/StrDocElem.h"
+#include "Engine/Layout/TagDocElem.h"
+#include "Engine/Loading/Resource.h"
+#include "Engine/Loading/Url.h"
+#include "Engine/Script/JsCtx.h"
+#include "Prefs/Model/Pref.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <strings.h>
+
+namespace {
+
+constexpr uint32_t kTraceTagsAsText = 1u << 0;
+constexpr uint32_t kTraceStack = 1u << 3;
+constexpr uint32_t kTraceImplicit = 1u << 8;
+constexpr uint32_t kTraceTokens = 1u << 10;
+
+}   // namespace
+
+// ---------------------------------------------------------------------------
+// Tree builder
+
+void DocFormater::AddDocElem(DocElem* e)
+{
+    if (e == nullptr)
+        return;
+    if (current != nullptr) {
+        current->next = e;
+        e->Attached(current, lastAdded);
+        current = e;
+    } else {
+        root = current = e;
+        // A document started anew still reaches its earlier elements for
+        // destruction; its open chain starts here.
+        if (lastAdded != nullptr)
+            e->Attached(nullptr, lastAdded);
+        while (!openTags.empty()) {
+            --*OpenCount(openTags.back()->tag);
+            openTags.pop_back();
+        }
+    }
+    if (TagDocElem* t = e->AsTagDocElem())
+        TrackOpen(t);
+    lastAdded = e;
+    elementCount++;
+    placedValid = false;
+    formatted = false;
+}
+
+void DocFormater::AddTagDocElem(TagDocElem* e)
+{
+    if (e == nullptr)
+        return;
+    // The names PRE, /PRE, NOBR and /NOBR belong to two table records.
+    static const TagInfo* const kPre = TagInfo::Find("PRE");
+    static const TagInfo* const kNoBr = TagInfo::Find("NOBR");
+    const Tag* t = e->tag;
+    if (t != nullptr && t->info == kPre)
+        mode = t->closing ? mode & ~kModePre : mode | kModePre;
+    else if (t != nullptr && t->info == kNoBr)
+        mode = t->closing ? mode & ~kModeNoBreak : mode | kModeNoBreak;
+    AddDocElem(e);
+}
+
+bool DocFormater::WalkClose(const Tag* t)
+{
+    if (current == nullptr)
+        return false;
+    for (DocElem* q = current->attachedTo; q != nullptr;) {
+        if (q->close(t, current)) {
+            current = q;
+            Enclosed(q);
+            return true;
+        }
+        q = q->parent != nullptr ? q->parent : q->attachedTo;
+    }
+    return false;
+}
+
+int* DocFormater::OpenCount(const Tag* t)
+{
+    if (t->info != nullptr) {
+        if (openKnown.empty())
+            openKnown.assign(TagInfo::kCount, 0);
+        return &openKnown[static_cast<size_t>(t->info - TagInfo::tagInfos)];
+    }
+    return &openUnknown[t->BareName()];
+}
+
+void DocFormater::TrackOpen(TagDocElem* e)
+{
+    if (e->tag == nullptr || e->tag->closing)
+        return;
+    openTags.push_back(e);
+    ++*OpenCount(e->tag);
+}
+
+void DocFormater::Enclosed(DocElem* opener)
+{
+    // Everything appended after the opener is now inside it, and the opener
+    // has children: none of them can be closed any more.
+    size_t i = openTags.size();
+    while (i > 0 && openTags[i - 1] != opener)
+        i--;
+    if (i == 0)
+        return;   // not an open tag of the chain
+    for (size_t j = i - 1; j < openTags.size(); j++)
+        --*OpenCount(openTags[j]->tag);
+    openTags.resize(i - 1);
+}
+
+bool DocFormater::CloseDocElem(const Tag* t)
+{
+    if (current == nullptr || t == nullptr)
+        return false;
+    if (walkSearch)
+        return WalkClose(t);
+    if (*OpenCount(t) == 0)
+        return false;   // no element could accept it
+    for (size_t i = openTags.size(); i-- > 0;) {
+        TagDocElem* q = openTags[i];
+        if (!t->SameName(*q->tag))
+            continue;
+        if (q->close(t, current)) {
+            current = q;
+            Enclosed(q);
+            return true;
+        }
+        break;   // an element that refuses: let the walk decide
+    }
+    return WalkClose(t);
+}
+
+void DocFormater::ForceCloseHead()
+{
+    Tag* top = tagStack->head();
+    if (top->info != nullptr && top->info->kind == 0) {
+        Tag* t = new Tag(top->info, true);
+        TagDocElem* closer = new TagDocElem(t, nullptr);
+        if (TraceOn(kTraceImplicit))
+            DiagOut("ForceCloseHead fakes <%s> tag\n", closer->toString());
+        AddTagDocElem(closer);
+        CloseDocElem(t);
+    }
+    tagStack->pop();
+}
+
+void DocFormater::HandleTag(TagDocElem* e)
+{
+    const char* n = e->toString();
+    if (TraceOn(kTraceTokens))
+        DiagOut("TOKEN_READ : %s\n", n);
+    if (TraceOn(kTraceStack)) {
+        std::string line(static_cast<size_t>(tagStack->Size()), ' ');
+        line += "<";
+        line += n;
+        line += "(" + std::to_string(e->id) + ")";
+        for (TagAttr* a = e->attrs; a != nullptr; a = a->next)
+            if (a->name != nullptr && a->value.String() != nullptr)
+                line += std::string(" ") + a->name + "=" + a->value.String();
+        DiagOut("%s>\n", line.c_str());
+    }
+    if (TraceOn(kTraceTagsAsText))
+        AddDocElem(StrDocElem::Make(n, std::strlen(n), &runs));
+    if (e->tag->closing)
+        HandleClosing(e);
+    else
+        HandleOpening(e);
+}
+
+void DocFormater::HandleClosing(TagDocElem* e)
+{
+    const char* n = e->toString();
+    bool trace = TraceOn(kTraceStack);
+    if (trace) {
+        DiagOut("OP_CLOSE cur=%d %s\n", current != nullptr ? current->id : 0, n);
+        tagStack->dump();
+    }
+    bool accepted = false;
+    const TagInfo* info = e->tag->info;
+    if (info == nullptr) {
+        accepted = true;
+    } else {
+        // Entries carry their table record: equal names are equal records.
+        int implicit = 0;
+        if (tagStack->Find(info) >= 0) {
+            int cls = TagClassOf(info);
+            while (tagStack->Size() > 0) {
+                const Tag* top = tagStack->head();
+                if (top->info == info) {
+                    accepted = true;
+                    break;
+                }
+                if (cls < TagClassOf(top->info)) {
+                    DiagOut("ERROR : could not find opening tag when adding %s\n", n);
+                    tagStack->dump();
+                    break;
+                }
+                if (TraceOn(kTraceImplicit)) {
+                    DiagOut("READ <%s> stackhead <%s> --> OP_CLOSE_IMPLICIT\n", n, top->Name());
+                    implicit++;
+                }
+                ForceCloseHead();
+            }
+        }
+        if (trace) {
+            if (!accepted) {
+                DiagOut("OP_CLOSED : Tag %s not on stack\n", n);
+                tagStack->dump();
+            } else if (implicit > 0) {
+                DiagOut("OP_CLOSED\n");
+                tagStack->dump();
+            }
+        }
+    }
+    if (!accepted) {
+        delete e;
+        return;
+    }
+    AddTagDocElem(e);
+    CloseDocElem(e->tag);
+    if (info != nullptr && tagStack->Size() > 0 && tagStack->head()->info == info) {
+        tagStack->pop();
+    } else {
+        DiagOut("ERROR : could not pop() opened tags when adding %s\n", n);
+        tagStack->dump();
+    }
+}
+
+void DocFormater::HandleOpening(TagDocElem* e)
+{
+    const char* n = e->toString();
+    const TagInfo* info = e->tag->info;
+    int cls = TagClassOf(info);
+
+    // Table rule: a cell, row or section closes what was opened inside the
+    // previous one.
+    if (cls >= 1 && cls <= 3) {
+        int i = tagStack->Size() - 1;
+        while (i >= 0 && TagClassOf(tagStack->ElementAt(i)->info) <= cls)
+            i--;
+        if (i >= 0 && i < tagStack->Size() - 1) {
+            if (TraceOn(kTraceImplicit)) {
+                DiagOut("READ <%s>(%d) --> OP_CLOSE_FORCE(rule TR over TD)\n", n, cls);
+                tagStack->dump();
+            }
+            while (tagStack->Size() - 1 > i) {
+                if (TraceOn(kTraceImplicit))
+                    DiagOut(" ... closing %s\n", tagStack->head()->Name());
+                ForceCloseHead();
+            }
+        }
+    }
+
+    // Duplicate rule.
+    if (info != nullptr && info->nestable == 0 && tagStack->Size() > 0 && tagStack->head()->info == info) {
+        if (TraceOn(kTraceImplicit)) {
+            DiagOut("READ <%s> stackhead <%s> --> OP_CLOSE_DUPLICATE\n", n, tagStack->head()->Name());
+            tagStack->dump();
+        }
+        ForceCloseHead();
+    }
+
+    static const TagInfo* const kTD = TagInfo::Find("TD");
+    static const TagInfo* const kTR = TagInfo::Find("TR");
+    static const TagInfo* const kTable = TagInfo::Find("TABLE");
+    static const TagInfo* const kDT = TagInfo::Find("DT");
+    static const TagInfo* const kDL = TagInfo::Find("DL");
+
+    // Missing-TR rule.
+    if (info == kTD) {
+        bool inRow = false;
+        for (int i = tagStack->Size() - 1; i >= 0; i--) {
+            const TagInfo* s = tagStack->ElementAt(i)->info;
+            if (s == kTR) {
+                inRow = true;
+                break;
+            }
+            if (s == kTable)
+                break;
+        }
+        if (!inRow) {
+            DiagOut("TR has been added before TD");
+            if (tagStack->Size() == 0)
+                DiagOut("-- stack was empty\n");
+            else
+                DiagOut("-- stack head was %s\n", tagStack->head()->Name());
+            TagDocElem* tr = TagDocElemFactory::New(new Tag(kTR, false), nullptr);
+            tagStack->PushKnown(kTR);
+            AddTagDocElem(tr);
+        }
+    }
+
+    // DT rule: a new term closes the previous one up to its list.
+    if (info == kDT) {
+        int found = -1;
+        for (int i = tagStack->Size() - 1; i >= 0; i--) {
+            const TagInfo* s = tagStack->ElementAt(i)->info;
+            if (s == kDT) {
+                found = i;
+                break;
+            }
+            if (s == kDL)
+                break;
+        }
+        if (found >= 0)
+            while (tagStack->Size() > found)
+                ForceCloseHead();
+    }
+
+    if (info != nullptr && info->kind != 1) {
+        tagStack->PushKnown(info);
+        if (TraceOn(kTraceStack)) {
+            DiagOut("OP_ADDED");
+            tagStack->dump();
+        }
+    }
+    AddTagDocElem(e);
+}

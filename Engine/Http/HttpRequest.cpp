@@ -1,0 +1,227 @@
+// Writing a request: its head, its target and form fields, the cookie lines.
+#include "Engine/Http/HttpServerConnection.h"
+
+#include "Engine/Base/Chars.h"
+#include "Engine/Base/Hex.h"
+#include "Engine/Base/Trace.h"
+#include "Engine/Http/ConnectionMgr.h"
+#include "Engine/Loading/Cookies.h"
+#include "Engine/Loading/Resource.h"
+#include "Platform/Core/DataIO.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <locale.h>
+#include <strings.h>
+
+namespace {
+
+constexpr size_t kCookieLineSize = 4096;
+constexpr int kCookieMatchSize = 4086;
+constexpr size_t kMaxCookieBytes = 8 * 1024;
+const char kNotSent[] = "Could not send request to server";
+
+bool FormSafe(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*'
+        || c == '-' || c == '.' || c == '_';
+}
+
+const char kHex[] = "0123456789ABCDEF";
+
+void AppendEncoded(std::string* out, const char* src, size_t length)
+{
+    for (size_t i = 0; i < length; i++) {
+        unsigned char c = (unsigned char)src[i];
+        if (FormSafe(c)) {
+            out->push_back(char(c));
+        } else {
+            out->push_back('%');
+            out->push_back(kHex[c >> 4]);
+            out->push_back(kHex[c & 15]);
+        }
+    }
+}
+
+}   // namespace
+
+const char* HttpServerConnection::MethodStr(ProtocolMethod method)
+{
+    switch (method) {
+    case kMethodGet:
+    case kMethodFormGet:
+        return "GET";
+    case kMethodPost:
+        return "POST";
+    default:
+        DiagErr("ERROR : HttpServerConnection unknown method : %d\n", int(method));
+        return "GET";
+    }
+}
+
+int HttpServerConnection::EncodeUrl(char* dst, size_t size, const char* src)
+{
+    std::string out;
+    AppendEncoded(&out, src, std::strlen(src));
+    if (out.size() + 1 > size) {
+        if (size > 0)
+            dst[0] = '\0';
+        return -1;
+    }
+    std::memcpy(dst, out.c_str(), out.size() + 1);
+    return int(out.size());
+}
+
+std::string HttpServerConnection::EncodeParam(const char* param)
+{
+    if (TraceOn(0x4000))
+        DiagOut("Encoding parameter '%s'\n", param);
+    std::string out;
+    const char* equals = std::strchr(param, '=');
+    if (equals) {
+        AppendEncoded(&out, param, size_t(equals - param));
+        out.push_back('=');
+        AppendEncoded(&out, equals + 1, std::strlen(equals + 1));
+    } else {
+        AppendEncoded(&out, param, std::strlen(param));
+    }
+    if (TraceOn(0x4000))
+        DiagOut("Encoding result '%s'\n", out.c_str());
+    return out;
+}
+
+std::string HttpServerConnection::EncodeTarget(const char* target)
+{
+    std::string out;
+    for (const char* p = target; *p; p++) {
+        unsigned char c = (unsigned char)*p;
+        if (c <= 0x20 || c >= 0x7F) {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        } else {
+            out.push_back(char(c));
+        }
+    }
+    return out;
+}
+
+void HttpServerConnection::PrepareHeader(Url* url, bool keepAlive)
+{
+    if (error)
+        return;
+    // A resource never handed over (a 204, a failed exchange) goes now.
+    resource.reset();
+    requestHead.clear();
+    requestBody.clear();
+
+    ProtocolMethod method = url->Method();
+    requestHead += MethodStr(method);
+    requestHead += ' ';
+    requestHead += EncodeTarget(proxy ? url->String() : url->File());
+    if (method == kMethodFormGet) {
+        for (int i = 0; i < url->NbParams(); i++) {
+            const char* param = url->ParamAt(i);
+            requestHead += i == 0 ? '?' : '&';
+            requestHead += EncodeParam(param ? param : "");
+        }
+    }
+    requestHead += " HTTP/1.1\r\n";
+
+    char hostAndPort[300];
+    url->HostAndPortStr(hostAndPort, sizeof hostAndPort);
+    requestHead += "Host: ";
+    for (const char* p = hostAndPort; *p; p++)
+        if (!IsControlByte(*p))
+            requestHead += *p;
+    requestHead += "\r\n";
+    requestHead += keepAlive ? "Connection: Keep-Alive\r\n" : "Connection: Close\r\n";
+    requestHead += "User-Agent: Velnor\r\n";
+
+    // A form posted carries its fields as the body; the server needs its
+    // type and length to read it (and a length of 0 when there is none).
+    if (method == kMethodPost) {
+        for (int i = 0; i < url->NbParams(); i++) {
+            const char* param = url->ParamAt(i);
+            if (i > 0)
+                requestBody += '&';
+            requestBody += EncodeParam(param ? param : "");
+        }
+        requestHead += "Content-Type: application/x-www-form-urlencoded\r\n";
+        requestHead += "Content-Length: " + std::to_string(requestBody.size()) + "\r\n";
+    }
+    if (TraceOn(0x4000))
+        DiagErr("----sending-----\n%s\n", requestHead.c_str());
+}
+
+bool HttpServerConnection::SendAll(const char* bytes, size_t length)
+{
+    if (socket < 0)
+        return false;
+    while (length > 0) {
+        // MSG_NOSIGNAL: a peer that has gone must not kill the process.
+        ssize_t n = ::send(socket, bytes, length, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            ReportTimeout("could not send to");
+            return false;
+        }
+        if (n <= 0) {
+            DiagPerror("could not send header");
+            return false;
+        }
+        bytes += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
+void HttpServerConnection::SendHeader(Url* url)
+{
+    if (error)
+        return;
+    // The whole request goes in one buffer: head, cookie lines, the empty
+    // line and the body.
+    std::string request = requestHead;
+    size_t cookieBytes = 0;
+    char line[kCookieLineSize];
+    for (const Cookie* c = CookiesMgr::Default.CookiesList(); c; c = c->next) {
+        line[0] = '\0';
+        if (!c->match(url->Host(), url->File(), line, kCookieMatchSize))
+            continue;
+        line[kCookieMatchSize - 1] = '\0';
+        if (HasControlByte(line)) {
+            DiagErr("HttpServerConnection::SendHeader: cookie %s not sent: control byte in it\n",
+                c->name ? c->name : "");
+            continue;
+        }
+        size_t n = std::strlen(line) + 2;
+        if (cookieBytes + n > kMaxCookieBytes) {
+            DiagErr("HttpServerConnection::SendHeader: cookie lines over %zu bytes, the rest not sent\n",
+                kMaxCookieBytes);
+            break;
+        }
+        request += line;
+        request += "\r\n";
+        cookieBytes += n;
+    }
+    request += "\r\n";
+    request += requestBody;
+    if (!SendAll(request.data(), request.size()))
+        SetError(kNotSent);
+    if (error && TraceOn(0x4000))
+        DiagOut("-- SendHeader error = %d\n", int(error));
+}

@@ -1,0 +1,519 @@
+// Reading a response: status line, header lines, and the body by length, by chunks or until close.
+#include "Engine/Http/HttpServerConnection.h"
+
+#include "Engine/Base/Chars.h"
+#include "Engine/Base/Hex.h"
+#include "Engine/Base/Trace.h"
+#include "Engine/Http/ConnectionMgr.h"
+#include "Engine/Loading/Cookies.h"
+#include "Engine/Loading/Resource.h"
+#include "Platform/Core/DataIO.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <locale.h>
+#include <strings.h>
+
+const char* const httpKeywordList[] = {
+    "Cache-Control", "Status", "Set-Cookie", "Location", "Connection", "Keep-Alive",
+    "Content-Length", "Content-Location", "Content-Type", "Date", "Expires", "Last-Modified",
+    "WWW-Authenticate", "Via", "Server", "Transfer-Encoding", "Age", "Accept-Ranges", "Etag",
+    "X-Powered-By", "Warning", "P3P", nullptr,
+};
+
+namespace {
+
+constexpr size_t kStatusLineSize = 512;
+constexpr size_t kHeaderLineSize = 1024;
+constexpr size_t kChunkLineSize = 1536;
+constexpr int kMaxHeaderLines = 100;
+constexpr size_t kMaxHeaderBlock = 64 * 1024;
+constexpr size_t kMaxChunkLine = 64 * 1024;
+const char kBadHeader[] = "Invalid HTTP header from server";
+const char kReadError[] = "Error while reading data from server";
+const char kTimedOut[] = "Server did not answer in time";
+
+// Token comparison ignoring case and the optional white space around a
+// header value ("chunked ", "close\t").
+bool TokenEquals(const char* value, const char* token)
+{
+    while (*value == ' ' || *value == '\t')
+        value++;
+    size_t n = std::strlen(value);
+    while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\t'))
+        n--;
+    return n == std::strlen(token) && strncasecmp(value, token, n) == 0;
+}
+
+// A Content-Length: decimal digits only, at most INT32_MAX.
+bool ParseLength(const char* value, int* out)
+{
+    while (*value == ' ' || *value == '\t')
+        value++;
+    if (*value < '0' || *value > '9')
+        return false;
+    int64_t v = 0;
+    for (; *value >= '0' && *value <= '9'; value++) {
+        v = v * 10 + (*value - '0');
+        if (v > INT32_MAX)
+            return false;
+    }
+    while (*value == ' ' || *value == '\t')
+        value++;
+    if (*value != '\0')
+        return false;
+    *out = int(v);
+    return true;
+}
+
+// A chunk-size line: hexadecimal digits, then optional white space and an
+// extension after ';' (ignored). Anything else, or more than INT32_MAX, is
+// an error.
+bool ParseChunkSize(const char* line, long* out)
+{
+    const char* p = line;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    if (HexDigitValue(*p) < 0)
+        return false;
+    int64_t v = 0;
+    for (; HexDigitValue(*p) >= 0; p++) {
+        v = v * 16 + HexDigitValue(*p);
+        if (v > INT32_MAX)
+            return false;
+    }
+    while (*p == ' ' || *p == '\t')
+        p++;
+    if (*p != '\0' && *p != ';')
+        return false;
+    *out = long(v);
+    return true;
+}
+
+// RFC 1123 dates ("Sun, 06 Nov 1994 08:49:37 GMT"). Day and month names
+// are English whatever the process locale, and the time is GMT, so it is
+// converted with timegm rather than as local time.
+time_t ParseHttpDate(const char* name, const char* value)
+{
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    struct tm t {};
+    const char* end = nullptr;
+    if (cLocale) {
+        locale_t previous = uselocale(cLocale);
+        end = strptime(value, "%a, %d %b %Y %H:%M:%S", &t);
+        uselocale(previous);
+    }
+    if (!end) {
+        DiagErr("ERROR: unknown http date format: %s\n", value);
+        return 0;
+    }
+    time_t seconds = timegm(&t);
+    if (TraceOn(0x1000)) {
+        char text[64] = "";
+        std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", &t);
+        DiagErr("COMPUTED DATE %s IS %ld, %s", name, long(seconds), text);
+    }
+    return seconds;
+}
+
+}   // namespace
+
+int HttpServerConnection::ReadByte(char* c)
+{
+    if (inStart == inEnd) {
+        long n = ReadSome(inBuffer, sizeof inBuffer);
+        if (n <= 0)
+            return int(n);
+        inStart = 0;
+        inEnd = size_t(n);
+    }
+    *c = inBuffer[inStart++];
+    return 1;
+}
+
+long HttpServerConnection::ReadSome(char* buffer, size_t size)
+{
+    if (inStart < inEnd && buffer != inBuffer) {
+        size_t n = std::min(size, inEnd - inStart);
+        std::memcpy(buffer, inBuffer + inStart, n);
+        inStart += n;
+        return long(n);
+    }
+    if (timedOut || socket < 0)
+        return -1;
+    for (;;) {
+        ssize_t n = ::recv(socket, buffer, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            timedOut = true;
+            ReportTimeout("no answer from");
+        }
+        return long(n);
+    }
+}
+
+HttpServerConnection::LineEnd HttpServerConnection::ReadLine(char* buffer, size_t size, size_t limit,
+    bool* cut, size_t* received)
+{
+    size_t kept = 0;
+    *cut = false;
+    *received = 0;
+    LineEnd end;
+    for (;;) {
+        char c;
+        int r = ReadByte(&c);
+        if (r <= 0) {
+            end = r == 0 ? kLineClosed : kLineError;
+            break;
+        }
+        ++*received;
+        if (c == '\n') {
+            end = kLineComplete;
+            break;
+        }
+        if (*received > limit) {
+            end = kLineTooLong;
+            break;
+        }
+        if (kept + 1 < size)
+            buffer[kept++] = c;
+        else
+            *cut = true;
+    }
+    if (kept > 0 && buffer[kept - 1] == '\r' && end == kLineComplete)
+        kept--;
+    buffer[kept] = '\0';
+    return end;
+}
+
+HttpServerConnection::LineEnd HttpServerConnection::ReadHeadLine(char* buffer, size_t size, bool* cut,
+    size_t* received)
+{
+    LineEnd end = ReadLine(buffer, size, kMaxHeaderBlock - std::min(headerBytes, kMaxHeaderBlock), cut, received);
+    headerBytes += *received;
+    if (end == kLineTooLong || headerBytes > kMaxHeaderBlock) {
+        DiagErr("HTTP WARNING : header block larger than %zu bytes\n", kMaxHeaderBlock);
+        SetError(kBadHeader);
+        return kLineTooLong;
+    }
+    return end;
+}
+
+int HttpServerConnection::ReadHttpStatus(int* status)
+{
+    // Interim responses (100 Continue, 102, 103) come before the real one;
+    // their header lines are read and dropped.
+    for (;;) {
+        char line[kStatusLineSize];
+        bool cut;
+        size_t got;
+        LineEnd end = ReadHeadLine(line, sizeof line, &cut, &got);
+        if (end == kLineTooLong)
+            return -1;
+        if (end != kLineComplete) {
+            if (TraceOn(0x4000))
+                DiagErr("Http Error :could not read status of http response %s\n", line);
+            SetError(timedOut ? kTimedOut : kBadHeader);
+            return -1;
+        }
+        const char* p = nullptr;
+        if (std::strncmp(line, "HTTP/1.1", 8) == 0 || std::strncmp(line, "HTTP/1.0", 8) == 0)
+            p = line + 8;
+        int code = -1;
+        if (p) {
+            while (*p == ' ' || *p == '\t')
+                p++;
+            int digits = 0;
+            int v = 0;
+            while (*p >= '0' && *p <= '9' && digits < 4) {
+                v = v * 10 + (*p - '0');
+                p++;
+                digits++;
+            }
+            if (digits == 3 && !(*p >= '0' && *p <= '9') && v >= 100)
+                code = v;
+        }
+        if (code < 0) {
+            if (TraceOn(0x4000))
+                DiagErr("Http Error :incorrect http response : <%s>\n", line);
+            SetError(kBadHeader);
+            return -1;
+        }
+        if (TraceOn(0x4000))
+            DiagOut("-- ReadHttpStatus error = %d - %s\n", code, p);
+        if (code >= 200) {
+            *status = code;
+            return 0;
+        }
+        if (TraceOn(0x4000))
+            DiagOut("HTTP interim response %d skipped\n", code);
+        if (ReadHeaderLines(false) != 0) {
+            if (!error)
+                SetError(timedOut ? kTimedOut : kBadHeader);
+            return -1;
+        }
+    }
+}
+
+int HttpServerConnection::ReadHeaderLines(bool parse)
+{
+    for (int lines = 1;; lines++) {
+        char line[kHeaderLineSize];
+        bool cut;
+        size_t got;
+        LineEnd end = ReadHeadLine(line, sizeof line, &cut, &got);
+        if (end == kLineTooLong)
+            return -1;
+        if (end == kLineError && timedOut) {
+            SetError(kTimedOut);
+            return -1;
+        }
+        if (got == 0 || end == kLineError)
+            return -1;
+        char* value = nullptr;
+        if (char* colon = std::strchr(line, ':')) {
+            *colon = '\0';
+            value = colon + 1;
+            while (*value == ' ' || *value == '\t')
+                value++;
+        }
+        if (line[0] == '\0')
+            return end == kLineComplete ? 0 : -1;
+        if (lines > kMaxHeaderLines) {
+            DiagErr("HTTP WARNING : more than %d header lines\n", kMaxHeaderLines);
+            SetError(kBadHeader);
+            return -1;
+        }
+        if (cut)
+            DiagErr("HTTP WARNING : header line longer than %zu bytes cut: %s\n", sizeof line - 1, line);
+        if (parse)
+            ParseHeader(line, value);
+        if (end != kLineComplete)
+            return -1;
+    }
+}
+
+int HttpServerConnection::ReadHeader(int* status)
+{
+    if (error)
+        return -1;
+    if (!resource)
+        resource.reset(new MemoryResource);
+
+    int result = -1;
+    int code = 0;
+    if (ReadHttpStatus(&code) == 0) {
+        *status = code;
+        statusCode = code;
+        resource->ok = code == 200;
+        if (code != 200 && TraceOn(0x4000))
+            DiagOut("HTTP status code is %d\n", code);
+        result = ReadHeaderLines(true);
+    }
+    // Chunked coding wins over any Content-Length; without it a length that
+    // is not a number leaves no way to find the end of the body.
+    if (!error && !chunked && badLength) {
+        SetError(kBadHeader);
+        result = -1;
+    }
+    if (error && TraceOn(0x4000))
+        DiagOut("-- ReadHeader error = %d\n", int(error));
+    return result;
+}
+
+void HttpServerConnection::ParseHeader(const char* name, char* value)
+{
+    int index = -1;
+    for (int i = 0; httpKeywordList[i]; i++) {
+        if (strcasecmp(name, httpKeywordList[i]) == 0) {
+            index = i;
+            break;
+        }
+    }
+    if (value && resource) {
+        switch (index) {
+        case kHttpLocation:
+        case kHttpContentLocation:
+            if (value[0] && (!resource->location || !resource->location[0]))
+                resource->SetLocation(value);
+            break;
+        case kHttpConnection:
+            if (TokenEquals(value, "close"))
+                closed = true;
+            break;
+        case kHttpContentLength: {
+            int length;
+            if (ParseLength(value, &length)) {
+                contentLength = length;
+                badLength = false;
+            } else {
+                DiagErr("HTTP WARNING : invalid Content-Length: %s\n", value);
+                badLength = true;
+            }
+            if (TraceOn(0x4000))
+                DiagOut("Content-Length=%ld\n", long(contentLength));
+            break;
+        }
+        case kHttpContentType: {
+            if (char* semicolon = std::strchr(value, ';'))
+                *semicolon = '\0';
+            resource->SetMimeType(value);
+            break;
+        }
+        case kHttpDate:
+            resource->date = ParseHttpDate(name, value);
+            break;
+        case kHttpExpires:
+            resource->expires = ParseHttpDate(name, value);
+            break;
+        case kHttpLastModified:
+            resource->lastModified = ParseHttpDate(name, value);
+            break;
+        case kHttpTransferEncoding:
+            if (TokenEquals(value, "chunked"))
+                chunked = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if ((index < 0 || index == kHttpWWWAuthenticate) && TraceOn(0x4000))
+        DiagErr("HTTP WARNING : unknown header: %s VALUE %s\n", name, value ? value : "(null)");
+    if (TraceOn(0x8000))
+        DiagOut("Info http header %s='%s'\n", name, value ? value : "(null)");
+}
+
+long HttpServerConnection::ReadChunkSize(bool* end, bool* failed)
+{
+    // The empty line after each chunk's data comes first; one more is
+    // tolerated, a run of them is not a chunk size.
+    for (int blank = 0;; blank++) {
+        char line[kChunkLineSize];
+        bool cut;
+        size_t got;
+        LineEnd e = ReadLine(line, sizeof line, kMaxChunkLine, &cut, &got);
+        if (e == kLineError) {
+            *failed = true;
+            return -1;
+        }
+        if (e == kLineTooLong) {
+            DiagErr("HttpServerConnection::GetData chunk-size line longer than %zu bytes\n", kMaxChunkLine);
+            *failed = true;
+            return -1;
+        }
+        if (got == 0 || (e == kLineClosed && line[0] == '\0')) {
+            *end = true;
+            return -1;
+        }
+        if (line[0] == '\0') {
+            if (blank < 2)
+                continue;
+            DiagErr("HttpServerConnection::GetData invalid chunk size: empty lines\n");
+            *failed = true;
+            return -1;
+        }
+        long size;
+        if (!ParseChunkSize(line, &size)) {
+            DiagErr("HttpServerConnection::GetData invalid chunk size: %s\n", line);
+            *failed = true;
+            return -1;
+        }
+        if (TraceOn(0x2000))
+            DiagOut("ChunkSize = %ld\n", size);
+        if (size == 0)
+            *end = true;
+        return size;
+    }
+}
+
+Resource* HttpServerConnection::GetData()
+{
+    if (error || !resource)
+        return nullptr;
+    // 204 and 304 never have a body, nor does a length of 0; waiting for the
+    // server to close would hang on a kept-alive connection.
+    bool noBody = statusCode == 204 || statusCode == 304 || (!chunked && contentLength == 0);
+    if (TraceOn(0x4000) && !noBody && contentLength < 0 && !chunked)
+        DiagErr("no data size : reading until connection is closed\n");
+
+    data.reset(new BMallocIO);
+    const long cap = ConnectionMgr::MaxBodySize();
+    long total = 0;
+    bool end = noBody;
+    bool failed = false;
+    char buffer[1536];
+    while (!end && !failed) {
+        long amount;
+        if (chunked) {
+            amount = ReadChunkSize(&end, &failed);
+            if (end || failed)
+                break;
+        } else {
+            amount = contentLength >= 0 ? contentLength - total : long(sizeof buffer);
+        }
+        if (TraceOn(0x2000))
+            DiagErr("HttpServerConnection::GetData we should recv %ld bytes\n", amount);
+        long remaining = amount;
+        while (remaining > 0) {
+            if (total >= cap) {
+                DiagErr("HttpServerConnection::GetData body larger than %ld bytes: the rest is dropped\n", cap);
+                end = true;
+                break;
+            }
+            size_t want = size_t(std::min({remaining, long(sizeof buffer), cap - total}));
+            long n = ReadSome(buffer, want);
+            if (n > 0) {
+                if (TraceOn(0x2000))
+                    DiagErr("HttpServerConnection::GetData recv %ld bytes\n", n);
+                data->Write(buffer, size_t(n));
+                total += n;
+                remaining -= n;
+            } else if (n == 0) {
+                end = true;
+                break;
+            } else {
+                if (!timedOut)
+                    DiagErr("HttpServerConnection::GetData recv %ld bytes errno 0x%x %s\n", n, errno,
+                        std::strerror(errno));
+                failed = true;
+                break;
+            }
+        }
+        if (!chunked && contentLength >= 0 && total >= contentLength)
+            end = true;
+    }
+
+    if (failed && TraceOn(0x4000))
+        DiagOut("-- Warning : an error occured while http'ing data\n");
+    resource->size = int32_t(total);
+    if (total > 0) {
+        data->Seek(0, SEEK_SET);
+        resource->SetData(data.release());
+        if (TraceOn(0x4000))
+            DiagOut("-- GetData : got %ld bytes total\n", total);
+    } else {
+        data.reset();
+        if (failed) {
+            error = true;
+            if (statusMessage.IsEmpty())
+                statusMessage.SetLiteral(timedOut ? kTimedOut : kReadError);
+        }
+    }
+    if (TraceOn(0x4000))
+        DiagOut("-- GetData error = %d / size %ld- isCachedFile() %p, isStream %p\n", int(error), total,
+            static_cast<const void*>(resource->CachedFile()), static_cast<void*>(resource->Data()));
+    return resource.release();
+}
