@@ -33,6 +33,11 @@ class StatusBarView;
 class HTMLView : public QWidget, public HTMLFrame {
     Q_OBJECT
 public:
+    // Blank pixels around the document: it starts this far from the left
+    // and top edges of the view (the frame's width is the view's less two
+    // margins).
+    static constexpr int kPageMargin = 8;
+
     HTMLView(BLooper* looper, int width, int height, QWidget* parent = nullptr);
     ~HTMLView() override;
 
@@ -66,6 +71,8 @@ public:
     // The installed face that stands for a stored family name.
     static QString HostFamily(const char* family);
 
+    // The document point under the view point p.
+    QPoint DocumentPoint(QPoint p) const;
     // Scroll offset of the visible area in document pixels.
     int ScrollX() const { return scrollX; }
     int ScrollY() const { return scrollY; }
@@ -115,6 +122,7 @@ private:
         QFont font;
         QFontMetrics metrics;
         int height;
+        int space;   // width of a blank
         std::unordered_map<std::string, int> widths;
         explicit FontEntry(const QFont& f);
     };

@@ -123,6 +123,9 @@ void DocFormater::format()
         }
         walker.Feed(e);
     }
+    // The document's last line ends here.
+    if (root->constraint != nullptr)
+        root->constraint->FinishLine();
     // The index for drawing a part is made again when first needed.
     placed.clear();
     maxBottom.clear();

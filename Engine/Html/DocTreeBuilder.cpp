@@ -9,6 +9,8 @@
 #include "Engine/Html/TagStack.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/FormattingDocElems.h"
+#include "Engine/Layout/LI_DocElem.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Loading/Resource.h"
@@ -71,11 +73,41 @@ void DocFormater::AddTagDocElem(TagDocElem* e)
     static const TagInfo* const kPre = TagInfo::Find("PRE");
     static const TagInfo* const kNoBr = TagInfo::Find("NOBR");
     const Tag* t = e->tag;
-    if (t != nullptr && t->info == kPre)
+    if (t != nullptr && t->info == kPre) {
         mode = t->closing ? mode & ~kModePre : mode | kModePre;
+        preColumn = 0;
+        preStart = !t->closing;
+    }
     else if (t != nullptr && t->info == kNoBr)
         mode = t->closing ? mode & ~kModeNoBreak : mode | kModeNoBreak;
+    TrackList(e);
     AddDocElem(e);
+}
+
+void DocFormater::TrackList(TagDocElem* e)
+{
+    // Items are numbered by the innermost list open when they arrive.
+    static const TagInfo* const kUL = TagInfo::Find("UL");
+    static const TagInfo* const kOL = TagInfo::Find("OL");
+    static const TagInfo* const kLI = TagInfo::Find("LI");
+    const Tag* t = e->tag;
+    if (t == nullptr || (t->info != kUL && t->info != kOL && t->info != kLI))
+        return;
+    if (t->info == kLI) {
+        auto* li = dynamic_cast<LI_DocElem*>(e);
+        if (li != nullptr && !t->closing && !openLists.empty())
+            openLists.back()->AddItem(li);
+    } else if (!t->closing) {
+        if (auto* list = dynamic_cast<LIST_DocElem*>(e))
+            openLists.push_back(list);
+    } else {
+        for (size_t i = openLists.size(); i-- > 0;) {
+            if (openLists[i]->tag->info == t->info) {
+                openLists.resize(i);
+                break;
+            }
+        }
+    }
 }
 
 bool DocFormater::WalkClose(const Tag* t)

@@ -2,8 +2,10 @@
 
 #include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Layout/RunArena.h"
+#include "Engine/Layout/Style.h"
 #include "Platform/Core/TextConversion.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -52,31 +54,57 @@ void StrDocElem::geometry(HTMLFrame* frame)
 {
     if (frame == nullptr)
         return;
-    uint32_t encoding = frame->SourceEncoding();
-    // Without conversion the run's own bytes are measured: the copy Decode
-    // would make is identical.
-    if (encoding == 0) {
-        frame->StringDim(text ? text : "", style, &w, &h);
-    } else {
-        char* s = Decode(text, encoding);
-        frame->StringDim(s, style, &w, &h);
-        std::free(s);
+    frame->StringDim(text ? text : "", style, &w, &h);
+    gap = 0;
+    if (spaceAfter) {
+        int space = 0, ignored = 0;
+        frame->StringDim(" ", style, &space, &ignored);
+        gap = std::max(2, space);
     }
-    w += 2;
+    w += gap;
     minWidth = w;
+}
+
+int StrDocElem::GroupWidth(bool withLastGap) const
+{
+    int width = w;
+    const StrDocElem* last = this;
+    while (last->touching != nullptr && last->touching->constraint == constraint) {
+        last = last->touching;
+        width += last->w;
+    }
+    return withLastGap ? width : width - last->gap;
+}
+
+void StrDocElem::dynamicGeometry(HTMLFrame* frame)
+{
+    // A group of touching runs is as unbreakable as one word.
+    if (touching != nullptr && StartsGroup())
+        minWidth = GroupWidth(true);
+    DocElem::dynamicGeometry(frame);
+}
+
+void StrDocElem::place()
+{
+    PlaceInFlow(StartsGroup() ? GroupWidth(false) : -1);
+    printPosition("place");
+}
+
+int StrDocElem::Baseline() const
+{
+    // Text is drawn 3 pixels above y + h - 3 (the frame's pen offset).
+    int base = h - 6;
+    if (style != nullptr && style->rise == kRiseSuper)
+        base += h / 3;
+    else if (style != nullptr && style->rise == kRiseSub)
+        base -= h / 4;
+    return base;
 }
 
 void StrDocElem::draw(HTMLFrame* frame, bool refresh)
 {
     if (refresh || frame == nullptr)
         return;
-    uint32_t encoding = frame->SourceEncoding();
-    if (encoding == 0) {
-        frame->DrawString(x, y + h - 3, w - 5, text ? text : "", style);
-    } else {
-        char* s = Decode(text, encoding);
-        frame->DrawString(x, y + h - 3, w - 5, s, style);
-        std::free(s);
-    }
+    frame->DrawString(x, y + h - 3, w - 5, text ? text : "", style);
     printPosition("Str_draw");
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 // StrDocElem: one text run (as a rule one word), measured once, placed by
-// the flow placement and drawn as one string. Its bytes are in the
-// document's source encoding and converted to UTF-8 at every measure and
-// every full draw.
+// the flow placement and drawn as one string. Its bytes are UTF-8: the
+// reader converted the page from its encoding as it read it.
+//
+// The gap after a run follows the source: where white space follows it, the
+// width of a space in its own font (at least 2 pixels); where the next run
+// touches it (only tags of the text's look between them, as in
+// "in<b>side</b>"), none, and no line breaks between the two.
 
 #include "Engine/Layout/DocElem.h"
 
@@ -26,18 +30,38 @@ public:
     // Runs made by Make are larger than the class: the unsized form of
     // delete (DocElem's) releases them.
 
-    // The UTF-8 form of text (malloc; the caller frees it). Encoding 0
-    // gives a plain copy.
+    // The UTF-8 form of text in a conversion encoding (malloc; the caller
+    // frees it). Encoding 0 gives a plain copy.
     static char* Decode(const char* text, unsigned long encoding);
 
+    // This run touches prev, the run before it.
+    void TouchAfter(StrDocElem* prev)
+    {
+        prev->touching = this;
+        touchedBy = prev;
+    }
+
     void geometry(HTMLFrame* frame) override;
+    void dynamicGeometry(HTMLFrame* frame) override;
+    void place() override;
     void draw(HTMLFrame* frame, bool refresh) override;
+    int Baseline() const override;
+    int TrailingGap() const override { return gap; }
     const char* toString() const override { return "STR"; }
     const char* printSpecific() override { return text ? text : ""; }
 
     char* text;   // owned (malloc) unless inlineText, NUL-terminated
+    bool spaceAfter = false;   // white space follows the run in the source
+    int gap = 0;               // the part of w after the text
+    StrDocElem* touching = nullptr;    // the next run when it touches this one; not owned
+    StrDocElem* touchedBy = nullptr;   // the run this one touches; not owned
 
 private:
     StrDocElem(char* text, bool inlined) : text(text), inlineText(inlined) {}
+    // Whether this run starts a group of touching runs in its band.
+    bool StartsGroup() const { return touchedBy == nullptr || touchedBy->constraint != constraint; }
+    // The width of the group this run starts, without the gap after its
+    // last run: what must fit on one line.
+    int GroupWidth(bool withLastGap) const;
     bool inlineText = false;
 };

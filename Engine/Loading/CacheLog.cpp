@@ -235,7 +235,7 @@ void Cache::Init()
         r->date = time_t(date);
         r->expires = time_t(expires);
         r->lastModified = time_t(lastModified);
-        r->SetMimeType(words[5].c_str());
+        r->SetContentType(words[5].c_str());
         r->Acquire();
         line->resource = r;
         if (expires > 0 && TraceOn(kTraceCache)) {
@@ -292,6 +292,11 @@ void Cache::WriteLog(cacheLine* list)
     // back as the same entry.
     auto emit = [&](Resource* r, const char* file, const char* url, int reserved) {
         std::string type = LogType(r->mimeType);
+        // The page's charset goes with its type, so that a page read back
+        // from the cache keeps the encoding its server named.
+        if (r->charset && IsLogWord(r->charset) && type != "notype"
+            && type.size() + 9 + std::strlen(r->charset) < size_t(kLogTypeBuffer))
+            type = type + ";charset=" + r->charset;
         const char* reason = nullptr;
         if (!IsLogWord(url))
             reason = "white space or control bytes in the url";

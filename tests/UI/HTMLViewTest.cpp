@@ -178,21 +178,23 @@ TEST(HTMLViewScrollTest, ScrollRangesFollowTheDocument)
     HtmlScroll scroll(view);
     view->setFixedSize(300, 400);
     scroll.resize(320, 420);
+    // The page margin surrounds the document.
+    constexpr int kMargins = 2 * HTMLView::kPageMargin;
     view->SetFrame(200, 1000);
-    EXPECT_EQ(scroll.VerticalMax(), 601);
+    EXPECT_EQ(scroll.VerticalMax(), 1000 + kMargins - 399);
     EXPECT_EQ(scroll.VerticalSmallStep(), 39);
     EXPECT_EQ(scroll.VerticalLargeStep(), 399);
     EXPECT_EQ(scroll.HorizontalMax(), 0) << "narrower than the view";
     view->SetFrame(1000, 300);
     EXPECT_EQ(scroll.VerticalMax(), 0);
-    EXPECT_EQ(scroll.HorizontalMax(), 1000 - 299);
+    EXPECT_EQ(scroll.HorizontalMax(), 1000 + kMargins - 299);
 
     view->SetFrame(300, 5000);
     scroll.SetVerticalValue(1234);
     EXPECT_EQ(view->ScrollY(), 1234);
     view->SetFrame(300, 500);   // the document shrank below the offset
     EXPECT_EQ(view->ScrollY(), scroll.VerticalValue());
-    EXPECT_LE(view->ScrollY(), 101);
+    EXPECT_LE(view->ScrollY(), 500 + kMargins - 399);
 }
 
 TEST(HTMLViewScrollTest, KeysScrollThroughTheScrollView)
@@ -205,7 +207,7 @@ TEST(HTMLViewScrollTest, KeysScrollThroughTheScrollView)
         int key;
         int want;
     } kKeys[] = {
-        {Qt::Key_Down, 39}, {Qt::Key_PageDown, 39 + 399}, {Qt::Key_Up, 399}, {Qt::Key_End, 5000 - 399},
+        {Qt::Key_Down, 39}, {Qt::Key_PageDown, 39 + 399}, {Qt::Key_Up, 399}, {Qt::Key_End, 5000 + 2 * HTMLView::kPageMargin - 399},
         {Qt::Key_Home, 0}, {Qt::Key_Space, 399},
     };
     for (auto& k : kKeys) {

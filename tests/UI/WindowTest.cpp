@@ -324,12 +324,13 @@ TEST_F(WindowTest, PointerOverALinkShowsItsTargetAndAClickFollowsIt)
     ASSERT_TRUE(LoadAndWait(url));
     HTMLView* view = window->PageView();
     view->Settle();
-    QMouseEvent move(QEvent::MouseMove, QPointF(20, 6), view->mapToGlobal(QPointF(20, 6)), Qt::NoButton,
-        Qt::NoButton, Qt::NoModifier);
+    // The document starts past the page margin.
+    const QPointF at(20 + HTMLView::kPageMargin, 6 + HTMLView::kPageMargin);
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &move);
     EXPECT_STREQ(window->StatusBar()->Text(), "link to target.html");
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 6), view->mapToGlobal(QPointF(20, 6)), Qt::LeftButton,
-        Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
     QCoreApplication::sendEvent(view, &press);
     EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == target; }));
 }

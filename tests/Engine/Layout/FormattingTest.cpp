@@ -59,7 +59,7 @@ TEST(FormattingTest, LinkAndFontColours)
         {"<a name=n>x</a>", kBlack, false, false},
         {"<font color=red>x</font>", kRed, false, false},
         {"<font color=#00ff00 size=3>x</font>", {0, 255, 0, 0}, false, false},
-        {"<font color=grey>x</font>", kBlack, false, false},
+        {"<font color=zzz>x</font>", kBlack, false, false},
         {"<font color=red><a href=u>x</a></font>", kLinkColor, true, true},
     };
     for (const auto& c : kCases) {
@@ -75,8 +75,8 @@ TEST(FormattingTest, LinkAndFontColours)
             EXPECT_EQ(a->IsActive(), c.active);
         }
     }
-    Page grey("<font color=grey>x</font>");
-    EXPECT_NE(grey.err.find("ERROR : TagAttr::ReadColor not a hexa color : grey"), std::string::npos);
+    Page unknown("<font color=zzz>x</font>");
+    EXPECT_NE(unknown.err.find("ERROR : TagAttr::ReadColor not a hexa color : zzz"), std::string::npos);
 }
 
 TEST(FormattingTest, LinkActions)
@@ -111,7 +111,8 @@ TEST(FormattingTest, LinkActions)
 TEST(FormattingTest, HitTesting)
 {
     ScriptsOn scripts(false);
-    // "link" covers x 0..29, "text" x 30..59, both rows 0..15.
+    // "link" and the blank after it cover x 0..34, "text" x 35..69, "js"
+    // from x 70, all rows 0..15.
     Page page("<a href=\"http://h/\" alt=tip>link</a> text <a href=\"javascript:go()\">js</a>");
     const struct {
         int x;
@@ -121,11 +122,11 @@ TEST(FormattingTest, HitTesting)
         const char* message;   // null: none
     } kCases[] = {
         {5, 5, ACTION_MOVE, true, "link to http://h/"},
-        {29, 15, ACTION_CLICK, true, "link to http://h/"},
+        {34, 15, ACTION_CLICK, true, "link to http://h/"},
         {40, 5, ACTION_MOVE, false, nullptr},
         {5, 16, ACTION_MOVE, false, nullptr},
-        {65, 5, ACTION_MOVE, true, "link to javascript:go()"},
-        {65, 5, ACTION_CLICK, false, nullptr},
+        {75, 5, ACTION_MOVE, true, "link to javascript:go()"},
+        {75, 5, ACTION_CLICK, false, nullptr},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(int(c.action)));
@@ -137,7 +138,7 @@ TEST(FormattingTest, HitTesting)
         } else {
             EXPECT_EQ(page.frame.messages, std::vector<std::string>{c.message});
         }
-        if (c.result && c.x < 30) {
+        if (c.result && c.x < 35) {
             EXPECT_STREQ(query.name, "tip");
         }
     }
@@ -161,7 +162,7 @@ TEST(FormattingTest, DrawingPasses)
     Page page("<ul><li>one</ul>");
     page.frame.ClearLog();
     page.formatter.Draw(false);
-    EXPECT_EQ(page.frame.log, (std::vector<std::string>{"FillCircle 15 4 3", "DrawString 20 13 18 one"}));
+    EXPECT_EQ(page.frame.log, (std::vector<std::string>{"FillCircle 15 4 3", "DrawString 20 13 16 one"}));
     page.frame.ClearLog();
     page.formatter.Draw(true);   // refresh: markers only, no text
     EXPECT_EQ(page.frame.log, std::vector<std::string>{"FillCircle 15 4 3"});
@@ -255,35 +256,6 @@ TEST(FormattingTest, TenThousandLevels)
     }
 }
 
-TEST(FormattingTest, TextRunsConvertFromTheSourceEncoding)
-{
-    const struct {
-        uint32_t encoding;
-        const char* text;
-        const char* drawn;
-    } kCases[] = {
-        {0, "caf\xe9", "caf\xe9"},   // no conversion: bytes pass unchanged
-        {14, "caf\xe9", "caf\xc3\xa9"},
-        {14, "\x80", "\xe2\x82\xac"},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.drawn);
-        FakeFrame frame;
-        frame.encoding = c.encoding;
-        DocFormater f;
-        testing::internal::CaptureStdout();
-        ParseString(f, c.text);
-        f.AttachToFrame(&frame);
-        f.format();
-        testing::internal::GetCapturedStdout();
-        ASSERT_NE(f.root, nullptr);
-        EXPECT_EQ(f.root->w, 7 * int(std::strlen(c.drawn)) + 2);
-        frame.ClearLog();
-        f.Draw(false);
-        EXPECT_EQ(frame.log, std::vector<std::string>{"DrawString 0 13 " + std::to_string(f.root->w - 5) + " " + c.drawn});
-    }
-}
-
 TEST(FormattingTest, LayoutTraceLine)
 {
     FakeFrame frame;
@@ -301,6 +273,6 @@ TEST(FormattingTest, LayoutTraceLine)
     }
     char want[256];
     std::snprintf(want, sizeof want, "%10s:%5d %s\t^%4d >%4d v%4d x=%5d y=%5d w=%3d h=%3d S%s %d|%d.%d>%d_%d\t%s>\n",
-        "place", f.root->id, "STR", 0, 0, 0, 0, 0, 30, 16, "tId=0\t", f.root->id, 0, 30, 600, 16, "word");
+        "place", f.root->id, "STR", 0, 0, 0, 0, 0, 28, 16, "tId=0\t", f.root->id, 0, 28, 600, 16, "word");
     EXPECT_EQ(out, want);
 }
