@@ -3,8 +3,11 @@
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,49 @@ int Numeric(const char* ref, size_t n, char* out)
     return int(EncodeUtf8(Character(value), out));
 }
 
+// The table by a hash of the names, made once: a reference is looked up at
+// every ";" of a page's text.
+class NameIndex {
+public:
+    NameIndex() : lengths(CharRefs::kCount)
+    {
+        std::fill(std::begin(slots), std::end(slots), kEmpty);
+        for (size_t i = 0; i < CharRefs::kCount; i++) {
+            const char* name = CharRefs::kTable[i].name;
+            lengths[i] = uint8_t(std::strlen(name));
+            size_t slot = Hash(name, lengths[i]);
+            while (slots[slot] != kEmpty)
+                slot = (slot + 1) & kMask;
+            slots[slot] = uint16_t(i);
+        }
+    }
+    // The entry named by the n bytes at ref, or null.
+    const CharRefs::Entry* Find(const char* ref, size_t n) const
+    {
+        for (size_t slot = Hash(ref, n); slots[slot] != kEmpty; slot = (slot + 1) & kMask) {
+            uint16_t i = slots[slot];
+            if (lengths[i] == n && std::memcmp(CharRefs::kTable[i].name, ref, n) == 0)
+                return &CharRefs::kTable[i];
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr size_t kSlots = 8192;   // a power of two, a quarter full
+    static constexpr size_t kMask = kSlots - 1;
+    static constexpr uint16_t kEmpty = 0xFFFF;
+    // FNV-1a, folded to a slot.
+    static size_t Hash(const char* s, size_t n)
+    {
+        uint32_t h = 2166136261u;
+        for (size_t i = 0; i < n; i++)
+            h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+        return (h ^ (h >> 13)) & kMask;
+    }
+    uint16_t slots[kSlots];
+    std::vector<uint8_t> lengths;
+};
+
 }   // namespace
 
 int CharRefs::Replace(const char* ref, size_t n, char out[kLongestText])
@@ -62,23 +108,11 @@ int CharRefs::Replace(const char* ref, size_t n, char out[kLongestText])
         return Numeric(ref, n, out);
     if (n > kLongestName)
         return -1;
-    // Binary search over the sorted names.
-    size_t lo = 0, hi = kCount;
-    while (lo < hi) {
-        size_t mid = (lo + hi) / 2;
-        const char* name = kTable[mid].name;
-        int c = std::strncmp(name, ref, n);
-        if (c == 0 && name[n] != '\0')
-            c = 1;   // ref is a prefix of the longer name
-        if (c == 0) {
-            size_t length = std::strlen(kTable[mid].text);
-            std::memcpy(out, kTable[mid].text, length);
-            return int(length);
-        }
-        if (c < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return -1;
+    static const NameIndex index;
+    const Entry* entry = index.Find(ref, n);
+    if (entry == nullptr)
+        return -1;
+    size_t length = std::strlen(entry->text);
+    std::memcpy(out, entry->text, length);
+    return int(length);
 }

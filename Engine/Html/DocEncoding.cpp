@@ -3,6 +3,7 @@
 #include "Engine/Base/ContentType.h"
 #include "Engine/Base/Utf8.h"
 #include "Engine/Loading/Resource.h"
+#include "Platform/Core/DataIO.h"
 #include "Platform/Core/TextConversion.h"
 
 #include <algorithm>
@@ -148,6 +149,12 @@ size_t ReadSome(Resource* r, char* out, size_t n)
 // together with it.
 bool RestIsUtf8(Resource* r, const char* prefix, size_t n)
 {
+    // Bytes in memory are checked where they lie.
+    if (auto* memory = dynamic_cast<BMallocIO*>(r->Data())) {
+        auto* bytes = static_cast<const unsigned char*>(memory->Buffer());
+        size_t length = memory->BufferLength();
+        return bytes == nullptr || Utf8ValidPrefix(bytes, length) == length;
+    }
     std::vector<char> buffer(64 * 1024);
     size_t carried = n;
     std::memcpy(buffer.data(), prefix, n);

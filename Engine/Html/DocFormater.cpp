@@ -64,6 +64,7 @@ void DocFormater::AttachToFrame(HTMLFrame* f)
     DiagBatch diagnostics;
     frame = f;
     if (!relationsDone) {
+        StrDocElem::NewMeasuringPass();
         DocWalker walker(root);
         while (DocElem* e = walker.Next()) {
             e->RelationSet(frame);

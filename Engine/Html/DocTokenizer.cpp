@@ -115,7 +115,7 @@ bool KeepsRunsTouching(const Tag* t)
 // ---------------------------------------------------------------------------
 // Tokenizer
 
-void DocFormater::SpaceSeen()
+inline void DocFormater::SpaceSeen()
 {
     if (lastRun != nullptr) {
         lastRun->spaceAfter = true;
@@ -229,10 +229,10 @@ void DocFormater::ReadHtml()
             }
             in.Mark();
         }
+        // What the byte before left for this one to know.
         bool crBefore = afterCR;
-        afterCR = false;
         bool lineStart = preStart;
-        preStart = false;
+        afterCR = preStart = false;
         switch (c) {
         case ' ':
             if (nobr || pre)

@@ -70,33 +70,37 @@ void DocFormater::AddTagDocElem(TagDocElem* e)
     if (e == nullptr)
         return;
     // The names PRE, /PRE, NOBR and /NOBR belong to two table records.
-    static const TagInfo* const kPre = TagInfo::Find("PRE");
-    static const TagInfo* const kNoBr = TagInfo::Find("NOBR");
+    static const struct {
+        const TagInfo* pre = TagInfo::Find("PRE");
+        const TagInfo* nobr = TagInfo::Find("NOBR");
+        const TagInfo* ul = TagInfo::Find("UL");
+        const TagInfo* ol = TagInfo::Find("OL");
+        const TagInfo* li = TagInfo::Find("LI");
+    } k;
     const Tag* t = e->tag;
-    if (t != nullptr && t->info == kPre) {
+    const TagInfo* info = t != nullptr ? t->info : nullptr;
+    if (info != nullptr && info == k.pre) {
         mode = t->closing ? mode & ~kModePre : mode | kModePre;
         preColumn = 0;
         preStart = !t->closing;
-    }
-    else if (t != nullptr && t->info == kNoBr)
+    } else if (info != nullptr && info == k.nobr) {
         mode = t->closing ? mode & ~kModeNoBreak : mode | kModeNoBreak;
-    TrackList(e);
+    } else if (info != nullptr && (info == k.ul || info == k.ol || info == k.li)) {
+        TrackList(e);
+    }
     AddDocElem(e);
 }
 
 void DocFormater::TrackList(TagDocElem* e)
 {
-    // Items are numbered by the innermost list open when they arrive.
-    static const TagInfo* const kUL = TagInfo::Find("UL");
-    static const TagInfo* const kOL = TagInfo::Find("OL");
+    // Items are numbered by the innermost list open when they arrive; a
+    // list opens, or the innermost open list of its name closes.
     static const TagInfo* const kLI = TagInfo::Find("LI");
     const Tag* t = e->tag;
-    if (t == nullptr || (t->info != kUL && t->info != kOL && t->info != kLI))
-        return;
     if (t->info == kLI) {
-        auto* li = dynamic_cast<LI_DocElem*>(e);
-        if (li != nullptr && !t->closing && !openLists.empty())
-            openLists.back()->AddItem(li);
+        if (!t->closing && !openLists.empty())
+            if (auto* li = dynamic_cast<LI_DocElem*>(e))
+                openLists.back()->AddItem(li);
     } else if (!t->closing) {
         if (auto* list = dynamic_cast<LIST_DocElem*>(e))
             openLists.push_back(list);

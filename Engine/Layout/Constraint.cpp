@@ -14,59 +14,71 @@ void Constraint::BreakLine(int startX, int extra)
     lineHeight = 0;
 }
 
+template <typename F> void Constraint::ForEachOnLine(F f)
+{
+    // The line's elements come last in document order, among those of the
+    // bands inside it; an element of this band from an earlier line ends
+    // the search should the order ever differ.
+    for (DocElem* e = lineLast; e != nullptr; e = e->sourcePrev) {
+        if (e->constraint == this) {
+            if (e->y < lineTop)
+                break;
+            f(e);
+        }
+        if (e == lineFirst)
+            break;
+    }
+}
+
 void Constraint::FinishLine()
 {
-    if (line.empty())
+    if (lineFirst == nullptr)
         return;
     // Whoever moved the pen to another line without ending this one left
-    // the records behind: they describe no line any more.
+    // the line behind: it is over.
     if (lineTop != y) {
-        line.clear();
+        lineFirst = lineLast = nullptr;
         return;
     }
-    // One baseline for the text of the line.
-    int base = INT_MIN;
-    bool mixed = false;
-    for (DocElem* e : line) {
-        int b = e->Baseline();
-        if (b == DocElem::kNoBaseline || e->y != y)
-            continue;
-        if (base != INT_MIN && b != base)
-            mixed = true;
-        base = std::max(base, b);
-    }
-    if (mixed) {
-        for (DocElem* e : line) {
+    // One baseline for the text of a line of several sizes.
+    if (lineLow < lineHigh || lineRises) {
+        int base = DocElem::kNoBaseline;
+        bool differ = false;
+        ForEachOnLine([&](DocElem* e) {
             int b = e->Baseline();
-            if (b == DocElem::kNoBaseline || e->y != y)
-                continue;
-            e->y += base - b;
-            lineHeight = std::max(lineHeight, e->y - y + e->h);
+            if (b == DocElem::kNoBaseline)
+                return;
+            differ = differ || (base != DocElem::kNoBaseline && b != base);
+            base = std::max(base, b);
+        });
+        if (differ) {
+            ForEachOnLine([&](DocElem* e) {
+                int b = e->Baseline();
+                if (b == DocElem::kNoBaseline || e->y != lineTop)
+                    return;
+                e->y += base - b;
+                lineHeight = std::max(lineHeight, e->y - y + e->h);
+            });
         }
     }
-    // Centred or right-aligned text: the alignment of the line's first
-    // element with a width. A line holding a band of its own (a table)
-    // stays: its content was placed where it stands.
-    const DocElem* first = nullptr;
-    const DocElem* last = nullptr;
-    for (const DocElem* e : line) {
-        if (e->w <= 0)
-            continue;
-        if (first == nullptr)
-            first = e;
-        last = e;
-    }
-    TextAlign align = first != nullptr && first->style != nullptr ? first->style->align : kTextLeft;
-    if (align != kTextLeft && last != nullptr) {
+    // Centred or right-aligned text moves as a whole: the line takes the
+    // alignment of the content its first element begins. A line holding a
+    // band of its own (a table) stays: its content was placed where it
+    // stands.
+    const Style* first = lineFirst->ChildrenStyle();
+    TextAlign align = first != nullptr ? first->align : kTextLeft;
+    if (align == kTextCenter || align == kTextRight) {
+        const DocElem* last = nullptr;
         bool ownBand = false;
-        for (const DocElem* e : line)
+        ForEachOnLine([&](DocElem* e) {
             ownBand = ownBand || (e->childConstraint != nullptr && e->childConstraint != e->constraint);
-        int end = last->x + last->w - last->TrailingGap();
-        int free = right + 1 - end;
+            if (e->w > 0 && last == nullptr)
+                last = e;
+        });
+        int free = last != nullptr ? right + 1 - (last->x + last->w - last->TrailingGap()) : 0;
         int dx = align == kTextCenter ? free / 2 : free;
         if (!ownBand && dx > 0)
-            for (DocElem* e : line)
-                e->x += dx;
+            ForEachOnLine([&](DocElem* e) { e->x += dx; });
     }
-    line.clear();
+    lineFirst = lineLast = nullptr;
 }

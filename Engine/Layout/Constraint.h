@@ -10,8 +10,6 @@
 
 #include "Engine/Forward.h"
 
-#include <vector>
-
 struct Constraint {
     int left = 0;         // where a new line starts (before the style's indent)
     int right = 0;        // an element ending beyond right does not fit a started line
@@ -20,8 +18,16 @@ struct Constraint {
     int lineHeight = 0;   // height of the current line so far
     int minWidth = 0;     // the largest minWidth placed in this band
     DocElem* owner = nullptr;   // not owned: the element that created the band
-    std::vector<DocElem*> line;   // placed on the current line; not owned
-    int lineTop = 0;      // the y those elements were placed at
+    // The current line: its first and its last element (not owned; null
+    // before it has one), the y they were placed at, the least and the
+    // most height among its elements with a height, and whether text on it
+    // rises or sinks.
+    DocElem* lineFirst = nullptr;
+    DocElem* lineLast = nullptr;
+    int lineTop = 0;
+    int lineLow = 0;
+    int lineHigh = 0;
+    bool lineRises = false;
 
     void Reset(int l, int r)
     {
@@ -30,18 +36,32 @@ struct Constraint {
         x = 0;
         y = 0;
         lineHeight = 0;
-        line.clear();
+        lineFirst = lineLast = nullptr;
     }
-    // e was just placed on the current line.
-    void Placed(DocElem* e)
+    // e was just placed on the current line, h high; rises: its text
+    // rises or sinks (SUP, SUB). This runs for every element placed.
+    void Placed(DocElem* e, int h, bool rises)
     {
-        if (line.empty())
+        if (lineFirst == nullptr) {
+            lineFirst = e;
             lineTop = y;
-        line.push_back(e);
+            lineLow = 0x7fffffff;
+            lineHigh = 0;
+            lineRises = false;
+        }
+        lineLast = e;
+        if (h > 0) {
+            lineLow = h < lineLow ? h : lineLow;
+            lineHigh = h > lineHigh ? h : lineHigh;
+        }
+        lineRises |= rises;
     }
     // Ends the current line (lining its elements up) and starts the next
     // one at x, extra pixels below it.
     void BreakLine(int startX, int extra);
     // Lines up the elements of the current line, which ends here.
     void FinishLine();
+
+private:
+    template <typename F> void ForEachOnLine(F f);
 };

@@ -136,7 +136,7 @@ void DocElem::PlaceInFlow(int fit)
     y = c->y;
     c->x += w;
     c->lineHeight = std::max(c->lineHeight, h);
-    c->Placed(this);
+    c->Placed(this, h, style != nullptr && style->rise != kRiseNone);
 }
 
 void DocElem::place()

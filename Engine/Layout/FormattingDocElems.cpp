@@ -134,17 +134,19 @@ void LIST_DocElem::AddItem(LI_DocElem* li)
 {
     if (!started) {
         started = true;
-        for (TagAttr* a = attrs; a != nullptr; a = a->next)
+        ordered = Ordered();
+        for (TagAttr* a = attrs; a != nullptr; a = a->next) {
             a->ReadSize("START", &next);
-    }
-    char type = '1';
-    for (TagAttr* a = attrs; a != nullptr; a = a->next)
-        if (a->Is("TYPE") && a->value.String() != nullptr) {
-            a->DebugRead();
-            type = a->value.String()[0];
+            if (a->Is("TYPE") && a->value.String() != nullptr) {
+                a->DebugRead();
+                type = a->value.String()[0];
+            }
         }
+    }
     next = li->Number(this, next, type) + 1;
-    items.push_back(li);
+    // Only numbers need measuring.
+    if (ordered)
+        items.push_back(li);
 }
 
 int LIST_DocElem::MarkerWidth(HTMLFrame* frame, const Style* s)

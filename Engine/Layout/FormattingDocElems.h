@@ -80,7 +80,9 @@ protected:
     void Change(Style* s) override;
 
 private:
-    bool started = false;
+    bool started = false;   // the first item read the list's attributes
+    bool ordered = false;
+    char type = '1';
     int next = 1;
     std::vector<LI_DocElem*> items;   // not owned
     int markerWidth = -1;

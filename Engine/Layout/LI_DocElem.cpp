@@ -42,6 +42,8 @@ std::string Alphabetic(int n, bool upper)
 int LI_DocElem::Number(LIST_DocElem* l, int number, char type)
 {
     list = l;
+    if (list == nullptr || !list->Ordered())
+        return number;
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
         a->ReadSize("VALUE", &number);
         if (a->Is("TYPE") && a->value.String() != nullptr) {
@@ -49,8 +51,6 @@ int LI_DocElem::Number(LIST_DocElem* l, int number, char type)
             type = a->value.String()[0];
         }
     }
-    if (list == nullptr || !list->Ordered())
-        return number;
     std::string text;
     if ((type == 'a' || type == 'A') && number > 0)
         text = Alphabetic(number, type == 'A');

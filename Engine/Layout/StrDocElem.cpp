@@ -50,6 +50,23 @@ char* StrDocElem::Decode(const char* text, unsigned long encoding)
     return out;
 }
 
+namespace {
+
+// What measuring runs in document order remembers from one run to the
+// next: the width of a blank in the style measured last (runs in a row
+// mostly share their style), and the run that began the group of touching
+// runs being measured.
+struct Measuring {
+    const Style* blankStyle = nullptr;
+    int blankWidth = 0;
+    StrDocElem* groupStart = nullptr;
+};
+thread_local Measuring measuring;
+
+}   // namespace
+
+void StrDocElem::NewMeasuringPass() { measuring = Measuring(); }
+
 void StrDocElem::geometry(HTMLFrame* frame)
 {
     if (frame == nullptr)
@@ -57,15 +74,24 @@ void StrDocElem::geometry(HTMLFrame* frame)
     frame->StringDim(text ? text : "", style, &w, &h);
     gap = 0;
     if (spaceAfter) {
-        int space = 0, ignored = 0;
-        frame->StringDim(" ", style, &space, &ignored);
-        gap = std::max(2, space);
+        if (measuring.blankStyle != style || style == nullptr) {
+            int ignored = 0;
+            frame->StringDim(" ", style, &measuring.blankWidth, &ignored);
+            measuring.blankStyle = style;
+        }
+        gap = int16_t(std::max(2, measuring.blankWidth));
     }
     w += gap;
     minWidth = w;
+    // A group of touching runs is as unbreakable as one word: its first
+    // run asks its band for the whole group's width.
+    if (!touchesBefore)
+        measuring.groupStart = touching != nullptr ? this : nullptr;
+    else if (measuring.groupStart != nullptr && measuring.groupStart->constraint == constraint)
+        measuring.groupStart->minWidth += w;
 }
 
-int StrDocElem::GroupWidth(bool withLastGap) const
+int StrDocElem::GroupWidth() const
 {
     int width = w;
     const StrDocElem* last = this;
@@ -73,20 +99,17 @@ int StrDocElem::GroupWidth(bool withLastGap) const
         last = last->touching;
         width += last->w;
     }
-    return withLastGap ? width : width - last->gap;
-}
-
-void StrDocElem::dynamicGeometry(HTMLFrame* frame)
-{
-    // A group of touching runs is as unbreakable as one word.
-    if (touching != nullptr && StartsGroup())
-        minWidth = GroupWidth(true);
-    DocElem::dynamicGeometry(frame);
+    return width - last->gap;
 }
 
 void StrDocElem::place()
 {
-    PlaceInFlow(StartsGroup() ? GroupWidth(false) : -1);
+    // A group of touching runs goes to the next line whole; its later runs
+    // never start one.
+    int fit = -1;
+    if (!touchesBefore)
+        fit = touching != nullptr ? GroupWidth() : w - gap;
+    PlaceInFlow(fit);
     printPosition("place");
 }
 

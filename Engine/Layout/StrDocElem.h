@@ -12,6 +12,7 @@
 #include "Engine/Layout/DocElem.h"
 
 #include <cstddef>
+#include <cstdint>
 
 class RunArena;
 
@@ -38,11 +39,14 @@ public:
     void TouchAfter(StrDocElem* prev)
     {
         prev->touching = this;
-        touchedBy = prev;
+        touchesBefore = true;
     }
+    // Runs are measured in document order, each pass starting with this:
+    // it forgets what the last pass remembered (the same styles may stand
+    // for other fonts now).
+    static void NewMeasuringPass();
 
     void geometry(HTMLFrame* frame) override;
-    void dynamicGeometry(HTMLFrame* frame) override;
     void place() override;
     void draw(HTMLFrame* frame, bool refresh) override;
     int Baseline() const override;
@@ -51,17 +55,15 @@ public:
     const char* printSpecific() override { return text ? text : ""; }
 
     char* text;   // owned (malloc) unless inlineText, NUL-terminated
-    bool spaceAfter = false;   // white space follows the run in the source
-    int gap = 0;               // the part of w after the text
-    StrDocElem* touching = nullptr;    // the next run when it touches this one; not owned
-    StrDocElem* touchedBy = nullptr;   // the run this one touches; not owned
+    StrDocElem* touching = nullptr;   // the next run when it touches this one; not owned
+    int16_t gap = 0;                  // the part of w after the text
+    bool spaceAfter = false;          // white space follows the run in the source
+    bool touchesBefore = false;       // the run before touches this one
 
 private:
     StrDocElem(char* text, bool inlined) : text(text), inlineText(inlined) {}
-    // Whether this run starts a group of touching runs in its band.
-    bool StartsGroup() const { return touchedBy == nullptr || touchedBy->constraint != constraint; }
-    // The width of the group this run starts, without the gap after its
-    // last run: what must fit on one line.
-    int GroupWidth(bool withLastGap) const;
+    // The width of the group of touching runs this one starts, in its
+    // band, without the gap after its last run: what must fit on a line.
+    int GroupWidth() const;
     bool inlineText = false;
 };
