@@ -3,8 +3,9 @@
 // HTMLView: the page view and the page's HTMLFrame. A widget inside the
 // window's HtmlScroll; the engine measures and draws through the frame slots
 // in document pixels, which the view maps to the widget by its scroll
-// offset. Painting asks the formatter to draw only what the update area
-// covers.
+// offset and the page margin around the document. Painting asks the
+// formatter to draw only what the update area covers. Text of the fixed-width
+// styles (PRE, CODE) takes the preferences' fixed font.
 //
 // Geometry of the slots: a box x, y, w, h covers the pixels x..x+w-1 by
 // y..y+h-1; text is drawn with its baseline 3 pixels above the y given;

@@ -303,7 +303,7 @@ void DocFormater::ReadPlainText()
     // Preformatted and in the fixed font, as a PRE element gives it; no
     // tags, no references.
     static const TagInfo* const kPre = TagInfo::Find("PRE");
-    AddTagDocElem(TagDocElemFactory::New(new Tag(kPre, false), nullptr));
+    HandleTag(TagDocElemFactory::New(new Tag(kPre, false), nullptr));
     preStart = false;
     InputReader& in = *inputReader;
     for (int c = in.Get(); c != InputReader::kEnd; c = in.Get()) {
@@ -321,6 +321,10 @@ void DocFormater::ReadPlainText()
             text.Push(static_cast<char>(c));
         }
     }
+    if (text.len > 0)
+        AddText();
+    // The text is the PRE's content, which takes its look.
+    HandleTag(new TagDocElem(new Tag(kPre, true), nullptr));
 }
 
 TagDocElem* DocFormater::html_parse_tag()

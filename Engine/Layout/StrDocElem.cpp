@@ -3,10 +3,8 @@
 #include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Layout/RunArena.h"
 #include "Engine/Layout/Style.h"
-#include "Platform/Core/TextConversion.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,27 +25,6 @@ StrDocElem* StrDocElem::Make(const char* s, size_t n, RunArena* arena)
     std::memcpy(inlined, s, n);
     inlined[n] = '\0';
     return new (memory) StrDocElem(inlined, true);
-}
-
-char* StrDocElem::Decode(const char* text, unsigned long encoding)
-{
-    if (text == nullptr)
-        text = "";
-    size_t n = std::strlen(text);
-    if (encoding == 0 || n > static_cast<size_t>(INT32_MAX / 4 - 1))
-        return strdup(text);
-    size_t room = 4 * n + 1;
-    char* out = static_cast<char*>(std::calloc(room, 1));
-    if (out == nullptr)
-        return strdup(text);
-    int32 sourceLength = static_cast<int32>(n);
-    // The conversion does not terminate dest: offering room - 1 bytes keeps
-    // the last byte of the zeroed buffer a NUL whatever it writes (4 n bytes
-    // hold the UTF-8 form of any n source bytes).
-    int32 destLength = static_cast<int32>(room - 1);
-    int32 state = 0;
-    convert_to_utf8(static_cast<uint32>(encoding), text, &sourceLength, out, &destLength, &state, 26);
-    return out;
 }
 
 namespace {
@@ -118,7 +95,7 @@ int StrDocElem::Baseline() const
     // Text is drawn 3 pixels above y + h - 3 (the frame's pen offset).
     int base = h - 6;
     if (style != nullptr && style->rise == kRiseSuper)
-        base += h / 3;
+        base += h / 2;
     else if (style != nullptr && style->rise == kRiseSub)
         base -= h / 4;
     return base;

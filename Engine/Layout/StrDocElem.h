@@ -31,10 +31,6 @@ public:
     // Runs made by Make are larger than the class: the unsized form of
     // delete (DocElem's) releases them.
 
-    // The UTF-8 form of text in a conversion encoding (malloc; the caller
-    // frees it). Encoding 0 gives a plain copy.
-    static char* Decode(const char* text, unsigned long encoding);
-
     // This run touches prev, the run before it.
     void TouchAfter(StrDocElem* prev)
     {

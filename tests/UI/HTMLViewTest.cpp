@@ -1,5 +1,6 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Layout/Style.h"
+#include "Platform/Core/TextConversion.h"
 #include "Prefs/Model/Pref.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
@@ -153,6 +154,43 @@ TEST_F(HTMLViewTest, StringDimUsesStyleSizeOrPreference)
     }
 }
 
+TEST_F(HTMLViewTest, FixedScaledAndSmallestFonts)
+{
+    Style plain;
+    Style fixed;
+    fixed.fixed = true;
+    int wi, wm, h, fixedHeight, plainHeight;
+    // The fixed-width font of the preferences: every letter as wide.
+    view->StringDim("iiii", &fixed, &wi, &fixedHeight);
+    view->StringDim("MMMM", &fixed, &wm, &h);
+    EXPECT_EQ(wi, wm);
+    view->StringDim("iiii", &plain, &wi, &plainHeight);
+    view->StringDim("MMMM", &plain, &wm, &h);
+    EXPECT_LT(wi, wm);
+    // Scaled sizes: twice the size, and never below the smallest size of
+    // the preferences.
+    Style twice;
+    twice.sizePercent = 200;
+    Style tiny;
+    tiny.sizePercent = 10;
+    Style smallest;
+    smallest.size = Pref::Default.FontMinSize(kWestern);
+    int wTwice, hTwice, wTiny, hTiny, wSmallest, hSmallest, wPlain;
+    view->StringDim("Velnor", &twice, &wTwice, &hTwice);
+    view->StringDim("Velnor", &tiny, &wTiny, &hTiny);
+    view->StringDim("Velnor", &smallest, &wSmallest, &hSmallest);
+    view->StringDim("Velnor", &plain, &wPlain, &h);
+    EXPECT_GT(wTwice, wPlain * 3 / 2);
+    EXPECT_EQ(wTiny, wSmallest);
+    EXPECT_EQ(hTiny, hSmallest);
+    // A blank is measured like any string.
+    int blank, ignored;
+    view->StringDim(" ", &plain, &blank, &ignored);
+    QFont f(HTMLView::HostFamily(Pref::Default.FontFamily(kWestern)));
+    f.setPixelSize(Pref::Default.FontSize(kWestern));
+    EXPECT_EQ(blank, QFontMetrics(f).horizontalAdvance(QLatin1Char(' ')));
+}
+
 TEST(HTMLViewEncodingTest, DisplayEncodings)
 {
     const struct {
@@ -162,6 +200,9 @@ TEST(HTMLViewEncodingTest, DisplayEncodings)
         {1, kCentralEuropean}, {4, kCyrillic}, {16, kCyrillic}, {17, kCyrillic}, {18, kCyrillic}, {6, kGreek},
         {11, kJapanese}, {12, kJapanese}, {13, kJapanese}, {15, kUnicode}, {0, kWestern}, {10, kWestern},
         {2, kWestern}, {999, kWestern},
+        // Encodings pages declare beyond the menu's.
+        {B_UTF8_CONVERSION, kWestern}, {B_UTF16LE_CONVERSION, kUnicode}, {B_MS_WINDOWS_1250_CONVERSION, kCentralEuropean},
+        {B_KOI8U_CONVERSION, kCyrillic}, {B_MS_WINDOWS_1253_CONVERSION, kGreek},
     };
     for (auto& c : kCases) {
         SCOPED_TRACE(c.source);

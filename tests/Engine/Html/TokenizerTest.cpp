@@ -56,6 +56,17 @@ TEST(TokenizerTest, TextRuns)
     }
 }
 
+TEST(TokenizerTest, PlainTextIsPreformattedAndNotParsed)
+{
+    DocFormater f;
+    f.plainText = true;
+    ParseQuietly(f, "a <b>&amp;\r\n\tc\n");
+    EXPECT_EQ(ElementList(f), "PRE 'a <b>&amp;' BR '        c' BR /PRE");
+    // The text is the content of the PRE, which gives it its fixed-width
+    // look.
+    EXPECT_NE(f.root->firstChild, nullptr);
+}
+
 TEST(TokenizerTest, CharacterReferences)
 {
     const struct {
