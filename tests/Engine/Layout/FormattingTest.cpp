@@ -1,6 +1,7 @@
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/A_DocElem.h"
 #include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/LI_DocElem.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Script/JsCtx.h"
@@ -44,6 +45,105 @@ TEST(FormattingTest, FacesAndSizesThroughNesting)
     Page code("<code>x</code>");
     EXPECT_NE(code.Run("x")->style, StyleMgr::DefaultStyleMgr);
     EXPECT_EQ(code.Run("x")->style->tId, code.Elem("CODE")->id);
+}
+
+TEST(FormattingTest, FontsSizesAlignmentAndIndentation)
+{
+    const struct {
+        const char* html;
+        bool fixed;
+        int size;
+        int percent;
+        TextAlign align;
+        TextRise rise;
+        int indent;
+    } kCases[] = {
+        {"<pre>x</pre>", true, 0, 100, kTextLeft, kRiseNone, 0},
+        {"<tt>x</tt><kbd>y</kbd>", true, 0, 100, kTextLeft, kRiseNone, 0},
+        {"<samp>x</samp>", true, 0, 100, kTextLeft, kRiseNone, 0},
+        {"<h2><code>x</code></h2>", true, 18, 100, kTextLeft, kRiseNone, 0},
+        {"<small>x</small>", false, 0, 83, kTextLeft, kRiseNone, 0},
+        {"<big><big>x</big></big>", false, 0, 144, kTextLeft, kRiseNone, 0},
+        {"<sub>x</sub>", false, 0, 83, kTextLeft, kRiseSub, 0},
+        {"<sup>x</sup>", false, 0, 83, kTextLeft, kRiseSuper, 0},
+        // FONT SIZE: 1 to 7, or steps from the normal 3.
+        {"<font size=1>x</font>", false, 0, 62, kTextLeft, kRiseNone, 0},
+        {"<font size=5>x</font>", false, 0, 150, kTextLeft, kRiseNone, 0},
+        {"<font size=+2>x</font>", false, 0, 150, kTextLeft, kRiseNone, 0},
+        {"<font size=-1>x</font>", false, 0, 81, kTextLeft, kRiseNone, 0},
+        {"<font size=+9>x</font>", false, 0, 300, kTextLeft, kRiseNone, 0},
+        {"<h1><font size=2>x</font></h1>", false, 0, 81, kTextLeft, kRiseNone, 0},
+        {"<font size=\"\">x</font>", false, 0, 100, kTextLeft, kRiseNone, 0},
+        {"<center>x</center>", false, 0, 100, kTextCenter, kRiseNone, 0},
+        {"<p align=center>x</p>", false, 0, 100, kTextCenter, kRiseNone, 0},
+        {"<div align=RIGHT>x</div>", false, 0, 100, kTextRight, kRiseNone, 0},
+        {"<center><p align=left>x</p></center>", false, 0, 100, kTextLeft, kRiseNone, 0},
+        {"<h3 align=right>x</h3>", false, 14, 100, kTextRight, kRiseNone, 0},
+        {"<p align=justify>x</p>", false, 0, 100, kTextLeft, kRiseNone, 0},
+        {"<blockquote>x</blockquote>", false, 0, 100, kTextLeft, kRiseNone, 30},
+        {"<dl><dt>t<dd>x</dl>", false, 0, 100, kTextLeft, kRiseNone, 30},
+        {"<ul><li>x</ul>", false, 0, 100, kTextLeft, kRiseNone, 20},
+        {"<ul><li>a<ul><li>x</ul></ul>", false, 0, 100, kTextLeft, kRiseNone, 40},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        Page page(c.html);
+        StrDocElem* run = page.Run("x");
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->style->fixed, c.fixed);
+        EXPECT_EQ(run->style->size, c.size);
+        EXPECT_EQ(run->style->sizePercent, c.percent);
+        EXPECT_EQ(run->style->align, c.align);
+        EXPECT_EQ(run->style->rise, c.rise);
+        EXPECT_EQ(run->style->Indent(), c.indent);
+    }
+}
+
+TEST(FormattingTest, OrderedListsAreNumbered)
+{
+    const struct {
+        const char* html;
+        std::vector<std::string> labels;
+    } kCases[] = {
+        {"<ol><li>a<li>b<li>c</ol>", {"1.", "2.", "3."}},
+        {"<ol start=9><li>a<li>b</ol>", {"9.", "10."}},
+        {"<ol type=a start=26><li>a<li>b</ol>", {"z.", "aa."}},
+        {"<ol type=A><li>a<li>b</ol>", {"A.", "B."}},
+        {"<ol type=i start=3><li>a<li>b</ol>", {"iii.", "iv."}},
+        {"<ol type=I start=1999><li>a</ol>", {"MCMXCIX."}},
+        {"<ol type=i start=0><li>a</ol>", {"0."}},
+        // VALUE sets an item's number, and the next ones follow it; TYPE
+        // changes one item.
+        {"<ol><li>a<li value=7>b<li type=I>c</ol>", {"1.", "7.", "VIII."}},
+        // A nested list counts on its own; the outer one goes on after it.
+        {"<ol><li>a<ol><li>b<li>c</ol><li>d</ol>", {"1.", "1.", "2.", "2."}},
+        // Bullets carry no number.
+        {"<ul><li>a<li>b</ul>", {"", ""}},
+        {"<li>a", {""}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        Page page(c.html);
+        std::vector<std::string> labels;
+        for (DocElem* e : page.Elements())
+            if (auto* li = dynamic_cast<LI_DocElem*>(e))
+                labels.push_back(li->Label());
+        EXPECT_EQ(labels, c.labels);
+    }
+    // The numbers are right-aligned in a box as wide as the widest: the
+    // items' text starts at one place.
+    Page page("<ol><li>a<li>b<li>c<li>d<li>e<li>f<li>g<li>h<li>i<li>j</ol>");
+    EXPECT_EQ(page.Run("a")->x, page.Run("j")->x);
+    EXPECT_EQ(page.Elem("LI")->w, 3 * 7 + 7);   // "10." and a blank
+    page.frame.ClearLog();
+    page.formatter.Draw(false);
+    std::vector<std::string> numbers;
+    for (const std::string& call : page.frame.Calls("DrawString"))
+        if (call.back() == '.')
+            numbers.push_back(call);
+    ASSERT_EQ(numbers.size(), 10u);
+    EXPECT_EQ(numbers[0], "DrawString 17 13 14 1.");
+    EXPECT_EQ(numbers[9], "DrawString 10 157 21 10.");
 }
 
 TEST(FormattingTest, LinkAndFontColours)
