@@ -118,7 +118,8 @@ void DocDecoder::DecodeUtf8(bool atEnd)
 void DocDecoder::Convert(bool atEnd)
 {
     // Four bytes of UTF-8 are the most one source byte gives.
-    std::vector<char> out(4 * rawLength + 4);
+    std::vector<char>& out = converted;
+    out.resize(4 * rawLength + 4);
     int32 sourceLength = int32(rawLength);
     int32 destLength = int32(out.size());
     if (convert_to_utf8(encoding, raw.data(), &sourceLength, out.data(), &destLength, &state, kSubstitute) != B_OK) {

@@ -47,5 +47,6 @@ private:
     std::vector<char> raw;    // bytes read and not yet decoded
     size_t rawLength = 0;
     std::vector<char> text;   // decoded and not yet read
+    std::vector<char> converted;   // what the conversion wrote
     size_t textStart = 0;
 };

@@ -119,6 +119,7 @@ private:
     void AddRunApart(const char* s, size_t n);
     void AddLineBreak();   // in preformatted text
     void PushTab();        // spaces to the next tab stop of the line
+    size_t TextColumns();  // characters of the pending text
     void SpaceSeen();      // white space between runs
     void ReadHtml();
     void ReadPlainText();
@@ -146,6 +147,8 @@ private:
     std::vector<LIST_DocElem*> openLists;   // innermost last; not owned
     StrDocElem* lastRun = nullptr;   // the run the next one would touch; not owned
     size_t preColumn = 0;    // characters of the preformatted line in runs already added
+    size_t textCounted = 0;  // bytes of the pending text whose characters are counted
+    size_t textColumns = 0;  // and how many characters they are
     bool afterCR = false;    // the last byte read was a carriage return
     bool preStart = false;   // right after a PRE tag
     RunArena runs;   // the memory of the elements, tags and attributes read

@@ -129,7 +129,8 @@ void DocFormater::AddText()
         DiagOut("<STR(%ld) '%s'>", static_cast<long>(text.len), text.Str());
     StrDocElem* run = StrDocElem::Make(text.data.data(), text.len, &runs);
     if ((mode & kModePre) != 0)
-        preColumn += Utf8Characters(text.data.data(), text.len);
+        preColumn += TextColumns();
+    textCounted = textColumns = 0;
     // Nothing but tags of the text's look lay between the two runs.
     if (lastRun != nullptr)
         run->TouchAfter(lastRun);
@@ -152,10 +153,22 @@ void DocFormater::AddLineBreak()
     preColumn = 0;
 }
 
+size_t DocFormater::TextColumns()
+{
+    // Counted on from where the last count stopped, so that a line of many
+    // tabs costs no more than its length: a reference replaced since then
+    // lies after the last tab (its name holds no blank).
+    if (textCounted > text.len)
+        textCounted = textColumns = 0;
+    textColumns += Utf8Characters(text.data.data() + textCounted, text.len - textCounted);
+    textCounted = text.len;
+    return textColumns;
+}
+
 void DocFormater::PushTab()
 {
     // Tabs stop every eight characters of the line.
-    size_t column = preColumn + Utf8Characters(text.data.data(), text.len);
+    size_t column = preColumn + TextColumns();
     for (size_t n = 8 - column % 8; n > 0; n--)
         text.Push(' ');
 }
@@ -178,7 +191,7 @@ void DocFormater::parse_html(Resource* r)
     token.Clear();
     lastRun = nullptr;
     openLists.clear();
-    preColumn = 0;
+    preColumn = textCounted = textColumns = 0;
     afterCR = false;
     preStart = false;
 
