@@ -19,6 +19,7 @@ using namespace prefcontrols;
 CacheView::CacheView(const Pref& copy, PrefMessageTarget* target, QWidget* parent) : QWidget(parent)
 {
     auto* form = new QFormLayout(this);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     auto row = [form](const char* label, QWidget* control) { form->addRow(Label(label, control), control); };
 
     row("Cache location:", TextField(this, "cache_location", prefs::kCacheLocation, copy.CacheLocation(), target));

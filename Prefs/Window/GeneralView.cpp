@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -18,6 +19,7 @@ using namespace prefcontrols;
 GeneralView::GeneralView(const Pref& copy, PrefMessageTarget* target, QWidget* parent) : QWidget(parent)
 {
     auto* form = new QFormLayout(this);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     auto row = [form](const char* label, QWidget* control) { form->addRow(Label(label, control), control); };
 
     row("Home page:", TextField(this, "home_page", prefs::kHomePage, copy.HomePage(), target));
@@ -46,5 +48,10 @@ GeneralView::GeneralView(const Pref& copy, PrefMessageTarget* target, QWidget* p
     NumberField* days = NumberBox(this, "days_in_go", prefs::kDaysInGo, QString::number(copy.DaysInGo()), 0, INT_MAX,
         false, target);
     days->setMaximumWidth(80);
-    row("Number of days to keep links in the Go menu:", days);
+    // A row of its own: the long label would widen the label column.
+    auto* daysRow = new QHBoxLayout;
+    daysRow->addWidget(Label("Number of days to keep links in the Go menu:", days));
+    daysRow->addWidget(days);
+    daysRow->addStretch(1);
+    form->addRow(daysRow);
 }

@@ -14,6 +14,7 @@ using namespace prefcontrols;
 SecurityView::SecurityView(const Pref& copy, PrefMessageTarget* target, QWidget* parent) : QWidget(parent)
 {
     auto* form = new QFormLayout(this);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     QComboBox* warning = PopUp(this, "unsecure_form_warning", "unsecure_form_warning_menu", ValueField::Int32Value,
         {{"Never", prefs::kUnsecureFormWarning, kFormWarnNever},
             {"When sending more than one line", prefs::kUnsecureFormWarning, kFormWarnMultiLine},

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -243,6 +244,28 @@ TEST_F(PrefWindowTest, ControlsCarryTheirLabelsNamesAndCodes)
     EXPECT_EQ(ControlOf<QPushButton>(w, "ok_button")->text(), "OK");
     EXPECT_TRUE(ControlOf<QPushButton>(w, "ok_button")->isDefault());
     EXPECT_EQ(ControlOf<QPushButton>(w, "cancel_button")->text(), "Cancel");
+}
+
+TEST_F(PrefWindowTest, TabOrderFollowsTheLayout)
+{
+    PrefWindow* w = Open();
+    const std::vector<std::string> kOrder = {"home_page", "search_page", "download_directory", "new_window", "cookie",
+        "launch_downloads", "days_in_go", "for_encoding", "proportional_font", "prop_font_size", "prop_mfont_size",
+        "fixed_font", "fixed_font_size", "fixed_mfont_size", "show_images", "show_bgimages", "show_animations",
+        "underline_links", "haiku_errors", "use_fonts", "use_bgcolors", "use_fgcolors", "play_sounds", "flicker_free",
+        "enable_proxies", "http_proxy_name", "http_proxy_port", "ftp_proxy_name", "ftp_proxy_port",
+        "max_connections", "cache_location", "refresh_cache", "cache_size", "clear_now", "unsecure_form_warning",
+        "warn_enter", "warn_leave", "cancel_button", "ok_button"};
+    std::vector<std::string> chain;
+    QWidget* start = ControlOf<QWidget>(w, "home_page");
+    QWidget* at = start;
+    do {
+        if ((at->focusPolicy() & Qt::TabFocus) && !at->objectName().isEmpty()
+            && std::find(kOrder.begin(), kOrder.end(), at->objectName().toStdString()) != kOrder.end())
+            chain.push_back(at->objectName().toStdString());
+        at = at->nextInFocusChain();
+    } while (at && at != start);
+    EXPECT_EQ(chain, kOrder);
 }
 
 TEST_F(PrefWindowTest, PopUpItemsSetTheirValues)
