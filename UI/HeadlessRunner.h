@@ -17,7 +17,6 @@
 #include <QObject>
 #include <QPointer>
 
-class PrefWindow;
 class QTimer;
 class Velnor;
 class VNWindow;

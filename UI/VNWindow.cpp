@@ -492,10 +492,11 @@ void VNWindow::ShowWithCurrentFonts()
     Resource* page = shown ? shown->GetResource() : nullptr;
     if (!page)
         return;
-    // Text is measured when a page is built, so the page is built again,
-    // from the resource it shows: no navigation (the history keeps one
-    // entry, a location typed but not entered is not followed) and no new
-    // request for a page that answered a form.
+    // Text is measured when a page is built, so the page is built again
+    // from the resource it shows. This is no navigation: the history keeps
+    // one entry, and a location typed but not entered is not followed. (A
+    // page no longer in the cache, after "Clear now", is also queued for a
+    // download in the background; the page built is the one shown.)
     auto again = std::make_unique<Url>(shown->String(), nullptr, true, false);
     again->SetResource(page);
     pageView->ModifyUrl(again.release());
