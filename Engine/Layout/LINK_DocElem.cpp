@@ -3,6 +3,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Html/TagAttr.h"
+#include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
 #include "Prefs/Model/Pref.h"
@@ -45,7 +46,8 @@ void LINK_DocElem::RelationSet(HTMLFrame* frame)
                 d.linkHref[i].Free();
         }
     } else if (Pref::Default.ShowImages() && target[0] != '\0') {
-        url = PagePictures::Fetch(frame, target, false, "LINK_DocElem");
+        // Its arrival lays the page out again: that formatting takes it.
+        url = PagePictures::Fetch(frame, target, true, "LINK_DocElem");
     }
     TagDocElem::RelationSet(frame);
 }
@@ -53,11 +55,16 @@ void LINK_DocElem::RelationSet(HTMLFrame* frame)
 void LINK_DocElem::dynamicGeometry(HTMLFrame* frame)
 {
     if (url && frame != nullptr) {
-        // Tried once: an icon the cache does not hold by now is given up.
+        // Tried once: the icon is decoded when it has arrived, and given up
+        // when its download is over without it.
         Resource* res = url->GetIfAvail();
-        if (res != nullptr && (res->CachedFile() != nullptr || res->Data() != nullptr))
-            icon = frame->GetDocument().Pictures(frame->Looper())->Request(url->String(), res);
-        url.reset();
+        if (res != nullptr) {
+            if (res->size > 0 && (res->CachedFile() != nullptr || res->Data() != nullptr))
+                icon = frame->GetDocument().Pictures(frame->Looper())->Request(url->String(), res);
+            url.reset();
+        } else if (Cache::cache.StateOf(url->String()) != Cache::kPending) {
+            url.reset();
+        }
     }
     if (icon && frame != nullptr && icon->Update() != PagePictures::Picture::kDecoding) {
         if (icon->Bitmap() != nullptr)
