@@ -367,8 +367,14 @@ void HTMLView::Redraw()
 
 void HTMLView::Refresh()
 {
-    if (formatter)
-        formatter->Queue(kEventFormat);
+    // A layout already queued last lays out what this one would: many
+    // pictures arriving together cost one formatting, not one each.
+    if (formatter) {
+        const Events& e = formatter->events;
+        bool queuedLast = e.count > 0 && e.slots[(e.oldest + e.count - 1) % e.SIZE] == kEventFormat;
+        if (!queuedLast)
+            formatter->Queue(kEventFormat);
+    }
     update();
 }
 

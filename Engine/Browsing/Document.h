@@ -23,8 +23,8 @@ public:
     StrRef linkRel[kMaxLinks];
     StrRef linkHref[kMaxLinks];
     std::unique_ptr<Url> url;      // the document shown; null before the first page
-    // The page icon, decoded by a LINK element (not owned: a picture of
-    // pictures, shared by that element); may be null.
+    // The page icon, decoded for a LINK element (not owned: it belongs to
+    // the page's pictures); may be null.
     BBitmap* icon = nullptr;
 
     // The decoded pictures of the page shown, made on first use with window
