@@ -5,27 +5,20 @@
 // turning (for servers living in the test), writes pages into that folder,
 // and counts pixels of the pictures it renders.
 
+#include "tests/Support/TestPaths.h"
+#include "tests/Support/VelnorProcess.h"
+
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QProcess>
 
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/Support/TestPaths.h"
-
-struct ProcessRun {
-    int exitCode = -1;
-    bool finished = false;
-    std::string out;
-    std::string err;
-};
+using ProcessRun = VelnorRun;
 
 class RenderTest : public ::testing::Test {
 protected:
@@ -37,36 +30,8 @@ protected:
         ASSERT_EQ(QDir().mkpath(QString::fromStdString(config)), true);
     }
 
-    // Runs build/velnor with args; the event loop keeps turning meanwhile
-    // (for servers living in this process).
-    ProcessRun Velnor(const QStringList& args, int ms = 30000)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
-        env.remove("QT_QPA_PLATFORM");   // the binary chooses offscreen itself
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(QString::fromStdString(dir));
-        p.start(QString(VELNOR_BINARY_DIR) + "/velnor", args);
-        ProcessRun r;
-        if (!p.waitForStarted(5000))
-            return r;
-        QElapsedTimer t;
-        t.start();
-        while (!p.waitForFinished(20)) {
-            QCoreApplication::processEvents();
-            if (t.elapsed() > ms) {
-                p.kill();
-                p.waitForFinished();
-                return r;
-            }
-        }
-        r.finished = true;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput().toStdString();
-        r.err = p.readAllStandardError().toStdString();
-        return r;
-    }
+    // Runs build/velnor with args in the test's folder and settings.
+    ProcessRun Velnor(const QStringList& args, int ms = 30000) { return RunVelnor(args, config, dir, ms); }
 
     std::string Page(const char* name, const std::string& html)
     {
