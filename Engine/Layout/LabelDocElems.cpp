@@ -42,6 +42,14 @@ void LabelDocElem::DrawLabel(HTMLFrame* frame, bool refresh, const Style* with, 
     printPosition(trace);
 }
 
+bool LabelDocElem::Offer(UrlQuery* query, StrRef* target)
+{
+    if (query == nullptr)
+        return false;
+    query->SetUrl(target);
+    return query->Url() != nullptr && query->Url()[0] != '\0';
+}
+
 namespace {
 
 // The refresh target after "url=": without the blanks and the quotes a
@@ -101,13 +109,7 @@ void MetaDocElem::draw(HTMLFrame* frame, bool refresh) { DrawLabel(frame, refres
 
 bool MetaDocElem::IsActive() { return !url.IsEmpty(); }
 
-bool MetaDocElem::Action(::Action, UrlQuery* query)
-{
-    if (query == nullptr)
-        return false;
-    query->SetUrl(&url);
-    return query->Url() != nullptr && query->Url()[0] != '\0';
-}
+bool MetaDocElem::Action(::Action, UrlQuery* query) { return Offer(query, &url); }
 
 void FrameDocElem::geometry(HTMLFrame* frame)
 {
@@ -146,11 +148,9 @@ bool FrameDocElem::IsActive() { return !src.IsEmpty(); }
 
 bool FrameDocElem::Action(::Action, UrlQuery* query)
 {
-    if (query == nullptr)
-        return false;
-    query->SetUrl(&src);
-    query->name = UserName();
-    return query->Url() != nullptr && query->Url()[0] != '\0';
+    if (query != nullptr)
+        query->name = UserName();
+    return Offer(query, &src);
 }
 
 const char* FrameDocElem::UserName() const

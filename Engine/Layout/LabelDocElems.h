@@ -22,6 +22,8 @@ protected:
     // childStyle = a clone of style in the link colour, marked as a link.
     void MakeLinkStyle();
     void DrawLabel(HTMLFrame* frame, bool refresh, const Style* with, const char* trace);
+    // Fills query with target (shared); whether it now has a URL.
+    static bool Offer(UrlQuery* query, StrRef* target);
 };
 
 class MetaDocElem : public LabelDocElem {

@@ -30,11 +30,8 @@ struct PicturePage {
     static void Serve(const std::string& url, const std::string& bytes, const char* type, bool withData = true)
     {
         auto* r = new MemoryResource;
-        if (withData) {
-            auto* io = new BMallocIO;
-            io->Write(bytes.data(), bytes.size());
-            r->SetData(io);
-        }
+        if (withData)
+            FillResource(*r, bytes);
         r->size = int32_t(bytes.size());
         r->SetMimeType(type);
         Cache::cache.AddResource(url.c_str(), r);
