@@ -4,6 +4,7 @@
 #include "Platform/Core/Diag.h"
 #include "Platform/Core/Node.h"
 #include "Platform/Core/Path.h"
+#include "Platform/Core/StateFile.h"
 #include "UI/BookmarkMenu.h"
 
 #include <cerrno>
@@ -127,9 +128,9 @@ std::string BookmarkFileName(const char* title, const char* url)
 
 bool RewriteBookmark(const char* path, const char* title, const char* url)
 {
-    if (!path || !url || !url[0] || HasControlByte(url) || !IsRegularFile(path))
+    if (!path || !url || !url[0] || HasControlByte(url))
         return false;
-    int fd = open(path, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    int fd = OpenPrivateForWrite(path, O_TRUNC);
     if (fd < 0) {
         DiagErr("Bookmark: cannot rewrite %s: %s\n", path, std::strerror(errno));
         return false;
@@ -141,14 +142,14 @@ std::string WriteBookmark(const char* folder, const char* title, const char* url
 {
     if (!folder || !url || !url[0] || HasControlByte(url))
         return {};
-    if (create_directory(folder, 0755) != B_OK) {
+    if (create_directory(folder, 0700) != B_OK) {
         DiagErr("Bookmark: cannot make the folder %s\n", folder);
         return {};
     }
     std::string base = BookmarkFileName(title, url);
     for (int n = 1; n <= kMaxSuffix; n++) {
         std::string path = std::string(folder) + "/" + base + (n == 1 ? "" : " " + std::to_string(n));
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        int fd = OpenPrivateForWrite(path.c_str(), O_EXCL);
         if (fd >= 0)
             return Fill(fd, path.c_str(), TitleOrUrl(title, url), url) ? path : std::string();
         if (errno != EEXIST) {

@@ -8,7 +8,9 @@
 // where the URL is too long for the attribute).
 //
 // Names come from page titles, which a page chooses: they never contain a
-// "/" or a control byte, never start with a dot, and are bounded.
+// "/" or a control byte, never start with a dot, and are bounded. Files are
+// private to the user (visited pages are), and never written through a
+// symbolic link.
 
 #include <cstddef>
 #include <string>
@@ -29,5 +31,6 @@ std::string BookmarkFileName(const char* title, const char* url);
 std::string WriteBookmark(const char* folder, const char* title, const char* url);
 
 // Rewrites the bookmark file at path (a regular file, not a link) with
-// title and url; its modification time becomes now.
+// title and url; its modification time becomes now. False for anything
+// else at the path.
 bool RewriteBookmark(const char* path, const char* title, const char* url);
