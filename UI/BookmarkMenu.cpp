@@ -1,6 +1,7 @@
 #include "UI/BookmarkMenu.h"
 
 #include "Platform/Core/Node.h"
+#include "Platform/Core/StateFile.h"
 
 #include <QMenu>
 
@@ -18,7 +19,8 @@ namespace {
 // Keys of a desktop link file's [Desktop Entry] group.
 bool ReadLinkFile(const char* path, std::string* url, std::string* title)
 {
-    FILE* f = std::fopen(path, "r");
+    // Only a regular file: a FIFO dropped on a window must not hang it.
+    FILE* f = OpenRegularStream(path);
     if (!f)
         return false;
     char line[2048];

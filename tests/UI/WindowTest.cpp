@@ -416,6 +416,14 @@ TEST_F(WindowTest, DroppedUrlsAndBookmarksLoad)
                 std::string::npos) << err;
         }
     }
+    // A FIFO is no file to read: dropping one must not wait for a writer.
+    std::string fifo = dir + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    entry_ref fifoRef(fifo.c_str());
+    BMessage piped(ui::kDropMime);
+    piped.AddRef("refs", &fifoRef);
+    window->MessageReceived(&piped);
+    EXPECT_TRUE(window->LocationField()->text().isEmpty());
     SetAlertsPrinted(false);
 }
 
@@ -604,6 +612,15 @@ TEST_F(WindowTest, EscapeLeavesFullScreenAndOpenLocationSelectsTheField)
     window->DispatchPending();
     EXPECT_FALSE(window->IsFullScreen());
     EXPECT_FALSE(escape->isEnabled());
+    // A shown completion pop-up takes Escape first.
+    UrlText* field = window->LocationField();
+    field->setText("");
+    field->DisplayMatch(true);
+    ASSERT_TRUE(field->PopupVisible());
+    QKeyEvent claim(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &claim);
+    EXPECT_TRUE(claim.isAccepted());
+    field->HidePopup();
 
     window->LocationField()->setText("http://www.example.org/typed");
     window->FindItem(ui::kOpenLocation)->trigger();
