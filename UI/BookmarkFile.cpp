@@ -39,12 +39,8 @@ std::string OneLine(const char* text)
 // At most max bytes, never ending inside a UTF-8 sequence.
 std::string CutUtf8(std::string text, size_t max)
 {
-    if (text.size() <= max)
-        return text;
-    size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        n--;
-    text.resize(n);
+    if (text.size() > max)
+        text.resize(Utf8Prefix(text.c_str(), max));
     return text;
 }
 

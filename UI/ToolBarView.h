@@ -3,8 +3,9 @@
 // ToolBarView: the strip under the menu bar ("ToolBar") with the six picture
 // buttons (Back, Next, Stop, Reload, Home, Save), the location field and
 // the page icon at 3,5. The buttons keep to the right end and the field
-// takes the width they leave, down to kMinFieldWidth. Its background is composed from three tiles into one
-// image whenever the toolbar changes size (computeBitmap). It is also the
+// takes the width they leave, down to kMinFieldWidth. Its background is
+// composed from three tiles into one image whenever the toolbar changes
+// size (computeBitmap). It is also the
 // shelf for replicants: a button dragged from any toolbar and dropped here
 // is restored from its archive at the drop point.
 //
@@ -28,6 +29,7 @@ class ToolBarView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 33;
+    static constexpr int kIconSide = 16;
     static constexpr int kButtonWidth = 32;
     static constexpr int kFieldLeft = 30;
     static constexpr int kFieldTop = 5;
@@ -55,8 +57,10 @@ public:
     // between x 30 and the gap before them (replicants stay where dropped).
     void LayOut(int width);
 
-    void SetDocumentIcon(const BBitmap* icon);   // not owned; null removes it
-    const BBitmap* DocumentIcon() const { return documentIcon; }
+    // Shows a copy of the page icon (fitted into 16 x 16), so the page may
+    // drop its picture at any time; null removes it.
+    void SetDocumentIcon(const BBitmap* icon);
+    const QImage* DocumentIcon() const { return documentIcon.isNull() ? nullptr : &documentIcon; }
     void SetEnabled(uint32 code, bool enabled);
     // The first button carrying code, or null.
     ToolView* Button(uint32 code) const;
@@ -79,6 +83,6 @@ private:
     std::vector<ToolView*> buttons;   // children, creation order
     QWidget* locationField = nullptr;  // a child
     std::unique_ptr<BBitmap> tiles[3];
-    const BBitmap* documentIcon = nullptr;   // not owned
+    QImage documentIcon;
     QImage background;
 };
