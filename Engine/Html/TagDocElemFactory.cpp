@@ -3,9 +3,13 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/A_DocElem.h"
+#include "Engine/Layout/FORM_DocElem.h"
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/HR_DocElem.h"
+#include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/LI_DocElem.h"
+#include "Engine/Layout/OPTION_DocElem.h"
+#include "Engine/Script/SCRIPT_DocElem.h"
 
 #include <cstring>
 
@@ -131,21 +135,21 @@ TagDocElem* TagDocElemFactory::New(Tag* tag, TagAttr* attrs)
     case kLI: return new LI_DocElem(tag, attrs);
     case kList: return new LIST_DocElem(tag, attrs);
     case kBlockquote: return new BLOCKQUOTE_DocElem(tag, attrs);
-    // Tables, images, head elements, forms and scripts get their own
-    // classes with their subsystems; until then they are plain tag
-    // elements, so their line breaks and closing logic still work.
+    case kScript: return new SCRIPT_DocElem(tag, attrs);
+    case kForm: return new FORM_DocElem(tag, attrs);
+    case kInput: return new INPUT_DocElem(tag, attrs);
+    case kOption: return new OPTION_DocElem(tag, attrs);
+    // Tables, images and head elements get their own classes with their
+    // subsystems; until then they are plain tag elements, so their line
+    // breaks and closing logic still work.
     case kTD:
     case kTR:
     case kTable:
     case kImg:
     case kTitle:
     case kBody:
-    case kScript:
     case kNoScript:
     case kStyle:
-    case kForm:
-    case kInput:
-    case kOption:
     case kLink:
     case kFrame:
     case kMeta:
