@@ -37,7 +37,9 @@ inline ProcessRun RunVelnor(const QStringList& args, const std::string& config, 
         return r;
     QElapsedTimer t;
     t.start();
-    while (!p.waitForFinished(20)) {
+    // The loop turns events, and QProcess may see the end there: a wait on
+    // a process that has finished already would fail until the time runs out.
+    while (p.state() != QProcess::NotRunning && !p.waitForFinished(20)) {
         QCoreApplication::processEvents();
         if (t.elapsed() > ms) {
             p.kill();

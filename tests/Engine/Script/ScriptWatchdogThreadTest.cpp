@@ -1,0 +1,49 @@
+// The watchdog thread against the thread that runs scripts: runs ended
+// just as their budget runs out, and endless loops stopped one after the
+// other in one interpreter.
+#include "Engine/Html/DocFormater.h"
+#include "Engine/Script/JsCtx.h"
+#include "Engine/Script/ScriptWatchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+TEST(ScriptWatchdogThreadTest, AStopBelongsToItsRunOnly)
+{
+    std::atomic<int> stops{0};
+    ScriptWatchdog watchdog([&] { stops++; });
+    int overTime = 0;
+    for (int i = 0; i < 300; i++) {
+        watchdog.Arm(i % 3, size_t(1) << 40);   // budgets of 0 to 2 ms: some runs end first, some are stopped
+        int before = stops.load();
+        ScriptWatchdog::Verdict v = watchdog.Disarm();
+        if (v == ScriptWatchdog::Verdict::kOverTime)
+            overTime++;
+        // Nothing arrives for a run after Disarm; every stop was reported.
+        EXPECT_EQ(stops.load(), overTime);
+        EXPECT_GE(stops.load(), before);
+    }
+    EXPECT_GT(ScriptWatchdog::ResidentBytes(), 0u);
+}
+
+TEST(ScriptWatchdogThreadTest, EndlessLoopsAreStoppedOneAfterTheOther)
+{
+    DocFormater formatter;
+    JsCtx ctx;
+    ctx.Init(&formatter);
+    JsCtx::Limits limits;
+    limits.timeMs = 50;
+    ctx.SetLimits(limits);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 4; i++)
+        ctx.Execute("var turns = 0; while (true) turns++;");
+    ctx.Execute("if (turns === 0) throw 'never ran';");
+    std::string err = testing::internal::GetCapturedStderr();
+    size_t stopped = 0;
+    for (size_t at = err.find("ran longer than 50 ms"); at != std::string::npos; at = err.find("ran longer", at + 1))
+        stopped++;
+    EXPECT_EQ(stopped, 4u) << err;
+    EXPECT_EQ(err.find("never ran"), std::string::npos) << err;
+}
