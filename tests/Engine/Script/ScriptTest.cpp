@@ -6,6 +6,7 @@
 #include "Engine/Loading/Url.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
+#include "tests/Engine/Script/ScriptContext.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +14,6 @@
 #include <string>
 
 namespace {
-
-// A context of its own, outside any parse.
-struct Context {
-    DocFormater formatter;
-    JsCtx ctx;
-    std::string err;
-
-    Context() { ctx.Init(&formatter); }
-    void Run(const char* code, JsCtx::Origin origin = JsCtx::Origin::kParse)
-    {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        ctx.Execute(code, origin);
-        testing::internal::GetCapturedStdout();
-        err += testing::internal::GetCapturedStderr();
-    }
-};
 
 size_t Count(const std::string& text, const std::string& part)
 {
@@ -119,10 +103,9 @@ TEST(ScriptTest, SelfWritingScriptsStopAtTheDepthLimit)
 
 TEST(ScriptTest, WritesPastThePageBudgetAreDropped)
 {
-    Context c;
     JsCtx::Limits limits;
     limits.writtenBytes = 1000;
-    c.ctx.SetLimits(limits);
+    ScriptContext c(limits);
     // Outside a parse each write that is let through says it has nowhere to go.
     c.Run("for (var i = 0; i < 3; i++) document.write('x'.repeat(400));");
     EXPECT_EQ(Count(c.err, "no document is being read"), 2u) << c.err;
@@ -133,10 +116,9 @@ TEST(ScriptTest, WritesPastThePageBudgetAreDropped)
 
 TEST(ScriptTest, RunawayScriptsAreStoppedAndTheContextLivesOn)
 {
-    Context c;
     JsCtx::Limits limits;
     limits.timeMs = 100;
-    c.ctx.SetLimits(limits);
+    ScriptContext c(limits);
     c.Run("var kept = 7; while (true) {}");
     EXPECT_EQ(c.err, ">> JsCtx::Execute failed: the script ran longer than 100 ms and was stopped\n");
     c.err.clear();

@@ -1,9 +1,8 @@
 // The watchdog thread against the thread that runs scripts: runs ended
 // just as their budget runs out, and endless loops stopped one after the
 // other in one interpreter.
-#include "Engine/Html/DocFormater.h"
-#include "Engine/Script/JsCtx.h"
 #include "Engine/Script/ScriptWatchdog.h"
+#include "tests/Engine/Script/ScriptContext.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +29,13 @@ TEST(ScriptWatchdogThreadTest, AStopBelongsToItsRunOnly)
 
 TEST(ScriptWatchdogThreadTest, EndlessLoopsAreStoppedOneAfterTheOther)
 {
-    DocFormater formatter;
-    JsCtx ctx;
-    ctx.Init(&formatter);
     JsCtx::Limits limits;
     limits.timeMs = 50;
-    ctx.SetLimits(limits);
-    testing::internal::CaptureStderr();
+    ScriptContext c(limits);
     for (int i = 0; i < 4; i++)
-        ctx.Execute("var turns = 0; while (true) turns++;");
-    ctx.Execute("if (turns === 0) throw 'never ran';");
-    std::string err = testing::internal::GetCapturedStderr();
+        c.Run("var turns = 0; while (true) turns++;");
+    c.Run("if (turns === 0) throw 'never ran';");
+    const std::string& err = c.err;
     size_t stopped = 0;
     for (size_t at = err.find("ran longer than 50 ms"); at != std::string::npos; at = err.find("ran longer", at + 1))
         stopped++;
