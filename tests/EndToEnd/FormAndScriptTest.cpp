@@ -6,14 +6,16 @@
 // a margin of up to 8 pixels: check and radio boxes are 12 pixels wide
 // side by side on the first line, so the box k covers x = 12k + 8 to
 // 12k + 11 either way; buttons and fields are made large.
-#include "tests/EndToEnd/EndToEnd.h"
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPaths.h"
+#include "tests/Support/VelnorProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,9 +38,10 @@ protected:
     // Renders the page, served at a path of its own (the disk cache keeps
     // what earlier runs fetched), after the steps (each "--click" or "--key"
     // with its value), scripts on.
-    ProcessRun Run(const std::string& page, const QStringList& steps, int timeoutSeconds = 30)
+    VelnorRun Run(const std::string& page, const QStringList& steps, int timeoutSeconds = 30)
     {
-        pagePath = "/page" + std::to_string(++pages) + ".html";
+        pagePath = "/page" + std::to_string(served.size()) + ".html";
+        served.push_back(pagePath);
         server.Route(pagePath, TestHttpResponse::Length(page));
         QStringList args = {"--render", QString::fromStdString(dir + "/out.png"), "--size", "500x300", "--timeout",
             QString::number(timeoutSeconds), "--pref", "_useJavaScript=true"};
@@ -47,22 +50,30 @@ protected:
         return RunVelnor(args, config, dir, (timeoutSeconds + 30) * 1000);
     }
 
-    // The requests but those for the pages.
+    // The requests but those for the pages themselves.
     std::vector<TestHttpRequest> Later() const
     {
         std::vector<TestHttpRequest> later;
         for (const TestHttpRequest& q : server.Requests())
-            if (q.target.compare(0, 5, "/page") != 0)
+            if (std::find(served.begin(), served.end(), q.target) == served.end())
                 later.push_back(q);
         return later;
     }
 
-    QImage Picture() const { return QImage(QString::fromStdString(dir + "/out.png")); }
-    static bool LinkBlue(QRgb c) { return qBlue(c) > 180 && qRed(c) < 90 && qGreen(c) < 90; }
+    // The pixels of the picture drawn in the link colour.
+    int LinkPixels() const
+    {
+        QImage image(QString::fromStdString(dir + "/out.png"));
+        int n = 0;
+        for (int y = 0; y < image.height(); y++)
+            for (int x = 0; x < image.width(); x++)
+                n += qBlue(image.pixel(x, y)) > 180 && qRed(image.pixel(x, y)) < 90 && qGreen(image.pixel(x, y)) < 90;
+        return n;
+    }
 
     TestHttpServer server;
-    int pages = 0;
-    std::string pagePath;
+    std::vector<std::string> served;
+    std::string pagePath;   // the latest page
     std::string dir;
     std::string config;
     ScopedRemove cleanup;
@@ -101,7 +112,7 @@ TEST_F(FormAndScriptTest, ClickedBoxesAndButtonGiveTheExactRequest)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.method);
         size_t before = Later().size();
-        ProcessRun r = Run(WithMethod(c.method), clicks);
+        VelnorRun r = Run(WithMethod(c.method), clicks);
         ASSERT_TRUE(r.finished);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         std::vector<TestHttpRequest> later = Later();
@@ -124,7 +135,7 @@ TEST_F(FormAndScriptTest, ResetRestoresTheFormAndLoadsNothing)
         "<form action=\"/search\"><input type=checkbox name=a value=1><input type=checkbox name=b value=2>"
         "<input type=reset width=200 height=60><input type=submit name=go value=Go width=200 height=60><br>"
         "<input name=q value=start width=300></form>";
-    ProcessRun r = Run(page, {"--click", "10,10", "--click", "100,75", "--key", "typed", "--click", "120,40",
+    VelnorRun r = Run(page, {"--click", "10,10", "--click", "100,75", "--key", "typed", "--click", "120,40",
         "--click", "350,40"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<TestHttpRequest> later = Later();
@@ -136,26 +147,26 @@ TEST_F(FormAndScriptTest, TypedFieldsAreSubmittedWithReturn)
 {
     // Typing at the caret (which a click puts after the text), a move to
     // the left, a deletion, UTF-8 text; Tab to the password; Return there
-    // submits as the first button would.
+    // submits as the first button would, to the page itself (no ACTION).
     const std::string page =
-        "<form action=\"/find\"><input name=q value=ab width=300><br>"
+        "<form><input name=q value=ab width=300><br>"
         "<input type=password name=p width=300>"
         "<input type=submit name=go value=Find></form>";
-    ProcessRun r = Run(page, {"--click", "100,12", "--key", "cd", "--key", "Left", "--key", "Backspace", "--key",
+    VelnorRun r = Run(page, {"--click", "100,12", "--key", "cd", "--key", "Left", "--key", "Backspace", "--key",
         "\xC3\xA9", "--key", "Tab", "--key", "s3cret", "--key", "Return"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<TestHttpRequest> later = Later();
     ASSERT_EQ(later.size(), 1u) << r.err;
-    EXPECT_EQ(later[0].target, "/find?q=ab%C3%A9d&p=s3cret&go=Find");
+    EXPECT_EQ(later[0].target, pagePath + "?q=ab%C3%A9d&p=s3cret&go=Find");
 }
 
 TEST_F(FormAndScriptTest, ScriptOutputReachesThePage)
 {
     const std::string page = "<p>first</p><script>var word = 'link';"
                              "document.write('<a href=\"x.html\">a ' + word + ' written by the script</a>')</script>";
-    ProcessRun r = Run(page, {});
+    VelnorRun r = Run(page, {});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_GT(CountPixels(Picture(), LinkBlue), 20) << r.err;
+    EXPECT_GT(LinkPixels(), 20) << r.err;
     EXPECT_EQ(r.err.find("JsCtx::Execute failed"), std::string::npos) << r.err;
 }
 
@@ -178,12 +189,12 @@ TEST_F(FormAndScriptTest, RunawayScriptsAreStoppedAndTheRestIsLaidOut)
         std::string page = std::string("<script>") + c.script +
             "</script><p><a href=\"next.html\">the rest of the page after the script</a></p>"
             "<script>document.write('<a href=\"y.html\">a later script still runs</a>')</script>";
-        ProcessRun r = Run(page, {});
+        VelnorRun r = Run(page, {});
         ASSERT_TRUE(r.finished) << r.err;
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         // Both links, the page's and the later script's, are drawn.
-        EXPECT_GT(CountPixels(Picture(), LinkBlue), 200) << r.err;
+        EXPECT_GT(LinkPixels(), 200) << r.err;
     }
 }
 
@@ -195,7 +206,7 @@ TEST_F(FormAndScriptTest, WindowOpensOnlyOnceForAClick)
     const std::string page = "<script>var target = '/popup.html'; window.open(target);</script>"
                              "<a href=\"javascript:window.open('file:///etc/hostname'); window.open(target); "
                              "window.open(target)\">open the window</a>";
-    ProcessRun r = Run(page, {"--click", "20,10"});
+    VelnorRun r = Run(page, {"--click", "20,10"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("window.open: refused: windows open only for a click on a link"), std::string::npos)
         << r.err;
