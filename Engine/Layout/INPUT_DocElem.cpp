@@ -165,16 +165,18 @@ void INPUT_DocElem::geometry(HTMLFrame* frame)
         break;
     case kText: {
         activated = true;
-        h = 20;
         controlStyle.reset(base->clone(id));
         controlStyle->bgColor = kWhite;
         controlStyle->color = kBlack;
+        int digits = 0;
+        int textHeight = 0;
+        if (frame != nullptr)
+            frame->StringDim("0123456789", controlStyle.get(), &digits, &textHeight);
+        // 20 pixels, or as high as a button of the same font, so that the
+        // text clears the bevels.
+        h = std::max(20, textHeight + 10);
         w = width > 0 && size < 0 ? width : 0;
         if (size > 0) {
-            int digits = 0;
-            int dh = 0;
-            if (frame != nullptr)
-                frame->StringDim("0123456789", controlStyle.get(), &digits, &dh);
             int charWidth = digits / 10;
             DiagOut("input size = %d, w(_)=%d\n", size, charWidth);
             w = charWidth * size + 20;

@@ -148,7 +148,8 @@ TEST(FormTest, NothingIsCutOrDropped)
 
 TEST(FormTest, KindsAndSizes)
 {
-    // The fake frame measures 7 pixels per byte, 16 high.
+    // The fake frame measures 7 pixels per byte, 16 high: fields are 26
+    // high, as buttons of that font.
     const struct {
         const char* html;
         int kind;
@@ -156,10 +157,10 @@ TEST(FormTest, KindsAndSizes)
         int h;
         const char* label;
     } kCases[] = {
-        {"<input name=q>", INPUT_DocElem::kText, 50, 20, nullptr},
-        {"<input type=TEXT size=20>", INPUT_DocElem::kText, 7 * 20 + 20, 20, nullptr},   // 10 digits: 70 pixels
-        {"<input width=120>", INPUT_DocElem::kText, 120, 20, nullptr},
-        {"<input type=search>", INPUT_DocElem::kText, 50, 20, nullptr},
+        {"<input name=q>", INPUT_DocElem::kText, 50, 26, nullptr},
+        {"<input type=TEXT size=20>", INPUT_DocElem::kText, 7 * 20 + 20, 26, nullptr},   // 10 digits: 70 pixels
+        {"<input width=120>", INPUT_DocElem::kText, 120, 26, nullptr},
+        {"<input type=search>", INPUT_DocElem::kText, 50, 26, nullptr},
         {"<input type=submit name=go>", INPUT_DocElem::kSubmit, 6 * 7 + 20, 26, "Submit"},
         {"<input type=reset value=Clear width=200 height=40>", INPUT_DocElem::kReset, 200, 40, "Clear"},
         {"<input type=checkbox>", INPUT_DocElem::kCheckbox, 12, 12, nullptr},
@@ -168,7 +169,7 @@ TEST(FormTest, KindsAndSizes)
         {"<input type=hidden>", INPUT_DocElem::kHidden, 0, 0, nullptr},
         {"<input type=colour>", INPUT_DocElem::kUnknown, 20, 12, "Ooops Engine/FormsDocElem"},
         {"<input type=submit width=99999999 height=99999999>", INPUT_DocElem::kSubmit, 10000, 10000, "Submit"},
-        {"<input size=99999999>", INPUT_DocElem::kText, 7 * 1000 + 20, 20, nullptr},
+        {"<input size=99999999>", INPUT_DocElem::kText, 7 * 1000 + 20, 26, nullptr},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.html);
@@ -304,17 +305,17 @@ TEST(FormTest, FieldsDrawTheirTextCaretAndBullets)
     };
     std::vector<std::string> calls = drawn();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], "DrawString 9 14 30 abcd") << "the start of an unfocused field";
-    EXPECT_EQ(calls[1], "DrawString 59 14 30 \xE2\x80\xA2") << "one bullet (21 pixels) fits";
+    EXPECT_EQ(calls[0], "DrawString 9 20 30 abcd") << "the start of an unfocused field";
+    EXPECT_EQ(calls[1], "DrawString 59 20 30 \xE2\x80\xA2") << "one bullet (21 pixels) fits";
     page.formatter.Focus(a);
     calls = drawn();
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0], "DrawString 9 14 30 ghij") << "the caret at the end stays in view";
-    EXPECT_EQ(calls[1], "DrawRect 37 4 1 12 0") << "the caret after four characters";
+    EXPECT_EQ(calls[0], "DrawString 9 20 30 ghij") << "the caret at the end stays in view";
+    EXPECT_EQ(calls[1], "DrawRect 37 4 1 18 0") << "the caret after four characters";
     page.Key(PageKey::kHome);
     calls = drawn();
-    EXPECT_EQ(calls[0], "DrawString 9 14 30 abcd");
-    EXPECT_EQ(calls[1], "DrawRect 9 4 1 12 0");
+    EXPECT_EQ(calls[0], "DrawString 9 20 30 abcd");
+    EXPECT_EQ(calls[1], "DrawRect 9 4 1 18 0");
 }
 
 TEST(FormTest, OptionsHideTheirText)
