@@ -96,6 +96,9 @@ void JsCtx::Execute(const char* code, Origin o, int d)
     } else if (verdict == ScriptWatchdog::Verdict::kOverMemory) {
         DiagErr(">> JsCtx::Execute failed: the script grew the browser by more than %zu MiB and was stopped\n",
             limits.memoryBytes >> 20);
+        // What the stopped script held only for itself goes now, not at
+        // the interpreter's leisure.
+        engine.collectGarbage();
     } else if (result.isError()) {
         int line = PageLine(result, stack);
         std::string message = result.toString().toStdString();
