@@ -8,6 +8,10 @@
 // view) in the order given, waiting again after each, writes the page view
 // as a PNG of the requested size, and quits through the window's close, so
 // the singletons write their files as after a session with a display.
+//
+// With --pref-window settings, once the clicks and keys are done it posts the
+// window's preferences command ('epre'), sets the controls of the dialog
+// that opens, presses its OK and waits again before the picture.
 
 #include "UI/CommandLine.h"
 
@@ -41,6 +45,10 @@ public:
 
 private:
     void Poll();
+    // One step of the preferences: false when it is still under way (or
+    // failed, with Finish already called), true when there is nothing (more)
+    // to do.
+    bool PreferencesDone();
     void Finish(int code);
 
     Velnor* app;   // not owned
@@ -52,5 +60,6 @@ private:
     int idlePolls = 0;
     size_t nextStep = 0;
     bool scrolled = false;
+    enum class PrefStage { NotOpened, Asked, Done } prefStage = PrefStage::NotOpened;
     bool done = false;
 };
