@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -54,6 +55,8 @@ bool HeadlessRunner::Idle(VNWindow* w)
     if (ResourceGetter* g = view->Getter(); g && (g->CountQueued() > 0 || g->CurrentMessage() != nullptr))
         return false;
     if (Cache::cache.OverflowCount() > 0)
+        return false;
+    if (view->PicturesDecoding())
         return false;
     // Layout still queued runs now rather than at the next paint.
     if (view->Settle())
@@ -124,6 +127,11 @@ void HeadlessRunner::Poll()
 {
     if (done)
         return;
+    // How long the event loop could not turn: the page view was not
+    // responsive for that long.
+    if (sincePoll.isValid())
+        longestPause = std::max(longestPause, sincePoll.nsecsElapsed() / 1e6 - kPollMs);
+    sincePoll.start();
     if (!window) {
         Finish(0);
         return;
@@ -181,9 +189,11 @@ void HeadlessRunner::Poll()
         DiagErr("velnor: cannot write %s\n", options.windowShot.c_str());
         ok = false;
     }
-    if (options.timing)
+    if (options.timing) {
         DiagErr("timing: %s %.1f ms, total %.1f ms\n", scrolled ? "redraw after scroll" : "draw", draw,
             double(clock.nsecsElapsed()) / 1e6);
+        DiagErr("timing: longest pause of the event loop %.1f ms\n", std::max(longestPause, 0.0));
+    }
     Finish(ok ? 0 : 2);
 }
 
