@@ -6,24 +6,13 @@
 #include "Engine/Loading/Url.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
-#include "tests/Engine/Script/ScriptContext.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"
+#include "tests/Engine/Script/ScriptContext.h"
+#include "tests/Support/TextCount.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-namespace {
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        n++;
-    return n;
-}
-
-}   // namespace
 
 TEST(ScriptTest, WhatTheObjectsAcceptAndRefuse)
 {

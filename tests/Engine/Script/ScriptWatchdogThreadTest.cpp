@@ -3,6 +3,7 @@
 // other in one interpreter.
 #include "Engine/Script/ScriptWatchdog.h"
 #include "tests/Engine/Script/ScriptContext.h"
+#include "tests/Support/TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +36,6 @@ TEST(ScriptWatchdogThreadTest, EndlessLoopsAreStoppedOneAfterTheOther)
     for (int i = 0; i < 4; i++)
         c.Run("var turns = 0; while (true) turns++;");
     c.Run("if (turns === 0) throw 'never ran';");
-    const std::string& err = c.err;
-    size_t stopped = 0;
-    for (size_t at = err.find("ran longer than 50 ms"); at != std::string::npos; at = err.find("ran longer", at + 1))
-        stopped++;
-    EXPECT_EQ(stopped, 4u) << err;
-    EXPECT_EQ(err.find("never ran"), std::string::npos) << err;
+    EXPECT_EQ(Count(c.err, "ran longer than 50 ms"), 4u) << c.err;
+    EXPECT_EQ(c.err.find("never ran"), std::string::npos) << c.err;
 }
