@@ -601,10 +601,11 @@ void HTMLView::ShowFocusedField()
     const INPUT_DocElem* field = formatter ? formatter->FocusedField() : nullptr;
     if (!field || !scrollView)
         return;
-    int top = scrollY;
-    int bottom = scrollY + QWidget::height();
+    // The document part in view, past the page margin.
+    int top = scrollY - kPageMargin;
+    int bottom = top + QWidget::height();
     if (field->y < top || field->y + field->h > bottom)
-        scrollView->SetVerticalValue(std::max(0, field->y - QWidget::height() / 3));
+        scrollView->SetVerticalValue(std::max(0, field->y + kPageMargin - QWidget::height() / 3));
 }
 
 bool HTMLView::OpenWindow(const char* url)

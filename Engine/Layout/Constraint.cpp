@@ -4,7 +4,6 @@
 #include "Engine/Layout/Style.h"
 
 #include <algorithm>
-#include <climits>
 
 void Constraint::BreakLine(int startX, int extra)
 {

@@ -3,10 +3,10 @@
 // A layout band: a horizontal band with a left and a right edge and a pen.
 // Only its owner frees it and only the owner's update widens it.
 //
-// The band keeps the elements of its current line; when the line ends they
-// are lined up: text of different sizes on one baseline (SUB and SUP above
-// and below it), and the line moved to the centre or the right of the band
-// when its text is aligned so.
+// The band remembers the first and the last element of its current line;
+// when the line ends its elements are lined up: text of different sizes on
+// one baseline (SUP above it, SUB below), and the line moved to the centre
+// or the right of the band when its text is aligned so.
 
 #include "Engine/Forward.h"
 
