@@ -20,8 +20,7 @@ struct Constraint {
     DocElem* owner = nullptr;   // not owned: the element that created the band
     // The current line: its first and its last element (not owned; null
     // before it has one), the y they were placed at, the least and the
-    // most height among its elements with a height, and whether text on it
-    // rises or sinks.
+    // most height of its text, and whether text on it rises or sinks.
     DocElem* lineFirst = nullptr;
     DocElem* lineLast = nullptr;
     int lineTop = 0;
@@ -38,8 +37,9 @@ struct Constraint {
         lineHeight = 0;
         lineFirst = lineLast = nullptr;
     }
-    // e was just placed on the current line, h high; rises: its text
-    // rises or sinks (SUP, SUB). This runs for every element placed.
+    // e was just placed on the current line: text h high (0 for other
+    // elements); rises: its text rises or sinks (SUP, SUB). This runs for
+    // every element placed.
     void Placed(DocElem* e, int h, bool rises)
     {
         if (lineFirst == nullptr) {

@@ -124,7 +124,7 @@ bool DocElem::update(int right, int, int)
     return false;
 }
 
-void DocElem::PlaceInFlow(int fit)
+void DocElem::PlaceInFlow(int fit, bool text)
 {
     Constraint* c = constraint;
     if (c == nullptr)
@@ -136,7 +136,7 @@ void DocElem::PlaceInFlow(int fit)
     y = c->y;
     c->x += w;
     c->lineHeight = std::max(c->lineHeight, h);
-    c->Placed(this, h, style != nullptr && style->rise != kRiseNone);
+    c->Placed(this, text ? h : 0, style != nullptr && style->rise != kRiseNone);
 }
 
 void DocElem::place()

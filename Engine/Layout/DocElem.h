@@ -83,7 +83,10 @@ protected:
     // The flow placement steps without the trace. A line that already
     // holds something ends first when fit pixels from the pen do not fit
     // the band; fit below 0: the element stays on the current line.
-    void PlaceInFlow(int fit);
+    void PlaceInFlow(int fit) { PlaceInFlow(fit, h > 0 && Baseline() != kNoBaseline); }
+    // The same; text: the element sits on its line's baseline (its height
+    // counts when the line's text sizes are compared).
+    void PlaceInFlow(int fit, bool text);
     // A new band owned by this element.
     Constraint* NewConstraint(int left, int right);
 };

@@ -86,7 +86,7 @@ void StrDocElem::place()
     int fit = -1;
     if (!touchesBefore)
         fit = touching != nullptr ? GroupWidth() : w - gap;
-    PlaceInFlow(fit);
+    PlaceInFlow(fit, true);
     printPosition("place");
 }
 
