@@ -173,6 +173,7 @@ private:
 
     std::vector<LIST_DocElem*> openLists;   // innermost last; not owned
     StrDocElem* lastRun = nullptr;   // the run the next one would touch; not owned
+    bool tagAfterRun = false;        // a tag came after lastRun
     size_t preColumn = 0;    // characters of the preformatted line in runs already added
     size_t textCounted = 0;  // bytes of the pending text whose characters are counted
     size_t textColumns = 0;  // and how many characters they are

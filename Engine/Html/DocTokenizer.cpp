@@ -119,6 +119,7 @@ inline void DocFormater::SpaceSeen()
 {
     if (lastRun != nullptr) {
         lastRun->spaceAfter = true;
+        lastRun->spaceOutside = tagAfterRun;
         lastRun = nullptr;
     }
 }
@@ -135,6 +136,7 @@ void DocFormater::AddText()
     if (lastRun != nullptr)
         run->TouchAfter(lastRun);
     lastRun = run;
+    tagAfterRun = false;
     AddDocElem(run);
     text.Clear();
 }
@@ -292,6 +294,7 @@ void DocFormater::ReadHtml()
                 HandleTag(e);
                 if (!keepsTouch)
                     lastRun = nullptr;
+                tagAfterRun = true;
             } else {
                 AddRunApart(kLostText, sizeof kLostText - 1);
             }

@@ -31,14 +31,28 @@ namespace {
 
 // What measuring runs in document order remembers from one run to the
 // next: the width of a blank in the style measured last (runs in a row
-// mostly share their style), and the run that began the group of touching
-// runs being measured.
+// mostly share their style), the run that began the group of touching runs
+// being measured, and a run whose gap waits for the next run's font, with
+// the group it ends.
 struct Measuring {
     const Style* blankStyle = nullptr;
     int blankWidth = 0;
     StrDocElem* groupStart = nullptr;
+    StrDocElem* waiting = nullptr;
+    StrDocElem* waitingGroup = nullptr;
 };
 thread_local Measuring measuring;
+
+// The gap a blank makes in style.
+int BlankGap(HTMLFrame* frame, const Style* style)
+{
+    if (measuring.blankStyle != style || style == nullptr) {
+        int ignored = 0;
+        frame->StringDim(" ", style, &measuring.blankWidth, &ignored);
+        measuring.blankStyle = style;
+    }
+    return std::max(2, measuring.blankWidth);
+}
 
 }   // namespace
 
@@ -50,14 +64,8 @@ void StrDocElem::geometry(HTMLFrame* frame)
         return;
     frame->StringDim(text ? text : "", style, &w, &h);
     gap = 0;
-    if (spaceAfter) {
-        if (measuring.blankStyle != style || style == nullptr) {
-            int ignored = 0;
-            frame->StringDim(" ", style, &measuring.blankWidth, &ignored);
-            measuring.blankStyle = style;
-        }
-        gap = int16_t(std::max(2, measuring.blankWidth));
-    }
+    if (spaceAfter)
+        gap = int16_t(BlankGap(frame, style));
     w += gap;
     minWidth = w;
     // A group of touching runs is as unbreakable as one word: its first
@@ -66,6 +74,25 @@ void StrDocElem::geometry(HTMLFrame* frame)
         measuring.groupStart = touching != nullptr ? this : nullptr;
     else if (measuring.groupStart != nullptr && measuring.groupStart->constraint == constraint)
         measuring.groupStart->minWidth += w;
+    // White space past the end of the element of the run before ("root</code>
+    // to") lies in the text around it: its gap is no wider than a blank of
+    // this run's font.
+    if (StrDocElem* before = measuring.waiting) {
+        int narrower = BlankGap(frame, style);
+        if (narrower < before->gap) {
+            int d = before->gap - narrower;
+            before->gap = int16_t(narrower);
+            before->w -= d;
+            before->minWidth -= d;
+            if (measuring.waitingGroup != nullptr)
+                measuring.waitingGroup->minWidth -= d;
+        }
+        measuring.waiting = nullptr;
+    }
+    if (spaceAfter && spaceOutside) {
+        measuring.waiting = this;
+        measuring.waitingGroup = touchesBefore ? measuring.groupStart : nullptr;
+    }
 }
 
 int StrDocElem::GroupWidth() const

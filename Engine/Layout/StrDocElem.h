@@ -5,9 +5,11 @@
 // reader converted the page from its encoding as it read it.
 //
 // The gap after a run follows the source: where white space follows it, the
-// width of a space in its own font (at least 2 pixels); where the next run
-// touches it (only tags of the text's look between them, as in
-// "in<b>side</b>"), none, and no line breaks between the two.
+// width of a space in its own font (at least 2 pixels), or in the next
+// run's when that is narrower and the white space comes after the tags that
+// end the run's element ("<code>x</code> and"); where the next run touches
+// it (only tags of the text's look between them, as in "in<b>side</b>"),
+// none, and no line breaks between the two.
 
 #include "Engine/Layout/DocElem.h"
 
@@ -54,6 +56,7 @@ public:
     StrDocElem* touching = nullptr;   // the next run when it touches this one; not owned
     int16_t gap = 0;                  // the part of w after the text
     bool spaceAfter = false;          // white space follows the run in the source
+    bool spaceOutside = false;        // after tags that end the run's element
     bool touchesBefore = false;       // the run before touches this one
 
 private:

@@ -1,5 +1,6 @@
 #include "Engine/Html/DocDump.h"
 #include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/Style.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"
 
 #include <regex>
@@ -58,22 +59,46 @@ TEST(PlacementTest, GapsAndLineBreaksFollowTheSource)
     }
 }
 
-TEST(PlacementTest, GapIsAtLeastTwoPixels)
+TEST(PlacementTest, GapsTakeTheBlankOfTheirFont)
 {
-    // A font whose blank is 1 pixel wide.
-    struct NarrowBlank : FakeFrame {
+    // A frame whose fixed font has wide blanks (9 pixels) and whose other
+    // font has narrow ones (1 pixel, below the least gap).
+    struct FontBlanks : FakeFrame {
         void StringDim(const char* text, const Style* style, int* width, int* height) override
         {
             FakeFrame::StringDim(text, style, width, height);
             if (std::strcmp(text, " ") == 0)
-                *width = 1;
+                *width = style != nullptr && style->fixed ? 9 : 1;
         }
-    } frame;
-    DocFormater f;
-    ParseQuietly(f, "a b");
-    f.AttachToFrame(&frame);
-    f.format();
-    EXPECT_EQ(static_cast<StrDocElem*>(f.root)->w, 7 + 2);
+    };
+    const struct {
+        const char* html;
+        const char* word;
+        int gap;
+    } kCases[] = {
+        {"a b", "a", 2},                                  // never less than 2
+        {"<code>x y</code>", "x", 9},                     // the blank is the code's
+        {"<code>x </code>y", "x", 9},
+        {"<code>x</code> y", "x", 2},                     // past the code: the text's
+        {"a <code>y</code>", "a", 2},
+        {"<code>x</code> <code>y</code>", "x", 9},
+        {"<code>x</code><b> y</b>", "x", 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        FontBlanks frame;
+        DocFormater f;
+        ParseQuietly(f, c.html);
+        f.AttachToFrame(&frame);
+        f.format();
+        StrDocElem* run = nullptr;
+        for (DocElem* e = f.lastAdded; e != nullptr; e = e->sourcePrev)
+            if (auto* s = dynamic_cast<StrDocElem*>(e); s && std::strcmp(s->text, c.word) == 0)
+                run = s;
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->gap, c.gap);
+        EXPECT_EQ(run->w, 7 + c.gap);
+    }
 }
 
 TEST(PlacementTest, TouchingRunsAreOneWordForTheirBand)
@@ -83,6 +108,9 @@ TEST(PlacementTest, TouchingRunsAreOneWordForTheirBand)
     EXPECT_EQ(page.Run("ab")->minWidth, 14 + 14 + 21);
     EXPECT_EQ(page.Run("cd")->minWidth, 14);
     EXPECT_EQ(page.formatter.root->constraint->minWidth, 49);
+    // The group's width follows a gap made narrower by the next run's font.
+    Page code("p<code>x</code> y");
+    EXPECT_EQ(code.Run("p")->minWidth, 7 + 7 + 7);
 }
 
 TEST(PlacementTest, OverflowWidensTheDocumentBand)
