@@ -44,14 +44,14 @@ struct Measuring {
 thread_local Measuring measuring;
 
 // The gap a blank makes in style.
-int BlankGap(HTMLFrame* frame, const Style* style)
+inline int BlankGap(Measuring& m, HTMLFrame* frame, const Style* style)
 {
-    if (measuring.blankStyle != style || style == nullptr) {
+    if (m.blankStyle != style || style == nullptr) {
         int ignored = 0;
-        frame->StringDim(" ", style, &measuring.blankWidth, &ignored);
-        measuring.blankStyle = style;
+        frame->StringDim(" ", style, &m.blankWidth, &ignored);
+        m.blankStyle = style;
     }
-    return std::max(2, measuring.blankWidth);
+    return m.blankWidth > 2 ? m.blankWidth : 2;
 }
 
 }   // namespace
@@ -62,36 +62,34 @@ void StrDocElem::geometry(HTMLFrame* frame)
 {
     if (frame == nullptr)
         return;
+    Measuring& m = measuring;
     frame->StringDim(text ? text : "", style, &w, &h);
-    gap = 0;
-    if (spaceAfter)
-        gap = int16_t(BlankGap(frame, style));
+    gap = spaceAfter ? int16_t(BlankGap(m, frame, style)) : 0;
     w += gap;
     minWidth = w;
     // A group of touching runs is as unbreakable as one word: its first
     // run asks its band for the whole group's width.
     if (!touchesBefore)
-        measuring.groupStart = touching != nullptr ? this : nullptr;
-    else if (measuring.groupStart != nullptr && measuring.groupStart->constraint == constraint)
-        measuring.groupStart->minWidth += w;
+        m.groupStart = touching != nullptr ? this : nullptr;
+    else if (m.groupStart != nullptr && m.groupStart->constraint == constraint)
+        m.groupStart->minWidth += w;
     // White space past the end of the element of the run before ("root</code>
     // to") lies in the text around it: its gap is no wider than a blank of
     // this run's font.
-    if (StrDocElem* before = measuring.waiting) {
-        int narrower = BlankGap(frame, style);
-        if (narrower < before->gap) {
-            int d = before->gap - narrower;
-            before->gap = int16_t(narrower);
+    if (StrDocElem* before = m.waiting) {
+        m.waiting = nullptr;
+        int d = before->gap - BlankGap(m, frame, style);
+        if (d > 0) {
+            before->gap = int16_t(before->gap - d);
             before->w -= d;
             before->minWidth -= d;
-            if (measuring.waitingGroup != nullptr)
-                measuring.waitingGroup->minWidth -= d;
+            if (m.waitingGroup != nullptr)
+                m.waitingGroup->minWidth -= d;
         }
-        measuring.waiting = nullptr;
     }
-    if (spaceAfter && spaceOutside) {
-        measuring.waiting = this;
-        measuring.waitingGroup = touchesBefore ? measuring.groupStart : nullptr;
+    if (spaceOutside && spaceAfter) {
+        m.waiting = this;
+        m.waitingGroup = touchesBefore ? m.groupStart : nullptr;
     }
 }
 
