@@ -6,6 +6,9 @@
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/HR_DocElem.h"
 #include "Engine/Layout/LI_DocElem.h"
+#include "Engine/Layout/TD_DocElem.h"
+#include "Engine/Layout/TR_DocElem.h"
+#include "Engine/Layout/TableDocElem.h"
 
 #include <cstring>
 
@@ -131,12 +134,12 @@ TagDocElem* TagDocElemFactory::New(Tag* tag, TagAttr* attrs)
     case kLI: return new LI_DocElem(tag, attrs);
     case kList: return new LIST_DocElem(tag, attrs);
     case kBlockquote: return new BLOCKQUOTE_DocElem(tag, attrs);
-    // Tables, images, head elements, forms and scripts get their own
-    // classes with their subsystems; until then they are plain tag
-    // elements, so their line breaks and closing logic still work.
-    case kTD:
-    case kTR:
-    case kTable:
+    case kTD: return new TD_DocElem(tag, attrs);
+    case kTR: return new TR_DocElem(tag, attrs);
+    case kTable: return new TableDocElem(tag, attrs);
+    // Images, head elements, forms and scripts get their own classes with
+    // their subsystems; until then they are plain tag elements, so their
+    // line breaks and closing logic still work.
     case kImg:
     case kTitle:
     case kBody:
