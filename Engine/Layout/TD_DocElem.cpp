@@ -27,7 +27,15 @@ TD_DocElem::TD_DocElem(Tag* t, TagAttr* a) : TagDocElem(t, a)
     // Not positioned by a table yet.
     x = -1;
     y = -1;
-    childConstraint = NewConstraint(0, 0);
+    band.owner = this;
+    childConstraint = &band;
+}
+
+TD_DocElem::~TD_DocElem()
+{
+    // The band is part of the cell: the base must not free it.
+    if (childConstraint == &band)
+        childConstraint = nullptr;
 }
 
 void TD_DocElem::RelationSet(HTMLFrame* frame)
@@ -35,57 +43,57 @@ void TD_DocElem::RelationSet(HTMLFrame* frame)
     TagDocElem::RelationSet(frame);
     // The nearest row above; a cell met on the way has already searched
     // the rest of the way.
+    row = Row::kNone;
     for (DocElem* e = parent != nullptr ? parent : attachedTo; e != nullptr;) {
         if (auto* r = dynamic_cast<TR_DocElem*>(e)) {
-            row = r;
+            table = r->table;
+            row = table != nullptr ? Row::kFound : Row::kWithoutTable;
             break;
         }
-        if (auto* c = dynamic_cast<TD_DocElem*>(e); c != nullptr && c->searched) {
+        if (auto* c = dynamic_cast<TD_DocElem*>(e); c != nullptr && c->row != Row::kUnsearched) {
+            table = c->table;
             row = c->row;
             break;
         }
         e = e->parent != nullptr ? e->parent : e->attachedTo;
     }
-    searched = true;
-    if (row == nullptr) {
+    if (row == Row::kNone)
         DiagErr("ERROR : did not Found container TABLE\n");
-        return;
-    }
-    table = row->table;
     if (table != nullptr)
         table->RegisterCell(this);
 }
 
 void TD_DocElem::geometry(HTMLFrame*)
 {
-    Style* s = CloneChildStyle();
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
         int v;
-        if (TableAttrs::ReadColour(a, s))
-            continue;
-        if (TableAttrs::ReadInt(a, "COLSPAN", 1, TableAttrs::kMaxColspan, &v))
+        if (a->Is("COLOR") || a->Is("BGCOLOR")) {
+            if (childStyle == nullptr)
+                CloneChildStyle();
+            TableAttrs::ReadColour(a, childStyle);
+        } else if (TableAttrs::ReadInt(a, "COLSPAN", 1, TableAttrs::kMaxColspan, &v)) {
             colspan = v;
-        else if (TableAttrs::ReadInt(a, "ROWSPAN", 1, INT_MAX, &v))
+        } else if (TableAttrs::ReadInt(a, "ROWSPAN", 1, INT_MAX, &v)) {
             rowspan = v;   // the table keeps it within its lines
-        else if (TableAttrs::ReadInt(a, "HEIGHT", 0, TableAttrs::kMaxLength, &v))
+        } else if (TableAttrs::ReadInt(a, "HEIGHT", 0, TableAttrs::kMaxLength, &v)) {
             height = v;
-        else if (a->Is("ALIGN"))
+        } else if (a->Is("ALIGN")) {
             TableAttrs::ReadAlign(a);
+        }
     }
 }
 
 void TD_DocElem::initPlacement()
 {
     TagDocElem::initPlacement();
-    positioned = false;
     registered = false;
+    reached = false;
 }
 
 void TD_DocElem::place()
 {
-    if (positioned) {
-        if (table != nullptr)
-            table->CellReached(this);
+    if (table != nullptr && table->PlacedThisPass()) {
+        table->CellReached(this);
     } else {
         DiagErr("TD_DocElem(%d) has not been placed by container\n", id);
         if (constraint != nullptr)

@@ -31,9 +31,13 @@ void TR_DocElem::RelationSet(HTMLFrame* frame)
 
 void TR_DocElem::geometry(HTMLFrame*)
 {
-    Style* s = CloneChildStyle();
-    for (TagAttr* a = attrs; a != nullptr; a = a->next)
-        TableAttrs::ReadColour(a, s);
+    for (TagAttr* a = attrs; a != nullptr; a = a->next) {
+        if (a->Is("COLOR") || a->Is("BGCOLOR")) {
+            if (childStyle == nullptr)
+                CloneChildStyle();
+            TableAttrs::ReadColour(a, childStyle);
+        }
+    }
 }
 
 void TR_DocElem::place()

@@ -1,8 +1,8 @@
 #pragma once
 
 // TR_DocElem: a table row. It finds its table when the document is
-// attached to a frame and registers with it; its table positions it. Its
-// content style may carry COLOR and BGCOLOR for its cells.
+// attached to a frame and registers with it; its table positions it. With
+// COLOR or BGCOLOR its cells get a style of its own.
 
 #include "Engine/Layout/TagDocElem.h"
 

@@ -30,7 +30,10 @@ void TableDim::reinit()
     cols.clear();
     covered.clear();
     lineHeights.clear();
+    heightSum = 0;
     heightTree.assign(1, 0);
+    lineTops.assign(1, 0);
+    validTops = 1;
     columnSums.assign(1, 0);
 }
 
@@ -216,7 +219,9 @@ bool TableDim::infoLine(int line, int height)
     if (lineHeights[line] >= height)
         return false;
     AddHeight(line, int64_t(height) - lineHeights[line]);
+    heightSum += int64_t(height) - lineHeights[line];
     lineHeights[line] = height;
+    validTops = std::min(validTops, line + 1);
     return true;
 }
 
@@ -237,21 +242,25 @@ int64_t TableDim::HeightsBefore(int line) const
 int64_t TableDim::LineOffset(int line) const
 {
     line = std::max(0, std::min(line, nb_lines));
-    return HeightsBefore(line) + int64_t(line) * Gap();
+    if (lineTops.size() < static_cast<size_t>(nb_lines) + 1)
+        lineTops.resize(static_cast<size_t>(nb_lines) + 1);
+    int gap = Gap();
+    for (; validTops <= line; validTops++)
+        lineTops[validTops] = lineTops[validTops - 1] + lineHeights[validTops - 1] + gap;
+    return lineTops[line];
 }
 
 int TableDim::SpanHeight(int line, int lines) const
 {
     if (line < 0 || line >= nb_lines)
         return 0;
+    if (lines <= 1)
+        return lineHeights[line];
     int end = static_cast<int>(std::min<int64_t>(int64_t(line) + std::max(lines, 1), nb_lines));
     return Extent(HeightsBefore(end) - HeightsBefore(line) + int64_t(end - line - 1) * Gap());
 }
 
-int64_t TableDim::TotalHeight() const
-{
-    return HeightsBefore(nb_lines) + (nb_lines >= 2 ? int64_t(nb_lines - 1) * Gap() : 0);
-}
+int64_t TableDim::TotalHeight() const { return heightSum + (nb_lines >= 2 ? int64_t(nb_lines - 1) * Gap() : 0); }
 
 // ---------------------------------------------------------------------------
 // Columns

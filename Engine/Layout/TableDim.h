@@ -12,8 +12,8 @@
 // The grid grows with the table: any number of columns and lines. A slot is
 // free unless a spanning cell covers it (the slot where a cell starts stays
 // free), and only covered slots take memory, kept as runs of columns per
-// line. Sums of widths and heights are kept as prefix sums, so that the
-// extent of a cell and the top of a line cost a lookup, not a scan.
+// line. Widths and heights are summed ahead, so that the extent of a cell
+// and the top of a line cost a lookup, not a scan.
 //
 // Ownership: the table element owns its TableDim. Thread: the window's.
 
@@ -119,7 +119,13 @@ private:
 
     std::vector<std::vector<Run>> covered;   // per line; empty for most lines
     std::vector<int> lineHeights;            // nb_lines heights
-    std::vector<int64_t> heightTree;         // Fenwick tree over lineHeights (1-based)
+    int64_t heightSum = 0;                   // of all lines
+    std::vector<int64_t> heightTree;         // Fenwick tree over lineHeights (1-based), for spans
+    // LineOffset of every line, made on demand: the first validTops entries
+    // hold; a line that grows makes those after it stale. Lines grow in
+    // the order they are laid out, so each is summed about once.
+    mutable std::vector<int64_t> lineTops;
+    mutable int validTops = 1;
     // nb_cols + 1 prefix sums of eff + gap, made again when first needed
     // after the columns changed.
     mutable std::vector<int64_t> columnSums;

@@ -126,7 +126,7 @@ void TableDocElem::dynamicGeometry(HTMLFrame*)
 
 bool TableDocElem::Eager() const { return repositionEagerly || irregular || LayoutPass::Current() == nullptr; }
 
-void TableDocElem::Measure(TD_DocElem* cell, int* cellMin, int* cellMax)
+void TableDocElem::Measure(TD_DocElem* cell, DocWalker& walker, int* cellMin, int* cellMax)
 {
     // The narrowest width is the widest element; the preferred width the
     // longest line, lines ending around tags that break lines.
@@ -134,7 +134,7 @@ void TableDocElem::Measure(TD_DocElem* cell, int* cellMin, int* cellMax)
     int64_t longest = 0;
     int64_t running = 0;
     bool trace = TraceOn(kTraceTable);
-    DocWalker walker(cell->firstChild);
+    walker.push(cell->firstChild);
     while (DocElem* e = walker.Next()) {
         widest = std::max(widest, e->minWidth);
         const TagDocElem* t = e->AsTagDocElem();
@@ -170,6 +170,7 @@ void TableDocElem::RegisterCells()
     bool trace = TraceOn(kTraceTable);
     int lines = static_cast<int>(rows.size());
     int line = 0;
+    DocWalker walker(nullptr);   // one stack for every cell's content
     for (const RowRecord& r : rows) {
         r.row->line = line;
         int col = 0;
@@ -186,7 +187,7 @@ void TableDocElem::RegisterCells()
                 continue;   // an empty cell takes its place but widens nothing
             int cellMin;
             int cellMax;
-            Measure(cell, &cellMin, &cellMax);
+            Measure(cell, walker, &cellMin, &cellMax);
             int req;
             bool percent;
             if (TableAttrs::ReadWidth(cell->attrs, bandWidth, &req, &percent) && trace)
@@ -211,7 +212,7 @@ void TableDocElem::RegisterCells()
     for (TD_DocElem* cell : cells) {
         if (!cell->registered)
             continue;
-        cell->coverCols = dim->CoveredCols(cell->line, cell->col);
+        cell->coverCols = static_cast<int16_t>(dim->CoveredCols(cell->line, cell->col));
         cell->coverLines = dim->CoveredLines(cell->line, cell->col);
     }
 }
@@ -279,8 +280,16 @@ void TableDocElem::place()
         childConstraint->y = y;
         childConstraint->lineHeight = h;
     }
-    Queue(kEventDraw);
-    Drain();
+    boxesStale = false;
+    frontier = -1;
+    frontierRow = nullptr;
+    lineCells.clear();
+    openSpans.clear();
+    // Done lazily, rows and cells get their boxes when the walk reaches them.
+    if (Eager()) {
+        Queue(kEventDraw);
+        Drain();
+    }
     if (c != nullptr) {
         c->lineHeight = std::max(c->lineHeight, h);
         c->x = c->left + indent;
@@ -325,26 +334,43 @@ void TableDocElem::PlaceChildren()
         for (uint32_t k = 0; k < r.cellCount; k++) {
             TD_DocElem* cell = cells[r.firstCell + k];
             BoxOfCell(cell);
-            cell->positioned = true;
             cell->PlaceInBand();
         }
     }
 }
 
-void TableDocElem::CellReached(TD_DocElem* cell)
+void TableDocElem::Reach(int line)
 {
-    if (!placedThisPass || !dim)
+    if (line <= frontier)
         return;
-    latestCell = cell;
-    if (Eager())
-        return;   // every repositioning reached the cell already
-    BoxOfCell(cell);
+    frontier = line;
+    frontierRow = line < static_cast<int>(rows.size()) ? rows[line].row : nullptr;
+    lineCells.clear();
+    size_t kept = 0;
+    for (TD_DocElem* cell : openSpans)
+        if (cell->line + cell->coverLines > line)
+            openSpans[kept++] = cell;
+    openSpans.resize(kept);
+}
+
+void TableDocElem::MarkStale()
+{
+    boxesStale = true;
+    if (repositionQueued)
+        return;
+    repositionQueued = true;
+    Queue(kEventDraw);
+    LayoutPass::Current()->Defer(this);
+}
+
+void TableDocElem::PushToFarthest(TD_DocElem* cell)
+{
     // The skipped repositionings would each have pushed the cell's pen to
-    // its place of the time: to the farthest its column stood (lines only
-    // move down, so the present top is the lowest; the cell's own place
-    // pushes the pen there).
+    // its place of the time: to the farthest its column stood. (Lines only
+    // move down, so the present top is the lowest, and the cell's own
+    // place pushes the pen there.)
     Constraint* b = cell->childConstraint;
-    if (b == nullptr || b->owner != cell)
+    if (b == nullptr)
         return;
     int col = std::max(cell->col, 0);
     int64_t offset = col < static_cast<int>(farthestLeft.size())
@@ -353,10 +379,44 @@ void TableDocElem::CellReached(TD_DocElem* cell)
     b->x = std::max(b->x, Coord(int64_t(x) + border + offset + cellpadding));
 }
 
+void TableDocElem::BecomeEager()
+{
+    // The repositionings skipped so far pushed the pens of the cells not
+    // reached yet; what they reach now starts from there.
+    for (TD_DocElem* cell : cells) {
+        if (cell->reached)
+            continue;
+        PushToFarthest(cell);
+    }
+    irregular = true;
+}
+
+void TableDocElem::CellReached(TD_DocElem* cell)
+{
+    if (!placedThisPass || !dim)
+        return;
+    latestCell = cell;
+    cell->reached = true;
+    if (Eager())
+        return;   // every repositioning reached the cell already
+    Reach(cell->line);
+    BoxOfCell(cell);
+    PushToFarthest(cell);
+    // Its height follows the lines it covers while they grow.
+    constexpr size_t kFollowed = 256;
+    std::vector<TD_DocElem*>& followers = cell->coverLines > 1 ? openSpans : lineCells;
+    if (followers.size() < kFollowed)
+        followers.push_back(cell);
+    else
+        MarkStale();
+}
+
 void TableDocElem::RowReached(TR_DocElem* row)
 {
-    if (placedThisPass && dim && !Eager() && row->line >= 0)
-        BoxOfRow(row);
+    if (!placedThisPass || !dim || Eager() || row->line < 0)
+        return;
+    Reach(row->line);
+    BoxOfRow(row);
 }
 
 void TableDocElem::updateCol(int line, int col, int width)
@@ -395,15 +455,20 @@ void TableDocElem::updateLine(int line, int col, int needed)
 
 void TableDocElem::LineGrew(int line, int col)
 {
+    // Only the cell the walk is in grows a line, and only its own line,
+    // unless cells lie in cells of the same table: then every growth
+    // repositions everything, as laid down.
+    bool eager = Eager();
     TD_DocElem* grower = latestCell != nullptr && latestCell->line == line && latestCell->col == col ? latestCell
                                                                                                      : nullptr;
-    // Only the cell the walk is in can grow a line, unless cells lie in
-    // cells: then every growth repositions everything, as laid down.
-    if (grower == nullptr)
-        irregular = true;
-    bool eager = Eager();
-    if (eager || minsChanged || TraceOn(kTraceTable) || dim->Available() != distributedAvail)
-        Distribute(-1);
+    if (!eager && (grower == nullptr || line != frontier)) {
+        BecomeEager();
+        eager = true;
+    }
+    if (eager || minsChanged || TraceOn(kTraceTable) || dim->Available() != distributedAvail) {
+        if (Distribute(-1) && !eager)
+            MarkStale();
+    }
     if (eager) {
         Queue(kEventDraw);
         Drain();
@@ -412,11 +477,14 @@ void TableDocElem::LineGrew(int line, int col)
     computeSize();
     BoxOfCell(grower);
     grower->PlaceInBand();
-    if (!repositionQueued) {
-        repositionQueued = true;
-        Queue(kEventDraw);
-        LayoutPass::Current()->Defer(this);
-    }
+    int lineHeight = dim->lineHeight(line);
+    for (TD_DocElem* cell : lineCells)
+        cell->h = lineHeight;
+    for (TD_DocElem* cell : openSpans)
+        if (cell->line <= line && line < cell->line + cell->coverLines)
+            cell->h = dim->SpanHeight(cell->line, cell->coverLines);
+    if (frontierRow != nullptr)
+        frontierRow->h = lineHeight;
 }
 
 bool TableDocElem::update(int right, int top, int bottom)

@@ -8,13 +8,14 @@
 // than planned makes a cell grow its line (at once: what follows moves
 // down) or its column (at the next redistribution).
 //
-// Growing a line costs little: the table's size and the box of the cell
-// being filled follow at once, a cell gets its box when the walk reaches
-// it, and the rows and cells already laid out are repositioned once, when
-// the formatting pass ends (LayoutPass). The result is the same as
-// repositioning everything at every growth, which is what the table does
-// without a pass, when a cell of the table lies inside another of its
-// cells, or with repositionEagerly set.
+// Growing a line costs little: the table's size, the box of the cell being
+// filled and the heights of the cells and the row of its line follow at
+// once, and a row or cell gets its box when the walk reaches it. Only when
+// the column widths change are the rows and cells laid out before
+// repositioned, once, when the formatting pass ends (LayoutPass). The
+// result is the same as repositioning everything at every growth, which is
+// what the table does without a pass, when a cell of the table lies inside
+// another of its cells, or with repositionEagerly set.
 //
 // Ownership: the grid and the row and cell records (not the elements, which
 // belong to the formatter). Thread: the window's.
@@ -26,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+class DocWalker;
 class TableDim;
 class TD_DocElem;
 class TR_DocElem;
@@ -80,13 +82,21 @@ public:
 
 private:
     void RegisterCells();
-    void Measure(TD_DocElem* cell, int* cellMin, int* cellMax);
+    void Measure(TD_DocElem* cell, DocWalker& walker, int* cellMin, int* cellMax);
     // Redistributes the widths; whether a column's width changed.
     bool Distribute(int reqTableWidth);
     void LineGrew(int line, int col);
     void BoxOfCell(TD_DocElem* cell);
     void BoxOfRow(TR_DocElem* row);
     bool Eager() const;
+    // The walk reached line: the lines above it are complete.
+    void Reach(int line);
+    // Rows and cells laid out before need their boxes again at the end of
+    // the pass.
+    void MarkStale();
+    // From now on every growth repositions everything.
+    void BecomeEager();
+    void PushToFarthest(TD_DocElem* cell);
 
     int attrBorder = 0;    // as written; border and cellspacing are these,
     int attrSpacing = 0;   // or 2 with trace bit 0x800000
@@ -94,8 +104,15 @@ private:
     bool irregular = false;          // a cell of this table lies inside another
     bool minsChanged = false;        // a column's min grew since the last distribution
     bool repositionQueued = false;   // a 'DRAW' waits for the end of the pass
+    bool boxesStale = false;         // MarkStale was called in this pass
     int distributedAvail = 0;        // the width the last distribution shared
     TD_DocElem* latestCell = nullptr;   // the cell the walk reached last
+    int frontier = -1;                  // the line the walk reached last
+    TR_DocElem* frontierRow = nullptr;
+    // Cells reached whose height follows the growth of the frontier line:
+    // those of the line, and those spanning down to it or below.
+    std::vector<TD_DocElem*> lineCells;
+    std::vector<TD_DocElem*> openSpans;
     // Per column, the largest offset it had in this formatting: where the
     // pen of a cell not yet reached stands after all the repositionings.
     std::vector<int64_t> farthestLeft;

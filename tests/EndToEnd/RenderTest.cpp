@@ -287,3 +287,120 @@ TEST_F(RenderTest, ExitLeavesCacheLogSettingsAndCookies)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(server.Requests().size(), asked);
 }
+
+// ---------------------------------------------------------------------------
+// Tables, by the colours of their cells
+
+namespace {
+
+// The smallest rectangle holding every pixel of exactly this colour (empty
+// when there is none).
+QRect ColourBox(const QImage& image, QRgb colour)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); y++)
+        for (int x = 0; x < image.width(); x++)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+const QRgb kCellRed = qRgb(255, 0, 0);
+const QRgb kCellGreen = qRgb(0, 255, 0);
+const QRgb kCellBlue = qRgb(0, 0, 255);
+const QRgb kCellYellow = qRgb(255, 255, 0);
+
+}   // namespace
+
+TEST_F(RenderTest, TableCellsSideBySideBelowAndUnderASpan)
+{
+    std::string url = Page("cells.html",
+        "<table cellspacing=0 cellpadding=0>"
+        "<tr><td colspan=2 bgcolor=#ffff00 height=30>spanning</td></tr>"
+        "<tr><td bgcolor=#ff0000 width=100 height=50>a</td><td bgcolor=#00ff00 height=50>bbbbbbbbbbbbbbbb</td></tr>"
+        "<tr><td bgcolor=#0000ff height=40>c</td><td>d</td></tr>"
+        "</table>");
+    std::string png = dir + "/cells.png";
+    ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--size", "400x300", QString::fromStdString(url)});
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    QRect span = ColourBox(image, kCellYellow);
+    QRect red = ColourBox(image, kCellRed);
+    QRect green = ColourBox(image, kCellGreen);
+    QRect blue = ColourBox(image, kCellBlue);
+    ASSERT_FALSE(span.isEmpty() || red.isEmpty() || green.isEmpty() || blue.isEmpty());
+    // Side by side: the same rows, green right after red.
+    EXPECT_EQ(red.top(), green.top());
+    EXPECT_EQ(red.bottom(), green.bottom());
+    EXPECT_EQ(green.left(), red.right() + 1);
+    EXPECT_EQ(red.width(), 100);
+    EXPECT_GT(green.width(), 50);
+    EXPECT_EQ(red.height(), 50);
+    // One below the other: blue under red, as wide.
+    EXPECT_EQ(blue.top(), red.bottom() + 1);
+    EXPECT_EQ(blue.left(), red.left());
+    EXPECT_EQ(blue.width(), red.width());
+    EXPECT_EQ(blue.height(), 40);
+    // The span covers both columns below it.
+    EXPECT_EQ(span.left(), red.left());
+    EXPECT_EQ(span.right(), green.right());
+    EXPECT_EQ(span.bottom() + 1, red.top());
+}
+
+TEST_F(RenderTest, WideAndLongTablesReachTheirLastCell)
+{
+    std::string wide = "<table cellspacing=1 cellpadding=0><tr>";
+    for (int c = 0; c < 49; c++)
+        wide += "<td width=12>x</td>";
+    wide += "<td width=12 bgcolor=#ff0000>x</td></tr></table>";
+    std::string png = dir + "/wide.png";
+    ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--size", "800x200",
+        QString::fromStdString(Page("wide.html", wide))});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QRect last = ColourBox(QImage(QString::fromStdString(png)), kCellRed);
+    ASSERT_FALSE(last.isEmpty()) << "the 50th cell is drawn";
+    EXPECT_GE(last.left(), 49 * 13);
+    EXPECT_EQ(last.width(), 12);
+
+    std::string tall = "<table cellspacing=0>";
+    for (int l = 0; l < 799; l++)
+        tall += "<tr><td>line " + std::to_string(l) + "</td></tr>";
+    tall += "<tr><td bgcolor=#0000ff height=40>the last line</td></tr></table>";
+    png = dir + "/tall.png";
+    r = Velnor({"--render", QString::fromStdString(png), "--size", "400x300", "--scroll", "100000000",
+        QString::fromStdString(Page("tall.html", tall))});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QImage bottom(QString::fromStdString(png));
+    QRect lastLine = ColourBox(bottom, kCellBlue);
+    ASSERT_FALSE(lastLine.isEmpty()) << "the 800th line is drawn at the bottom of the page";
+    EXPECT_EQ(lastLine.height(), 40);
+    EXPECT_GT(Count(bottom, Dark), 100) << "the lines above it";
+}
+
+TEST_F(RenderTest, AbsurdTablesAndAHugeOneFinish)
+{
+    std::string absurd =
+        "<table border=99999999999 cellpadding=-5 cellspacing=2147483648 width=1e10% height=-7>"
+        "<tr><td colspan=99999999999 rowspan=-3 width=99999999999% height=99999999999>a</td>"
+        "<td colspan=NaN rowspan=0 bgcolor=#00ff00>b</td><td rowspan=2147483647>c</td></tr>"
+        "<tr><td colspan=-1>d</td></tr></table><table border><tr><td>after</td></tr></table>";
+    std::string png = dir + "/absurd.png";
+    ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--size", "400x300",
+        QString::fromStdString(Page("absurd.html", absurd))});
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_GT(Count(QImage(QString::fromStdString(png)), Dark), 10) << "the first cell and the border are drawn";
+
+    std::string huge = "<table border=1><tr><td bgcolor=#ff0000>first</td><td>row</td></tr>";
+    for (int l = 0; l < 50000; l++)
+        huge += "<tr><td>cell " + std::to_string(l) + "</td><td colspan=1>x</td></tr>\n";
+    huge += "</table>";
+    png = dir + "/huge.png";
+    r = Velnor({"--render", QString::fromStdString(png), "--size", "400x300", "--timeout", "120",
+        QString::fromStdString(Page("huge.html", huge))}, 150000);
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+    EXPECT_FALSE(ColourBox(QImage(QString::fromStdString(png)), kCellRed).isEmpty());
+}

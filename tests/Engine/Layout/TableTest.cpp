@@ -289,8 +289,8 @@ TEST(TableTest, ColoursOfTablesRowsAndCells)
 {
     Page page("<table bgcolor=red color=blue><tr bgcolor=#00ff00><td>a<td bgcolor=yellow>b</table>");
     EXPECT_TRUE(TableOf(page)->childStyle->bgColor == kRed);
-    EXPECT_TRUE(CellOf(page, 0)->childStyle->bgColor == (rgb_color{0, 255, 0, 0}));
-    EXPECT_TRUE(CellOf(page, 1)->childStyle->bgColor == kYellow);
+    EXPECT_TRUE(CellOf(page, 0)->ChildrenStyle()->bgColor == (rgb_color{0, 255, 0, 0}));
+    EXPECT_TRUE(CellOf(page, 1)->ChildrenStyle()->bgColor == kYellow);
     EXPECT_TRUE(page.Run("b")->style->color == kBlue);
 }
 
