@@ -7,20 +7,16 @@
 #include "Engine/Layout/TR_DocElem.h"
 #include "Engine/Layout/TableAttrs.h"
 #include "Engine/Layout/TableDocElem.h"
+#include "Engine/Layout/TableLimits.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 
-namespace {
-
-constexpr uint32_t kTraceLayout = 0x10;
-constexpr uint32_t kTraceTable = 0x200000;
-constexpr uint32_t kTraceForceBorders = 0x800000;
-
-int Coord(int64_t v) { return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, -(INT_MAX / 2)), INT_MAX / 2)); }
-
-}   // namespace
+using TableLimits::Coord;
+using TableLimits::kTraceForceBorders;
+using TableLimits::kTraceLayout;
+using TableLimits::kTraceTable;
 
 TD_DocElem::TD_DocElem(Tag* t, TagAttr* a) : TagDocElem(t, a)
 {
@@ -71,11 +67,11 @@ void TD_DocElem::geometry(HTMLFrame*)
             if (childStyle == nullptr)
                 CloneChildStyle();
             TableAttrs::ReadColour(a, childStyle);
-        } else if (TableAttrs::ReadInt(a, "COLSPAN", 1, TableAttrs::kMaxColspan, &v)) {
+        } else if (TableAttrs::ReadInt(a, "COLSPAN", 1, TableLimits::kMaxColspan, &v)) {
             colspan = v;
         } else if (TableAttrs::ReadInt(a, "ROWSPAN", 1, INT_MAX, &v)) {
             rowspan = v;   // the table keeps it within its lines
-        } else if (TableAttrs::ReadInt(a, "HEIGHT", 0, TableAttrs::kMaxLength, &v)) {
+        } else if (TableAttrs::ReadInt(a, "HEIGHT", 0, TableLimits::kMaxLength, &v)) {
             height = v;
         } else if (a->Is("ALIGN")) {
             TableAttrs::ReadAlign(a);

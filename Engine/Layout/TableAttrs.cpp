@@ -3,6 +3,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/Style.h"
+#include "Engine/Layout/TableLimits.h"
 
 #include <algorithm>
 
@@ -52,9 +53,9 @@ bool ReadWidth(const TagAttr* attrs, int reference, int* out, bool* isPercent)
             found = false;
             continue;
         }
-        long long value = percent ? static_cast<long long>(std::max(reference, 0)) * std::min(n, kMaxPercent) / 100
+        long long value = percent ? static_cast<long long>(std::max(reference, 0)) * std::min(n, TableLimits::kMaxPercent) / 100
                                   : n;
-        *out = static_cast<int>(std::min<long long>(value, kMaxLength));
+        *out = static_cast<int>(std::min<long long>(value, TableLimits::kMaxLength));
         *isPercent = percent;
         found = true;
     }

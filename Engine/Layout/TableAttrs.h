@@ -8,13 +8,6 @@
 
 namespace TableAttrs {
 
-// Largest accepted values.
-constexpr int kMaxColspan = 1000;
-constexpr int kMaxBorder = 100;
-constexpr int kMaxSpacing = 1000;   // CELLPADDING and CELLSPACING
-constexpr int kMaxLength = 100000;  // WIDTH and HEIGHT in pixels
-constexpr int kMaxPercent = 1000;
-
 // COLOR into the style's color and BGCOLOR into its bgColor; whether a was
 // one of them.
 bool ReadColour(const TagAttr* a, Style* style);
@@ -23,7 +16,8 @@ bool ReadColour(const TagAttr* a, Style* style);
 // kept within low..high; true. False for another attribute.
 bool ReadInt(const TagAttr* a, const char* name, int low, int high, int* out);
 // The WIDTH among attrs: pixels, or a percentage of reference; -1 (and
-// false) when there is none or it is negative.
+// false) when there is none or it is negative; at most
+// TableLimits::kMaxLength.
 bool ReadWidth(const TagAttr* attrs, int reference, int* out, bool* isPercent);
 // Marks an ALIGN attribute read (tables and cells read it and change
 // nothing).

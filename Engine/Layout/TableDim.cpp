@@ -4,17 +4,18 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/TableDocElem.h"
+#include "Engine/Layout/TableLimits.h"
 
 #include <algorithm>
 #include <string>
 
+using TableLimits::Extent;
+using TableLimits::kMaxExtent;
+using TableLimits::kTraceTable;
+
 namespace {
 
-constexpr uint32_t kTraceTable = 0x200000;
-
 int Clamp(int64_t v, int64_t low, int64_t high) { return static_cast<int>(std::min(std::max(v, low), high)); }
-
-int Extent(int64_t v) { return Clamp(v, -TableDim::kMaxExtent, TableDim::kMaxExtent); }
 
 }   // namespace
 

@@ -33,10 +33,6 @@ public:
         bool span = false;       // a cell starting here spans several columns
     };
 
-    // Widths and heights are kept within this many pixels, so that sums of
-    // them never overflow.
-    static constexpr int kMaxExtent = 1 << 28;
-
     explicit TableDim(const TableDocElem* table);
     TableDim(const TableDim&) = delete;
     TableDim& operator=(const TableDim&) = delete;

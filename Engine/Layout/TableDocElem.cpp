@@ -12,31 +12,30 @@
 #include "Engine/Layout/TR_DocElem.h"
 #include "Engine/Layout/TableAttrs.h"
 #include "Engine/Layout/TableDim.h"
+#include "Engine/Layout/TableLimits.h"
 
 #include <algorithm>
 #include <climits>
 #include <strings.h>
 
+using TableLimits::Coord;
+using TableLimits::kTraceForceBorders;
+using TableLimits::kTraceLayout;
+using TableLimits::kTraceTable;
+
 namespace {
 
-constexpr uint32_t kTraceLayout = 0x10;
-constexpr uint32_t kTraceTable = 0x200000;
-constexpr uint32_t kTraceForceBorders = 0x800000;
-
-// Document coordinates stay far from the int limits.
-int Coord(int64_t v) { return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, -(INT_MAX / 2)), INT_MAX / 2)); }
-
-bool IsCellTag(const DocElem* e)
+// An opening TD or TH.
+bool IsCellTag(const TagDocElem* t)
 {
     static const TagInfo* const kTD = TagInfo::Find("TD");
     static const TagInfo* const kTH = TagInfo::Find("TH");
-    const TagDocElem* t = const_cast<DocElem*>(e)->AsTagDocElem();
-    return t != nullptr && t->tag != nullptr && !t->tag->closing && (t->tag->info == kTD || t->tag->info == kTH);
+    return t->tag != nullptr && !t->tag->closing && (t->tag->info == kTD || t->tag->info == kTH);
 }
 
 }   // namespace
 
-bool TableDocElem::repositionEagerly = false;
+std::atomic<bool> TableDocElem::repositionEagerly{false};
 
 TableDocElem::TableDocElem(Tag* t, TagAttr* a) : TagDocElem(t, a) { childConstraint = NewConstraint(0, 0); }
 
@@ -65,13 +64,13 @@ void TableDocElem::geometry(HTMLFrame*)
         int v;
         if (TableAttrs::ReadColour(a, s))
             continue;
-        if (TableAttrs::ReadInt(a, "BORDER", 0, TableAttrs::kMaxBorder, &v))
+        if (TableAttrs::ReadInt(a, "BORDER", 0, TableLimits::kMaxBorder, &v))
             attrBorder = v;
-        else if (TableAttrs::ReadInt(a, "CELLPADDING", 0, TableAttrs::kMaxSpacing, &v))
+        else if (TableAttrs::ReadInt(a, "CELLPADDING", 0, TableLimits::kMaxSpacing, &v))
             cellpadding = v;
-        else if (TableAttrs::ReadInt(a, "CELLSPACING", 0, TableAttrs::kMaxSpacing, &v))
+        else if (TableAttrs::ReadInt(a, "CELLSPACING", 0, TableLimits::kMaxSpacing, &v))
             attrSpacing = v;
-        else if (TableAttrs::ReadInt(a, "HEIGHT", 0, TableAttrs::kMaxLength, &v))
+        else if (TableAttrs::ReadInt(a, "HEIGHT", 0, TableLimits::kMaxLength, &v))
             height = v;
         else if (a->Is("ALIGN"))
             TableAttrs::ReadAlign(a);
@@ -124,7 +123,10 @@ void TableDocElem::dynamicGeometry(HTMLFrame*)
         constraint->minWidth = std::max(constraint->minWidth, Coord(need));
 }
 
-bool TableDocElem::Eager() const { return repositionEagerly || irregular || LayoutPass::Current() == nullptr; }
+bool TableDocElem::Eager() const
+{
+    return repositionEagerly.load(std::memory_order_relaxed) || irregular || LayoutPass::Current() == nullptr;
+}
 
 void TableDocElem::Measure(TD_DocElem* cell, DocWalker& walker, int* cellMin, int* cellMax)
 {
@@ -137,7 +139,7 @@ void TableDocElem::Measure(TD_DocElem* cell, DocWalker& walker, int* cellMin, in
     walker.push(cell->firstChild);
     while (DocElem* e = walker.Next()) {
         widest = std::max(widest, e->minWidth);
-        const TagDocElem* t = e->AsTagDocElem();
+        TagDocElem* t = e->AsTagDocElem();
         const TagInfo* info = t != nullptr && t->tag != nullptr ? t->tag->info : nullptr;
         if (trace && t != nullptr)
             DiagErr("<TABLE %d/TD %d> content <%s> width %d => cellWidth %d\n", id, cell->id, e->toString(),
@@ -151,16 +153,16 @@ void TableDocElem::Measure(TD_DocElem* cell, DocWalker& walker, int* cellMin, in
             longest = std::max(longest, running);
             running = 0;
         }
-        if (IsCellTag(e)) {
-            const auto* inner = dynamic_cast<const TD_DocElem*>(e);
+        if (t != nullptr && IsCellTag(t)) {
+            const auto* inner = dynamic_cast<const TD_DocElem*>(t);
             if (inner != nullptr && inner->table == this)
-                irregular = true;
+                irregular = true;   // a cell of this table inside one of its cells
         }
         walker.Feed(e);
     }
     longest = std::max(longest, running);
     *cellMin = widest;
-    *cellMax = static_cast<int>(std::min<int64_t>(longest, TableDim::kMaxExtent));
+    *cellMax = static_cast<int>(std::min<int64_t>(longest, TableLimits::kMaxExtent));
 }
 
 void TableDocElem::RegisterCells()

@@ -23,6 +23,7 @@
 #include "Engine/Base/Events.h"
 #include "Engine/Layout/TagDocElem.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,7 +38,7 @@ public:
     static constexpr int kEventDraw = 0x44524157;   // 'DRAW': position rows and cells
     // Every line growth redistributes the widths and repositions every row
     // and cell at once (the reference the cheaper way is checked against).
-    static bool repositionEagerly;
+    static std::atomic<bool> repositionEagerly;
 
     TableDocElem(Tag* tag, TagAttr* attrs);
     ~TableDocElem() override;

@@ -47,6 +47,43 @@ struct EagerTables {
     ~EagerTables() { TableDocElem::repositionEagerly = false; }
 };
 
+// A document built through the tree builder's operations, as deep as
+// wished, attached to a fake frame and formatted.
+struct Built {
+    void Open(const char* name, const char* attr = nullptr)
+    {
+        formatter.AddTagDocElem(TagDocElemFactory::New(new Tag(name), attr ? new TagAttr(attr, nullptr) : nullptr));
+    }
+    void Close(const char* name)
+    {
+        Tag* t = new Tag(name);
+        formatter.AddTagDocElem(new TagDocElem(t, nullptr));
+        formatter.CloseDocElem(t);
+    }
+    void Text(const char* text) { formatter.AddDocElem(StrDocElem::Make(text, std::strlen(text), nullptr)); }
+    void Format()
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        if (!formatter.relationsDone)
+            formatter.AttachToFrame(&frame);
+        formatter.format();
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+    }
+    std::string Boxes() const
+    {
+        std::string out;
+        for (const DocElem* e = formatter.lastAdded; e != nullptr; e = e->sourcePrev)
+            out += std::string(e->toString()) + " " + std::to_string(e->x) + "," + std::to_string(e->y) + " "
+                + std::to_string(e->w) + "x" + std::to_string(e->h) + "\n";
+        return out;
+    }
+
+    FakeFrame frame{nullptr, 600, 400};
+    DocFormater formatter;
+};
+
 }   // namespace
 
 // The width distribution on registered columns, in a table standing in a
@@ -211,6 +248,9 @@ TEST(TableTest, Layouts)
         EXPECT_EQ(run->x, c.x);
         EXPECT_EQ(run->y, c.y);
     }
+    Page empty("<table border=2></table>");
+    EXPECT_EQ(TableOf(empty)->w, 4);
+    EXPECT_EQ(TableOf(empty)->h, 4);
 }
 
 TEST(TableTest, BordersAndOutlines)
@@ -333,6 +373,34 @@ TEST(TableTest, PageValuesAreKeptSane)
     }
 }
 
+TEST(TableTest, WidthDistributionTraces)
+{
+    TraceScope trace(0x200000);
+    // The first column is fixed at 20 pixels: it reaches them in stage 1,
+    // and the table's width then comes to it from stage 9 on.
+    Page page("<table width=300><tr><td width=20>a</td><td>b</td></tr></table>");
+    int table = TableOf(page)->id;
+    int cell = CellOf(page, 0)->id;
+    const std::string kOut[] = {
+        "Found WIDTH=20 in row 0\n",
+        "Found WIDTH=300 for table id=" + std::to_string(table) + "\n",
+        "Table req width = 300\n",
+        "TABLE id=" + std::to_string(table) + " col 2 * line 1\n\t9<<9\t9<<9\n",
+        "\t(-1,-1)\t(-1,-1)\n\tConstraint Width = 600\n\tcellPadding = 0\n\tcellSpacing = 0\n",
+        "NO INCREASE : stage 9 min=9, max=9, eff=9, req=-1\n",
+        "INCREASE : stage 9 min=9, max=9, eff=30, req=20, (+10)\n",
+        "Update for TD " + std::to_string(cell) + " H 16 was 0\n",
+        "TableDim::infoLine : line 0 - prev H : 0 / new H 16\n",
+        "\tH16 * L291R20\tH16 * L9R-1\n",
+    };
+    for (const std::string& line : kOut)
+        EXPECT_NE(page.out.find(line), std::string::npos) << line;
+    EXPECT_NE(page.err.find("<TABLE " + std::to_string(table) + "/TD " + std::to_string(cell)
+                  + "> content </TD> width 0 => cellWidth 9\n"),
+        std::string::npos)
+        << page.err;
+}
+
 // Repositioning after the lines have grown gives what repositioning at
 // every growth gives: boxes, pens and drawing, for generated tables with
 // spans, paddings, nested tables and content wider than planned, laid out
@@ -443,36 +511,22 @@ TEST(TableTest, GridBeyondFortyColumnsAndSevenHundredLines)
 TEST(TableTest, TablesNestedHundredsDeep)
 {
     constexpr int kDepth = 400;
-    FakeFrame frame(nullptr, 600, 400);
-    DocFormater formatter;
-    auto open = [&](const char* name, const char* attr) {
-        formatter.AddTagDocElem(TagDocElemFactory::New(new Tag(name), attr ? new TagAttr(attr, nullptr) : nullptr));
-    };
-    auto close = [&](const char* name) {
-        Tag* t = new Tag(name);
-        formatter.AddTagDocElem(new TagDocElem(t, nullptr));
-        formatter.CloseDocElem(t);
-    };
+    Built doc;
     for (int d = 0; d < kDepth; d++) {
-        open("TABLE", "cellpadding=1");
-        open("TR", nullptr);
-        open("TD", nullptr);
+        doc.Open("TABLE", "cellpadding=1");
+        doc.Open("TR");
+        doc.Open("TD");
     }
-    formatter.AddDocElem(StrDocElem::Make("core", 4, nullptr));
+    doc.Text("core");
     for (int d = 0; d < kDepth; d++) {
-        close("/TD");
-        close("/TR");
-        close("/TABLE");
+        doc.Close("/TD");
+        doc.Close("/TR");
+        doc.Close("/TABLE");
     }
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    formatter.AttachToFrame(&frame);
-    formatter.format();
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    doc.Format();
     DocElem* core = nullptr;
     DocElem* outer = nullptr;
-    for (DocElem* e = formatter.lastAdded; e != nullptr; e = e->sourcePrev) {
+    for (DocElem* e = doc.formatter.lastAdded; e != nullptr; e = e->sourcePrev) {
         if (dynamic_cast<StrDocElem*>(e) != nullptr)
             core = e;
         outer = e;
@@ -484,4 +538,48 @@ TEST(TableTest, TablesNestedHundredsDeep)
     ASSERT_NE(dynamic_cast<TableDocElem*>(outer), nullptr);
     EXPECT_EQ(outer->w, 30 + 2 * kDepth);
     EXPECT_EQ(outer->h, 16 + 2 * kDepth);
+}
+
+// A cell inside a cell of the same table (the parser never makes one; the
+// tree builder's operations can): the table repositions at every growth.
+TEST(TableTest, CellInsideACellOfItsTable)
+{
+    auto build = [](Built& doc) {
+        doc.Open("TABLE", "cellpadding=2");
+        doc.Open("TR");
+        doc.Open("TD");
+        doc.Text("a");
+        doc.Open("TD");
+        doc.Text("bbbbbbbbbbbbbbbbbbbb");
+        doc.Open("BR");
+        doc.Text("b");
+        doc.Close("/TD");
+        doc.Text("ccccccccccccccccccccccccccccc");
+        doc.Open("BR");
+        doc.Text("c");
+        doc.Close("/TD");
+        doc.Close("/TR");
+        doc.Open("TR");
+        doc.Open("TD");
+        doc.Text("d");
+        doc.Close("/TD");
+        doc.Open("TD");
+        doc.Text("e");
+        doc.Close("/TD");
+        doc.Close("/TR");
+        doc.Close("/TABLE");
+        doc.Text("after");
+    };
+    Built deferred;
+    build(deferred);
+    deferred.frame.width = 200;
+    deferred.Format();
+    Built atOnce;
+    build(atOnce);
+    atOnce.frame.width = 200;
+    {
+        EagerTables eager;
+        atOnce.Format();
+    }
+    EXPECT_EQ(deferred.Boxes(), atOnce.Boxes());
 }
