@@ -2,11 +2,13 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/DocFormater.h"
+#include "Engine/Layout/PagePictures.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Loading/Url.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "UI/HtmlScroll.h"
 #include "UI/StatusBarView.h"
+#include "UI/ToolBarView.h"
 #include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
 
@@ -24,6 +26,22 @@ namespace {
 // Strings measured once per font are remembered; past this many the table
 // starts again, so a page with endless distinct words cannot grow it freely.
 constexpr size_t kMaxCachedWidths = 200000;
+// Runs longer than this are measured and drawn piece by piece, and their
+// widths are not kept: shaping a run of megabytes at once costs tens of
+// bytes per character, and a table keyed by it would copy it.
+constexpr size_t kPieceBytes = 4096;
+
+// The end of the piece of text[from, length) that starts at from: at most
+// kPieceBytes, cut before a UTF-8 continuation byte.
+size_t PieceEnd(const char* text, size_t length, size_t from)
+{
+    size_t end = from + kPieceBytes;
+    if (end >= length)
+        return length;
+    while (end > from + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        end--;
+    return end;
+}
 
 // Face bits of a style (italic, underscore, bold).
 void ApplyFace(QFont* font, int face)
@@ -133,9 +151,20 @@ void HTMLView::StringDim(const char* text, const Style* style, int* width, int* 
         *width = 0;
         return;
     }
+    size_t length = std::strlen(text);
+    if (length > kPieceBytes) {
+        int w = 0;
+        for (size_t at = 0; at < length;) {
+            size_t end = PieceEnd(text, length, at);
+            w += f->metrics.horizontalAdvance(QString::fromUtf8(text + at, int(end - at)));
+            at = end;
+        }
+        *width = w;
+        return;
+    }
     // The lookup key reuses one buffer: a run longer than the short-string
     // capacity would otherwise allocate a key for every measurement.
-    lookupKey.assign(text);
+    lookupKey.assign(text, length);
     auto it = f->widths.find(lookupKey);
     if (it != f->widths.end()) {
         *width = it->second;
@@ -166,7 +195,22 @@ void HTMLView::DrawString(int x, int y, int, const char* text, const Style* styl
         painterFont = f;
     }
     painter->setPen(high);
-    painter->drawText(x, y - 3, QString::fromUtf8(text));
+    size_t length = std::strlen(text);
+    if (length <= kPieceBytes) {
+        painter->drawText(x, y - 3, QString::fromUtf8(text, int(length)));
+        return;
+    }
+    // Piece by piece, only the pieces that reach the area being painted.
+    const QRect area = painter->hasClipping() ? painter->clipBoundingRect().toAlignedRect() : QRect(0, 0, QWidget::width(), QWidget::height());
+    for (size_t at = 0; at < length && x <= area.right();) {
+        size_t end = PieceEnd(text, length, at);
+        const QString piece = QString::fromUtf8(text + at, int(end - at));
+        int w = f->metrics.horizontalAdvance(piece);
+        if (x + w >= area.left())
+            painter->drawText(x, y - 3, piece);
+        x += w;
+        at = end;
+    }
 }
 
 void HTMLView::FillBox(int x, int y, int w, int h, const QColor& colour)
@@ -218,9 +262,9 @@ void HTMLView::FillRect(int x, int y, int w, int h, const Style* style)
 
 void HTMLView::SetFrameColor(const Style* style)
 {
-    if (!TraceOn(ui::kTraceBackgrounds) || !style)
+    if (!TraceOn(ui::kTraceBackgrounds))
         return;
-    QColor c = ToQColor(style->bgColor);
+    QColor c = style ? ToQColor(style->bgColor) : QColor(Qt::white);
     if (c != viewColor) {
         viewColor = c;
         update();
@@ -240,12 +284,38 @@ void HTMLView::FillCircle(int x, int y, int d, const Style* style)
     painter->restore();
 }
 
+QRectF HTMLView::VisibleArea() const
+{
+    QPaintDevice* device = painter->device();
+    QRectF area(0, 0, device ? device->width() : 0, device ? device->height() : 0);
+    area = painter->worldTransform().inverted().mapRect(area);
+    if (painter->hasClipping())
+        area = area.intersected(painter->clipBoundingRect());
+    return area;
+}
+
 void HTMLView::DrawImg(int x, int y, int w, int h, BBitmap* bitmap)
 {
     if (!painter)
         return;
     if (bitmap && bitmap->Image()) {
-        painter->drawImage(QRect(x, y, w, h), *bitmap->Image());
+        // Only the part of the box that can be seen is drawn, from the
+        // matching part of the picture: a box of any size costs no more
+        // than the view's pixels, and no scaled copy is ever made.
+        const QImage& image = *bitmap->Image();
+        if (w <= 0 || h <= 0 || image.isNull())
+            return;
+        const QRectF box(x, y, w, h);
+        const QRectF shown = box.intersected(VisibleArea());
+        if (shown.isEmpty())
+            return;
+        const double sx = image.width() / double(w);
+        const double sy = image.height() / double(h);
+        const QRectF source((shown.x() - x) * sx, (shown.y() - y) * sy, shown.width() * sx, shown.height() * sy);
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, image.width() != w || image.height() != h);
+        painter->drawImage(shown, image, source);
+        painter->restore();
         return;
     }
     // The mixed pattern: alternating pixels of the high and low colours,
@@ -273,8 +343,19 @@ void HTMLView::DrawBadImg(int x, int y, int w, int h, const Style*)
     FillBox(x, y, w, h, high);
 }
 
+void HTMLView::ShowIcon(const BBitmap* icon)
+{
+    if (icon == shownIcon)
+        return;
+    shownIcon = icon;
+    if (auto* w = qobject_cast<VNWindow*>(window()))
+        w->ToolBar()->SetDocumentIcon(icon);
+}
+
 void HTMLView::SetFrame(int w, int h)
 {
+    // A formatting may have decoded the page icon.
+    ShowIcon(document.icon);
     docWidth = w;
     docHeight = h;
     if (!scrollView)
@@ -328,8 +409,14 @@ void HTMLView::Redraw()
 
 void HTMLView::Refresh()
 {
-    if (formatter)
-        formatter->Queue(kEventFormat);
+    // A layout already queued last lays out what this one would: many
+    // pictures arriving together cost one formatting, not one each.
+    if (formatter) {
+        const Events& e = formatter->events;
+        bool queuedLast = e.count > 0 && e.slots[(e.oldest + e.count - 1) % e.SIZE] == kEventFormat;
+        if (!queuedLast)
+            formatter->Queue(kEventFormat);
+    }
     update();
 }
 
@@ -362,6 +449,19 @@ bool HTMLView::PendingCannotArrive(const char** why) const
 }
 
 Resource* HTMLView::PageResource() const { return document.url ? document.url->GetResource() : nullptr; }
+
+void HTMLView::PicturesDecoded()
+{
+    if (PagePictures* pictures = document.PicturesIfAny())
+        pictures->NoticeTaken();
+    Refresh();
+}
+
+bool HTMLView::PicturesDecoding() const
+{
+    const PagePictures* pictures = document.PicturesIfAny();
+    return pictures && pictures->Decoding() > 0;
+}
 
 void HTMLView::paintEvent(QPaintEvent* event)
 {
@@ -444,6 +544,8 @@ void HTMLView::showEvent(QShowEvent*)
 
 void HTMLView::NewDocumentLoaded()
 {
+    // The toolbar lets go of the last page's icon.
+    ShowIcon(nullptr);
     const char* title = document.title;
     if (!title || !title[0]) {
         DiagErr("HTMLView::SetTitle : title is null\n");
