@@ -25,26 +25,12 @@ mkdir -p "$XDG_CONFIG_HOME"
 "$generator" table 50000 > "$work/rows50000.html"
 "$generator" nested 1000 > "$work/nested1000.html"
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+source "$root/bench/headless/measure.sh"
 
-declare -A medians
 printf '%-12s %12s %12s %14s\n' page bytes "median ms" "peak RSS MB"
-for name in rows5000 rows50000 nested1000; do
-    page="$work/$name.html"
-    times=()
-    peak=0
-    for _ in $(seq "$runs"); do
-        start=$(date +%s%N)
-        /usr/bin/time -f '%M' -o "$work/rss" "$velnor" --render "$work/$name.png" "file://$page" \
-            >/dev/null 2>"$work/err" || { echo "run failed:"; tail -5 "$work/err"; exit 1; }
-        end=$(date +%s%N)
-        times+=($(( (end - start) / 1000000 )))
-        rss=$(tail -1 "$work/rss")
-        [ "$rss" -gt "$peak" ] && peak=$rss
-    done
-    med=$(printf '%s\n' "${times[@]}" | median)
-    medians[$name]=$med
-    printf '%-12s %12s %12s %14s\n' "$name" "$(stat -c %s "$page")" "$med" "$((peak / 1024))"
-done
-awk -v a="${medians[rows5000]}" -v b="${medians[rows50000]}" \
-    'BEGIN { printf "5 000 -> 50 000 rows: %.1fx the time\n", b / a }'
+measure_page rows5000 "$work/rows5000.html"
+small=$measured_ms
+measure_page rows50000 "$work/rows50000.html"
+large=$measured_ms
+measure_page nested1000 "$work/nested1000.html"
+awk -v a="$small" -v b="$large" 'BEGIN { printf "5 000 -> 50 000 rows: %.1fx the time\n", b / a }'

@@ -10,6 +10,8 @@
 #include "tests/Engine/Layout/LayoutTestSupport.h"
 
 #include <functional>
+#include <memory>
+#include <typeinfo>
 #include <random>
 
 namespace {
@@ -179,6 +181,26 @@ TEST(TableDimTest, CellsFindTheirColumns)
     dim.add_line();
     EXPECT_EQ(dim.CoveredLines(0, 1), 1);
     EXPECT_EQ(dim.CoveredCols(1, 0), 2);
+}
+
+TEST(TableTest, FactoryMakesTheTableClasses)
+{
+    const struct {
+        const char* tag;
+        bool (*is)(TagDocElem*);
+    } kCases[] = {
+        {"TABLE", [](TagDocElem* e) { return dynamic_cast<TableDocElem*>(e) != nullptr; }},
+        {"TR", [](TagDocElem* e) { return dynamic_cast<TR_DocElem*>(e) != nullptr; }},
+        {"TD", [](TagDocElem* e) { return dynamic_cast<TD_DocElem*>(e) != nullptr; }},
+        {"TH", [](TagDocElem* e) { return dynamic_cast<TD_DocElem*>(e) != nullptr; }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tag);
+        std::unique_ptr<TagDocElem> opening(TagDocElemFactory::New(new Tag(c.tag), nullptr));
+        EXPECT_TRUE(c.is(opening.get()));
+        std::unique_ptr<TagDocElem> closing(TagDocElemFactory::New(new Tag((std::string("/") + c.tag).c_str()), nullptr));
+        EXPECT_EQ(typeid(*closing), typeid(TagDocElem));
+    }
 }
 
 TEST(TableTest, CellsSideBySideAndBelow)
