@@ -356,3 +356,25 @@ TEST_F(RenderTest, AbsurdTablesAndAHugeOneFinish)
     ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
     EXPECT_FALSE(ColourBox(QImage(QString::fromStdString(png)), kCellRed).isEmpty());
 }
+
+TEST_F(RenderTest, DebugBitsChangeWhatTablesDraw)
+{
+    std::string url = Page("debug.html",
+        "<table cellspacing=4><tr><td bgcolor=#ff0000 width=80 height=40>a</td>"
+        "<td bgcolor=#ff0000 width=80 height=40>b</td></tr></table>");
+    auto render = [&](const char* mask) {
+        std::string png = dir + "/debug" + mask + ".png";
+        ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--size", "300x200", "--trace", mask,
+            QString::fromStdString(url)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return QImage(QString::fromStdString(png));
+    };
+    QImage plain = render("0x02410000");        // the initial mask
+    QImage noBackground = render("0x02400000");  // "No table background color"
+    QImage forced = render("0x02c10000");        // "Force table borders"
+    EXPECT_FALSE(ColourBox(plain, kCellRed).isEmpty());
+    EXPECT_TRUE(ColourBox(noBackground, kCellRed).isEmpty());
+    // Forced borders: a bevel round the table and an outline round each
+    // cell, where the plain table has none.
+    EXPECT_GT(Count(forced, Dark), Count(plain, Dark) + 300);
+}
