@@ -98,31 +98,21 @@ void TableDim::Assign(int line, int from, int to, int startLine, int startCol)
             runs.push_back({from, to, startLine, startCol});
         return;
     }
-    std::vector<Run> kept;
-    kept.reserve(runs.size() + 2);
-    bool placed = false;
-    for (const Run& r : runs) {
-        if (r.to <= from || r.from >= to) {
-            if (!placed && r.from >= to && startLine >= 0) {
-                kept.push_back({from, to, startLine, startCol});
-                placed = true;
-            }
-            kept.push_back(r);
-            continue;
-        }
-        // r overlaps [from, to): keep its parts outside.
-        if (r.from < from)
-            kept.push_back({r.from, from, r.line, r.col});
-        if (!placed && startLine >= 0) {
-            kept.push_back({from, to, startLine, startCol});
-            placed = true;
-        }
-        if (r.to > to)
-            kept.push_back({to, r.to, r.line, r.col});
-    }
-    if (!placed && startLine >= 0)
-        kept.push_back({from, to, startLine, startCol});
-    runs.swap(kept);
+    // The runs overlapping [from, to) give way; their parts outside stay.
+    auto first = std::lower_bound(runs.begin(), runs.end(), from, [](const Run& r, int f) { return r.to <= f; });
+    auto last = first;
+    while (last != runs.end() && last->from < to)
+        ++last;
+    Run pieces[3];
+    int n = 0;
+    if (first != last && first->from < from)
+        pieces[n++] = {first->from, from, first->line, first->col};
+    if (startLine >= 0)
+        pieces[n++] = {from, to, startLine, startCol};
+    if (first != last && (last - 1)->to > to)
+        pieces[n++] = {to, (last - 1)->to, (last - 1)->line, (last - 1)->col};
+    auto at = runs.erase(first, last);
+    runs.insert(at, pieces, pieces + n);
 }
 
 void TableDim::info_cell(int line, int col, int colspan, int rowspan, int min, int max, int req, bool isPercent)

@@ -183,6 +183,92 @@ TEST(TableDimTest, CellsFindTheirColumns)
     EXPECT_EQ(dim.CoveredCols(1, 0), 2);
 }
 
+// The grid kept as runs of covered slots finds the same columns and spans
+// as a plain grid of every slot, following the rules literally, for random
+// cells spanning and overlapping each other.
+TEST(TableDimTest, GridMatchesAPlainGrid)
+{
+    struct Plain {
+        int cols = 0;
+        std::vector<std::vector<std::pair<int, int>>> slots;   // (line, col) of the cell covering it, or -1
+        std::pair<int, int>& At(int l, int c)
+        {
+            if (l >= static_cast<int>(slots.size()))
+                slots.resize(l + 1);
+            if (c >= static_cast<int>(slots[l].size()))
+                slots[l].resize(c + 1, {-1, -1});
+            return slots[l][c];
+        }
+        bool Free(int l, int c) { return At(l, c).first == -1; }
+        int Coord(int l, int index)
+        {
+            int c = 0;
+            if (cols > 0)
+                while (c < cols && !Free(l, c))
+                    c++;
+            for (int i = 0; i < index; i++) {
+                c++;
+                while (c < cols && !Free(l, c))
+                    c++;
+            }
+            return c;
+        }
+        void Cell(int l, int c, int colspan, int rowspan)
+        {
+            cols = std::max(cols, c + colspan);
+            for (int y = l; y < l + rowspan; y++)
+                for (int x = c; x < c + colspan; x++)
+                    At(y, x) = {l, c};
+            At(l, c) = {-1, -1};
+        }
+        int CoveredCols(int l, int c)
+        {
+            int x = c + 1;
+            while (x < cols && At(l, x) == std::make_pair(l, c))
+                x++;
+            return x - c;
+        }
+        int CoveredLines(int l, int c, int lines)
+        {
+            int y = l + 1;
+            while (y < lines && At(y, c) == std::make_pair(l, c))
+                y++;
+            return y - l;
+        }
+    };
+    std::mt19937 rng(11);
+    Page page("<table></table>");
+    TableDim& dim = *TableOf(page)->dim;
+    for (int round = 0; round < 300; round++) {
+        SCOPED_TRACE(round);
+        dim.reinit();
+        Plain plain;
+        std::vector<std::pair<int, int>> starts;
+        int lines = 1 + static_cast<int>(rng() % 8);
+        for (int l = 0; l < lines; l++) {
+            int cells = static_cast<int>(rng() % 6);
+            int col = 0;
+            for (int i = 0; i < cells; i++) {
+                col = i == 0 ? dim.FirstCol(l) : dim.NextCol(l, col);
+                ASSERT_EQ(col, plain.Coord(l, i)) << "line " << l << " cell " << i;
+                if (rng() % 5 == 0)
+                    continue;   // an empty cell
+                int colspan = 1 + static_cast<int>(rng() % 4);
+                int rowspan = std::min(1 + static_cast<int>(rng() % 4), lines - l);
+                dim.info_cell(l, col, colspan, rowspan, 10, 10, -1, false);
+                plain.Cell(l, col, colspan, rowspan);
+                starts.push_back({l, col});
+            }
+            dim.add_line();
+        }
+        ASSERT_EQ(dim.nb_cols, plain.cols);
+        for (auto [l, c] : starts) {
+            EXPECT_EQ(dim.CoveredCols(l, c), plain.CoveredCols(l, c)) << l << "," << c;
+            EXPECT_EQ(dim.CoveredLines(l, c), plain.CoveredLines(l, c, lines)) << l << "," << c;
+        }
+    }
+}
+
 TEST(TableTest, FactoryMakesTheTableClasses)
 {
     const struct {
