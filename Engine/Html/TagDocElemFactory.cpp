@@ -4,16 +4,20 @@
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/A_DocElem.h"
 #include "Engine/Layout/BODY_DocElem.h"
+#include "Engine/Layout/FORM_DocElem.h"
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/HR_DocElem.h"
 #include "Engine/Layout/HiddenDocElems.h"
 #include "Engine/Layout/IMG_DocElem.h"
+#include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/LINK_DocElem.h"
 #include "Engine/Layout/LI_DocElem.h"
 #include "Engine/Layout/LabelDocElems.h"
+#include "Engine/Layout/OPTION_DocElem.h"
 #include "Engine/Layout/TD_DocElem.h"
 #include "Engine/Layout/TR_DocElem.h"
 #include "Engine/Layout/TableDocElem.h"
+#include "Engine/Script/SCRIPT_DocElem.h"
 
 #include <cstring>
 
@@ -150,13 +154,10 @@ TagDocElem* TagDocElemFactory::New(Tag* tag, TagAttr* attrs)
     case kLink: return new LINK_DocElem(tag, attrs);
     case kFrame: return new FrameDocElem(tag, attrs);
     case kMeta: return new MetaDocElem(tag, attrs);
-    // Forms and scripts get their own classes with their subsystems; until
-    // then they are plain tag elements, so their line breaks and closing
-    // logic still work.
-    case kScript:
-    case kForm:
-    case kInput:
-    case kOption:
+    case kScript: return new SCRIPT_DocElem(tag, attrs);
+    case kForm: return new FORM_DocElem(tag, attrs);
+    case kInput: return new INPUT_DocElem(tag, attrs);
+    case kOption: return new OPTION_DocElem(tag, attrs);
     case kPlain: return new TagDocElem(tag, attrs);
     case kUnsupported: break;
     }
