@@ -10,6 +10,7 @@
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/INPUT_DocElem.h"
+#include "Engine/Layout/LayoutPass.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Loading/Resource.h"
@@ -101,6 +102,8 @@ void DocFormater::format()
     if (root->constraint != nullptr)
         root->constraint->Reset(0, width);
 
+    // Elements may leave part of their placement to the end of the pass.
+    LayoutPass pass;
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
         e->place();
@@ -129,6 +132,7 @@ void DocFormater::format()
     // The document's last line ends here.
     if (root->constraint != nullptr)
         root->constraint->FinishLine();
+    pass.Finish();
     // The index for drawing a part is made again when first needed.
     placed.clear();
     maxBottom.clear();
