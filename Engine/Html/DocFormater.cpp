@@ -112,8 +112,8 @@ void DocFormater::format()
         int bottom = INT_MIN;
         if (e->constraint != nullptr)
             bottom = e->constraint->y + e->constraint->lineHeight - 1;
-        if (e->childConstraint != nullptr)
-            bottom = std::max(bottom, e->childConstraint->y + e->childConstraint->lineHeight - 1);
+        if (const Constraint* child = e->ChildConstraint())
+            bottom = std::max(bottom, child->y + child->lineHeight - 1);
         DocElem* q = e->constraint != nullptr ? e->constraint->owner : nullptr;
         if (q == e)
             q = nullptr;
@@ -222,7 +222,7 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
         walker.Feed(e);
         if (e->IsActive() && e->y <= y)
             candidate = e;
-        else if (candidate != nullptr && e->IsClosingTag() && e->parent == candidate)
+        else if (candidate != nullptr && e->IsClosingTag() && e->Parent() == candidate)
             candidate = nullptr;
         if (candidate != nullptr && e->x <= x && x < e->x + e->w && e->y <= y && y < e->y + e->h) {
             if (candidate->Action(action, query)) {

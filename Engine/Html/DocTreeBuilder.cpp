@@ -118,13 +118,13 @@ bool DocFormater::WalkClose(const Tag* t)
 {
     if (current == nullptr)
         return false;
-    for (DocElem* q = current->attachedTo; q != nullptr;) {
+    for (DocElem* q = current->AttachedTo(); q != nullptr;) {
         if (q->close(t, current)) {
             current = q;
             Enclosed(q);
             return true;
         }
-        q = q->parent != nullptr ? q->parent : q->attachedTo;
+        q = q->Parent() != nullptr ? q->Parent() : q->AttachedTo();
     }
     return false;
 }
@@ -187,7 +187,7 @@ void DocFormater::ForceCloseHead()
 {
     Tag* top = tagStack->head();
     if (top->info != nullptr && top->info->kind == 0) {
-        Tag* t = new Tag(top->info, true);
+        Tag* t = Tag::Known(top->info, true);
         TagDocElem* closer = new TagDocElem(t, nullptr);
         if (TraceOn(kTraceImplicit))
             DiagOut("ForceCloseHead fakes <%s> tag\n", closer->toString());
@@ -337,7 +337,7 @@ void DocFormater::HandleOpening(TagDocElem* e)
                 DiagOut("-- stack was empty\n");
             else
                 DiagOut("-- stack head was %s\n", tagStack->head()->Name());
-            TagDocElem* tr = TagDocElemFactory::New(new Tag(kTR, false), nullptr);
+            TagDocElem* tr = TagDocElemFactory::New(Tag::Known(kTR, false), nullptr);
             tagStack->PushKnown(kTR);
             AddTagDocElem(tr);
         }

@@ -1,36 +1,39 @@
 #include "Engine/Layout/RunArena.h"
 
 #include "Engine/Base/Trace.h"
+#include "Engine/Layout/DocHeap.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <sys/mman.h>
 
 void RunArena::Reset()
 {
+    for (const Chunk& c : chunks)
+        DocHeap::FreeChunk(c.start, c.size);
     chunks.clear();
     chunkSize = kFirstChunk;
     next = nullptr;
     left = 0;
+    used = 0;
+    reserved = 0;
 }
 
 char* RunArena::NewChunk(size_t size)
 {
-    bool huge = size == kLargestChunk;
-    void* p = std::aligned_alloc(huge ? kLargestChunk : 16, (size + 15) & ~size_t(15));
-    if (p == nullptr && huge)
-        p = std::malloc(size);
+    size = (size + DocHeap::kGranule - 1) / DocHeap::kGranule * DocHeap::kGranule;
+    void* p = DocHeap::AllocateChunk(size);
     if (p == nullptr) {
         // As for new without memory: nothing sensible is left to do.
         DiagErr("RunArena: out of memory (%zu bytes)\n", size);
         std::abort();
     }
 #ifdef MADV_HUGEPAGE
-    if (huge)
+    if (size >= kLargestChunk)
         madvise(p, size, MADV_HUGEPAGE);   // advice only: failure changes nothing
 #endif
-    chunks.emplace_back(static_cast<char*>(p));
+    chunks.push_back({static_cast<char*>(p), size});
+    reserved += size;
     return static_cast<char*>(p);
 }
 
@@ -52,11 +55,6 @@ void* RunArena::Grow(size_t n)
 
 namespace {
 
-// The word before every document object: where its block came from. Eight
-// bytes keep the object aligned.
-enum : uint64_t { kFromHeap = 0x48454150, kFromArena = 0x4152454e };
-constexpr size_t kHeader = sizeof(uint64_t);
-
 thread_local RunArena* currentArena = nullptr;
 
 }   // namespace
@@ -65,19 +63,10 @@ namespace DocMemory {
 
 void* Allocate(size_t size, RunArena* arena)
 {
-    void* block = arena != nullptr ? arena->Allocate(kHeader + size) : ::operator new(kHeader + size);
-    *static_cast<uint64_t*>(block) = arena != nullptr ? kFromArena : kFromHeap;
-    return static_cast<char*>(block) + kHeader;
+    return arena != nullptr ? arena->Allocate(size) : DocHeap::AllocateObject(size);
 }
 
-void Release(void* p) noexcept
-{
-    if (p == nullptr)
-        return;
-    void* block = static_cast<char*>(p) - kHeader;
-    if (*static_cast<uint64_t*>(block) == kFromHeap)
-        ::operator delete(block);
-}
+void Release(void* p) noexcept { DocHeap::Release(p); }
 
 Scope::Scope(RunArena* arena) : saved(currentArena) { currentArena = arena; }
 

@@ -10,8 +10,37 @@
 #include <cstring>
 #include <new>
 
-StrDocElem::StrDocElem(char* t) : text(t) {}
+StrDocElem::StrDocElem(char* t) : StrDocElem(t, false) {}
 
+StrDocElem::StrDocElem(char* t, bool inlined)
+    : spaceAfter(false), spaceOutside(false), touchesBefore(false), touchesAfter(false), inlineText(inlined), text(t)
+{
+}
+
+static_assert(sizeof(StrDocElem) <= 64, "a run takes 64 bytes before its text");
+
+StrDocElem* StrDocElem::Touching() const
+{
+    if (!touchesAfter)
+        return nullptr;
+    // The elements made after a run follow it in document order: runs
+    // have no children, so the next one made is the next in the chain, the
+    // first child of a tag is made right after it, and after a closing tag
+    // that closed its element comes what follows that element.
+    const DocElem* e = this;
+    for (;;) {
+        DocElem* after = e->firstChild != nullptr ? e->firstChild.get() : e->next.get();
+        while (after == nullptr && e->IsClosingTag() && e->Parent() != nullptr) {
+            e = e->Parent();
+            after = e->next;
+        }
+        if (after == nullptr)
+            return nullptr;
+        if (auto* run = dynamic_cast<StrDocElem*>(after))
+            return run;
+        e = after;
+    }
+}
 StrDocElem::~StrDocElem()
 {
     if (!inlineText)
@@ -70,7 +99,7 @@ void StrDocElem::geometry(HTMLFrame* frame)
     // A group of touching runs is as unbreakable as one word: its first
     // run asks its band for the whole group's width.
     if (!touchesBefore)
-        m.groupStart = touching != nullptr ? this : nullptr;
+        m.groupStart = touchesAfter ? this : nullptr;
     else if (m.groupStart != nullptr && m.groupStart->constraint == constraint)
         m.groupStart->minWidth += w;
     // White space past the end of the element of the run before ("root</code>
@@ -97,8 +126,8 @@ int StrDocElem::GroupWidth() const
 {
     int width = w;
     const StrDocElem* last = this;
-    while (last->touching != nullptr && last->touching->constraint == constraint) {
-        last = last->touching;
+    for (StrDocElem* t = Touching(); t != nullptr && t->constraint == constraint; t = t->Touching()) {
+        last = t;
         width += last->w;
     }
     return width - last->gap;
@@ -110,7 +139,7 @@ void StrDocElem::place()
     // never start one.
     int fit = -1;
     if (!touchesBefore)
-        fit = touching != nullptr ? GroupWidth() : w - gap;
+        fit = touchesAfter ? GroupWidth() : w - gap;
     PlaceInFlow(fit, true);
     printPosition("place");
 }

@@ -2,7 +2,8 @@
 
 // The text style record elements measure and draw with. A style belongs to
 // the element whose id equals tId (0: the default style); styles reached by
-// inheritance are shared, never copied.
+// inheritance are shared, never copied. A DocObject: elements link to
+// styles with DocRefs.
 
 #include "Engine/Html/TagAttr.h"
 
@@ -14,7 +15,7 @@ enum TextAlign : uint8_t { kTextLeft = 0, kTextCenter = 1, kTextRight = 2 };
 // Where text sits against the baseline of its line.
 enum TextRise : int8_t { kRiseNone = 0, kRiseSuper = 1, kRiseSub = -1 };
 
-class Style {
+class Style : public DocObject {
 public:
     Style() = default;
     // Copies every field but tId.
