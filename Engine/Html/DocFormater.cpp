@@ -53,10 +53,7 @@ void DocFormater::DeleteElements()
     openUnknown.clear();
     elementCount = 0;
     formatted = false;
-    placed.clear();
-    maxBottom.clear();
-    minTop.clear();
-    placedValid = false;
+    placed.Clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -104,8 +101,11 @@ void DocFormater::format()
 
     // Elements may leave part of their placement to the end of the pass.
     LayoutPass pass;
+    placed.Clear();
+    placed.Reserve(elementCount);
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
+        placed.Add(e);
         e->place();
         int right = e->x + e->w - 1;
         int top = e->y;
@@ -133,43 +133,11 @@ void DocFormater::format()
     if (root->constraint != nullptr)
         root->constraint->FinishLine();
     pass.Finish();
-    // The index for drawing a part is made again when first needed.
-    placed.clear();
-    maxBottom.clear();
-    minTop.clear();
-    placedValid = false;
     formatted = true;
 
     if (root->constraint != nullptr && frame != nullptr)
         frame->SetFrame(root->constraint->right - root->constraint->left,
             root->constraint->y + root->constraint->lineHeight);
-}
-
-void DocFormater::IndexPlacedElements()
-{
-    // Elements in walk order with the running maximum of their bottom rows
-    // and the minimum of the top rows from each on.
-    placed.clear();
-    placed.reserve(elementCount);
-    DocWalker walker(root);
-    while (DocElem* e = walker.Next()) {
-        placed.push_back(e);
-        walker.Feed(e);
-    }
-    size_t n = placed.size();
-    maxBottom.resize(n);
-    minTop.resize(n);
-    int running = INT_MIN;
-    for (size_t i = 0; i < n; i++) {
-        running = std::max(running, placed[i]->y + std::max(placed[i]->h, 1) - 1);
-        maxBottom[i] = running;
-    }
-    running = INT_MAX;
-    for (size_t i = n; i-- > 0;) {
-        running = std::min(running, placed[i]->y);
-        minTop[i] = running;
-    }
-    placedValid = true;
 }
 
 void DocFormater::SetDrawArea(int, int y, int, int h)
@@ -186,15 +154,10 @@ void DocFormater::Draw(bool refresh)
     if (root == nullptr)
         return;
     if (hasDrawArea && formatted) {
-        if (!placedValid)
-            IndexPlacedElements();
-        // Rows grow in walk order except inside framing elements (cells),
-        // so the running maximum of bottoms finds the first element that
-        // may reach the area and the minimum of the following tops the last.
-        size_t n = placed.size();
-        size_t i = static_cast<size_t>(std::lower_bound(maxBottom.begin(), maxBottom.end(), areaTop) - maxBottom.begin());
-        for (; i < n && minTop[i] <= areaBottom; i++) {
-            DocElem* e = placed[i];
+        if (!placed.Ready())
+            placed.Finish();
+        for (size_t i = placed.Start(areaTop), n = placed.Size(); i < n && !placed.Below(i, areaBottom); i++) {
+            DocElem* e = placed.At(i);
             if (e->y + std::max(e->h, 1) - 1 >= areaTop && e->y <= areaBottom)
                 e->draw(frame, refresh);
         }
@@ -207,6 +170,29 @@ void DocFormater::Draw(bool refresh)
     }
 }
 
+bool DocFormater::SelectStep(DocElem* e, int x, int y, Action action, UrlQuery* query, DocElem*& candidate,
+    INPUT_DocElem*& clickedField, bool& hit)
+{
+    if (e->IsActive() && e->y <= y)
+        candidate = e;
+    else if (candidate != nullptr && e->IsClosingTag() && e->Parent() == candidate)
+        candidate = nullptr;
+    if (candidate != nullptr && e->x <= x && x < e->x + e->w && e->y <= y && y < e->y + e->h) {
+        if (candidate->Action(action, query)) {
+            hit = true;
+            return true;
+        }
+        auto* field = dynamic_cast<INPUT_DocElem*>(candidate);
+        if (action == ACTION_CLICK && field != nullptr && field->TakesKeys()) {
+            clickedField = field;
+            return true;
+        }
+    }
+    if (e == candidate && e->firstChild == nullptr)
+        candidate = nullptr;
+    return false;
+}
+
 bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
 {
     if (root == nullptr)
@@ -217,26 +203,25 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
     DocElem* candidate = nullptr;
     INPUT_DocElem* clickedField = nullptr;
     bool hit = false;
-    DocWalker walker(root);
-    while (DocElem* e = walker.Next()) {
-        walker.Feed(e);
-        if (e->IsActive() && e->y <= y)
-            candidate = e;
-        else if (candidate != nullptr && e->IsClosingTag() && e->Parent() == candidate)
-            candidate = nullptr;
-        if (candidate != nullptr && e->x <= x && x < e->x + e->w && e->y <= y && y < e->y + e->h) {
-            if (candidate->Action(action, query)) {
-                hit = true;
+    if (formatted && !walkHitTest) {
+        // Only what may reach row y: the elements before lie above it (the
+        // walk passes them without a hit, and the index knows the candidate
+        // it would hold), those after below it (no candidate, no hit).
+        if (!placed.Ready())
+            placed.Finish();
+        size_t i = placed.Start(y);
+        if (i < placed.Size())
+            candidate = placed.CandidateAt(i);
+        for (size_t n = placed.Size(); i < n && !placed.Below(i, y); i++)
+            if (SelectStep(placed.At(i), x, y, action, query, candidate, clickedField, hit))
                 break;
-            }
-            auto* field = dynamic_cast<INPUT_DocElem*>(candidate);
-            if (action == ACTION_CLICK && field != nullptr && field->TakesKeys()) {
-                clickedField = field;
+    } else {
+        DocWalker walker(root);
+        while (DocElem* e = walker.Next()) {
+            walker.Feed(e);
+            if (SelectStep(e, x, y, action, query, candidate, clickedField, hit))
                 break;
-            }
         }
-        if (e == candidate && e->firstChild == nullptr)
-            candidate = nullptr;
     }
     if (action == ACTION_CLICK)
         Focus(clickedField);

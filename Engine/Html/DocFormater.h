@@ -14,6 +14,7 @@
 #include "Engine/Browsing/PageKey.h"
 #include "Engine/Forward.h"
 #include "Engine/Html/DocEncoding.h"
+#include "Engine/Html/PlacedIndex.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/RunArena.h"
 
@@ -109,6 +110,9 @@ public:
     // CloseDocElem walks the element chain step by step instead of using
     // the index of open tags (same result; for tests that compare the two).
     bool walkSearch = false;
+    // Select walks every element instead of using the index of placed
+    // elements (same result; for tests that compare the two).
+    bool walkHitTest = false;
 
 private:
     // A growable byte buffer, kept NUL-terminated on demand.
@@ -157,16 +161,16 @@ private:
 
     INPUT_DocElem* focused = nullptr;   // not owned
 
-    void IndexPlacedElements();
-
-    // The elements of the last layout in walk order, made when a drawing
-    // pass with an area first needs them.
-    std::vector<DocElem*> placed;   // not owned
-    std::vector<int> maxBottom;     // largest bottom row of placed[0..i]
-    std::vector<int> minTop;        // smallest top row of placed[i..]
+    // The elements of the last layout in walk order, recorded by format();
+    // their rows are indexed when drawing a part or a hit test first needs
+    // them.
+    PlacedIndex placed;
     bool formatted = false;         // laid out since the last change of the list
-    bool placedValid = false;
     size_t elementCount = 0;
+    // The hit test's step for element e, with the walk's candidate: whether
+    // the walk ends there (hit: Action accepted; or a text field clicked).
+    bool SelectStep(DocElem* e, int x, int y, Action action, UrlQuery* query, DocElem*& candidate,
+        INPUT_DocElem*& clickedField, bool& hit);
     bool hasDrawArea = false;
     int areaTop = 0;
     int areaBottom = 0;

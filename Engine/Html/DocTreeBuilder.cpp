@@ -61,7 +61,6 @@ void DocFormater::AddDocElem(DocElem* e)
         TrackOpen(t);
     lastAdded = e;
     elementCount++;
-    placedValid = false;
     formatted = false;
 }
 
