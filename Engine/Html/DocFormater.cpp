@@ -103,6 +103,7 @@ void DocFormater::format()
     LayoutPass pass;
     placed.Clear();
     placed.Reserve(elementCount);
+    placedUnusable = false;
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
         placed.Add(e);
@@ -140,6 +141,15 @@ void DocFormater::format()
             root->constraint->y + root->constraint->lineHeight);
 }
 
+bool DocFormater::IndexReady()
+{
+    if (!formatted)
+        return false;
+    if (!placed.Ready() && !placedUnusable)
+        placedUnusable = !placed.Finish();
+    return placed.Ready();
+}
+
 void DocFormater::SetDrawArea(int, int y, int, int h)
 {
     hasDrawArea = true;
@@ -153,14 +163,12 @@ void DocFormater::Draw(bool refresh)
 {
     if (root == nullptr)
         return;
-    if (hasDrawArea && formatted) {
-        if (!placed.Ready())
-            placed.Finish();
-        for (size_t i = placed.Start(areaTop), n = placed.Size(); i < n && !placed.Below(i, areaBottom); i++) {
-            DocElem* e = placed.At(i);
+    if (hasDrawArea && IndexReady()) {
+        placed.Scan(areaTop, areaBottom, nullptr, [&](DocElem* e) {
             if (e->y + std::max(e->h, 1) - 1 >= areaTop && e->y <= areaBottom)
                 e->draw(frame, refresh);
-        }
+            return false;
+        });
         return;
     }
     DocWalker walker(root);
@@ -203,18 +211,13 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
     DocElem* candidate = nullptr;
     INPUT_DocElem* clickedField = nullptr;
     bool hit = false;
-    if (formatted && !walkHitTest) {
+    if (!walkHitTest && IndexReady()) {
         // Only what may reach row y: the elements before lie above it (the
         // walk passes them without a hit, and the index knows the candidate
         // it would hold), those after below it (no candidate, no hit).
-        if (!placed.Ready())
-            placed.Finish();
-        size_t i = placed.Start(y);
-        if (i < placed.Size())
-            candidate = placed.CandidateAt(i);
-        for (size_t n = placed.Size(); i < n && !placed.Below(i, y); i++)
-            if (SelectStep(placed.At(i), x, y, action, query, candidate, clickedField, hit))
-                break;
+        placed.Scan(y, y, &candidate, [&](DocElem* e) {
+            return SelectStep(e, x, y, action, query, candidate, clickedField, hit);
+        });
     } else {
         DocWalker walker(root);
         while (DocElem* e = walker.Next()) {

@@ -76,6 +76,9 @@ public:
     // has run after a change of the element list the whole page is drawn.
     void SetDrawArea(int x, int y, int w, int h);
     void ClearDrawArea();
+    // Whether drawing a part and hit tests go through the index of the
+    // elements placed by the last format() (made when first needed).
+    bool IndexReady();
 
     // Tree builder (also used by scripts and tests).
     void AddDocElem(DocElem* e);
@@ -165,6 +168,7 @@ private:
     // their rows are indexed when drawing a part or a hit test first needs
     // them.
     PlacedIndex placed;
+    bool placedUnusable = false;    // the links no longer follow the walk the index recorded
     bool formatted = false;         // laid out since the last change of the list
     size_t elementCount = 0;
     // The hit test's step for element e, with the walk's candidate: whether

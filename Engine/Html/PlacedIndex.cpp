@@ -7,17 +7,17 @@
 
 void PlacedIndex::Clear()
 {
-    order.clear();
+    starts.clear();
     blockBottom.clear();
     blockTop.clear();
     blockCandidate.clear();
+    count = 0;
     ready = false;
 }
 
-void PlacedIndex::Finish()
+bool PlacedIndex::Finish()
 {
-    size_t n = order.size();
-    size_t blocks = (n + kBlock - 1) / kBlock;
+    size_t blocks = starts.size();
     blockBottom.assign(blocks, INT_MIN);
     blockTop.assign(blocks, INT_MAX);
     blockCandidate.assign(blocks, nullptr);
@@ -26,27 +26,36 @@ void PlacedIndex::Finish()
     // active element becomes the candidate, which its closing tag drops, or
     // at once when it has no content.
     DocElem* candidate = nullptr;
-    for (size_t i = 0; i < n; i++) {
-        DocElem* e = order[i];
-        if (i % kBlock == 0)
-            blockCandidate[i / kBlock] = candidate;
+    DocElem* e = blocks > 0 ? starts[0].get() : nullptr;
+    for (size_t i = 0; i < count; i++) {
+        size_t b = i / kBlock;
+        if (i % kBlock == 0) {
+            if (e != starts[b])
+                return false;
+            blockCandidate[b] = candidate;
+        }
         bottom = std::max(bottom, e->y + std::max(e->h, 1) - 1);
-        blockBottom[i / kBlock] = bottom;
-        blockTop[i / kBlock] = std::min(blockTop[i / kBlock], e->y);
+        blockBottom[b] = bottom;
+        blockTop[b] = std::min(blockTop[b], e->y);
         if (e->IsActive())
             candidate = e;
         else if (candidate != nullptr && e->IsClosingTag() && e->Parent() == candidate)
             candidate = nullptr;
         if (e == candidate && e->firstChild == nullptr)
             candidate = nullptr;
+        e = DocWalker::After(e);
+        if (e == nullptr && i + 1 < count)
+            return false;
     }
+    if (e != nullptr)
+        return false;
     for (size_t b = blocks; b-- > 1;)
         blockTop[b - 1] = std::min(blockTop[b - 1], blockTop[b]);
     ready = true;
+    return true;
 }
 
-size_t PlacedIndex::Start(int top) const
+size_t PlacedIndex::FirstBlock(int top) const
 {
-    auto b = std::lower_bound(blockBottom.begin(), blockBottom.end(), top);
-    return static_cast<size_t>(b - blockBottom.begin()) * kBlock;
+    return static_cast<size_t>(std::lower_bound(blockBottom.begin(), blockBottom.end(), top) - blockBottom.begin());
 }

@@ -37,3 +37,18 @@ void DocWalker::Feed(DocElem* e)
 }
 
 void DocWalker::FeedHidden(DocElem* e) { e->pushHidden(this); }
+
+DocElem* DocWalker::After(const DocElem* e)
+{
+    if (e->firstChild != nullptr)
+        return e->firstChild;
+    // The content of an element ends with its closing tag, whose parent is
+    // the element: a chain without one is the document's own.
+    while (e->next == nullptr) {
+        DocElem* parent = e->IsClosingTag() ? e->Parent() : nullptr;
+        if (parent == nullptr)
+            return nullptr;
+        e = parent;
+    }
+    return e->next;
+}

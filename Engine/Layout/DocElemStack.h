@@ -35,4 +35,10 @@ public:
     // Continues the walk into e's children, then its following siblings.
     void Feed(DocElem* e);
     void FeedHidden(DocElem* e);
+
+    // The element a walk from the document's first element visits after e,
+    // found from the links alone: e's first child, else the next element,
+    // else, past the closing tag that ends an element's content, what
+    // follows that element; null at the end of the document.
+    static DocElem* After(const DocElem* e);
 };

@@ -1,6 +1,7 @@
 #include "Engine/Layout/StrDocElem.h"
 
 #include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/RunArena.h"
 #include "Engine/Layout/Style.h"
 
@@ -23,24 +24,14 @@ StrDocElem* StrDocElem::Touching() const
 {
     if (!touchesAfter)
         return nullptr;
-    // The elements made after a run follow it in document order: runs
-    // have no children, so the next one made is the next in the chain, the
-    // first child of a tag is made right after it, and after a closing tag
-    // that closed its element comes what follows that element.
-    const DocElem* e = this;
-    for (;;) {
-        DocElem* after = e->firstChild != nullptr ? e->firstChild.get() : e->next.get();
-        while (after == nullptr && e->IsClosingTag() && e->Parent() != nullptr) {
-            e = e->Parent();
-            after = e->next;
-        }
-        if (after == nullptr)
-            return nullptr;
-        if (auto* run = dynamic_cast<StrDocElem*>(after))
+    // The elements made after a run follow it in document order, and only
+    // tags of the text's look lie between touching runs.
+    for (DocElem* e = DocWalker::After(this); e != nullptr; e = DocWalker::After(e))
+        if (auto* run = dynamic_cast<StrDocElem*>(e))
             return run;
-        e = after;
-    }
+    return nullptr;
 }
+
 StrDocElem::~StrDocElem()
 {
     if (!inlineText)
