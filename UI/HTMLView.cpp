@@ -28,9 +28,6 @@
 
 namespace {
 
-// Strings measured once per font are remembered; past this many the table
-// starts again, so a page with endless distinct words cannot grow it freely.
-constexpr size_t kMaxCachedWidths = 200000;
 // Runs longer than this are measured and drawn piece by piece, and their
 // widths are not kept: shaping a run of megabytes at once costs tens of
 // bytes per character, and a table keyed by it would copy it.
@@ -212,18 +209,13 @@ void HTMLView::StringDim(const char* text, const Style* style, int* width, int* 
         *width = w;
         return;
     }
-    // The lookup key reuses one buffer: a run longer than the short-string
-    // capacity would otherwise allocate a key for every measurement.
-    lookupKey.assign(text, length);
-    auto it = f->widths.find(lookupKey);
-    if (it != f->widths.end()) {
-        *width = it->second;
-        return;
+    // Strings measured once per font are remembered.
+    uint64_t hash = 0;
+    int w = f->widths.Find(text, length, &hash);
+    if (w < 0) {
+        w = f->metrics.horizontalAdvance(QString::fromUtf8(text, int(length)));
+        f->widths.Add(text, length, hash, w);
     }
-    if (f->widths.size() >= kMaxCachedWidths)
-        f->widths.clear();
-    int w = f->metrics.horizontalAdvance(QString::fromUtf8(lookupKey.data(), int(lookupKey.size())));
-    f->widths.emplace(lookupKey, w);
     *width = w;
 }
 

@@ -16,6 +16,7 @@
 #include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Html/TagAttr.h"
 #include "Prefs/Model/Pref.h"
+#include "UI/TextWidths.h"
 
 #include <QBrush>
 #include <QColor>
@@ -134,7 +135,7 @@ private:
         QFontMetrics metrics;
         int height;
         int space;   // width of a blank
-        std::unordered_map<std::string, int> widths;
+        TextWidths widths;
         explicit FontEntry(const QFont& f);
     };
     FontEntry* WorkingFont(const Style* style);
@@ -176,6 +177,6 @@ private:
     int lastSize = -1;
     int lastFace = -1;
     FontEntry* lastFont = nullptr;
-    // Scratch key for the font and width tables, kept to reuse its buffer.
+    // Scratch key for the font table, kept to reuse its buffer.
     std::string lookupKey;
 };

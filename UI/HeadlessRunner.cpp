@@ -7,6 +7,7 @@
 #include "Prefs/Window/PrefWindow.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
+#include "UI/PngWriter.h"
 #include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
 #include "UI/Velnor.h"
@@ -22,7 +23,8 @@
 namespace {
 // Polling period, and how many idle polls in a row count as settled: the
 // worker takes a request off its queue just before it marks itself busy.
-constexpr int kPollMs = 5;
+// A short period: the run ends within a few milliseconds of settling.
+constexpr int kPollMs = 1;
 constexpr int kIdlePollsNeeded = 3;
 }
 
@@ -116,7 +118,7 @@ bool HeadlessRunner::WritePng(VNWindow* w, const char* path, double* millisecond
     view->render(&image);
     if (milliseconds)
         *milliseconds = double(t.nsecsElapsed()) / 1e6;
-    if (!image.save(QString::fromUtf8(path), "PNG")) {
+    if (!WritePagePng(image, path)) {
         DiagErr("velnor: cannot write %s\n", path);
         return false;
     }
@@ -185,7 +187,7 @@ void HeadlessRunner::Poll()
     }
     double draw = 0;
     bool ok = WritePng(window, options.output.c_str(), &draw);
-    if (!options.windowShot.empty() && !window->grab().save(QString::fromStdString(options.windowShot), "PNG")) {
+    if (!options.windowShot.empty() && !WritePagePng(window->grab().toImage(), options.windowShot.c_str())) {
         DiagErr("velnor: cannot write %s\n", options.windowShot.c_str());
         ok = false;
     }

@@ -1,7 +1,7 @@
 // Where the memory of a laid-out page goes: parses, attaches and formats a
-// generated page against the fake frame, builds the index of placed
-// elements as a drawing of part of the page does, and reports the bytes of
-// each kind of object per element and per word.
+// generated page against the fake frame, draws part of it (which makes the
+// index of placed elements) and reports the bytes of each kind of object,
+// per element and per word, and how the resident memory grew in each step.
 //
 //   memory_breakdown [text|soup|table|nested] [SIZE]   (default: text 10000000)
 
@@ -11,7 +11,7 @@
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DocElem.h"
-#include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/DocHeap.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Layout/TagDocElem.h"
@@ -25,21 +25,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <malloc.h>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace {
 
-size_t Round8(size_t n) { return (n + 7) & ~size_t(7); }
-
-// A heap block of n bytes as the C allocator hands it out.
-size_t HeapBlock(size_t n) { return n + 8 < 32 ? 32 : (n + 8 + 15) & ~size_t(15); }
-
 // Resident memory of the process, in bytes (Linux).
-long HeapInUse()
+long Resident()
 {
     FILE* f = std::fopen("/proc/self/statm", "r");
     long pages = 0, resident = 0;
@@ -50,6 +46,8 @@ long HeapInUse()
     }
     return resident * sysconf(_SC_PAGESIZE);
 }
+
+size_t Round8(size_t n) { return (n + 7) & ~size_t(7); }
 
 struct Tally {
     long count = 0;
@@ -90,52 +88,63 @@ int main(int argc, char** argv)
     resource.SetData(io);
     resource.size = int32_t(page.size());
 
-    malloc_trim(0);
-    long heapBefore = HeapInUse();
+    long before = Resident();
+    size_t objectsBefore = DocHeap::ObjectBytes();
     auto formatter = std::make_unique<DocFormater>();
     formatter->parse_html(&resource);
-    long heapParsed = HeapInUse();
+    long parsed = Resident();
     formatter->AttachToFrame(&frame);
-    long heapAttached = HeapInUse();
+    long attached = Resident();
     formatter->format();
-    long heapFormatted = HeapInUse();
+    long formatted = Resident();
     // A drawing of part of the page makes the index of placed elements.
     formatter->SetDrawArea(0, 0, 800, 600);
     formatter->Draw(false);
-    long heapIndexed = HeapInUse();
+    long indexed = Resident();
 
-    Tally runs, runText, tagElems, tags, attrs, attrValues, ownedStyles, ownedConstraints;
-    std::set<const Style*> styles;
-    std::set<const Constraint*> constraints;
+    Tally runs, sharedText, ownText, tagElems, tags, attrs, attrValues, styles, bands;
+    std::map<std::string, Tally> classes;
+    std::set<const char*> texts;
+    std::set<const Style*> seenStyles;
+    std::set<const Constraint*> seenBands;
     long words = 0;
     for (DocElem* e = formatter->lastAdded; e != nullptr; e = e->sourcePrev) {
         if (auto* r = dynamic_cast<StrDocElem*>(e)) {
             size_t n = std::strlen(r->text);
-            runs.Add(8 + sizeof(StrDocElem));
-            runText.Add(Round8(8 + sizeof(StrDocElem) + n + 1) - (8 + sizeof(StrDocElem)));
             words++;
+            runs.Add(sizeof(StrDocElem));
+            if (r->text == reinterpret_cast<char*>(r) + sizeof(StrDocElem))
+                ownText.Add(Round8(sizeof(StrDocElem) + n + 1) - sizeof(StrDocElem));
+            else if (texts.insert(r->text).second)
+                sharedText.Add(Round8(n + 1));
         } else if (auto* t = dynamic_cast<TagDocElem*>(e)) {
-            tagElems.Add(8 + sizeof(TagDocElem));
-            if (t->tag != nullptr)
-                tags.Add(8 + sizeof(Tag) + (t->tag->text ? HeapBlock(std::strlen(t->tag->text) + 1) : 0));
+            classes[typeid(*t).name()].Add(0);
+            if (t->tag != nullptr && !t->tag->shared)
+                tags.Add(sizeof(Tag) + (t->tag->text ? Round8(std::strlen(t->tag->text) + 1) + 16 : 0));
             for (TagAttr* a = t->attrs; a != nullptr; a = a->next) {
-                attrs.Add(8 + sizeof(TagAttr));
+                attrs.Add(Round8(sizeof(TagAttr)));
                 if (a->value.String() != nullptr && a->value.Count() == 1)
-                    attrValues.Add(HeapBlock(std::strlen(a->value.String()) + 1) + HeapBlock(4));
+                    attrValues.Add((std::strlen(a->value.String()) + 1 + 8 + 15) / 16 * 16 + 32);
             }
-            if (t->childStyle != nullptr && t->childStyle->tId == e->id && styles.insert(t->childStyle).second)
-                ownedStyles.Add(HeapBlock(sizeof(Style)));
+            if (t->childStyle != nullptr && t->childStyle->tId == e->id && seenStyles.insert(t->childStyle).second)
+                styles.Add(sizeof(Style));
         }
-        if (e->style != nullptr && e->style->tId == e->id && styles.insert(e->style).second)
-            ownedStyles.Add(HeapBlock(sizeof(Style)));
+        if (e->style != nullptr && e->style->tId == e->id && seenStyles.insert(e->style).second)
+            styles.Add(sizeof(Style));
         for (const Constraint* c : {e->constraint.get(), e->ChildConstraint()})
-            if (c != nullptr && c->owner == e && constraints.insert(c).second)
-                ownedConstraints.Add(HeapBlock(sizeof(Constraint)));
+            if (c != nullptr && c->owner == e && seenBands.insert(c).second)
+                bands.Add(sizeof(Constraint));
     }
-    long elements = runs.count + tagElems.count;
+    long elements = words;
+    for (auto& [name, tally] : classes)
+        elements += tally.count;
+    const RunArena& arena = formatter->Arena();
+    size_t arenaUsed = arena.Used();
+    size_t known = runs.bytes + ownText.bytes + sharedText.bytes + attrs.bytes + tags.bytes;
+    size_t objectsAfter = DocHeap::ObjectBytes();
 
     auto line = [&](const char* what, size_t bytes, long count) {
-        std::fprintf(out, "  %-34s %10ld %9.1f MB %8.1f B/element %8.1f B/word\n", what, count, double(bytes) / 1e6,
+        std::fprintf(out, "  %-40s %9ld %8.1f MB %7.1f B/element %7.1f B/word\n", what, count, double(bytes) / 1e6,
             elements ? double(bytes) / double(elements) : 0.0, words ? double(bytes) / double(words) : 0.0);
     };
     std::fprintf(out, "%s page of %zu bytes: %ld elements, %ld text runs\n", kind.c_str(), page.size(), elements,
@@ -144,19 +153,26 @@ int main(int argc, char** argv)
                       "Constraint %zu\n",
         sizeof(DocElem), sizeof(StrDocElem), sizeof(TagDocElem), sizeof(Tag), sizeof(TagAttr), sizeof(Style),
         sizeof(Constraint));
-    std::fprintf(out, "  %-34s %10s %12s %17s %15s\n", "", "objects", "bytes", "", "");
+    std::fprintf(out, "  %-40s %9s %11s\n", "", "objects", "bytes");
     line("text run objects", runs.bytes, runs.count);
-    line("text of the runs (with padding)", runText.bytes, runText.count);
-    line("tag element objects (at least)", tagElems.bytes, tagElems.count);
-    line("tags", tags.bytes, tags.count);
+    line("run texts kept once (shared)", sharedText.bytes, sharedText.count);
+    line("run texts of their own (long words)", ownText.bytes, ownText.count);
+    line("tag elements (the rest of the arena)", arenaUsed > known ? arenaUsed - known : 0, elements - words);
+    line("tags of their own (unknown names)", tags.bytes, tags.count);
     line("attributes", attrs.bytes, attrs.count);
-    line("attribute values (unshared)", attrValues.bytes, attrValues.count);
-    line("styles owned", ownedStyles.bytes, ownedStyles.count);
-    line("bands owned", ownedConstraints.bytes, ownedConstraints.count);
-    std::fprintf(out, "  heap growth: parse %.1f MB, attach %.1f MB, format %.1f MB, index %.1f MB\n",
-        double(heapParsed - heapBefore) / 1e6, double(heapAttached - heapParsed) / 1e6,
-        double(heapFormatted - heapAttached) / 1e6, double(heapIndexed - heapFormatted) / 1e6);
-    line("all heap growth to the index", size_t(heapIndexed - heapBefore), elements);
+    line("attribute values (C heap)", attrValues.bytes, attrValues.count);
+    line("styles", styles.bytes, styles.count);
+    line("bands", bands.bytes, bands.count);
+    line("arena slack (chunks not handed out)", arena.Reserved() - arenaUsed, long(arena.Chunks()));
+    line("objects made one by one (DocHeap)", objectsAfter - objectsBefore, 0);
+    std::fprintf(out, "  tag element classes:");
+    for (auto& [name, tally] : classes)
+        std::fprintf(out, " %s %ld", name.c_str(), tally.count);
+    std::fprintf(out, "\n  resident memory growth: parse %.1f MB, attach %.1f MB, format %.1f MB, first draw (index) "
+                      "%.1f MB; in all %.1f MB, %.1f B/element\n",
+        double(parsed - before) / 1e6, double(attached - parsed) / 1e6, double(formatted - attached) / 1e6,
+        double(indexed - formatted) / 1e6, double(indexed - before) / 1e6,
+        double(indexed - before) / double(elements ? elements : 1));
     std::fflush(out);
     formatter.reset();
     return 0;

@@ -62,6 +62,9 @@ void DocFormater::DeleteElements()
 void DocFormater::AttachToFrame(HTMLFrame* f)
 {
     DiagBatch diagnostics;
+    // The styles the elements make for their content come from the
+    // document's arena too.
+    DocMemory::Scope memory(&runs);
     frame = f;
     if (!relationsDone) {
         StrDocElem::NewMeasuringPass();

@@ -15,6 +15,7 @@
 #include "Engine/Forward.h"
 #include "Engine/Html/DocEncoding.h"
 #include "Engine/Html/PlacedIndex.h"
+#include "Engine/Html/WordTable.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/RunArena.h"
 
@@ -76,6 +77,8 @@ public:
     // has run after a change of the element list the whole page is drawn.
     void SetDrawArea(int x, int y, int w, int h);
     void ClearDrawArea();
+    // The memory of the document's objects (for measurements).
+    const RunArena& Arena() const { return runs; }
     // Whether drawing a part and hit tests go through the index of the
     // elements placed by the last format() (made when first needed).
     bool IndexReady();
@@ -189,6 +192,7 @@ private:
     bool preStart = false;   // right after a PRE tag
     RunArena runs;   // the memory of the elements, tags and attributes read
     AttrValueCache attrValues;   // during parse_html
+    WordTable words;             // during parse_html
     Buffer text;    // pending text run
     Buffer token;   // tag tokens, quoted values, script bodies
     // The closing search without walking the chain. The search visits the

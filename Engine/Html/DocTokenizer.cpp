@@ -128,7 +128,9 @@ void DocFormater::AddText()
 {
     if (TraceOn(kTraceStack))
         DiagOut("<STR(%ld) '%s'>", static_cast<long>(text.len), text.Str());
-    StrDocElem* run = StrDocElem::Make(text.data.data(), text.len, &runs);
+    const char* shared = words.Text(text.data.data(), text.len, runs);
+    StrDocElem* run = shared != nullptr ? StrDocElem::WithText(shared, &runs)
+                                        : StrDocElem::Make(text.data.data(), text.len, &runs);
     if ((mode & kModePre) != 0)
         preColumn += TextColumns();
     textCounted = textColumns = 0;
@@ -223,6 +225,7 @@ void DocFormater::parse_html(Resource* r)
         tagStack->pop();
     tagStack.reset();
     attrValues.Clear();
+    words.Clear();
     mode = 0;
     lastRun = nullptr;
     openLists.clear();

@@ -12,7 +12,27 @@
 
 std::atomic<int> DocElem::idGen{1};
 
-DocElem::DocElem() : id(idGen.fetch_add(1, std::memory_order_relaxed)) {}
+namespace {
+
+// Ids are taken from the shared counter a block at a time and handed out
+// in order on each thread: a page makes an element per word, and one
+// window's elements are numbered as one at a time would number them.
+constexpr int kIdBlock = 1024;
+
+int NextId()
+{
+    thread_local int next = 0;
+    thread_local int end = 0;
+    if (next == end) {
+        next = DocElem::idGen.fetch_add(kIdBlock, std::memory_order_relaxed);
+        end = next + kIdBlock;
+    }
+    return next++;
+}
+
+}   // namespace
+
+DocElem::DocElem() : id(NextId()) {}
 
 DocElem::~DocElem()
 {

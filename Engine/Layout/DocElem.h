@@ -73,7 +73,8 @@ public:
     Constraint* ChildConstraint() const { return (links & kOwnBand) != 0 ? OwnBand() : constraint.get(); }
 
     // Shared by every window: ids stay unique across documents built at
-    // the same time, since style ownership is decided by id.
+    // the same time, since style ownership is decided by id. Threads take
+    // ids from it in blocks.
     static std::atomic<int> idGen;
 
     // A page holds an element per word: the links are DocRefs (32 bits),

@@ -30,7 +30,7 @@ char* RunArena::NewChunk(size_t size)
     }
 #ifdef MADV_HUGEPAGE
     if (size >= kLargestChunk)
-        madvise(p, size, MADV_HUGEPAGE);   // advice only: failure changes nothing
+        madvise(p, size, MADV_HUGEPAGE);   // advice only: failure changes nothing   // advice only: failure changes nothing
 #endif
     chunks.push_back({static_cast<char*>(p), size});
     reserved += size;

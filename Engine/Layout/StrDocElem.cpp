@@ -47,6 +47,11 @@ StrDocElem* StrDocElem::Make(const char* s, size_t n, RunArena* arena)
     return new (memory) StrDocElem(inlined, true);
 }
 
+StrDocElem* StrDocElem::WithText(const char* shared, RunArena* arena)
+{
+    return new (DocMemory::Allocate(sizeof(StrDocElem), arena)) StrDocElem(const_cast<char*>(shared), true);
+}
+
 namespace {
 
 // What measuring runs in document order remembers from one run to the

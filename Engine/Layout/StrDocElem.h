@@ -30,6 +30,9 @@ public:
     // With an arena the run lives in it and must be destroyed before the
     // arena is reset (delete is fine: it frees nothing then).
     static StrDocElem* Make(const char* s, size_t n, RunArena* arena = nullptr);
+    // A run whose text is shared (runs of the same word, WordTable): it
+    // must outlive the run, and is neither changed nor freed by it.
+    static StrDocElem* WithText(const char* shared, RunArena* arena);
     // Runs made by Make are larger than the class: the unsized form of
     // delete (DocElem's) releases them.
 
@@ -63,7 +66,7 @@ public:
     bool touchesAfter : 1;    // this run touches the next one (Touching)
 
 private:
-    bool inlineText : 1;      // text lies in the run's own block
+    bool inlineText : 1;      // text lies in the run's own block, or is shared: not freed
 
 public:
     int16_t gap = 0;          // the part of w after the text
