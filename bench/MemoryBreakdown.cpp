@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -174,6 +175,9 @@ int main(int argc, char** argv)
         double(indexed - formatted) / 1e6, double(indexed - before) / 1e6,
         double(indexed - before) / double(elements ? elements : 1));
     std::fflush(out);
+    auto t0 = std::chrono::steady_clock::now();
     formatter.reset();
+    auto t1 = std::chrono::steady_clock::now();
+    std::fprintf(out, "  destroying the document: %.1f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
     return 0;
 }

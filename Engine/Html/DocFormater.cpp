@@ -39,9 +39,11 @@ void DocFormater::DeleteElements()
 {
     // Along sourcePrev from the last element created: a loop, whatever the
     // depth of the tree, and content goes before the element containing it.
+    // Most runs free nothing: the arena takes them with the rest.
     for (DocElem* e = lastAdded; e != nullptr;) {
         DocElem* prev = e->sourcePrev;
-        delete e;
+        if (!e->IsTextRun() || !static_cast<StrDocElem*>(e)->FreesNothing())
+            delete e;
         e = prev;
     }
     // The runs are gone: their memory with them.

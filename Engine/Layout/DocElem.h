@@ -58,6 +58,8 @@ public:
 
     // True for tag elements written as closing tags.
     virtual bool IsClosingTag() const { return false; }
+    // True for text runs (StrDocElem), without a virtual call.
+    bool IsTextRun() const { return (links & kTextRun) != 0; }
     // This element as a tag element, or null.
     virtual TagDocElem* AsTagDocElem() { return nullptr; }
 
@@ -98,6 +100,7 @@ protected:
         kAttached = 1,   // appended behind an element (AttachedTo is not null)
         kInclosed = 2,   // the first child of an element
         kOwnBand = 4,    // places its children in a band of its own (OwnBand)
+        kTextRun = 8,    // a StrDocElem
     };
     uint8_t links = 0;
 

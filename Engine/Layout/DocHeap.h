@@ -36,7 +36,8 @@ inline char* base = nullptr;
 // 2 MB and more are aligned to 2 MB (huge pages). Null when the range is
 // exhausted.
 void* AllocateChunk(size_t size);
-// Gives back a chunk from AllocateChunk of that size.
+// Gives back a chunk from AllocateChunk of that size, or several that lie
+// one after the other, as one.
 void FreeChunk(void* chunk, size_t size);
 
 // size bytes for an object made outside an arena, aligned to 16 bytes.

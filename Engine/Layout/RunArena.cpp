@@ -3,14 +3,24 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Layout/DocHeap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
 
 void RunArena::Reset()
 {
-    for (const Chunk& c : chunks)
-        DocHeap::FreeChunk(c.start, c.size);
+    // Chunks taken one after the other mostly lie one after the other: they
+    // go back in as few ranges as they make (each range costs the system a
+    // pass over its page tables).
+    std::sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.start < b.start; });
+    for (size_t i = 0; i < chunks.size();) {
+        char* start = chunks[i].start;
+        size_t size = chunks[i].size;
+        for (i++; i < chunks.size() && chunks[i].start == start + size; i++)
+            size += chunks[i].size;
+        DocHeap::FreeChunk(start, size);
+    }
     chunks.clear();
     chunkSize = kFirstChunk;
     next = nullptr;
@@ -29,8 +39,13 @@ char* RunArena::NewChunk(size_t size)
         std::abort();
     }
 #ifdef MADV_HUGEPAGE
-    if (size >= kLargestChunk)
-        madvise(p, size, MADV_HUGEPAGE);   // advice only: failure changes nothing   // advice only: failure changes nothing
+    // The pages of a chunk are about to be written: the system provides
+    // them at once rather than one fault each. (Huge pages are not asked
+    // for: on a machine short of free contiguous memory they cost more
+    // than they spare.)
+#ifdef MADV_POPULATE_WRITE
+    madvise(p, size, MADV_POPULATE_WRITE);   // advice only: failure changes nothing
+#endif   // advice only: failure changes nothing
 #endif
     chunks.push_back({static_cast<char*>(p), size});
     reserved += size;

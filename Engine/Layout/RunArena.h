@@ -8,8 +8,8 @@
 // resets or destroys the arena. One thread.
 //
 // Chunks grow from 64 KB to 2 MB as a document grows, so a small page takes
-// little; the large chunks of a big page are offered to the system as huge
-// pages, which spares most page faults of its text.
+// little; each chunk's pages are provided by the system at once, which
+// spares the page faults of filling it.
 
 #include <cstddef>
 #include <vector>

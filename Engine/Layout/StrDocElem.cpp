@@ -1,6 +1,8 @@
 #include "Engine/Layout/StrDocElem.h"
 
 #include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/DocHeap.h"
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/RunArena.h"
 #include "Engine/Layout/Style.h"
@@ -16,6 +18,13 @@ StrDocElem::StrDocElem(char* t) : StrDocElem(t, false) {}
 StrDocElem::StrDocElem(char* t, bool inlined)
     : spaceAfter(false), spaceOutside(false), touchesBefore(false), touchesAfter(false), inlineText(inlined), text(t)
 {
+    links |= kTextRun;
+}
+
+bool StrDocElem::FreesNothing() const
+{
+    return inlineText && DocHeap::InArena(this) && (constraint == nullptr || constraint->owner != this)
+        && (style == nullptr || style->tId != id);
 }
 
 static_assert(sizeof(StrDocElem) <= 64, "a run takes 64 bytes before its text");
@@ -58,15 +67,42 @@ namespace {
 // next: the width of a blank in the style measured last (runs in a row
 // mostly share their style), the run that began the group of touching runs
 // being measured, and a run whose gap waits for the next run's font, with
-// the group it ends.
+// the group it ends. And what recent runs measured: runs of a word share
+// its text (WordTable), and within a pass one style stands for one font,
+// so the same text and style measure the same.
 struct Measuring {
+    static constexpr size_t kRecent = 2048;
+    struct Measured {
+        const HTMLFrame* frame;
+        const Style* style;
+        const char* text;
+        int w;
+        int h;
+    };
+
     const Style* blankStyle = nullptr;
     int blankWidth = 0;
     StrDocElem* groupStart = nullptr;
     StrDocElem* waiting = nullptr;
     StrDocElem* waitingGroup = nullptr;
+    Measured recent[kRecent] = {};
 };
 thread_local Measuring measuring;
+
+// The frame's StringDim of text in style, or what it gave this pass for the
+// same text and style.
+inline void Measure(Measuring& m, HTMLFrame* frame, const char* text, const Style* style, int* w, int* h)
+{
+    uintptr_t key = reinterpret_cast<uintptr_t>(text) * 31 + reinterpret_cast<uintptr_t>(style);
+    Measuring::Measured& slot = m.recent[((key >> 3) ^ (key >> 15)) % Measuring::kRecent];
+    if (slot.text == text && slot.style == style && slot.frame == frame) {
+        *w = slot.w;
+        *h = slot.h;
+        return;
+    }
+    frame->StringDim(text, style, w, h);
+    slot = {frame, style, text, *w, *h};
+}
 
 // The gap a blank makes in style.
 inline int BlankGap(Measuring& m, HTMLFrame* frame, const Style* style)
@@ -88,7 +124,7 @@ void StrDocElem::geometry(HTMLFrame* frame)
     if (frame == nullptr)
         return;
     Measuring& m = measuring;
-    frame->StringDim(text ? text : "", style, &w, &h);
+    Measure(m, frame, text ? text : "", style, &w, &h);
     gap = spaceAfter ? int16_t(BlankGap(m, frame, style)) : 0;
     w += gap;
     minWidth = w;

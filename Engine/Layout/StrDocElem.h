@@ -18,7 +18,7 @@
 
 class RunArena;
 
-class StrDocElem : public DocElem {
+class StrDocElem final : public DocElem {
 public:
     // Takes text over (malloc).
     explicit StrDocElem(char* text);
@@ -35,6 +35,11 @@ public:
     static StrDocElem* WithText(const char* shared, RunArena* arena);
     // Runs made by Make are larger than the class: the unsized form of
     // delete (DocElem's) releases them.
+
+    // Whether destroying the run would free nothing: it lies in an arena,
+    // its text is not its own to free, and it owns no band and no style.
+    // A document going away leaves such runs to its arena.
+    bool FreesNothing() const;
 
     // This run touches prev, the run made before it.
     void TouchAfter(StrDocElem* prev)
