@@ -83,7 +83,8 @@ bool PageKeyOf(const QKeyEvent* event, PageKey* key, QByteArray* text)
 
 }   // namespace
 
-HTMLView::FontEntry::FontEntry(const QFont& f) : font(f), metrics(f)
+HTMLView::FontEntry::FontEntry(const QFont& f, const char* fam, int sz, int fc)
+    : font(f), metrics(f), family(fam), size(sz), face(fc)
 {
     height = metrics.ascent() + metrics.descent() + metrics.leading();
     space = metrics.horizontalAdvance(QLatin1Char(' '));
@@ -130,6 +131,8 @@ void HTMLView::SetSourceEncoding(uint32_t e)
     sourceEncoding = e;
     displayEncoding = DisplayEncodingFor(e);
     lastFont = nullptr;
+    for (FontEntry*& f : recentFonts)
+        f = nullptr;
 }
 
 HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
@@ -157,6 +160,16 @@ HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
     }
     if (lastFont && size == lastSize && face == lastFace && lastFamily == family)
         return lastFont;
+    // Text switches between a few fonts (a bold word in a paragraph): the
+    // fonts used lately are found without building a key.
+    FontEntry*& recent = recentFonts[unsigned(size * 8 + face) % kRecentFonts];
+    if (recent && recent->size == size && recent->face == face && recent->family == family) {
+        lastFamily = family;
+        lastSize = size;
+        lastFace = face;
+        lastFont = recent;
+        return lastFont;
+    }
 
     lookupKey.assign(family);
     lookupKey += '\x01';
@@ -173,12 +186,13 @@ HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
         // Sizes are in pixels, as the layout was made against a 72 dpi screen.
         font.setPixelSize(size);
         ApplyFace(&font, face);
-        it = fonts.emplace(lookupKey, std::make_unique<FontEntry>(font)).first;
+        it = fonts.emplace(lookupKey, std::make_unique<FontEntry>(font, family, size, face)).first;
     }
     lastFamily = family;
     lastSize = size;
     lastFace = face;
     lastFont = it->second.get();
+    recent = lastFont;
     return lastFont;
 }
 

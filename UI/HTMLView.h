@@ -136,7 +136,11 @@ private:
         int height;
         int space;   // width of a blank
         TextWidths widths;
-        explicit FontEntry(const QFont& f);
+        // What the font was chosen for.
+        std::string family;
+        int size;
+        int face;
+        FontEntry(const QFont& f, const char* family, int size, int face);
     };
     FontEntry* WorkingFont(const Style* style);
     // Scrolls the field with the keyboard focus into view.
@@ -177,6 +181,8 @@ private:
     int lastSize = -1;
     int lastFace = -1;
     FontEntry* lastFont = nullptr;
+    static constexpr int kRecentFonts = 16;
+    FontEntry* recentFonts[kRecentFonts] = {};   // by size and face
     // Scratch key for the font table, kept to reuse its buffer.
     std::string lookupKey;
 };

@@ -19,6 +19,7 @@
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/RunArena.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,7 +42,14 @@ public:
     static constexpr int kBufferSize = 10000;
 
     DocFormater();
+    // Destroys every element, last made first, then the script context.
+    // Once the process is ending (ProcessEnding) the elements, whose
+    // destruction would only give memory back, are left to the system,
+    // unless the unread-attribute trace (bit 0x40000) is on.
     ~DocFormater() override;
+    // The application has left its loop: documents that go away from now on
+    // need not free their memory one element at a time.
+    static void ProcessEnding() { processEnding.store(true, std::memory_order_relaxed); }
     DocFormater(const DocFormater&) = delete;
     DocFormater& operator=(const DocFormater&) = delete;
 
@@ -121,6 +129,8 @@ public:
     bool walkHitTest = false;
 
 private:
+    static std::atomic<bool> processEnding;
+
     // A growable byte buffer, kept NUL-terminated on demand.
     struct Buffer {
         std::vector<char> data;

@@ -29,6 +29,12 @@ void RunArena::Reset()
     reserved = 0;
 }
 
+void RunArena::Abandon()
+{
+    chunks.clear();
+    Reset();
+}
+
 char* RunArena::NewChunk(size_t size)
 {
     size = (size + DocHeap::kGranule - 1) / DocHeap::kGranule * DocHeap::kGranule;

@@ -39,6 +39,9 @@ public:
     }
     // Frees every chunk: whatever was allocated is gone.
     void Reset();
+    // Forgets every chunk without giving it back: for a process about to
+    // end, whose memory the system takes back whole.
+    void Abandon();
     size_t Chunks() const { return chunks.size(); }
     // Bytes handed out, and bytes of the chunks holding them.
     size_t Used() const { return used; }
