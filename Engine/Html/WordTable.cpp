@@ -18,6 +18,6 @@ const char* WordTable::Text(const char* s, size_t n, RunArena& arena)
     auto* copy = static_cast<char*>(arena.Allocate(n + 1));
     std::memcpy(copy, s, n);
     copy[n] = '\0';
-    slot = {copy, head, static_cast<uint32_t>(n)};
+    slot = {head, copy, static_cast<uint32_t>(n)};
     return copy;
 }

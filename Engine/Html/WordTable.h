@@ -6,6 +6,8 @@
 // kept in its slot, or takes the slot with a copy of its own. Only during
 // parse_html; the copies live in the document's arena. One thread.
 
+#include "Engine/Layout/DocRef.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,9 +27,10 @@ public:
     void Clear() { slots.reset(); }
 
 private:
+    // 16 bytes: the table stays in the cache.
     struct Slot {
-        const char* text;
-        uint64_t head;   // WordHashing::Load of the first bytes: short words compare without their text
+        uint64_t head;       // WordHashing::Load of the first bytes: short words compare without their text
+        DocRef<char> text;   // the copy in the arena
         uint32_t length;
     };
     std::unique_ptr<Slot[]> slots;

@@ -113,8 +113,10 @@ size_t TakeGranules(State& s, size_t count, size_t align)
         s.freeRuns.emplace(s.top, first - s.top);
     s.top = first + count;
     if (s.top > s.committed) {
-        // Made accessible a few megabytes at a time.
-        size_t upto = std::min(s.total, (s.top + kHugeGranules - 1) / kHugeGranules * kHugeGranules);
+        // Made accessible 16 MB at a time (the pages are still the
+        // system's until written).
+        constexpr size_t kStep = 16 * kHugeGranules;
+        size_t upto = std::min(s.total, (s.top + kStep - 1) / kStep * kStep);
         if (mprotect(At(s.committed), (upto - s.committed) * kGranule, PROT_READ | PROT_WRITE) != 0) {
             DiagErr("DocHeap: cannot commit memory for document objects\n");
             std::abort();

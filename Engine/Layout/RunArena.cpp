@@ -4,9 +4,11 @@
 #include "Engine/Layout/DocHeap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
+#include <time.h>
 
 void RunArena::Reset()
 {
@@ -29,6 +31,47 @@ void RunArena::Reset()
     reserved = 0;
 }
 
+namespace {
+
+// Whether chunks are offered as huge pages: while the system provides them
+// quickly. Where free contiguous memory is short or must be made ready
+// first (a virtual machine that gave it back to its host), a huge page
+// costs milliseconds instead of tens of microseconds: from the first such
+// one on, this process asks for ordinary pages. Any thread may read and
+// clear it.
+std::atomic<bool> hugePagesQuick{true};
+// A huge page provided in more than this is slow (clearing 2 MB takes a
+// tenth of it).
+constexpr int64_t kSlowHugePageNs = 1000000;
+
+int64_t Now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+}   // namespace
+
+void RunArena::Provide(void* p, size_t size)
+{
+    // The pages of a chunk are about to be written: the system provides
+    // them at once rather than one fault each. Advice only: failure
+    // changes nothing.
+#if defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+    bool huge = size >= kLargestChunk && hugePagesQuick.load(std::memory_order_relaxed);
+    if (huge)
+        madvise(p, size, MADV_HUGEPAGE);
+    int64_t start = huge ? Now() : 0;
+    madvise(p, size, MADV_POPULATE_WRITE);
+    if (huge && Now() - start > kSlowHugePageNs * int64_t(size / kLargestChunk))
+        hugePagesQuick.store(false, std::memory_order_relaxed);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
 void RunArena::Abandon()
 {
     chunks.clear();
@@ -44,15 +87,7 @@ char* RunArena::NewChunk(size_t size)
         DiagErr("RunArena: out of memory (%zu bytes)\n", size);
         std::abort();
     }
-#ifdef MADV_HUGEPAGE
-    // The pages of a chunk are about to be written: the system provides
-    // them at once rather than one fault each. (Huge pages are not asked
-    // for: on a machine short of free contiguous memory they cost more
-    // than they spare.)
-#ifdef MADV_POPULATE_WRITE
-    madvise(p, size, MADV_POPULATE_WRITE);   // advice only: failure changes nothing
-#endif   // advice only: failure changes nothing
-#endif
+    Provide(p, size);
     chunks.push_back({static_cast<char*>(p), size});
     reserved += size;
     return static_cast<char*>(p);

@@ -9,7 +9,8 @@
 //
 // Chunks grow from 64 KB to 2 MB as a document grows, so a small page takes
 // little; each chunk's pages are provided by the system at once, which
-// spares the page faults of filling it.
+// spares the page faults of filling it, and the large chunks as huge pages
+// while the system has them at hand.
 
 #include <cstddef>
 #include <vector>
@@ -54,6 +55,7 @@ private:
     };
     void* Grow(size_t n);
     char* NewChunk(size_t size);
+    static void Provide(void* chunk, size_t size);
 
     std::vector<Chunk> chunks;
     size_t chunkSize = kFirstChunk;

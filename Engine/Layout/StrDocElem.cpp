@@ -72,10 +72,10 @@ namespace {
 // so the same text and style measure the same.
 struct Measuring {
     static constexpr size_t kRecent = 2048;
+    // 16 bytes: the table stays in the cache.
     struct Measured {
-        const HTMLFrame* frame;
-        const Style* style;
-        const char* text;
+        DocRef<Style> style;
+        DocRef<char> text;
         int w;
         int h;
     };
@@ -90,18 +90,22 @@ struct Measuring {
 thread_local Measuring measuring;
 
 // The frame's StringDim of text in style, or what it gave this pass for the
-// same text and style.
-inline void Measure(Measuring& m, HTMLFrame* frame, const char* text, const Style* style, int* w, int* h)
+// same text and style (the frame is the same all the pass).
+inline void Measure(Measuring& m, HTMLFrame* frame, char* text, Style* style, int* w, int* h)
 {
+    if (style == nullptr || !DocHeap::Contains(text)) {
+        frame->StringDim(text, style, w, h);
+        return;
+    }
     uintptr_t key = reinterpret_cast<uintptr_t>(text) * 31 + reinterpret_cast<uintptr_t>(style);
     Measuring::Measured& slot = m.recent[((key >> 3) ^ (key >> 15)) % Measuring::kRecent];
-    if (slot.text == text && slot.style == style && slot.frame == frame) {
+    if (slot.text == text && slot.style == style) {
         *w = slot.w;
         *h = slot.h;
         return;
     }
     frame->StringDim(text, style, w, h);
-    slot = {frame, style, text, *w, *h};
+    slot = {style, text, *w, *h};
 }
 
 // The gap a blank makes in style.
@@ -124,7 +128,8 @@ void StrDocElem::geometry(HTMLFrame* frame)
     if (frame == nullptr)
         return;
     Measuring& m = measuring;
-    Measure(m, frame, text ? text : "", style, &w, &h);
+    static char empty[] = "";
+    Measure(m, frame, text ? text : empty, style, &w, &h);
     gap = spaceAfter ? int16_t(BlankGap(m, frame, style)) : 0;
     w += gap;
     minWidth = w;
