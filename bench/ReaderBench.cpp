@@ -3,16 +3,19 @@
 // counter is readable) the instructions of each page.
 //
 //   reader_bench [benchmark flags] [--diagnostics] [--iterations=N] [--pairs=N]
+//                [--growth-pairs=N]
 //
 // The engine's diagnostic lines go to /dev/null unless --diagnostics is
 // given; the report is written to the original standard output.
 // --iterations sets the runs of every page (default 15, 7 for 10 MB);
 // --pairs the alternating text/soup runs of the comparison (default 15, 0
-// for none). After the benchmarks a summary checks the targets on the
-// medians of the runs: the 10 MB text page under 0.6 s and 400 MB, 10 MB
-// costing at most 11 times 1 MB, and the 1 MB tag soup no slower than the
-// 1 MB text page, judged on the median ratio of the alternating pairs so
-// that a busy spell of a shared machine weighs on both pages alike.
+// for none), --growth-pairs the alternating 1 MB/10 MB text runs (default
+// 7). After the benchmarks a summary checks the targets on the medians of
+// the runs: the 10 MB text page under 0.6 s and 400 MB, 10 MB costing at
+// most 11 times 1 MB (also on the median ratio of the alternating pairs),
+// and the 1 MB tag soup no slower than the 1 MB text page, judged on the
+// median ratio of the alternating pairs so that a busy spell of a shared
+// machine weighs on both pages alike.
 
 #include "bench/PageGenerator.h"
 #include "Engine/Html/DocFormater.h"
@@ -289,6 +292,34 @@ void PairedRuns(int pairs)
     }
 }
 
+// The 10 MB text page against the 1 MB one in alternating runs: how the
+// cost grows with the page, judged as the pairs above.
+std::vector<double> growthRatios;
+
+void GrowthPairs(int pairs)
+{
+    const PageSpec* small = nullptr;
+    const PageSpec* large = nullptr;
+    for (const PageSpec& spec : kPages) {
+        if (std::strcmp(spec.name, "text_1MB") == 0)
+            small = &spec;
+        if (std::strcmp(spec.name, "text_10MB") == 0)
+            large = &spec;
+    }
+    Result scratchSmall, scratchLarge;
+    for (int i = 0; i < pairs; i++) {
+        Run a, b;
+        if (i % 2 == 0) {
+            a = RunOnce(*small, scratchSmall);
+            b = RunOnce(*large, scratchLarge);
+        } else {
+            b = RunOnce(*large, scratchLarge);
+            a = RunOnce(*small, scratchSmall);
+        }
+        growthRatios.push_back(b.seconds / a.seconds);
+    }
+}
+
 double Median(std::vector<double> v)
 {
     if (v.empty())
@@ -337,6 +368,13 @@ bool Summary(std::ostream& stream)
     print("       10 MB / 1 MB time ratio %.2f (medians), %.2f (best runs)\n", t10.medianSeconds / t1.medianSeconds,
         t10.minSeconds / t1.minSeconds);
     check(t10.medianSeconds <= 11 * t1.medianSeconds, "10 MB costs at most 11 times 1 MB (medians)");
+    if (!growthRatios.empty()) {
+        double paired = Median(growthRatios);
+        print("       10 MB / 1 MB in %zu alternating pairs: median ratio %.2f (range %.2f-%.2f)\n",
+            growthRatios.size(), paired, *std::min_element(growthRatios.begin(), growthRatios.end()),
+            *std::max_element(growthRatios.begin(), growthRatios.end()));
+        check(paired <= 11, "10 MB costs at most 11 times 1 MB (median of the paired ratios)");
+    }
     print("       soup / text (1 MB) time ratio %.2f (medians), %.2f (best runs)\n", s1.medianSeconds / t1.medianSeconds,
         s1.minSeconds / t1.minSeconds);
     if (s1.medianInstructions > 0 && t1.medianInstructions > 0)
@@ -363,6 +401,7 @@ int main(int argc, char** argv)
     bool diagnostics = false;
     int iterations = 0;
     int pairs = 15;
+    int growthPairs = 7;
     int kept = 1;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--diagnostics") == 0)
@@ -371,6 +410,8 @@ int main(int argc, char** argv)
             iterations = std::atoi(argv[i] + 13);
         else if (std::strncmp(argv[i], "--pairs=", 8) == 0)
             pairs = std::atoi(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--growth-pairs=", 15) == 0)
+            growthPairs = std::atoi(argv[i] + 15);
         else
             argv[kept++] = argv[i];
     }
@@ -402,6 +443,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (pairs > 0 && results.count("text_1MB") && results.count("soup_1MB"))
         PairedRuns(pairs);
+    if (growthPairs > 0 && results.count("text_1MB") && results.count("text_10MB"))
+        GrowthPairs(growthPairs);
     bool ok = Summary(reportStream);
     reportStream.flush();
     benchmark::Shutdown();

@@ -33,13 +33,14 @@ void RunArena::Reset()
 
 namespace {
 
-// Whether chunks are offered as huge pages: while the system provides them
+// Large chunks are offered as huge pages while the system provides them
 // quickly. Where free contiguous memory is short or must be made ready
 // first (a virtual machine that gave it back to its host), a huge page
-// costs milliseconds instead of tens of microseconds: from the first such
-// one on, this process asks for ordinary pages. Any thread may read and
-// clear it.
-std::atomic<bool> hugePagesQuick{true};
+// costs milliseconds instead of tens of microseconds: after such a one the
+// next kPlainAfterSlow large chunks come in ordinary pages, then huge pages
+// are tried again. Shared by the threads (a count, no order needed).
+std::atomic<int> plainChunksLeft{0};
+constexpr int kPlainAfterSlow = 32;
 // A huge page provided in more than this is slow (clearing 2 MB takes a
 // tenth of it).
 constexpr int64_t kSlowHugePageNs = 1000000;
@@ -59,13 +60,17 @@ void RunArena::Provide(void* p, size_t size)
     // them at once rather than one fault each. Advice only: failure
     // changes nothing.
 #if defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
-    bool huge = size >= kLargestChunk && hugePagesQuick.load(std::memory_order_relaxed);
+    bool huge = size >= kLargestChunk;
+    if (huge && plainChunksLeft.load(std::memory_order_relaxed) > 0) {
+        plainChunksLeft.fetch_sub(1, std::memory_order_relaxed);
+        huge = false;
+    }
     if (huge)
         madvise(p, size, MADV_HUGEPAGE);
     int64_t start = huge ? Now() : 0;
     madvise(p, size, MADV_POPULATE_WRITE);
     if (huge && Now() - start > kSlowHugePageNs * int64_t(size / kLargestChunk))
-        hugePagesQuick.store(false, std::memory_order_relaxed);
+        plainChunksLeft.store(kPlainAfterSlow, std::memory_order_relaxed);
 #else
     (void)p;
     (void)size;
