@@ -32,7 +32,8 @@ const char* const kUsage =
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
-    "Exit status: 0 success, 1 time-out, 2 bad arguments.\n";
+    "Exit status: 0 success, 1 time-out or a server refused for its certificate,\n"
+    "2 bad arguments.\n";
 
 const char* const kVersionText = "Velnor 0.1.0\n";
 

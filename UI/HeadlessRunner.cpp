@@ -132,7 +132,8 @@ void HeadlessRunner::Poll()
     if (options.timing)
         DiagErr("timing: %s %.1f ms, total %.1f ms\n", scrolled ? "redraw after scroll" : "draw", draw,
             double(clock.nsecsElapsed()) / 1e6);
-    Finish(ok ? 0 : 2);
+    // A page refused for its certificate is a failed run, picture or not.
+    Finish(!ok ? 2 : window->LoadRefused() ? 1 : 0);
 }
 
 void HeadlessRunner::Finish(int code)

@@ -268,6 +268,7 @@ void VNWindow::SetUrl(const char* url)
     }
     if (!Lock())
         return;
+    loadRefused = false;
     pageView->SetUrl(url);
     Unlock();
 }
@@ -295,6 +296,7 @@ void VNWindow::UpdateNavControls()
 
 void VNWindow::UrlChanged(const char* url)
 {
+    loadRefused = false;
     locationField->setText(QString::fromUtf8(url ? url : ""));
     locationField->setCursorPosition(0);
     if (linkBar) {
@@ -522,6 +524,8 @@ void VNWindow::DownloadEnded(BMessage* message)
             text = std::string("Could not load ") + failed + ": " + reason;
         else
             text = std::string("Could not load ") + failed;
+        bool refused = false;
+        loadRefused = !never && message->FindBool("refused", &refused) == B_OK && refused;
         pageView->Stop();
         statusBar->SetText(text.c_str());
         DiagErr("%s\n", text.c_str());

@@ -62,6 +62,10 @@ public:
     QMenu* BookmarksMenu() const { return bookmarksMenu; }
     QAction* DebugItem(int index) const { return debugItems[index]; }
     bool IsClosing() const { return closing; }
+    // The page asked for last did not load because its server was refused
+    // (its certificate was not accepted); cleared by the next page shown or
+    // asked for.
+    bool LoadRefused() const { return loadRefused; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,6 +88,7 @@ private:
     bool fullScreen = false;
     QRect savedFrame;            // invalid until the first entry
     bool closing = false;
+    bool loadRefused = false;
     ToolBarView* toolBar = nullptr;
     UrlText* locationField = nullptr;
     HTMLView* pageView = nullptr;

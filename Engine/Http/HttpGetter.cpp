@@ -1,5 +1,5 @@
-// The getter of the "http:" row of the protocol table: one exchange through
-// a connection of ConnectionMgr::Default.
+// The getter of the "http:" and "https:" rows of the protocol table: one
+// exchange through a connection of ConnectionMgr::Default.
 #include "Engine/Base/StrRef.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
@@ -9,6 +9,20 @@
 #include "Engine/Loading/Url.h"
 
 #include <cstdio>
+
+namespace {
+
+Resource* Exchange(ServerConnection* connection, Url* url, int* status)
+{
+    *status = 0;
+    connection->OpenConnection(url);
+    connection->PrepareHeader(url, true);
+    connection->SendHeader(url);
+    connection->ReadHeader(status);
+    return *status != 204 ? connection->GetData() : nullptr;
+}
+
+}   // namespace
 
 int httpGetter(Url* url, Resource** result)
 {
@@ -20,12 +34,23 @@ int httpGetter(Url* url, Resource** result)
         return -1;
     }
     int status = 0;
-    connection->OpenConnection(url);
-    connection->PrepareHeader(url, true);
-    connection->SendHeader(url);
-    connection->ReadHeader(&status);
-    if (status != 204)
-        *result = connection->GetData();
+    *result = Exchange(connection, url, &status);
+    // A kept connection the server had closed meanwhile: the request never
+    // reached it, so a GET goes again, once, on a new connection. A POST is
+    // never sent twice.
+    if (!*result && connection->LostOnReuse() && url->Method() != kMethodPost) {
+        if (TraceOn(0x4000))
+            DiagErr("Connection to %s:%d was closed by the server: asking again on a new one\n", url->Host(),
+                int(url->Port()));
+        ConnectionMgr::Default.ReleaseConnection(connection);
+        connection = ConnectionMgr::Default.GetConnection(url, ConnectionMgr::Reuse::NewOnly);
+        if (!connection) {
+            DiagErr("Could not get connection to Server\n");
+            SetGetterReason("Could not get connection to Server");
+            return -1;
+        }
+        *result = Exchange(connection, url, &status);
+    }
 
     StrRef reason;
     if (!connection->Status(&reason)) {
@@ -33,7 +58,8 @@ int httpGetter(Url* url, Resource** result)
             DiagErr("Unknown http reason\n");
         else
             DiagErr("Reason : %s\n", reason.String());
-        SetGetterReason(reason.IsEmpty() ? "Unknown http reason" : reason.String());
+        SetGetterReason(reason.IsEmpty() ? "Unknown http reason" : reason.String(),
+            connection->Refused() ? GetterFailure::Refused : GetterFailure::Failed);
     } else if (status >= 400 && (!*result || (*result)->size == 0)) {
         // An error page without a body shows nothing: say what the server said.
         char text[64];

@@ -2,12 +2,20 @@
 
 namespace {
 thread_local std::string lastReason;
+thread_local GetterFailure lastKind = GetterFailure::Failed;
 }
 
-void SetGetterReason(const char* reason) { lastReason = reason ? reason : ""; }
-
-std::string TakeGetterReason()
+void SetGetterReason(const char* reason, GetterFailure kind)
 {
+    lastReason = reason ? reason : "";
+    lastKind = kind;
+}
+
+std::string TakeGetterReason(GetterFailure* kind)
+{
+    if (kind)
+        *kind = lastKind;
+    lastKind = GetterFailure::Failed;
     std::string reason;
     reason.swap(lastReason);
     return reason;

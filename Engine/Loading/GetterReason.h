@@ -7,7 +7,13 @@
 
 #include <string>
 
-void SetGetterReason(const char* reason);
+enum class GetterFailure {
+    Failed,    // the resource could not be fetched
+    Refused,   // the server was refused (its certificate was not accepted):
+               // the load ends, with no way past it
+};
+
+void SetGetterReason(const char* reason, GetterFailure kind = GetterFailure::Failed);
 // The reason recorded on this thread since the last call, then forgotten;
-// empty when none.
-std::string TakeGetterReason();
+// empty when none. *kind (when given) says what kind of failure it was.
+std::string TakeGetterReason(GetterFailure* kind = nullptr);

@@ -66,9 +66,12 @@ void ResourceGetter::MessageReceived(BMessage* message)
             reformat = true;
         BMessage done(kMsgDownloaded);
         done.AddBool("reformat", reformat);
-        std::string reason = TakeGetterReason();
+        GetterFailure kind;
+        std::string reason = TakeGetterReason(&kind);
         if (!reason.empty())
             done.AddString("reason", reason.c_str());
+        if (kind == GetterFailure::Refused)
+            done.AddBool("refused", true);
         // The window must hear of every download; wait for room in its queue
         // rather than drop the notice.
         status_t s = target->PostMessage(&done);
