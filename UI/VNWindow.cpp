@@ -513,7 +513,13 @@ void VNWindow::DownloadEnded(BMessage* message)
     const char* pending = pageView->PendingLocation();
     const char* reason = nullptr;
     bool never = pageView->PendingCannotArrive(&reason);
-    if (pending && (never || Cache::cache.StateOf(pending) != Cache::kPending)) {
+    // A page whose server was refused will not come however long one waits.
+    bool refused = false;
+    const char* asked = nullptr;
+    if (message->FindBool("refused", &refused) != B_OK || message->FindString("url", &asked) != B_OK || !pending
+        || std::strcmp(asked, pending) != 0)
+        refused = false;
+    if (pending && (never || refused || Cache::cache.StateOf(pending) != Cache::kPending)) {
         std::string failed = pending;
         std::string text;
         if (!never)
@@ -524,8 +530,7 @@ void VNWindow::DownloadEnded(BMessage* message)
             text = std::string("Could not load ") + failed + ": " + reason;
         else
             text = std::string("Could not load ") + failed;
-        bool refused = false;
-        loadRefused = !never && message->FindBool("refused", &refused) == B_OK && refused;
+        loadRefused = !never && refused;
         pageView->Stop();
         statusBar->SetText(text.c_str());
         DiagErr("%s\n", text.c_str());

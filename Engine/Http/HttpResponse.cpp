@@ -392,6 +392,10 @@ int HttpServerConnection::ReadHeader(int* status)
         SetError(kBadHeader);
         result = -1;
     }
+    // A 204 or 304 ends with its head: the exchange is complete even when
+    // GetData is not asked for the (absent) body.
+    if (result == 0 && !error && (statusCode == 204 || statusCode == 304))
+        bodyComplete = true;
     if (error && TraceOn(0x4000))
         DiagOut("-- ReadHeader error = %d\n", int(error));
     return result;

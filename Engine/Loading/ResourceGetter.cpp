@@ -70,8 +70,10 @@ void ResourceGetter::MessageReceived(BMessage* message)
         std::string reason = TakeGetterReason(&kind);
         if (!reason.empty())
             done.AddString("reason", reason.c_str());
-        if (kind == GetterFailure::Refused)
+        if (kind == GetterFailure::Refused) {
             done.AddBool("refused", true);
+            done.AddString("url", text);
+        }
         // The window must hear of every download; wait for room in its queue
         // rather than drop the notice.
         status_t s = target->PostMessage(&done);

@@ -9,7 +9,9 @@
 // int32 "method" (2 GET from a form, 3 POST) and the form parameters as
 // repeated strings "param", from which the worker rebuilds the request.
 // 'ULDD' fields: bool "reformat", copied from the request (true when it had
-// none).
+// none); after a failure string "reason", why in words; when the server was
+// refused (its certificate was not accepted) also bool "refused" and the
+// string "url" that was asked for.
 //
 // Thread: MessageReceived runs on the worker's own thread; the owner starts
 // it (Run) and stops it (Quit, or destruction, which joins the thread and

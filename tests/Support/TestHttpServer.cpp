@@ -148,6 +148,8 @@ TestHttpResponse TestHttpResponse::Redirect(int status, const char* location)
     return Length("", nullptr, status, std::string("Location: ") + location + "\r\n");
 }
 
+TestHttpResponse TestHttpResponse::HangUp() { return Raw("", After::Close); }
+
 TestHttpResponse TestHttpResponse::Silent()
 {
     TestHttpResponse r;
@@ -442,6 +444,7 @@ void TestHttpServer::Serve(int fd, int number)
             return;
         }
     }
+    const char* sni = ssl ? SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name) : nullptr;
     std::string pending;
     char buffer[4096];
     auto readMore = [&](int waitMs) {
@@ -468,6 +471,7 @@ void TestHttpServer::Serve(int fd, int number)
         TestHttpRequest request;
         request.connection = number;
         request.sequence = sequence;
+        request.serverName = sni ? sni : "";
         request.head = pending.substr(0, headEnd + 4);
         pending.erase(0, headEnd + 4);
         size_t sp1 = request.head.find(' ');

@@ -44,6 +44,7 @@ struct TestHttpRequest {
     std::string target;   // "/a.html", or the full URL a proxy is sent
     int connection = 0;   // which connection it came on, counted from 1
     int sequence = 0;     // its place among the requests of that connection, from 1
+    std::string serverName;   // the name the client gave in its TLS hello (SNI), if any
 
     std::string Raw() const { return head + body; }
     // Value of the first header line with that name (any case), without
@@ -78,6 +79,9 @@ struct TestHttpResponse {
     // 301, 302, 303 or 307 with a Location and an empty body (length 0).
     static TestHttpResponse Redirect(int status, const char* location);
     static TestHttpResponse Silent();
+    // Read the request, then close the connection without a byte of answer
+    // (a server closing a kept connection just as a request comes).
+    static TestHttpResponse HangUp();
     static const char* Reason(int status);
 };
 
