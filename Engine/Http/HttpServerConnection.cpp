@@ -9,6 +9,7 @@
 #include "Platform/Core/DataIO.h"
 
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -110,6 +111,11 @@ void HttpServerConnection::OpenConnection(Url* url)
     tv.tv_usec = (timeout % 1000) * 1000;
     setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    // Every request goes out in one piece; holding back the last segment of
+    // the TLS handshake or of a request until the server acknowledges the
+    // one before costs a delayed acknowledgement (40 ms) each time.
+    int noDelay = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
 
     // connect in non-blocking mode so a server that never answers the
     // handshake gives up after the time-out, then back to blocking.

@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -322,6 +323,9 @@ void TestHttpServer::AcceptLoop()
         if (fd < 0)
             continue;
         number++;
+        // Answers go out as written, as a real server sends them.
+        int noDelay = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         if (hangUpAtOnce.load()) {
             // Unread data at close makes the kernel answer with a reset.
             linger l {1, 0};
