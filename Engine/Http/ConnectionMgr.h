@@ -47,8 +47,8 @@ public:
     int Pending() const;
     // Connections kept in the slots now.
     int IdleCount() const;
-    // Closes every kept connection (the proxy settings changed, a test
-    // wants a clean start).
+    // Closes every kept connection now (a test's clean start; a bench
+    // counting the connections it opened).
     void CloseIdle();
 
     // How long connect, send and each receive wait, in milliseconds
