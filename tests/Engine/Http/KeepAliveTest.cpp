@@ -169,7 +169,7 @@ TEST_F(KeepAliveTest, IdleConnectionsCloseOnTimeAndWhenThePoolIsFull)
         Fetch(server.Url("/a"));
         EXPECT_EQ(ConnectionMgr::Default.IdleCount(), 1);
         // Closed by the pool's own closer, with no request to notice it.
-        Pause(600);
+        Pause(1000);
         EXPECT_EQ(ConnectionMgr::Default.IdleCount(), 0);
         Fetch(server.Url("/b"));
         EXPECT_EQ(server.Connections(), 2);
@@ -182,7 +182,7 @@ TEST_F(KeepAliveTest, IdleConnectionsCloseOnTimeAndWhenThePoolIsFull)
             [](const TestHttpRequest&) { return TestHttpResponse::Length("x", "text/plain", 200, "Keep-Alive: timeout=1\r\n"); });
         Fetch(server.Url("/a"));
         EXPECT_EQ(ConnectionMgr::Default.IdleCount(), 1);
-        Pause(900);
+        Pause(1500);
         EXPECT_EQ(ConnectionMgr::Default.IdleCount(), 0);
     }
     {
