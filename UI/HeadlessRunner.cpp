@@ -4,8 +4,10 @@
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/ResourceGetter.h"
+#include "Prefs/Window/PrefWindow.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
+#include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
 #include "UI/Velnor.h"
 
@@ -96,13 +98,15 @@ void HeadlessRunner::Poll()
         return;
     idlePolls = 0;
     HTMLView* view = window->PageView();
-    if (nextClick == 0 && options.timing)
+    if (nextClick == 0 && prefStage == PrefStage::NotOpened && options.timing)
         DiagErr("timing: loaded and laid out in %.1f ms\n", double(phase.nsecsElapsed()) / 1e6);
     if (nextClick < options.clicks.size()) {
         auto [x, y] = options.clicks[nextClick++];
         view->Select(x, y, ACTION_CLICK);
         return;
     }
+    if (!PreferencesDone())
+        return;
     if (options.scrollY >= 0 && !scrolled) {
         scrolled = true;
         double first = 0;
@@ -134,6 +138,41 @@ void HeadlessRunner::Poll()
             double(clock.nsecsElapsed()) / 1e6);
     // A page refused for its certificate is a failed run, picture or not.
     Finish(!ok ? 2 : window->LoadRefused() ? 1 : 0);
+}
+
+bool HeadlessRunner::PreferencesDone()
+{
+    if (options.prefWindow.empty() || prefStage == PrefStage::Done)
+        return true;
+    if (prefStage == PrefStage::NotOpened) {
+        // As the Edit menu item does; the dialog is there once the window
+        // has handled the command.
+        window->PostMessage(ui::kPreferences);
+        prefStage = PrefStage::Asked;
+        return false;
+    }
+    prefStage = PrefStage::Done;
+    PrefWindow* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<PrefWindow*>(w); p && !p->IsFinished())
+            dialog = p;
+    if (!dialog) {
+        DiagErr("velnor: the preferences command opened no window\n");
+        Finish(2);
+        return false;
+    }
+    for (const auto& [name, value] : options.prefWindow) {
+        std::string why;
+        if (!dialog->SetControl(name.c_str(), value.c_str(), &why)) {
+            DiagErr("velnor: --pref-window %s=%s: %s\n", name.c_str(), value.c_str(), why.c_str());
+            Finish(2);
+            return false;
+        }
+    }
+    if (!dialog->IsFinished())
+        dialog->SetControl("ok_button", "", nullptr);
+    // The page is drawn once the window has handled 'FoCh'.
+    return false;
 }
 
 void HeadlessRunner::Finish(int code)

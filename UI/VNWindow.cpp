@@ -9,6 +9,7 @@
 #include "Platform/Core/Node.h"
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
+#include "Prefs/Window/PrefWindow.h"
 #include "UI/BookmarkMenu.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
@@ -34,11 +35,6 @@
 
 #include <cstring>
 #include <string>
-
-#if __has_include("Prefs/Window/PrefWindow.h")
-#include "Prefs/Window/PrefWindow.h"
-#define VELNOR_HAVE_PREF_WINDOW 1
-#endif
 
 namespace {
 
@@ -412,8 +408,7 @@ void VNWindow::MessageReceived(BMessage* message)
         break;
     }
     case ui::kFontsChanged:
-        pageView->SetSourceEncoding(pageView->SourceEncoding());
-        Load(LocationText());
+        ShowWithCurrentFonts();
         break;
     case ui::kNoTableBackground:
         enableTrace.fetch_xor(ui::kTraceBackgrounds);
@@ -447,11 +442,7 @@ void VNWindow::MessageReceived(BMessage* message)
         break;
     }
     case ui::kPreferences:
-#ifdef VELNOR_HAVE_PREF_WINDOW
-        (new PrefWindow())->show();
-#else
-        DiagErr("VNWindow: the preferences window is not part of this build\n");
-#endif
+        OpenPreferences();
         break;
     case ui::kClose:
         PostMessage(B_QUIT_REQUESTED);
@@ -494,6 +485,36 @@ void VNWindow::MessageReceived(BMessage* message)
         BQtLooper::MessageReceived(message);
         break;
     }
+}
+
+void VNWindow::ShowWithCurrentFonts()
+{
+    pageView->SetSourceEncoding(pageView->SourceEncoding());
+    const Url* shown = pageView->GetDocument().url.get();
+    Resource* page = shown ? shown->GetResource() : nullptr;
+    if (!page)
+        return;
+    // Text is measured when a page is built, so the page is built again
+    // from the resource it shows. This is no navigation: the history keeps
+    // one entry, and a location typed but not entered is not followed. (A
+    // page no longer in the cache, after "Clear now", is also queued for a
+    // download in the background; the page built is the one shown.)
+    auto again = std::make_unique<Url>(shown->String(), nullptr, true, false);
+    again->SetResource(page);
+    pageView->ModifyUrl(again.release());
+}
+
+void VNWindow::OpenPreferences()
+{
+    auto* prefs = new PrefWindow([] { Cache::cache.ClearAll(); });
+    // A preferences window keeps the application running after the last
+    // browser window has closed; when it goes too, nothing is left open.
+    if (Velnor* app = Velnor::Instance())
+        connect(prefs, &QObject::destroyed, app, [app] {
+            if (app->CountWindows() == 0)
+                app->PostMessage(ui::kQuit);
+        });
+    prefs->show();
 }
 
 void VNWindow::DownloadEnded(BMessage* message)

@@ -1,5 +1,6 @@
 // The real binary, headless: pages rendered to PNG and checked by pixels,
 // exit statuses, clicks, and a local server that never answers.
+#include "Prefs/Model/Pref.h"
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPaths.h"
 #include "tests/Support/TestTls.h"
@@ -177,6 +178,39 @@ TEST_F(RenderTest, ExitStatuses)
     ProcessRun help = Velnor({"--help"});
     EXPECT_NE(help.out.find("--render OUT.png"), std::string::npos);
     EXPECT_NE(Velnor({"--version"}).out.find("Velnor"), std::string::npos);
+}
+
+// The preferences command of the real binary: the dialog opens, OK saves
+// the settings file and the page is drawn again at once with the new size;
+// the next run starts with it.
+TEST_F(RenderTest, PreferencesWindowOkRedrawsAndSaves)
+{
+    std::string url = Page("words.html", "<html><body><p>Words in the size the preferences give.</p></body></html>");
+    auto textHeight = [&](const char* name, QStringList extra) {
+        std::string png = dir + "/" + name;
+        ProcessRun r = Velnor(QStringList({"--render", QString::fromStdString(png), "--size", "400x200"}) + extra
+            + QStringList({QString::fromStdString(url)}));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::vector<int> rows = DarkRows(QImage(QString::fromStdString(png)), 1);
+        return rows.empty() ? 0 : rows.back() - rows.front() + 1;
+    };
+    int plain = textHeight("plain.png", {});
+    ASSERT_GT(plain, 0);
+    int larger = textHeight("larger.png", {"--pref-window", "for_encoding=Western", "--pref-window",
+        "prop_font_size=24", "--pref-window", "home_page=http://home.velnor.invalid/"});
+    EXPECT_GT(larger, plain * 3 / 2);
+    EXPECT_EQ(textHeight("next.png", {}), larger);
+    {
+        ScopedEnv env("XDG_CONFIG_HOME", config.c_str());
+        Pref saved;
+        EXPECT_STREQ(saved.HomePage(), "http://home.velnor.invalid/");
+        EXPECT_EQ(saved.FontSize(kWestern), 24);
+        EXPECT_EQ(saved.FontSize(kCentralEuropean), 12);
+    }
+    ProcessRun bad = Velnor({"--render", QString::fromStdString(dir + "/bad.png"), "--pref-window", "no_such=1",
+        QString::fromStdString(url)});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("no control named no_such"), std::string::npos) << bad.err;
 }
 
 TEST_F(RenderTest, MissingFileRendersAndSaysWhy)
