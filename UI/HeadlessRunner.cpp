@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 // Polling period, and how many idle polls in a row count as settled: the
 // worker takes a request off its queue just before it marks itself busy.
@@ -52,6 +54,8 @@ bool HeadlessRunner::Idle(VNWindow* w)
         return false;
     if (Cache::cache.OverflowCount() > 0)
         return false;
+    if (view->PicturesDecoding())
+        return false;
     // Layout still queued runs now rather than at the next paint.
     if (view->Settle())
         return false;
@@ -79,6 +83,11 @@ void HeadlessRunner::Poll()
 {
     if (done)
         return;
+    // How long the event loop could not turn: the page view was not
+    // responsive for that long.
+    if (sincePoll.isValid())
+        longestPause = std::max(longestPause, sincePoll.nsecsElapsed() / 1e6 - kPollMs);
+    sincePoll.start();
     if (!window) {
         Finish(0);
         return;
@@ -133,9 +142,11 @@ void HeadlessRunner::Poll()
         DiagErr("velnor: cannot write %s\n", options.windowShot.c_str());
         ok = false;
     }
-    if (options.timing)
+    if (options.timing) {
         DiagErr("timing: %s %.1f ms, total %.1f ms\n", scrolled ? "redraw after scroll" : "draw", draw,
             double(clock.nsecsElapsed()) / 1e6);
+        DiagErr("timing: longest pause of the event loop %.1f ms\n", std::max(longestPause, 0.0));
+    }
     // A page refused for its certificate is a failed run, picture or not.
     Finish(!ok ? 2 : window->LoadRefused() ? 1 : 0);
 }

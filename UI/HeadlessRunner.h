@@ -47,6 +47,8 @@ private:
     QTimer* timer;
     QElapsedTimer clock;
     QElapsedTimer phase;
+    QElapsedTimer sincePoll;     // since the last poll
+    double longestPause = 0;     // ms the loop went without polling, beyond the period
     int idlePolls = 0;
     size_t nextClick = 0;
     bool scrolled = false;

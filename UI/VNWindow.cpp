@@ -3,6 +3,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/History.h"
 #include "Engine/Html/DocFormater.h"
+#include "Engine/Layout/PagePictures.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
@@ -417,6 +418,9 @@ void VNWindow::MessageReceived(BMessage* message)
         break;
     case ui::kDownloaded:
         DownloadEnded(message);
+        break;
+    case kMsgPicturesDecoded:
+        pageView->PicturesDecoded();
         break;
     case ui::kForceTableBorders:
         enableTrace.fetch_xor(ui::kTraceTableBorders);

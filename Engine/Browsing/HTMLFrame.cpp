@@ -33,8 +33,10 @@ HTMLFrame::~HTMLFrame()
     }
     pendingUrl.reset();
     query.reset();
-    // The elements go before the url they were laid out for.
+    // The elements go before the url they were laid out for and the
+    // pictures they show.
     formatter.reset();
+    document.DropPictures();
     document.url.reset();
 }
 
@@ -146,10 +148,11 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url)
         return false;   // the page stays; the rejected url is released
 
     formatter.reset();
+    // The old page's pictures go after its elements, which show them.
+    document.DropPictures();
     document.url = std::move(url);
     document.title = nullptr;
     document.linkCount = 0;
-    document.icon = nullptr;
     formatter = std::make_unique<DocFormater>();
 
     static const char* const kKnownTypes[] = {"text/html", "text/plain", "image/gif", "image/jpg"};
@@ -165,6 +168,8 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url)
 
     DiagOut("HTMLFrame::ModifyUrl() : parse_html\n");
     formatter->parse_html(res);
+    // The page starts on the view's own background; its BODY may set another.
+    SetFrameColor(nullptr);
     formatter->AttachToFrame(this);
     DiagOut("HTMLFrame::ModifyUrl() : Refresh\n");
     Refresh();
