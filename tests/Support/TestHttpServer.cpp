@@ -197,11 +197,7 @@ TestHttpServer::~TestHttpServer()
 
 bool TestHttpServer::UseTls(const TestCertificate& certificate)
 {
-    // As the engine sets OpenSSL up (TlsSession::InitLibrary): no clean-up
-    // at exit, which would pull the library from under a client's
-    // connections still kept then.
-    OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
-        nullptr);
+    InitTestTls();
     SSL_CTX* c = SSL_CTX_new(TLS_server_method());
     if (!c || SSL_CTX_use_certificate_chain_file(c, certificate.certFile.c_str()) != 1
         || SSL_CTX_use_PrivateKey_file(c, certificate.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {

@@ -1,11 +1,11 @@
 #include "tests/Support/TestTls.h"
 
-#include "Engine/Http/TlsSession.h"
 #include "tests/Support/TestPaths.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
@@ -98,6 +98,13 @@ bool WritePem(const std::string& path, X509* cert, EVP_PKEY* key)
 
 }   // namespace
 
+void InitTestTls()
+{
+    static const bool done = OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS
+            | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr) == 1;
+    (void)done;
+}
+
 TestCertificateAuthority& TestCertificateAuthority::Shared()
 {
     static TestCertificateAuthority authority;
@@ -106,8 +113,7 @@ TestCertificateAuthority& TestCertificateAuthority::Shared()
 
 TestCertificateAuthority::TestCertificateAuthority()
 {
-    // The engine sets OpenSSL up its own way; it must come first.
-    TlsSession::InitLibrary();
+    InitTestTls();
     dir = MakeTempDir("velnor-tls");
     rootKey = NewKey();
     if (dir.empty() || !rootKey) {

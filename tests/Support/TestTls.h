@@ -18,6 +18,12 @@
 #include <string>
 #include <vector>
 
+// Sets OpenSSL up for a test's servers and certificates as the engine does
+// (TlsSession::InitLibrary): without a clean-up at exit, which would pull
+// the library from under client connections still kept then. Once per
+// process, from any thread; the engine's own set-up does the same.
+void InitTestTls();
+
 struct TestCertificate {
     std::string certFile;   // PEM
     std::string keyFile;    // PEM, unencrypted
