@@ -4,6 +4,7 @@
 #include "tests/EndToEnd/RenderFixture.h"
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPaths.h"
+#include "tests/Support/TestPictures.h"
 #include "tests/Support/TestTls.h"
 
 #include <gtest/gtest.h>
@@ -250,7 +251,11 @@ TEST_F(RenderTest, SecurePagesRenderAndRefusedCertificatesEndTheRun)
     TestHttpServer secure;
     ASSERT_TRUE(secure.UseTls(ca.Issue({"localhost", "127.0.0.1"})));
     secure.Route("/page.html", TestHttpResponse::Length("<html><body><p>Served over HTTPS to the browser.</p>"
-                                                        "<p>A second paragraph of dark words.</p></body></html>"));
+                                                        "<p>A second paragraph of dark words.</p>"
+                                                        "<img src=\"a.png\"><img src=\"b.png\"><img src=\"c.png\">"
+                                                        "</body></html>"));
+    for (const char* picture : {"/a.png", "/b.png", "/c.png"})
+        secure.Route(picture, TestHttpResponse::Length(EncodePicture(SolidPicture(30, 20, 0xFFFF00FF), "PNG"), "image/png"));
     TestHttpServer plain;
     std::string secureUrl = secure.Url("localhost", "/page.html");
     plain.Route("/start", TestHttpResponse::Redirect(302, secureUrl.c_str()));
@@ -264,7 +269,10 @@ TEST_F(RenderTest, SecurePagesRenderAndRefusedCertificatesEndTheRun)
     EXPECT_NE(r.out.find("HTMLFrame::CheckUrl() trying new location : " + secureUrl), std::string::npos) << r.out;
     QImage image(QString::fromStdString(dir + "/s.png"));
     EXPECT_GT(Count(image, Dark), 100) << "text drawn";
-    ASSERT_EQ(secure.RequestCount(), 1u);
+    // The page and its pictures over one kept connection.
+    ASSERT_EQ(secure.RequestCount(), 4u);
+    EXPECT_EQ(secure.Connections(), 1);
+    EXPECT_GT(Count(image, [](QRgb c) { return c == 0xFFFF00FF; }), 3 * 500) << "pictures drawn";
     EXPECT_EQ(secure.Requests()[0].Header("Cookie"), "kept=1");
     std::string log = ReadTestFile(config + "/Velnor/NetCache/CacheLog");
     EXPECT_NE(log.find(" " + secureUrl + " text/html "), std::string::npos) << log;
