@@ -59,6 +59,9 @@ public:
     void DecResourceWaiting() override;
     uint32_t SourceEncoding() override { return sourceEncoding; }
     void SetSourceEncoding(uint32_t encoding) override;
+    // A new browser window at left 10, top 100, right 600, bottom 600 on
+    // url, made once the script that asked for it has finished.
+    bool OpenWindow(const char* url) override;
 
     void SetTitle(const char* title);
     display_encoding DisplayEncoding() const { return displayEncoding; }
@@ -111,6 +114,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab move between the page's fields while it has any.
+    bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -124,6 +129,8 @@ private:
         explicit FontEntry(const QFont& f);
     };
     FontEntry* WorkingFont(const Style* style);
+    // Scrolls the field with the keyboard focus into view.
+    void ShowFocusedField();
     void FillBox(int x, int y, int w, int h, const QColor& colour);
     // The document area the painter can reach (its device through its
     // transformation, within its clip).

@@ -12,6 +12,7 @@
 
 #include "Engine/Base/User.h"
 #include "Engine/Browsing/Document.h"
+#include "Engine/Browsing/PageKey.h"
 #include "Engine/Forward.h"
 
 #include <cstdint>
@@ -49,6 +50,9 @@ public:
     virtual void DecResourceWaiting() = 0;
     virtual uint32_t SourceEncoding() = 0;
     virtual void SetSourceEncoding(uint32_t encoding) = 0;
+    // Opens a new browser window on the absolute location url (a page's
+    // script asked for it). A frame without windows says so and refuses.
+    virtual bool OpenWindow(const char* url);
 
     // Navigation.
     void SetUrl(const char* location);
@@ -57,6 +61,10 @@ public:
     void SetToUrl(Url* url);        // takes the url over
     void ModifyUrl(Url* url);       // takes the url over
     bool Select(int x, int y, Action action);
+    // A key for the page: the focused form field edits its text, Tab and
+    // Shift+Tab move the focus between fields, Return submits the field's
+    // form. True when the page used the key (it is then redrawn or left).
+    bool KeyDown(PageKey key, const char* text = nullptr);
     void Back();
     void Forward();
     // Abandons the pending navigation, if any (the Stop button).
@@ -79,6 +87,8 @@ protected:
     // Puts url on screen when its resource is available (ModifyUrl); false,
     // and url released, otherwise.
     bool Show(std::unique_ptr<Url> url);
+    // Navigates to what a click or a key chose (takes q over).
+    void Follow(std::unique_ptr<UrlQuery> q);
 
     std::unique_ptr<UrlQuery> query;
     std::unique_ptr<Url> pendingUrl;

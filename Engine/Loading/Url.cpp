@@ -94,6 +94,19 @@ Url::Url(const UrlQuery* query, const Url* base, bool queue, bool reformat)
     _SetTo(query, base, queue, reformat);
 }
 
+Url::Url(const UrlQuery* query, const Url* base, NoLookup) : lookup(false)
+{
+    _SetTo(query, base, false, false);
+}
+
+std::string Url::Resolve(const char* location, const Url* base)
+{
+    UrlQuery query;
+    query.url.SetLiteral(location ? location : "");
+    Url resolved(&query, base, NoLookup{});
+    return resolved.IsValid() ? resolved.String() : "";
+}
+
 Url::~Url()
 {
     SetResource(nullptr);
@@ -259,6 +272,8 @@ void Url::_SetTo(const UrlQuery* query, const Url* base, bool queue, bool reform
     }
     canonical += file;
     string.SetTo(canonical.c_str(), canonical.size());
+    if (!lookup)
+        return;
 
     SetResource(Cache::cache.Retrieve(this, queue, reformat));
     if (!resource && !queue)

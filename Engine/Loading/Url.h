@@ -111,6 +111,9 @@ public:
     // The protocol row a location names by itself (after dropping tab, CR
     // and LF, as parsing does), or null when it names none.
     static const Protocol* ProtocolOf(const char* location);
+    // The canonical string of location resolved against base (may be
+    // null), without asking the cache; empty when location is invalid.
+    static std::string Resolve(const char* location, const Url* base);
 
     // The resource found or fetched for this URL. The Url holds a reference
     // to it (Resource::Acquire), so it stays valid after the cache drops it.
@@ -131,8 +134,12 @@ public:
     StrRef location;
 
 private:
+    struct NoLookup {};
+    // Parses and resolves only: the cache is not asked.
+    Url(const UrlQuery* query, const Url* base, NoLookup);
     void _SetTo(const UrlQuery* query, const Url* base, bool queue, bool reformat);
     const char* invalidReason = nullptr;
+    bool lookup = true;   // _SetTo asks the cache for the resource
 };
 
 // Cuts a NUL-terminated path to its directory in place: "/truc/bidule"

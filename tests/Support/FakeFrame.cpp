@@ -106,3 +106,9 @@ void FakeFrame::DecResourceWaiting()
     waiting--;
     Log("DecResourceWaiting");
 }
+
+bool FakeFrame::OpenWindow(const char* url)
+{
+    Log("OpenWindow %s", url ? url : "(null)");
+    return true;
+}

@@ -36,6 +36,8 @@ public:
     void DecResourceWaiting() override;
     uint32_t SourceEncoding() override { return encoding; }
     void SetSourceEncoding(uint32_t e) override { encoding = e; }
+    // Logs "OpenWindow <url>" and says it opened one.
+    bool OpenWindow(const char* url) override;
 
     // Lines of the log whose text starts with prefix.
     std::vector<std::string> Calls(const char* prefix = "") const;
