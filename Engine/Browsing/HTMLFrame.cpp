@@ -11,8 +11,23 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 constexpr uint32 kMsgCurrentUrl = FourCC("CURL");
+
+namespace {
+
+// A text/plain resource, or a local file named *.txt (files carry no type),
+// is shown as preformatted text.
+bool IsPlainText(const char* type, const char* file)
+{
+    if (strcasecmp(type, "text/plain") == 0)
+        return true;
+    size_t n = file ? std::strlen(file) : 0;
+    return std::strcmp(type, "notype") == 0 && n > 4 && strcasecmp(file + n - 4, ".txt") == 0;
+}
+
+}   // namespace
 
 HTMLFrame::HTMLFrame(BLooper* l, int w, int h) : looper(l)
 {
@@ -166,8 +181,18 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url)
     else
         DiagErr("mimetype = %s is unknown\n", type);
 
+    // An encoding chosen from the menu holds for its page only.
+    const char* shown = document.url->String() ? document.url->String() : "";
+    if (encodingChoice >= 0 && choiceUrl != shown)
+        encodingChoice = -1;
+    formatter->chosenEncoding = encodingChoice;
+    formatter->plainText = IsPlainText(type, document.url->File());
+
     DiagOut("HTMLFrame::ModifyUrl() : parse_html\n");
     formatter->parse_html(res);
+    // The fonts follow the page's encoding (Japanese pages get the
+    // Japanese fonts); measuring comes next.
+    SetSourceEncoding(formatter->encoding);
     // The page starts on the view's own background; its BODY may set another.
     SetFrameColor(nullptr);
     formatter->AttachToFrame(this);
@@ -182,6 +207,12 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url)
     }
     NewDocumentLoaded();
     return true;
+}
+
+void HTMLFrame::ChooseEncoding(uint32_t encoding)
+{
+    encodingChoice = int32_t(encoding);
+    choiceUrl = document.url && document.url->String() ? document.url->String() : "";
 }
 
 bool HTMLFrame::Select(int x, int y, Action action)
