@@ -70,6 +70,10 @@ class Url {
 public:
     Url(const char* location, const Url* base, bool queue, bool reformat);
     Url(const UrlQuery* query, const Url* base, bool queue, bool reformat);
+    // Parses and resolves only: the cache is not asked, so the resource
+    // stays null until GetIfAvail or GetDataNow.
+    struct NoLookup {};
+    Url(const UrlQuery* query, const Url* base, NoLookup);
     ~Url();
     Url(const Url&) = delete;
     Url& operator=(const Url&) = delete;
@@ -105,7 +109,9 @@ public:
     // Copies protocol, port, host, file and anchor; clears resource and
     // error; string and location are not copied.
     void CopyFrom(const Url* other);
-    // Resolves a relative reference against base (leading "./" and "../").
+    // Resolves a reference against base as RFC 3986 section 5.2 does: a
+    // fragment-only reference names the base document, a query-only one
+    // keeps its path, and "." and ".." segments are removed.
     void ToAbsolute(const Url* base);
 
     // The protocol row a location names by itself (after dropping tab, CR
@@ -132,6 +138,9 @@ public:
 
 private:
     void _SetTo(const UrlQuery* query, const Url* base, bool queue, bool reformat);
+    // Fills the fields and the canonical string; false for an invalid
+    // location (then in error, with an empty string).
+    bool Parse(const UrlQuery* query, const Url* base);
     const char* invalidReason = nullptr;
 };
 
