@@ -32,7 +32,10 @@ const char* const kUsage =
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
-    "Exit status: 0 success, 1 time-out, 2 bad arguments.\n";
+    "Exit status: 0 success; 1 when the page could not be loaded (a refused\n"
+    "connection, an unknown host, a missing file, an error answer without a\n"
+    "page, a redirect loop: the picture shows the failure page) or the time-out\n"
+    "ran out; 2 bad arguments or the picture could not be written.\n";
 
 const char* const kVersionText = "Velnor 0.1.0\n";
 

@@ -132,7 +132,9 @@ void HeadlessRunner::Poll()
     if (options.timing)
         DiagErr("timing: %s %.1f ms, total %.1f ms\n", scrolled ? "redraw after scroll" : "draw", draw,
             double(clock.nsecsElapsed()) / 1e6);
-    Finish(ok ? 0 : 2);
+    // A page that could not be loaded is drawn (the picture shows why), but
+    // the run did not do what was asked.
+    Finish(!ok ? 2 : view->ShowsFailure() ? 1 : 0);
 }
 
 void HeadlessRunner::Finish(int code)

@@ -498,7 +498,15 @@ void VNWindow::DownloadEnded(BMessage* message)
 {
     if (TraceOn(ui::kTraceShell))
         DiagOut("######## Message REFORMAT received in VN Window\n");
-    pageView->CheckUrl();
+    // The frame judges what came: the page, a redirect, or a failure page
+    // with its line in the status bar.
+    const char* url = nullptr;
+    const char* reason = nullptr;
+    if (message->FindString("url", &url) != B_OK)
+        url = nullptr;
+    if (message->FindString("reason", &reason) != B_OK)
+        reason = nullptr;
+    pageView->DownloadEnded(url, reason);
     bool reformat = false;
     if (message->FindBool("reformat", &reformat) != B_OK)
         reformat = false;
@@ -506,26 +514,6 @@ void VNWindow::DownloadEnded(BMessage* message)
         pageView->Refresh();
     else
         pageView->Redraw();
-    // The page awaited is no longer being fetched and did not arrive: the
-    // download failed. The page shown stays; the status bar says why.
-    const char* pending = pageView->PendingLocation();
-    const char* reason = nullptr;
-    bool never = pageView->PendingCannotArrive(&reason);
-    if (pending && (never || Cache::cache.StateOf(pending) != Cache::kPending)) {
-        std::string failed = pending;
-        std::string text;
-        if (!never)
-            reason = nullptr;
-        if (!reason && message->FindString("reason", &reason) != B_OK)
-            reason = nullptr;
-        if (reason && reason[0])
-            text = std::string("Could not load ") + failed + ": " + reason;
-        else
-            text = std::string("Could not load ") + failed;
-        pageView->Stop();
-        statusBar->SetText(text.c_str());
-        DiagErr("%s\n", text.c_str());
-    }
 }
 
 void VNWindow::SavePage()

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class HTMLFrame : public User {
 public:
@@ -48,19 +49,38 @@ public:
     virtual void DecResourceWaiting() = 0;
     virtual uint32_t SourceEncoding() = 0;
     virtual void SetSourceEncoding(uint32_t encoding) = 0;
+    // The visible area's top in document pixels, and moving it there (the
+    // view clamps y to the document). A frame that does not scroll keeps
+    // these defaults.
+    virtual int DocumentScrollY() { return 0; }
+    virtual void ScrollDocumentTo(int y) { (void)y; }
 
-    // Navigation.
-    void SetUrl(const char* location);
-    void SetUrl(UrlQuery* query);   // takes the query over
+    // Navigation. kFollow: a location naming the page shown with a fragment
+    // only scrolls it; kReload fetches it all the same (Reload, a change of
+    // encoding).
+    enum Load { kFollow, kReload };
+    void SetUrl(const char* location, Load how = kFollow);
+    void SetUrl(UrlQuery* query, Load how = kFollow);   // takes the query over
     void CheckUrl();
+    // The download worker has finished fetching url (its 'ULDD' notice);
+    // reason says why nothing came, when nothing did. Then CheckUrl.
+    void DownloadEnded(const char* url, const char* reason);
     void SetToUrl(Url* url);        // takes the url over
     void ModifyUrl(Url* url);       // takes the url over
     bool Select(int x, int y, Action action);
+    // Steps through the history; the page comes back where it was scrolled.
     void Back();
     void Forward();
-    // Abandons the pending navigation, if any (the Stop button).
+    // Abandons the pending navigation, if any, and the exchange the worker
+    // has in flight (the Stop button).
     void Stop();
+    // Called by the formatter after each layout: a fragment or a scroll
+    // position the page was opened at is applied once positions are known.
+    void DocumentLaidOut();
     bool IsWaiting() const { return pendingUrl != nullptr; }
+    // Why the page shown is a failure page; empty for a real page.
+    const std::string& Failure() const { return failure; }
+    bool ShowsFailure() const { return !failure.empty(); }
     // The navigation in progress (null when idle).
     const Url* PendingUrl() const { return pendingUrl.get(); }
     const UrlQuery* PendingQuery() const { return query.get(); }
@@ -75,9 +95,25 @@ public:
     int height = 0;
 
 protected:
-    // Puts url on screen when its resource is available (ModifyUrl); false,
-    // and url released, otherwise.
-    bool Show(std::unique_ptr<Url> url);
+    // Puts url on screen when its resource is available (ModifyUrl): at y,
+    // or with y below 0 at its fragment (else the top); false, and url
+    // released, otherwise.
+    bool Show(std::unique_ptr<Url> url, int y = -1);
+    // Ends the pending navigation with a page that says why it failed.
+    void Fail(const std::string& reason);
+    enum Record { kRecordInHistory, kNotRecorded };
+    void ShowFailure(std::unique_ptr<Url> url, const std::string& reason, Record record);
+    // Moves the page shown to its fragment anchor (or keeps y when it has
+    // none) without fetching it again.
+    void GoToFragment(const char* anchor);
+    void Step(bool forward);
+    // The scroll position goes with the page's history line when it is left.
+    void RememberScroll();
+    void PostCurrentUrl();
+    void ApplyScrollTarget();
+    // A document's string with its fragment: the history line and the
+    // location the window shows.
+    static std::string HistoryKey(const Url* url);
 
     std::unique_ptr<UrlQuery> query;
     std::unique_ptr<Url> pendingUrl;
@@ -85,4 +121,15 @@ protected:
     std::unique_ptr<ResourceGetter> resourceGetter;
     BLooper* looper;   // not owned
     Document document;
+    std::string failure;
+    // The last download notice for the pending location, and its reason.
+    std::string endedUrl;
+    std::string endedReason;
+    // Where the page goes once laid out: its anchor when one is named and
+    // found, else y.
+    struct ScrollTarget {
+        bool pending = false;
+        std::string anchor;
+        int y = 0;
+    } scrollTarget;
 };

@@ -43,6 +43,11 @@ public:
     void format();
     void Draw(bool refresh);
     bool Select(int x, int y, Action action, UrlQuery* query);
+    // The top of the element a fragment names: the first whose ID is name,
+    // or an A whose NAME is name (exact comparison). False when there is
+    // none or the page has not been laid out yet.
+    bool FindAnchor(const char* name, int* y) const;
+    bool IsFormatted() const { return formatted; }
     void Process(int code) override;
     void InsertText(const char* text, int length);
 

@@ -36,6 +36,7 @@ public:
     time_t lastModified = 0;
     char* location = nullptr;   // owned, malloc; redirect target
     bool ok = true;             // HTTP status 200
+    int32_t status = 0;         // HTTP status code; 0 when not fetched over HTTP
 };
 
 class Resource : public ResourceInfo {

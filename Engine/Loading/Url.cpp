@@ -387,6 +387,15 @@ Resource* Url::GetIfAvail()
     return resource;
 }
 
+Resource* Url::GetArrived()
+{
+    if (!IsValid())
+        return nullptr;
+    if (!resource)
+        SetResource(Cache::cache.Find(this, Cache::kAnyAge));
+    return resource;
+}
+
 Resource* Url::GetDataNow()
 {
     if (!IsValid())

@@ -85,6 +85,9 @@ public:
     bool IsValid() const { return invalidReason == nullptr; }
 
     Resource* GetIfAvail();   // asks Cache::Find only
+    // As GetIfAvail, but a resource that is no longer fresh answers too: the
+    // one a navigation fetched is shown whatever its freshness.
+    Resource* GetArrived();
     Resource* GetDataNow();   // synchronous fetch unless in error
     void SetError() { error = true; }
     bool Error() const { return error; }

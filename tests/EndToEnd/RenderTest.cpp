@@ -178,15 +178,77 @@ TEST_F(RenderTest, ExitStatuses)
     EXPECT_NE(Velnor({"--version"}).out.find("Velnor"), std::string::npos);
 }
 
-TEST_F(RenderTest, MissingFileRendersAndSaysWhy)
+TEST_F(RenderTest, FailuresEndOnAPageOfTheirOwnAndExit1)
 {
-    std::string png = dir + "/missing.png";
-    ProcessRun r = Velnor({"--render", QString::fromStdString(png), "file://" + QString::fromStdString(dir) + "/none.html"});
-    ASSERT_TRUE(r.finished);
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.err.find("Could not load"), std::string::npos) << r.err;
-    QImage image(QString::fromStdString(png));
-    EXPECT_EQ(image.size(), QSize(800, 600));
+    TestHttpServer server;
+    server.Route("/gone.html", TestHttpResponse::Length("", "text/html", 404));
+    server.Route("/loop", TestHttpResponse::Redirect(302, "/loop"));
+    TestHttpServer closed;
+    std::string refused = closed.Url("/x.html");
+    closed.Stop();
+    const struct {
+        std::string url;
+        const char* reason;
+    } kCases[] = {
+        {refused, "Could not connect to server: Connection refused"},
+        {"http://unknown..invalid/", "Unknown host unknown..invalid"},
+        {"file://" + dir + "/none.html", "There is no such file"},
+        {"file://" + dir, "This is a folder, not a file"},
+        {server.Url("/gone.html"), "The server answered with status 404 (Not Found) and sent no page"},
+        {server.Url("/loop"), "(a redirect loop)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.url);
+        std::string png = dir + "/failed.png";
+        QElapsedTimer t;
+        t.start();
+        // Each ends at once: a refused port in particular never waits out
+        // the time-out.
+        ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--size", "400x200", "--timeout", "20",
+            QString::fromStdString(c.url)});
+        qint64 ms = t.elapsed();
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_LT(ms, 10000) << "the whole run, against a time-out of 20 s";
+        std::string line = "Could not load " + c.url + ": ";
+        size_t at = r.err.find(line);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.reason, at), std::string::npos) << r.err;
+        // The page that says so is drawn: heading and text.
+        QImage image(QString::fromStdString(png));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GT(Count(image, Dark), 300);
+    }
+    ProcessRun help = Velnor({"--help"});
+    EXPECT_NE(help.out.find("1 when the page could not be loaded"), std::string::npos) << help.out;
+}
+
+TEST_F(RenderTest, MovedPagesAndOldServerClocksStillShowThePage)
+{
+    TestHttpServer server;
+    std::string moved = "<html><body><h1>Moved Permanently</h1><p>The document has moved.</p></body></html>";
+    server.Route("/moved", TestHttpResponse::Raw("HTTP/1.1 301 Moved Permanently\r\nLocation: /site/page.html\r\n"
+                                                 "Content-Type: text/html\r\nContent-Length: "
+        + std::to_string(moved.size()) + "\r\n\r\n" + moved));
+    server.Route("/site/page.html", TestHttpResponse::Length("<p>The page after the move.</p>"));
+    // A server clock (or a caching proxy's copy) more than five days old.
+    server.Route("/old.html", TestHttpResponse::Length("<p>Served with a date long gone.</p>", "text/html", 200,
+        "Date: Mon, 01 Jan 2001 00:00:00 GMT\r\n"));
+    for (const char* path : {"/moved", "/old.html"}) {
+        SCOPED_TRACE(path);
+        std::string png = dir + "/shown.png";
+        ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--size", "400x200",
+            QString::fromStdString(server.Url(path))});
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("Could not load"), std::string::npos) << r.err;
+        QImage image(QString::fromStdString(png));
+        EXPECT_GT(Count(image, Dark), 100);
+    }
+    std::vector<std::string> targets;
+    for (const TestHttpRequest& q : server.Requests())
+        targets.push_back(q.target);
+    EXPECT_EQ(targets, (std::vector<std::string>{"/moved", "/site/page.html", "/old.html"}));
 }
 
 TEST_F(RenderTest, SilentServerTimesOut)

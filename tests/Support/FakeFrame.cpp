@@ -106,3 +106,9 @@ void FakeFrame::DecResourceWaiting()
     waiting--;
     Log("DecResourceWaiting");
 }
+
+void FakeFrame::ScrollDocumentTo(int y)
+{
+    scrollY = y;
+    Log("ScrollTo %d", y);
+}

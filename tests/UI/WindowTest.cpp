@@ -279,39 +279,30 @@ TEST_F(WindowTest, HistoryPagesAreChoices)
     EXPECT_EQ(field->List()->FirstChoice(), first);
 }
 
-TEST_F(WindowTest, FailedDownloadShowsWhyAndKeepsThePage)
+TEST_F(WindowTest, FailedLoadsShowAPageThatSaysWhy)
 {
     std::string first = Page("kept.html", "Kept");
     ASSERT_TRUE(LoadAndWait(first));
-    std::string missing = "file://" + dir + "/missing.html";
-    window->SetUrl(missing.c_str());
-    ASSERT_TRUE(WaitFor([&] { return std::string(window->StatusBar()->Text()).find("Could not load") == 0; }));
-    EXPECT_NE(std::string(window->StatusBar()->Text()).find("missing.html"), std::string::npos);
-    EXPECT_FALSE(window->PageView()->IsWaiting());
-    EXPECT_EQ(window->LocationField()->text().toStdString(), first);
-    EXPECT_FALSE(ButtonEnabled(ui::kStop));
-}
-
-TEST_F(WindowTest, LocationsThatCannotArriveAreAbandoned)
-{
     const struct {
-        const char* url;
+        std::string url;
         const char* reason;
     } kCases[] = {
-        {"mailto:someone@127.0.0.1", ": nothing fetches this kind of location"},
-        {"http://127.0.0.1:1/offline.html", ": offline"},
+        {"file://" + dir + "/missing.html", "There is no such file"},
+        {"file://" + dir, "This is a folder, not a file"},
+        {"mailto://someone@127.0.0.1", "This browser cannot fetch mailto: locations"},
+        {"http://127.0.0.1:1/offline.html", "The browser is offline"},
     };
     for (auto& c : kCases) {
         SCOPED_TRACE(c.url);
-        window->SetUrl(c.url);
-        auto shown = [&] {
-            std::string t = window->StatusBar()->Text();
-            return t.rfind("Could not load ", 0) == 0 && t.size() > std::strlen(c.reason)
-                && t.compare(t.size() - std::strlen(c.reason), std::string::npos, c.reason) == 0;
-        };
-        ASSERT_TRUE(WaitFor(shown)) << window->StatusBar()->Text();
+        window->SetUrl(c.url.c_str());
+        std::string line = "Could not load " + c.url + ": " + c.reason;
+        ASSERT_TRUE(WaitFor([&] { return window->StatusBar()->Text() == line; })) << window->StatusBar()->Text();
         EXPECT_FALSE(window->PageView()->IsWaiting());
+        EXPECT_EQ(window->PageView()->Failure(), c.reason);
         EXPECT_FALSE(ButtonEnabled(ui::kStop));
+        // The failure page is the page now: the location field names what
+        // failed, so Reload tries it again.
+        EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == c.url; }));
     }
 }
 

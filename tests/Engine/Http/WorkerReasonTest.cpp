@@ -56,7 +56,8 @@ TEST(WorkerReasonTest, NoticeCarriesWhyTheFetchFailed)
         {server.Url("/ok.html"), ""},
         {server.Url("/broken.html"), "The server answered with status 500"},
         {server.Url("/bad.html"), "Invalid HTTP header from server"},
-        {refused, "Could not connect to server"},
+        {refused, "Could not connect to server: Connection refused"},
+        {"http://unknown..invalid/x.html", "Unknown host unknown..invalid (Name or service not known)"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.url);
