@@ -3,10 +3,10 @@
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 #include "UI/BookmarkMenu.h"
+#include "UI/TypedLocation.h"
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -176,12 +176,7 @@ std::string ToLocation(const char* argument)
         return "";
     std::string a = argument;
     // Something with a scheme ("http:", "file:", "javascript:") is a URL.
-    size_t colon = a.find(':');
-    bool scheme = colon != std::string::npos && colon > 1;
-    for (size_t i = 0; scheme && i < colon; i++)
-        if (!std::isalnum(static_cast<unsigned char>(a[i])) && a[i] != '+' && a[i] != '-' && a[i] != '.')
-            scheme = false;
-    if (scheme)
+    if (HasScheme(a))
         return a;
     struct stat st;
     bool exists = stat(a.c_str(), &st) == 0;

@@ -15,6 +15,7 @@
 #include "UI/LinkBarView.h"
 #include "UI/StatusBarView.h"
 #include "UI/ToolBarView.h"
+#include "UI/TypedLocation.h"
 #include "UI/UiCodes.h"
 #include "UI/UrlText.h"
 #include "UI/Velnor.h"
@@ -274,6 +275,14 @@ void VNWindow::SetUrl(const char* url)
 
 void VNWindow::Load(const char* location) { SetUrl(location); }
 
+void VNWindow::Reload(const char* location)
+{
+    if (!Lock())
+        return;
+    pageView->SetUrl(location, HTMLFrame::kReload);
+    Unlock();
+}
+
 const char* VNWindow::LocationText()
 {
     locationCopy = locationField->text().toUtf8();
@@ -315,7 +324,7 @@ uint32 VNWindow::SetEncoding(uint32 encoding)
         return 0;
     uint32 previous = pageView->SourceEncoding();
     pageView->SetSourceEncoding(encoding);
-    Load(LocationText());
+    Reload(TypedLocation(LocationText()).c_str());
     Pref::Default.SetEncoding(int(encoding));
     return previous;
 }
@@ -375,7 +384,7 @@ void VNWindow::MessageReceived(BMessage* message)
         }
         break;
     case ui::kHome:
-        Load(Pref::Default.HomePage());
+        Load(Velnor::StartPage().c_str());
         UpdateNavControls();
         break;
     case ui::kForward:
@@ -385,7 +394,7 @@ void VNWindow::MessageReceived(BMessage* message)
     case ui::kReloadButton:
     case ui::kReload:
         Cache::cache.ClearAll();
-        Load(LocationText());
+        Reload(TypedLocation(LocationText()).c_str());
         break;
     case ui::kCurrentUrl: {
         const char* url = nullptr;
@@ -405,13 +414,14 @@ void VNWindow::MessageReceived(BMessage* message)
     case ui::kEnterUrl: {
         const char* text = LocationText();
         DiagErr("User asks %s\n", text);
-        Load(text);
+        // What is typed is absolute, never relative to the page shown.
+        Load(TypedLocation(text).c_str());
         UpdateNavControls();
         break;
     }
     case ui::kFontsChanged:
         pageView->SetSourceEncoding(pageView->SourceEncoding());
-        Load(LocationText());
+        Reload(TypedLocation(LocationText()).c_str());
         break;
     case ui::kNoTableBackground:
         enableTrace.fetch_xor(ui::kTraceBackgrounds);

@@ -73,6 +73,9 @@ private:
     QAction* AddItem(QMenu* menu, const char* label, BMessage* message, const QKeySequence& shortcut = {},
         bool enabled = true);
     void Load(const char* location);
+    // Loads location even when it names the page shown (Reload, a change of
+    // encoding or fonts).
+    void Reload(const char* location);
     const char* LocationText();
     void HandleDrop(BMessage* message);
     void DownloadEnded(BMessage* message);

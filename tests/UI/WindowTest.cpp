@@ -306,6 +306,28 @@ TEST_F(WindowTest, FailedLoadsShowAPageThatSaysWhy)
     }
 }
 
+TEST_F(WindowTest, TypedLocationsAreAbsolute)
+{
+    std::string shown = Page("shown.html", "Shown");
+    std::string other = Page("other.html", "Other");
+    const struct {
+        std::string typed;
+        std::string loaded;
+    } kCases[] = {
+        {"127.0.0.1:1/x.html", "http://127.0.0.1:1/x.html"},   // not a file beside the page shown
+        {other.substr(7), other},                              // a path from the root
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(LoadAndWait(shown));
+        window->LocationField()->setText(QString::fromStdString(c.typed));
+        Dispatch(ui::kEnterUrl);
+        // Offline, the http location ends on its failure page, which names it.
+        EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == c.loaded; }))
+            << window->LocationField()->text().toStdString();
+    }
+}
+
 TEST_F(WindowTest, PointerOverALinkShowsItsTargetAndAClickFollowsIt)
 {
     std::string target = Page("target.html", "Target");
