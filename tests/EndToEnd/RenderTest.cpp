@@ -251,6 +251,52 @@ TEST_F(RenderTest, MovedPagesAndOldServerClocksStillShowThePage)
     EXPECT_EQ(targets, (std::vector<std::string>{"/moved", "/site/page.html", "/old.html"}));
 }
 
+TEST_F(RenderTest, AFragmentShowsItsAnchorAtTheTop)
+{
+    std::string html = "<html><body><p><a href=\"#target\">jump to the red line</a></p>";
+    for (int i = 0; i < 60; i++)
+        html += "<p>filler line " + std::to_string(i) + "</p>";
+    html += "<p><a name=\"target\"><font color=\"red\">THE RED TARGET LINE</font></a></p>";
+    for (int i = 0; i < 60; i++)
+        html += "<p>more filler " + std::to_string(i) + "</p>";
+    html += "</body></html>";
+    std::string url = Page("long.html", html);
+    auto redRows = [](const QImage& image) {
+        std::vector<int> rows;
+        for (int y = 0; y < image.height(); y++)
+            for (int x = 0; x < image.width(); x++)
+                if (QRgb c = image.pixel(x, y); qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90) {
+                    rows.push_back(y);
+                    break;
+                }
+        return rows;
+    };
+    const struct {
+        const char* name;
+        QStringList args;   // before the location
+        std::string location;
+    } kCases[] = {
+        {"opened at the fragment", {}, url + "#target"},
+        {"a click on #target, same page", {"--click", "20,6"}, url},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string png = dir + "/fragment.png";
+        QStringList args = {"--render", QString::fromStdString(png), "--size", "400x200"};
+        args << c.args << QString::fromStdString(c.location);
+        ProcessRun r = Velnor(args);
+        ASSERT_TRUE(r.finished);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        QImage image(QString::fromStdString(png));
+        std::vector<int> rows = redRows(image);
+        ASSERT_FALSE(rows.empty()) << "the red line is in view";
+        EXPECT_LT(rows.front(), 20) << "at the top";
+        // The same page was not fetched again for the click.
+        EXPECT_EQ(r.err.find("got work : url " + url + "\n", r.err.find("got work : url " + url) + 1),
+            std::string::npos);
+    }
+}
+
 TEST_F(RenderTest, SilentServerTimesOut)
 {
     QTcpServer server;
