@@ -102,6 +102,10 @@ void HTMLFrame::SetUrl(UrlQuery* q, Load how)
         Alert(text);
         return;
     }
+    // A page read again comes back where it was.
+    reloadY = how == kReload && document.url && std::strcmp(url->String(), document.url->String()) == 0
+        ? DocumentScrollY()
+        : -1;
     // Replaces (and releases) a navigation still pending.
     bool wasWaiting = pendingUrl != nullptr;
     query = std::move(taken);
@@ -191,6 +195,7 @@ void HTMLFrame::Fail(const std::string& reason)
     std::unique_ptr<Url> failed = std::move(pendingUrl);
     query.reset();
     endedUrl.clear();
+    reloadY = -1;
     ShowFailure(std::move(failed), reason, kRecordInHistory);
     DecResourceWaiting();
 }
@@ -218,7 +223,9 @@ void HTMLFrame::SetToUrl(Url* u)
         return;
     RememberScroll();
     StrRef shown(HistoryKey(url.get()).c_str());
-    if (Show(std::move(url)))
+    int y = reloadY;
+    reloadY = -1;
+    if (Show(std::move(url), y))
         History::history.Add(&shown);
     shown.Free();
 }

@@ -125,6 +125,9 @@ protected:
     // The last download notice for the pending location, and its reason.
     std::string endedUrl;
     std::string endedReason;
+    // Where the page shown was scrolled when a reload of it began; -1 when
+    // the pending navigation is no reload.
+    int reloadY = -1;
     // Where the page goes once laid out: its anchor when one is named and
     // found, else y.
     struct ScrollTarget {

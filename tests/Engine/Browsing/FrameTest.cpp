@@ -585,12 +585,15 @@ TEST_F(FrameTest, FragmentsScrollAndHistoryKeepsThePosition)
     EXPECT_EQ(frame->log, std::vector<std::string>{"ScrollTo " + std::to_string(mid)});
     EXPECT_EQ(frame->documentsLoaded, loaded) << "the page is not read again";
 
-    // A reload fetches even when a fragment names the page shown.
+    // A reload reads the page again even when a fragment names the page
+    // shown, and keeps where the reader was.
+    frame->scrollY = 77;
     frame->ClearLog();
     testing::internal::CaptureStderr();
     Out([&] { frame->SetUrl("http://frag.test/page.html#mid", HTMLFrame::kReload); });
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(frame->Calls("NewDocumentLoaded").size(), 1u);
+    EXPECT_EQ(laidOut(), "ScrollTo 77");
 }
 
 TEST_F(FrameTest, SelectNeedsAFormatter)
