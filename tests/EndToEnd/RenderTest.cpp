@@ -183,9 +183,7 @@ TEST_F(RenderTest, FailuresEndOnAPageOfTheirOwnAndExit1)
     TestHttpServer server;
     server.Route("/gone.html", TestHttpResponse::Length("", "text/html", 404));
     server.Route("/loop", TestHttpResponse::Redirect(302, "/loop"));
-    TestHttpServer closed;
-    std::string refused = closed.Url("/x.html");
-    closed.Stop();
+    std::string refused = TestHttpServer::RefusedUrl("/x.html");
     const struct {
         std::string url;
         const char* reason;

@@ -45,9 +45,7 @@ TEST(WorkerReasonTest, NoticeCarriesWhyTheFetchFailed)
     server.Route("/ok.html", TestHttpResponse::Length("<p>fine</p>"));
     server.Route("/broken.html", TestHttpResponse::Length("", "text/html", 500));
     server.Route("/bad.html", TestHttpResponse::Raw("HTTP/2 200 OK\r\n\r\n"));
-    TestHttpServer closed;
-    std::string refused = closed.Url("/x.html");
-    closed.Stop();
+    std::string refused = TestHttpServer::RefusedUrl("/x.html");
 
     const struct {
         std::string url;
