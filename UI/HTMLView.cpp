@@ -26,6 +26,22 @@ namespace {
 // Strings measured once per font are remembered; past this many the table
 // starts again, so a page with endless distinct words cannot grow it freely.
 constexpr size_t kMaxCachedWidths = 200000;
+// Runs longer than this are measured and drawn piece by piece, and their
+// widths are not kept: shaping a run of megabytes at once costs tens of
+// bytes per character, and a table keyed by it would copy it.
+constexpr size_t kPieceBytes = 4096;
+
+// The end of the piece of text[from, length) that starts at from: at most
+// kPieceBytes, cut before a UTF-8 continuation byte.
+size_t PieceEnd(const char* text, size_t length, size_t from)
+{
+    size_t end = from + kPieceBytes;
+    if (end >= length)
+        return length;
+    while (end > from + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        end--;
+    return end;
+}
 
 // Face bits of a style (italic, underscore, bold).
 void ApplyFace(QFont* font, int face)
@@ -135,9 +151,20 @@ void HTMLView::StringDim(const char* text, const Style* style, int* width, int* 
         *width = 0;
         return;
     }
+    size_t length = std::strlen(text);
+    if (length > kPieceBytes) {
+        int w = 0;
+        for (size_t at = 0; at < length;) {
+            size_t end = PieceEnd(text, length, at);
+            w += f->metrics.horizontalAdvance(QString::fromUtf8(text + at, int(end - at)));
+            at = end;
+        }
+        *width = w;
+        return;
+    }
     // The lookup key reuses one buffer: a run longer than the short-string
     // capacity would otherwise allocate a key for every measurement.
-    lookupKey.assign(text);
+    lookupKey.assign(text, length);
     auto it = f->widths.find(lookupKey);
     if (it != f->widths.end()) {
         *width = it->second;
@@ -168,7 +195,22 @@ void HTMLView::DrawString(int x, int y, int, const char* text, const Style* styl
         painterFont = f;
     }
     painter->setPen(high);
-    painter->drawText(x, y - 3, QString::fromUtf8(text));
+    size_t length = std::strlen(text);
+    if (length <= kPieceBytes) {
+        painter->drawText(x, y - 3, QString::fromUtf8(text, int(length)));
+        return;
+    }
+    // Piece by piece, only the pieces that reach the area being painted.
+    const QRect area = painter->hasClipping() ? painter->clipBoundingRect().toAlignedRect() : QRect(0, 0, QWidget::width(), QWidget::height());
+    for (size_t at = 0; at < length && x <= area.right();) {
+        size_t end = PieceEnd(text, length, at);
+        const QString piece = QString::fromUtf8(text + at, int(end - at));
+        int w = f->metrics.horizontalAdvance(piece);
+        if (x + w >= area.left())
+            painter->drawText(x, y - 3, piece);
+        x += w;
+        at = end;
+    }
 }
 
 void HTMLView::FillBox(int x, int y, int w, int h, const QColor& colour)

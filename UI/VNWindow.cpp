@@ -449,7 +449,7 @@ void VNWindow::MessageReceived(BMessage* message)
     }
     case ui::kShowBookmarks: {
         std::string folder = HostPath(ui::kBookmarksFolder);
-        create_directory(folder.c_str(), 0755);
+        create_directory(folder.c_str(), 0700);
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder))))
             DiagErr("VNWindow: no file manager opened %s\n", folder.c_str());
         break;

@@ -4,6 +4,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/FirstLetterIndex.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -191,7 +192,7 @@ bool TagAttr::ReadSize(const char* attrName, int* out) const
 {
     if (!Is(attrName))
         return false;
-    *out = ReadDecimal(value.String());
+    *out = std::clamp(ReadDecimal(value.String()), -kMaxDimension, kMaxDimension);
     read = true;
     return true;
 }
@@ -222,11 +223,12 @@ bool TagAttr::ReadDim(const char* attrName, int* out, bool* isPercent, int refer
     if (!Is(attrName))
         return false;
     const char* v = value.String() ? value.String() : "";
-    int n = ReadDecimal(v);
+    int n = std::clamp(ReadDecimal(v), -kMaxDimension, kMaxDimension);
     size_t len = std::strlen(v);
     if (len > 0 && v[len - 1] == '%') {
         *isPercent = true;
-        *out = static_cast<int>(static_cast<long long>(reference) * n / 100);
+        long long scaled = static_cast<long long>(reference) * n / 100;
+        *out = static_cast<int>(std::clamp<long long>(scaled, -kMaxDimension, kMaxDimension));
     } else {
         *isPercent = false;
         *out = n;

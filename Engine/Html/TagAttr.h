@@ -86,6 +86,10 @@ public:
     TagAttr(const TagAttr&) = delete;
     TagAttr& operator=(const TagAttr&) = delete;
 
+    // Sizes read by ReadSize and ReadDim stay within this many pixels
+    // either way, so layout arithmetic on them cannot overflow.
+    static constexpr int kMaxDimension = 100000;
+
     // Each decoder returns false, changing nothing, unless this attribute's
     // name equals attrName ignoring case.
     bool ReadColor(const char* attrName, rgb_color* out) const;

@@ -20,8 +20,11 @@ struct SharedTags {
     Tag* For(const TagInfo* info) { return reinterpret_cast<Tag*>(storage[info - TagInfo::tagInfos]); }
     bool Holds(const Tag* t) const
     {
-        auto p = reinterpret_cast<const unsigned char*>(t);
-        return p >= storage[0] && p < storage[0] + sizeof storage;
+        // Compared as addresses: pointer arithmetic past the first row of
+        // storage would be out of bounds of that row.
+        auto p = reinterpret_cast<uintptr_t>(t);
+        auto begin = reinterpret_cast<uintptr_t>(&storage);
+        return p >= begin && p < begin + sizeof storage;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
+#include "Engine/Loading/CacheFolder.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
@@ -30,31 +31,6 @@ namespace {
 constexpr uint32_t kTraceCache = 0x80;
 constexpr uint32_t kTraceGetter = 0x02000000;
 
-std::string RealPath(const char* path)
-{
-    char* r = realpath(path, nullptr);
-    if (!r)
-        return std::string();
-    std::string s(r);
-    std::free(r);
-    return s;
-}
-
-// Whether path names an existing entry inside folder (after resolving
-// links and "..").
-bool InsideFolder(const char* path, const std::string& folder)
-{
-    if (folder.empty())
-        return false;
-    std::string f = RealPath(folder.c_str());
-    std::string p = RealPath(path);
-    if (f.empty() || p.empty())
-        return false;
-    if (f != "/")
-        f += '/';
-    return p.size() > f.size() && p.compare(0, f.size(), f) == 0;
-}
-
 }   // namespace
 
 // ---- cacheLine
@@ -63,14 +39,23 @@ bool Cache::cacheLine::IsValid() const { return IsValidAt(std::time(nullptr)); }
 
 bool Cache::cacheLine::IsValidAt(time_t now) const
 {
-    if (!resource)
+    return resource && Cache::IsFresh(resource->date, resource->expires, resource->lastModified, now);
+}
+
+bool Cache::IsFresh(time_t date, time_t expires, time_t lastModified, time_t now)
+{
+    // Dates come from servers and from the log: a difference that does not
+    // fit counts as infinitely old (or as no time since the last change).
+    long age, sinceChange;
+    if (__builtin_sub_overflow(long(now), long(date), &age))
         return false;
-    long age = long(now - resource->date);
-    if (!(age <= 3600 || age <= long(resource->date - resource->lastModified)))
+    if (__builtin_sub_overflow(long(date), long(lastModified), &sinceChange))
+        sinceChange = LONG_MIN;
+    if (!(age <= 3600 || age <= sinceChange))
         return false;
     if (age <= 9)
         return true;
-    return (resource->expires <= 0 || resource->expires >= now) && age <= 432000;
+    return (expires <= 0 || expires >= now) && age <= 432000;
 }
 
 void Cache::cacheLine::Remove() VN_NO_THREAD_SAFETY_ANALYSIS
@@ -81,7 +66,7 @@ void Cache::cacheLine::Remove() VN_NO_THREAD_SAFETY_ANALYSIS
         const char* file = resource->CachedFile();
         struct stat st;
         if (file && stat(file, &st) == 0 && S_ISREG(st.st_mode)) {
-            if (!owner || !InsideFolder(file, owner->folder)) {
+            if (!owner || !InsideCacheFolder(file, owner->realFolder)) {
                 DiagErr("Cache: not removing %s: outside the cache folder\n", file);
             } else if (std::remove(file) == 0) {
                 DiagOut("Cache: removed %s\n", file);

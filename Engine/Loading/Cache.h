@@ -85,7 +85,7 @@ public:
         // result in the cache and notifies its own window.
         std::vector<ResourceGetter*> waiters;
 
-        // The freshness rule, judged now (IsValid) or at a given time.
+        // The freshness rule (IsFresh), judged now (IsValid) or at a given time.
         bool IsValid() const;
         bool IsValidAt(time_t now) const;
         // Drops the resource (state 2 also deletes the cache file when it
@@ -93,6 +93,9 @@ public:
         // owner, its lock must be held.
         void Remove();
     };
+
+    // Whether a resource of these dates may still be served at now.
+    static bool IsFresh(time_t date, time_t expires, time_t lastModified, time_t now);
 
     Cache();
     ~Cache();   // the exit write, unless Shutdown already ran
@@ -206,5 +209,6 @@ private:
 
     // Set by Init (window thread, before any worker runs), then read only.
     std::string logPath;
-    std::string folder;   // the cache location when the log was read
+    std::string folder;        // the cache folder when the log was read, with a trailing '/'
+    std::string realFolder;    // the same with links resolved (ResolvedFolder)
 };

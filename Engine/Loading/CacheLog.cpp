@@ -3,11 +3,13 @@
 
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
+#include "Engine/Loading/CacheFolder.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
 #include "Platform/Core/Message.h"
 #include "Platform/Core/Path.h"
+#include "Platform/Core/StateFile.h"
 #include "Prefs/Model/Pref.h"
 
 #include <algorithm>
@@ -19,8 +21,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -136,15 +140,123 @@ void DirnameSelfTest()
     }
 }
 
+// The cache folder the preferences name now (checked), else fallback, else
+// the standard folder.
 std::string CurrentLocation(const std::string& fallback)
 {
-    if (Pref::DefaultAlive()) {
-        std::string l = Pref::Default.CacheLocationCopy();
-        if (!l.empty())
-            return l;
-    }
-    return fallback;
+    const std::string standard = HostPath(kCacheFolder) + '/';
+    if (!Pref::DefaultAlive())
+        return fallback.empty() ? standard : fallback;
+    return CacheFolderFor(Pref::Default.CacheLocationCopy(), standard);
 }
+
+// One line of the log.
+struct LogEntry {
+    long date = 0, expires = 0, lastModified = 0, reserved = 0, size = 0;
+    std::string file, url, type;
+    std::string path;   // the file's full path
+};
+
+// Reads the fields of one log line into e; null, or why it is skipped.
+const char* ParseLogLine(const std::string& text, LogEntry* e)
+{
+    std::string words[8];
+    size_t n = 0;
+    const char* p = text.c_str();
+    const char* word;
+    size_t wordLength;
+    while (NextWord(&p, &word, &wordLength)) {
+        if (n == 8)
+            return "too many fields";
+        words[n++].assign(word, wordLength);
+    }
+    if (n < 8)
+        return "missing fields";
+    if (!ParseLong(words[0].c_str(), &e->date) || !ParseLong(words[1].c_str(), &e->expires)
+        || !ParseLong(words[2].c_str(), &e->lastModified) || !ParseLong(words[6].c_str(), &e->reserved)
+        || !ParseLong(words[7].c_str(), &e->size))
+        return "a number field is not a number";
+    if (e->reserved < INT_MIN || e->reserved > INT_MAX || e->size < 0 || e->size > INT32_MAX)
+        return "a number field is out of range";
+    if (words[3].size() >= size_t(Cache::kLogFileBuffer) || words[4].size() >= size_t(Cache::kLogUrlBuffer)
+        || words[5].size() >= size_t(Cache::kLogTypeBuffer))
+        return "a field is too long";
+    e->file = std::move(words[3]);
+    e->url = std::move(words[4]);
+    e->type = std::move(words[5]);
+    return nullptr;
+}
+
+// Reads every usable line of an open log, in order, handing each to take
+// with the full path of its file. Lines that are too long, hold a NUL byte,
+// repeat a URL or name a file outside the folder are skipped with one line
+// each.
+template <typename Take>
+void ReadLog(FILE* log, const std::string& folder, const std::string& realFolder, Take take)
+{
+    std::unordered_set<std::string> seen;
+    std::string text;
+    bool cut, nul;
+    int number = 0;
+    LogEntry e;
+    while (ReadStateLine(log, &text, size_t(Cache::kLogLineBuffer - 2), &cut, &nul)) {
+        number++;
+        const char* reason = nullptr;
+        if (cut)
+            reason = "longer than 999 bytes";
+        else if (nul)
+            reason = "a NUL byte";
+        else
+            reason = ParseLogLine(text, &e);
+        if (!reason) {
+            // A bare name lies in the cache folder.
+            e.path = e.file[0] == '/' ? e.file : folder + e.file;
+            // A bare name that is no link is inside by its name alone; any
+            // other existing entry is judged with its links resolved.
+            struct stat st;
+            bool exists = lstat(e.path.c_str(), &st) == 0;
+            bool inside;
+            if (!exists)
+                inside = e.path.compare(0, folder.size(), folder) == 0;
+            else if (e.file.find('/') == std::string::npos && !S_ISLNK(st.st_mode))
+                inside = e.file != "." && e.file != "..";
+            else
+                inside = InsideCacheFolder(e.path.c_str(), realFolder);
+            if (!inside)
+                reason = "its file lies outside the cache folder";
+        }
+        if (!reason && !seen.insert(e.url).second)
+            reason = "a second line for the same url";
+        if (reason) {
+            DiagErr("Cache: log line %d skipped: %s\n", number, reason);
+            continue;
+        }
+        take(e);
+    }
+}
+
+// Holds the lock that serialises the exit writes of the processes sharing
+// one cache folder, for as long as it lives. Without it (a lock file that
+// cannot be made) the write goes on unserialised, with one line.
+class LogLock {
+public:
+    explicit LogLock(const std::string& logPath)
+    {
+        fd = OpenPrivateForWrite((logPath + ".lock").c_str(), 0);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0)
+            DiagErr("Cache: could not lock the log %s : %s\n", logPath.c_str(), std::strerror(errno));
+    }
+    ~LogLock()
+    {
+        if (fd >= 0)
+            close(fd);   // releases the lock
+    }
+    LogLock(const LogLock&) = delete;
+    LogLock& operator=(const LogLock&) = delete;
+
+private:
+    int fd = -1;
+};
 
 }   // namespace
 
@@ -152,7 +264,7 @@ std::string CurrentLocation(const std::string& fallback)
 
 void Cache::Init()
 {
-    create_directory(HostPath(kCacheFolder).c_str(), 0777);
+    create_directory(HostPath(kCacheFolder).c_str(), 0700);
     if (TraceOn(kTraceSelfTest))
         DirnameSelfTest();
 
@@ -169,81 +281,38 @@ void Cache::Init()
     FreeLines(old);
     logPath = HostPath(kCacheLog);
     folder = CurrentLocation(std::string());
+    realFolder = ResolvedFolder(folder);
 
-    FILE* log = std::fopen(logPath.c_str(), "r");
+    FILE* log = OpenRegularStream(logPath.c_str());
     if (!log)
         return;
     const time_t now = std::time(nullptr);
     cacheLine* head = nullptr;
     cacheLine** tail = &head;
     int read = 0;
-    std::unordered_set<std::string> seen;
-    char text[kLogLineBuffer];
-    int number = 0;
-    while (std::fgets(text, sizeof text, log)) {
-        number++;
-        size_t length = std::strlen(text);
-        if (!(length > 0 && text[length - 1] == '\n') && !std::feof(log)) {
-            int c;
-            while ((c = std::fgetc(log)) != EOF && c != '\n') {
-            }
-            DiagErr("Cache: log line %d skipped: longer than %d bytes\n", number, kLogLineBuffer - 1);
-            continue;
-        }
-        std::vector<std::string> words;
-        const char* p = text;
-        const char* word;
-        size_t wordLength;
-        while (NextWord(&p, &word, &wordLength))
-            words.emplace_back(word, wordLength);
-        const char* reason = nullptr;
-        long date = 0, expires = 0, lastModified = 0, reserved = 0, size = 0;
-        if (words.size() != 8)
-            reason = words.size() < 8 ? "missing fields" : "too many fields";
-        else if (!ParseLong(words[0].c_str(), &date) || !ParseLong(words[1].c_str(), &expires)
-            || !ParseLong(words[2].c_str(), &lastModified) || !ParseLong(words[6].c_str(), &reserved)
-            || !ParseLong(words[7].c_str(), &size))
-            reason = "a number field is not a number";
-        else if (reserved < INT_MIN || reserved > INT_MAX || size < 0 || size > INT32_MAX)
-            reason = "a number field is out of range";
-        else if (words[3].size() >= size_t(kLogFileBuffer) || words[4].size() >= size_t(kLogUrlBuffer)
-            || words[5].size() >= size_t(kLogTypeBuffer))
-            reason = "a field is too long";
-        else if (!seen.insert(words[4]).second)
-            reason = "a second line for the same url";
-        if (reason) {
-            DiagErr("Cache: log line %d skipped: %s\n", number, reason);
-            continue;
-        }
-        const std::string& file = words[3];
-        const std::string& url = words[4];
+    ReadLog(log, folder, realFolder, [&](const LogEntry& e) {
         read++;
         cacheLine* line = new cacheLine;
         line->owner = this;
-        line->url.SetTo(url.c_str());
-        line->reserved = int(reserved);
+        line->url.SetTo(e.url.c_str());
+        line->reserved = int(e.reserved);
         line->state = kOnDisk;
         if (TraceOn(kTraceCache))
-            DiagOut("Creating resource %s url %s\n", file.c_str(), url.c_str());
-        // A bare name lies in the cache folder; the '/' is added when the
-        // location lacks it, as the exit write does for new files.
-        std::string full = file;
-        if (file[0] != '/')
-            full = (folder.empty() || folder.back() == '/' ? folder : folder + '/') + file;
-        CacheResource* r = new CacheResource(file.c_str(), full.c_str());
-        r->size = int32_t(size);
-        r->date = time_t(date);
-        r->expires = time_t(expires);
-        r->lastModified = time_t(lastModified);
-        r->SetMimeType(words[5].c_str());
+            DiagOut("Creating resource %s url %s\n", e.file.c_str(), e.url.c_str());
+        CacheResource* r = new CacheResource(e.file.c_str(), e.path.c_str());
+        r->size = int32_t(e.size);
+        r->date = time_t(e.date);
+        r->expires = time_t(e.expires);
+        r->lastModified = time_t(e.lastModified);
+        r->SetMimeType(e.type.c_str());
         r->Acquire();
         line->resource = r;
-        if (expires > 0 && TraceOn(kTraceCache)) {
+        if (e.expires > 0 && TraceOn(kTraceCache)) {
             char when[64] = "";
-            time_t t = time_t(expires);
+            time_t t = time_t(e.expires);
             if (ctime_r(&t, when))
                 when[std::strcspn(when, "\n")] = '\0';
-            DiagErr("Url %s expires at %s - in %ld seconds\n", url.c_str(), when, long(expires - now));
+            DiagErr("Url %s expires at %s - in %ld seconds\n", e.url.c_str(), when, long(e.expires - now));
         }
         if (line->IsValidAt(now)) {
             *tail = line;
@@ -255,7 +324,7 @@ void Cache::Init()
             }
             FreeLines(line);
         }
-    }
+    });
     std::fclose(log);
     MutexLocker locker(lock);
     // Lines added while the log was read (none at start) stay in front.
@@ -271,27 +340,42 @@ void Cache::WriteLog(cacheLine* list)
 {
     const std::string location = CurrentLocation(folder);
     std::string logDir = logPath.substr(0, logPath.rfind('/'));
-    create_directory(logDir.c_str(), 0777);
-    if (!location.empty())
-        create_directory(location.c_str(), 0777);
+    create_directory(logDir.c_str(), 0700);
+    create_directory(location.c_str(), 0700);
+    const std::string resolved = ResolvedFolder(location);
+
+    // Other processes may share the folder: their exit writes wait for this
+    // one, and what they logged since this process read the log is kept.
+    LogLock serialised(logPath);
+    std::unordered_map<std::string, LogEntry> onDisk;
+    std::vector<std::string> diskOrder;
+    const time_t now = std::time(nullptr);
+    if (FILE* current = OpenRegularStream(logPath.c_str())) {
+        ReadLog(current, location, resolved, [&](const LogEntry& e) {
+            if (!Cache::IsFresh(time_t(e.date), time_t(e.expires), time_t(e.lastModified), now))
+                return;
+            struct stat st;
+            if (lstat(e.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                return;   // removed by this process or another one
+            diskOrder.push_back(e.url);
+            onDisk.emplace(e.url, e);
+        });
+        std::fclose(current);
+    }
 
     const std::string temp = logPath + ".new";
-    FILE* log = nullptr;
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0 && !(log = fdopen(fd, "w")))
-        close(fd);
+    FILE* log = OpenPrivateStream(temp.c_str(), O_TRUNC, "w");
     if (!log) {
         DiagErr("Cache: could not write the log %s : %s\n", temp.c_str(), std::strerror(errno));
         return;
     }
-    const time_t now = std::time(nullptr);
     int counter = 0;
     bool failed = false;
 
     // One checked log line; false (with a message) when it would not read
     // back as the same entry.
-    auto emit = [&](Resource* r, const char* file, const char* url, int reserved) {
-        std::string type = LogType(r->mimeType);
+    auto emit = [&](long date, long expires, long lastModified, const char* file, const char* url,
+                    std::string type, long reserved, long size) {
         const char* reason = nullptr;
         if (!IsLogWord(url))
             reason = "white space or control bytes in the url";
@@ -304,8 +388,8 @@ void Cache::WriteLog(cacheLine* list)
         char text[kLogLineBuffer + 64];
         int n = 0;
         if (!reason) {
-            n = std::snprintf(text, sizeof text, "%ld %ld %ld %s %s %s %d %ld\n", long(r->date), long(r->expires),
-                long(r->lastModified), file, url, type.c_str(), reserved, long(r->size));
+            n = std::snprintf(text, sizeof text, "%ld %ld %ld %s %s %s %ld %ld\n", date, expires, lastModified, file,
+                url, type.c_str(), reserved, size);
             if (n < 0 || n >= kLogLineBuffer)
                 reason = "line too long";
         }
@@ -316,6 +400,21 @@ void Cache::WriteLog(cacheLine* list)
         if (std::fputs(text, log) == EOF)
             failed = true;
         return true;
+    };
+    auto emitResource = [&](Resource* r, const char* file, const char* url, int reserved) {
+        return emit(long(r->date), long(r->expires), long(r->lastModified), file, url, LogType(r->mimeType), reserved,
+            long(r->size));
+    };
+    // Whether another process logged url with a newer copy than ours; else
+    // its line is forgotten, ours replacing it.
+    auto newerOnDisk = [&](const char* url, const Resource* r) {
+        auto found = onDisk.find(url);
+        if (found == onDisk.end())
+            return false;
+        if (found->second.date > long(r->date))
+            return true;
+        onDisk.erase(found);
+        return false;
     };
 
     for (cacheLine* l = list; l; l = l->next) {
@@ -332,21 +431,17 @@ void Cache::WriteLog(cacheLine* list)
             break;
         case kOnDisk: {
             const char* cached = r ? r->CachedFile() : nullptr;
-            if (!cached)
+            if (!cached || newerOnDisk(url, r))
                 break;
             // A file directly in the cache folder is logged by its bare name,
             // anything else by its whole path.
             const char* file = cached;
-            if (!location.empty() && std::strncmp(cached, location.c_str(), location.size()) == 0) {
+            if (std::strncmp(cached, location.c_str(), location.size()) == 0) {
                 const char* rest = cached + location.size();
-                if (location.back() != '/' && *rest == '/')
-                    rest++;
-                else if (location.back() != '/')
-                    rest = nullptr;
-                if (rest && *rest && !std::strchr(rest, '/'))
+                if (*rest && !std::strchr(rest, '/'))
                     file = rest;
             }
-            emit(r, file, url, l->reserved);
+            emitResource(r, file, url, l->reserved);
             break;
         }
         case kInMemory: {
@@ -363,36 +458,53 @@ void Cache::WriteLog(cacheLine* list)
                 DiagErr("Cache : url %s not written: white space, control bytes or too long\n", key);
                 break;
             }
+            if (newerOnDisk(key, r))
+                break;
             std::string type = LogType(r->mimeType);
             std::string ext = Extension(type);
-            std::string dir = location;
-            if (dir.empty() || dir.back() != '/')
-                dir += '/';
-            // Never replace an existing file: it may still be named by a line
-            // of the log.
+            // A name no file has, claimed by creating the file: a line of the
+            // log, or another process writing at the same second, may use
+            // the others.
             std::string name, path;
-            struct stat st;
-            do {
+            for (; counter < INT_MAX; counter++) {
                 char buffer[96];
                 if (ext.empty())
                     std::snprintf(buffer, sizeof buffer, "Cache%u-%d", unsigned(now), counter);
                 else
                     std::snprintf(buffer, sizeof buffer, "Cache%u-%d.%s", unsigned(now), counter, ext.c_str());
                 name = buffer;
-                path = dir + name;
-                if (lstat(path.c_str(), &st) != 0)
+                path = location + name;
+                int fd = OpenPrivateForWrite(path.c_str(), O_EXCL);
+                if (fd >= 0) {
+                    close(fd);
                     break;
-                counter++;
-            } while (counter < INT_MAX);
-            bool saved = r->SaveToFile(path.c_str());
+                }
+                if (errno != EEXIST && errno != ELOOP && errno != EINVAL) {
+                    path.clear();
+                    break;
+                }
+            }
             counter++;
-            if (saved && !emit(r, name.c_str(), key, l->reserved))
+            if (path.empty()) {
+                DiagErr("Cache : url %s not written: %s\n", key, std::strerror(errno));
+                break;
+            }
+            bool saved = r->SaveToFile(path.c_str());
+            if (!saved || !emitResource(r, name.c_str(), key, l->reserved))
                 std::remove(path.c_str());
             break;
         }
         default:
             break;
         }
+    }
+    // What other processes logged and this one did not replace.
+    for (const std::string& url : diskOrder) {
+        auto found = onDisk.find(url);
+        if (found == onDisk.end())
+            continue;
+        const LogEntry& e = found->second;
+        emit(e.date, e.expires, e.lastModified, e.file.c_str(), e.url.c_str(), e.type, e.reserved, e.size);
     }
     if (std::fflush(log) != 0 || fsync(fileno(log)) != 0)
         failed = true;

@@ -2,6 +2,7 @@
 
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
+#include "Platform/Core/StateFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -218,26 +219,26 @@ void CookiesMgr::Clear()
 void CookiesMgr::LoadFrom(const char* file)
 {
     Clear();
-    FILE* in = std::fopen(file, "r");
+    FILE* in = OpenRegularStream(file);
     if (!in) {
         DiagPerror("Could not read cookie file");
         return;
     }
-    char line[Cookie::kLineBuffer];
+    std::string text;
     int number = 0;
-    while (std::fgets(line, sizeof line, in)) {
+    bool cut, nul;
+    while (ReadStateLine(in, &text, Cookie::kLineBuffer - 1, &cut, &nul)) {
         number++;
-        size_t length = std::strlen(line);
-        bool whole = (length > 0 && line[length - 1] == '\n') || std::feof(in);
-        if (!whole) {
-            // Longer than the line buffer: drop the rest of it too, so its
-            // tail is never read as a line of its own.
-            int c;
-            while ((c = std::fgetc(in)) != EOF && c != '\n') {
-            }
-            DiagErr("%s: line %d skipped: longer than %d bytes\n", file, number, Cookie::kLineBuffer - 1);
+        if (cut || nul) {
+            // A line that is too long or not text is dropped whole; the
+            // next line is read as the line it is.
+            if (cut)
+                DiagErr("%s: line %d skipped: longer than %d bytes\n", file, number, Cookie::kLineBuffer - 1);
+            else
+                DiagErr("%s: line %d skipped: a NUL byte\n", file, number);
             continue;
         }
+        const char* line = text.c_str();
         if (line[0] == '#')
             continue;
         Cookie* cookie = new Cookie(line, head);
@@ -258,13 +259,9 @@ void CookiesMgr::WriteTo(const char* file)
 {
     if (!head)
         return;
-    FILE* out = nullptr;
-    int fd = open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        out = fdopen(fd, "a");
-        if (!out)
-            close(fd);
-    }
+    // Never through a symbolic link: the file would be appended to
+    // whatever the link names.
+    FILE* out = OpenPrivateStream(file, O_APPEND, "a");
     if (!out)
         DiagPerror("Could not write cookie file");
     while (head) {

@@ -4,6 +4,7 @@
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
 #include "Platform/Core/DataIO.h"
+#include "Platform/Core/StateFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -76,7 +77,7 @@ bool Resource::SaveToFile(const char* path)
         DiagErr("Could not save ressource : no data\n");
         return false;
     }
-    int fd = open(path ? path : "", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = OpenPrivateForWrite(path ? path : "", O_TRUNC);
     if (fd < 0) {
         int e = errno;
         DiagErr("Could not save ressource into file %s, %s(%d)\n", path ? path : "", std::strerror(e), e);
@@ -155,12 +156,12 @@ int MemoryResource::ReadChar(char* buffer, unsigned long length)
 
 // ----------------------------------------------------------- FileResource
 
-// Decodes path up to its end or first "#" into out (size bytes). False when
-// the name does not fit or decodes to a control byte (a "%00" would cut the
+// Decodes path up to its end or first "#" into out. False when the name
+// reaches limit bytes or decodes to a control byte (a "%00" would cut the
 // name short and name another file).
-static bool DecodeFileName(const char* path, char* out, size_t size)
+static bool DecodeFileName(const char* path, std::string* out, size_t limit)
 {
-    size_t o = 0;
+    out->clear();
     for (const char* p = path; *p && *p != '#'; p++) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (c == '%') {
@@ -174,54 +175,28 @@ static bool DecodeFileName(const char* path, char* out, size_t size)
                     return false;
             }
         }
-        if (o + 1 >= size)
+        if (out->size() + 1 >= limit)
             return false;
-        out[o++] = char(c);
+        out->push_back(char(c));
     }
-    out[o] = '\0';
     return true;
 }
 
 FileResource::FileResource(const char* path)
 {
-    if (!DecodeFileName(path ? path : "", fileName, sizeof fileName)) {
-        fileName[0] = '\0';
+    if (!DecodeFileName(path ? path : "", &fileName, kFileNameLimit)) {
+        fileName.clear();
         nameFits = false;
         DiagErr("FileResource: unusable file name %s\n", path);
     }
     struct stat st;
-    if (fileName[0] && stat(fileName, &st) == 0 && S_ISREG(st.st_mode))
+    if (!fileName.empty() && stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         size = st.st_size > INT32_MAX ? INT32_MAX : int32_t(st.st_size);
     else
         size = 0;
 }
 
 FileResource::~FileResource() { Close(); }
-
-// Opens path for reading only when it is a regular file: a FIFO, a device or
-// a folder could block the reader or never end.
-static FILE* OpenRegularFile(const char* path)
-{
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
-    // O_NONBLOCK: should the entry be swapped for a FIFO after the stat, the
-    // open still returns at once, and the fstat below refuses it.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE* stream = fdopen(fd, "r");
-    if (!stream)
-        close(fd);
-    return stream;
-}
 
 bool FileResource::Open()
 {
@@ -233,7 +208,7 @@ bool FileResource::Open()
     closed = false;
     const char* path = CachedFile();
     if (path) {
-        stream = OpenRegularFile(path);
+        stream = OpenRegularStream(path);
         if (!stream)
             DiagOut("could not open file %s\n", path);
     }
@@ -268,7 +243,7 @@ int FileResource::ReadChar(char* buffer, unsigned long length)
     return int(std::fread(buffer, 1, size_t(length), stream));
 }
 
-const char* FileResource::CachedFile() { return fileName[0] ? fileName : nullptr; }
+const char* FileResource::CachedFile() { return fileName.empty() ? nullptr : fileName.c_str(); }
 
 // ---------------------------------------------------------- CacheResource
 
@@ -289,4 +264,4 @@ CacheResource::~CacheResource()
     cachedFile = nullptr;
 }
 
-const char* CacheResource::CachedFile() { return fileName[0] ? cachedFile : nullptr; }
+const char* CacheResource::CachedFile() { return fileName.empty() ? nullptr : cachedFile; }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 class BPositionIO;
 
@@ -92,9 +93,10 @@ public:
 
     bool closed = true;
     FILE* stream = nullptr;
-    char fileName[4096] = {};
-    // false when the decoded name did not fit fileName: the resource is
-    // empty rather than naming another file.
+    // The decoded path. A name of kFileNameLimit bytes or more is refused:
+    // the resource is empty rather than naming another file.
+    static constexpr size_t kFileNameLimit = 4096;
+    std::string fileName;
     bool nameFits = true;
 };
 

@@ -9,12 +9,56 @@
 namespace {
 
 constexpr size_t kBatchLimit = 64 * 1024;
+// A run of this many identical lines or more is written once with its
+// count; shorter runs are written out, so traces that happen to repeat a
+// line or two read as they always did.
+constexpr size_t kCollapsedRun = 10;
+
+// The last line a batch wrote to one stream, held back while it repeats.
+struct Held {
+    std::string line;
+    size_t repeats = 0;
+    bool lineStart = true;   // the last piece written ended a line
+};
 
 struct Batch {
     int depth = 0;
-    std::string lines;
+    std::string lines;   // standard error, collected
+    Held out, err;
 };
 thread_local Batch batch;
+
+void Write(FILE* stream, const char* text, size_t length)
+{
+    if (stream == stderr) {
+        batch.lines.append(text, length);
+        if (batch.lines.size() >= kBatchLimit) {
+            std::fwrite(batch.lines.data(), 1, batch.lines.size(), stderr);
+            batch.lines.clear();
+        }
+        return;
+    }
+    std::fwrite(text, 1, length, stream);
+}
+
+// Writes the held line of a stream, with the count of its repeats.
+void Release(FILE* stream, Held& held)
+{
+    if (held.line.empty())
+        return;
+    if (held.repeats + 1 >= kCollapsedRun) {
+        std::string line = held.line;
+        if (line.back() == '\n')
+            line.pop_back();
+        line += " (repeated " + std::to_string(held.repeats) + " times)\n";
+        Write(stream, line.data(), line.size());
+    } else {
+        for (size_t i = 0; i <= held.repeats; i++)
+            Write(stream, held.line.data(), held.line.size());
+    }
+    held.line.clear();
+    held.repeats = 0;
+}
 
 bool NeedsEscape(unsigned char c) { return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7f; }
 
@@ -28,10 +72,22 @@ bool HasControls(const char* text, size_t length)
 
 void Emit(FILE* stream, const char* text, size_t length)
 {
-    if (stream == stderr && batch.depth > 0) {
-        batch.lines.append(text, length);
-        if (batch.lines.size() >= kBatchLimit)
-            DiagFlush();
+    if (batch.depth > 0) {
+        // A batch writes a run of identical whole lines once, with their
+        // count; pieces of a line are written as they come.
+        Held& held = stream == stderr ? batch.err : batch.out;
+        bool whole = held.lineStart && length > 1 && text[length - 1] == '\n';
+        if (whole && held.line.size() == length && std::memcmp(held.line.data(), text, length) == 0) {
+            held.repeats++;
+            return;
+        }
+        Release(stream, held);
+        if (whole)
+            held.line.assign(text, length);
+        else
+            Write(stream, text, length);
+        if (length > 0)
+            held.lineStart = text[length - 1] == '\n';
         return;
     }
     // One write per line, so lines from several threads do not mix.
@@ -96,6 +152,8 @@ DiagBatch::~DiagBatch()
 
 void DiagFlush()
 {
+    Release(stdout, batch.out);
+    Release(stderr, batch.err);
     if (batch.lines.empty())
         return;
     std::fwrite(batch.lines.data(), 1, batch.lines.size(), stderr);

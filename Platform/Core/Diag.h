@@ -18,8 +18,10 @@ void DiagPerror(const char* text);
 // are collected and written together when the outermost batch ends (or when
 // 64 KiB have gathered), so a page full of warnings costs a few writes
 // instead of one system call per line. The order of the lines on standard
-// error is kept. DiagFlush writes what is collected now (assertions call it
-// before they abort).
+// error is kept. A run of ten or more identical lines on either stream is
+// written once, as the line followed by " (repeated N times)", so a page
+// repeating one fault a hundred thousand times writes one line. DiagFlush writes what is
+// collected now (assertions call it before they abort).
 class DiagBatch {
 public:
     DiagBatch();

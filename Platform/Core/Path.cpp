@@ -156,7 +156,8 @@ status_t find_directory(directory_which which, BPath* path, bool createIt)
         return B_BAD_VALUE;
     }
     if (createIt) {
-        status_t made = create_directory(dir.c_str(), 0755);
+        // The settings folder holds what was visited: private to the user.
+        status_t made = create_directory(dir.c_str(), 0700);
         if (made != B_OK)
             return made;
     }

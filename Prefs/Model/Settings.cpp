@@ -1,5 +1,7 @@
 #include "Prefs/Model/Settings.h"
 
+#include "Platform/Core/StateFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,7 +51,8 @@ status_t Settings::Reload()
     what = kSettingsWhat;
     if (!path.Path())
         return status = B_NO_INIT;
-    int fd = open(path.Path(), O_RDONLY | O_CLOEXEC);
+    // A FIFO or device at the path must not hang the start.
+    int fd = OpenRegularForRead(path.Path());
     if (fd < 0)
         return status = ErrnoStatus();
     struct stat st;
@@ -92,7 +95,7 @@ status_t Settings::Save()
     if (status != B_OK)
         return status;
     // Write-only and create, without truncation (see the header).
-    int fd = open(path.Path(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int fd = OpenPrivateForWrite(path.Path(), 0);
     if (fd < 0)
         return status = ErrnoStatus();
     size_t done = 0;

@@ -85,7 +85,7 @@ TEST(TraceTest, BatchedLinesGoOutTogetherInOrder)
             DiagBatch inner;   // nested: only the outermost batch writes
             DiagErr("second\n");
         }
-        DiagOut("%s", "");   // standard output is not held
+        DiagOut("%s", "");
         held = testing::internal::GetCapturedStderr();
         testing::internal::CaptureStderr();
     }
@@ -99,16 +99,40 @@ TEST(TraceTest, BatchedLinesGoOutTogetherInOrder)
     {
         DiagBatch batch;
         for (int i = 0; i < 70; i++)
-            DiagErr("%s\n", line.c_str());
+            DiagErr("%s%03d\n", line.c_str(), i);
         held = testing::internal::GetCapturedStderr();
         testing::internal::CaptureStderr();
         DiagErr("last\n");
         DiagFlush();
         rest = testing::internal::GetCapturedStderr();
     }
-    ASSERT_EQ(held.size() % 1001, 0u);
+    ASSERT_EQ(held.size() % 1004, 0u);
     EXPECT_GE(held.size(), 64u * 1024u);
-    EXPECT_LT(held.size(), 64u * 1024u + 1001u);
-    EXPECT_EQ(held.size() + rest.size(), 70u * 1001u + 5u);
+    EXPECT_LT(held.size(), 64u * 1024u + 1004u);
+    EXPECT_EQ(held.size() + rest.size(), 70u * 1004u + 5u);
     EXPECT_EQ(rest.substr(rest.size() - 5), "last\n");
+}
+
+TEST(TraceTest, ARunOfIdenticalLinesIsWrittenOnceWithItsCount)
+{
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    {
+        DiagBatch batch;
+        DiagErr("once\n");
+        for (int i = 0; i < 12; i++)
+            DiagErr("stack full\n");
+        DiagErr("other\n");
+        DiagErr("stack full\n");
+        // Pieces of lines are never taken for repeats.
+        for (int i = 0; i < 3; i++)
+            DiagOut("%c", ' ');
+        DiagOut("\n");
+        DiagOut("\n");
+        // A short run is written out.
+        DiagOut("dump\n");
+        DiagOut("dump\n");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   \n\ndump\ndump\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "once\nstack full (repeated 11 times)\nother\nstack full\n");
 }

@@ -68,11 +68,8 @@ TEST(TreeBuilderTest, StackLimitDegradesGracefully)
     ParseString(f, html);
     testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
-    size_t count = 0;
-    for (size_t p = err.find("Error : cannot push FONT : stack full\n"); p != std::string::npos;
-         p = err.find("Error : cannot push FONT : stack full\n", p + 1))
-        count++;
-    EXPECT_EQ(count, 101u);   // 199 entries fit
+    // 199 entries fit; the 101 refusals are one line with their count.
+    EXPECT_EQ(err, "Error : cannot push FONT : stack full (repeated 100 times)\n");
     EXPECT_EQ(ElementList(f).size(), 300 * 5 + 6u);
 }
 

@@ -1,6 +1,8 @@
 #include "tests/Engine/Loading/CacheFixture.h"
 
 #include <algorithm>
+#include <climits>
+#include <map>
 #include <dirent.h>
 #include <cstdio>
 #include <ctime>
@@ -81,33 +83,36 @@ TEST_F(CacheTest, LogLinesAreReadAndBadOnesSkippedWithOneLineEach)
         t + " 0 0 f http://h.example/6 text/plain 0 1 extra\n" +                    // too many fields
         t + " 0 0 f http://h.example/7 text/plain 0 99999999999\n" +                // size out of range
         t + " 0 0 Cache1-0.html http://h.example/1 text/html 5 10\n" +              // the same url again
-        "\n";
+        "\n" +
+        t + " 0 0 Cache1-0.html http://h.example/n" + std::string("\0", 1) + "ul text/html 0 1\n" +   // a NUL byte
+        t + " 0 0 Cache1-0.html http://h.example/after-nul text/html 0 10\n";     // read as the line it is
     WriteFile(LogFile(), log);
     enableTrace.store(enableTrace.load() | 0x40);   // dirname self-test
     testing::internal::CaptureStderr();
     Cache::cache.Init();
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Lines(err), 9) << err;
+    EXPECT_EQ(Lines(err), 11) << err;
+    EXPECT_NE(err.find("line 2 skipped: its file lies outside the cache folder"), std::string::npos) << err;
+    EXPECT_NE(err.find("line 12 skipped: a NUL byte"), std::string::npos) << err;
     EXPECT_EQ(err.find("ERROR : dirname"), std::string::npos) << err;
     EXPECT_EQ(Cache::cache.Count(), 2);
     EXPECT_EQ(Cache::cache.StateOf("http://h.example/1"), Cache::kOnDisk);
-    EXPECT_EQ(Cache::cache.StateOf("http://h.example/abs"), Cache::kOnDisk);
+    EXPECT_EQ(Cache::cache.StateOf("http://h.example/after-nul"), Cache::kOnDisk);
+    // A line naming a file outside the cache folder is never served.
+    EXPECT_EQ(Cache::cache.StateOf("http://h.example/abs"), -1);
 
     Url one("http://h.example/1", nullptr, true, false);
     ASSERT_NE(one.GetResource(), nullptr);
     EXPECT_EQ(std::string(one.GetResource()->CachedFile()), folder + "Cache1-0.html");
     EXPECT_EQ(one.GetResource()->size, 10);
     EXPECT_STREQ(one.GetResource()->mimeType, "text/html");
-    Url abs("http://h.example/abs", nullptr, true, false);
-    ASSERT_NE(abs.GetResource(), nullptr);
-    EXPECT_EQ(std::string(abs.GetResource()->CachedFile()), outside);
 
-    // At exit both come back with their file field and reserved value.
+    // At exit they come back with their file field and reserved value.
     Cache::cache.Shutdown();
     auto lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], (std::vector<std::string>{t, "0", "0", "Cache1-0.html", "http://h.example/1", "text/html", "5", "10"}));
-    EXPECT_EQ(lines[1], (std::vector<std::string>{t, "0", "0", outside, "http://h.example/abs", "text/plain", "0", "3"}));
+    EXPECT_EQ(lines[1][4], "http://h.example/after-nul");
 }
 
 TEST_F(CacheTest, ExpiredLinesAtStartDeleteOnlyFilesInsideTheCacheFolder)
@@ -337,7 +342,7 @@ TEST_F(CacheTest, ExitWritesOnlyWholeResponsesWithTheirFileNames)
             entries += e->d_name[0] != '.';
         closedir(d);
     }
-    EXPECT_EQ(entries, 5);   // four files and the log
+    EXPECT_EQ(entries, 6);   // four files, the log and its lock
 }
 
 TEST_F(CacheTest, ContentLocationIsUsedOnlyOnTheSameServer)
@@ -480,10 +485,9 @@ TEST_F(CacheTest, CacheLocationWithoutTrailingSlashStillFindsBareNames)
     Cache::cache.AddResource("http://h.example/x.png", Memory("PNG", "image/png"));
     Cache::cache.Shutdown();
     auto lines = LogLines();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 1u);   // the sibling folder is not the cache folder
     EXPECT_EQ(lines[0][3].find('/'), std::string::npos);   // a bare name
     EXPECT_EQ(ReadFile(folder + lines[0][3]), "PNG");
-    EXPECT_EQ(lines[1][3], sibling + "/kept");   // stays a whole path
     Cache::cache.Init();
     Url again("http://h.example/x.png", nullptr, true, false);
     ASSERT_NE(again.GetResource(), nullptr);
@@ -563,4 +567,93 @@ TEST_F(CacheTest, AFailedDownloadCanBeAskedForAgain)
     EXPECT_EQ(worker.CountQueued(), 2);
     Cache::cache.ClearAll();   // the browser's Reload keeps a request on its way
     EXPECT_EQ(Cache::cache.StateOf("http://unknown..invalid/fails"), Cache::kPending);
+}
+
+TEST_F(CacheTest, DatesThatDoNotFitAreStaleWithoutOverflow)
+{
+    const time_t now = 1700000000;
+    const struct {
+        const char* name;
+        long date, expires, lastModified;
+    } kCases[] = {
+        {"date at the lowest value", LONG_MIN, 0, 0},
+        {"last change at the lowest value", now - 7200, 0, LONG_MIN},
+        {"both at the lowest value", LONG_MIN, LONG_MIN, LONG_MIN},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Cache::IsFresh(time_t(c.date), time_t(c.expires), time_t(c.lastModified), now));
+    }
+    // A log line with such a date is read and dropped, not trusted.
+    WriteFile(LogFile(), "-9223372036854775808 0 0 f http://h.example/old text/plain 0 1\n");
+    Cache::cache.Init();
+    EXPECT_EQ(Cache::cache.StateOf("http://h.example/old"), -1);
+}
+
+TEST_F(CacheTest, LocationMustBeAnAbsoluteFolderOtherThanRoot)
+{
+    for (const char* location : {"", "/", "//", "relative/cache"}) {
+        SCOPED_TRACE(std::string("\"") + location + "\"");
+        Pref::Default.SetCacheLocation(location);
+        testing::internal::CaptureStderr();
+        Cache::cache.Init();
+        Cache::cache.AddResource("http://h.example/page", Memory("<p>page</p>", "text/html"));
+        Cache::cache.Shutdown();
+        std::string err = testing::internal::GetCapturedStderr();
+        // One line, and the default folder (under the settings root) is used.
+        EXPECT_EQ(Lines(err), 1) << err;
+        EXPECT_NE(err.find("is not an absolute folder"), std::string::npos) << err;
+        auto lines = LogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0][3].find('/'), std::string::npos);
+        EXPECT_EQ(ReadFile(folder + lines[0][3]), "<p>page</p>");
+        EXPECT_FALSE(Exists("/" + lines[0][3]));
+        std::remove((folder + lines[0][3]).c_str());
+        std::remove(LogFile().c_str());
+    }
+}
+
+TEST_F(CacheTest, FoldersAndFilesArePrivate)
+{
+    RemoveTree(dir + "/Velnor");
+    Cache::cache.Init();
+    Cache::cache.AddResource("http://h.example/page", Memory("<p>page</p>", "text/html"));
+    Cache::cache.Shutdown();
+    auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    for (const std::string& path : {folder, LogFile(), folder + lines[0][3]}) {
+        SCOPED_TRACE(path);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, S_ISDIR(st.st_mode) ? 0700u : 0600u);
+    }
+}
+
+TEST_F(CacheTest, ExitWritesOfTwoProcessesSharingTheFolderMerge)
+{
+    // Two caches over one folder stand for two browsers sharing a
+    // configuration: each started before the other wrote anything.
+    const long now = long(std::time(nullptr));
+    WriteFile(folder + "Kept-0.html", "kept");
+    WriteFile(LogFile(), std::to_string(now) + " 0 0 Kept-0.html http://h.example/kept text/html 0 4\n");
+    Cache first, second;
+    first.Init();
+    second.Init();
+    first.AddResource("http://h.example/one", Memory("one", "text/html"));
+    second.AddResource("http://h.example/two", Memory("two", "text/html"));
+    second.AddResource("http://h.example/both", Memory("older", "text/html"));
+    MemoryResource* newer = Memory("newer", "text/html");
+    newer->date += 5;
+    first.AddResource("http://h.example/both", newer);
+    first.Shutdown();
+    second.Shutdown();
+
+    std::map<std::string, std::string> content;
+    for (const auto& line : LogLines()) {
+        ASSERT_EQ(line.size(), 8u);
+        EXPECT_TRUE(content.emplace(line[4], ReadFile(folder + line[3])).second) << line[4];
+    }
+    EXPECT_EQ(content, (std::map<std::string, std::string>{{"http://h.example/kept", "kept"},
+                           {"http://h.example/one", "one"}, {"http://h.example/two", "two"},
+                           {"http://h.example/both", "newer"}}));
 }

@@ -1,6 +1,7 @@
 #include "tests/Engine/Loading/CacheFixture.h"
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace {
@@ -126,4 +127,36 @@ TEST_F(CacheThreadTest, FiveHundredImagesAllArrive)
     for (const std::string& k : keys)
         fetched += Cache::cache.StateOf(k.c_str()) == Cache::kInMemory;
     EXPECT_EQ(fetched, kImages);
+}
+
+TEST_F(CacheThreadTest, ConcurrentExitWritesKeepEveryLineAndFile)
+{
+    // Browsers sharing one configuration end at the same moment: every page
+    // each of them fetched is logged once, under a file of its own.
+    constexpr int kCaches = 6;
+    constexpr int kPages = 5;
+    std::vector<std::unique_ptr<Cache>> caches;
+    for (int i = 0; i < kCaches; i++) {
+        caches.push_back(std::make_unique<Cache>());
+        caches.back()->Init();
+        for (int p = 0; p < kPages; p++) {
+            std::string id = std::to_string(i) + "-" + std::to_string(p);
+            caches.back()->AddResource(("http://h.example/" + id).c_str(), Memory(id, "text/html"));
+        }
+    }
+    std::vector<std::thread> threads;
+    for (auto& c : caches)
+        threads.emplace_back([&c] { c->Shutdown(); });
+    for (auto& t : threads)
+        t.join();
+    std::set<std::string> files;
+    int lines = 0;
+    for (const auto& line : LogLines()) {
+        ASSERT_EQ(line.size(), 8u);
+        lines++;
+        EXPECT_EQ("http://h.example/" + ReadFile(folder + line[3]), line[4]);
+        files.insert(line[3]);
+    }
+    EXPECT_EQ(lines, kCaches * kPages);
+    EXPECT_EQ(files.size(), size_t(kCaches * kPages));
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -195,14 +196,18 @@ TEST_F(CookieFileTest, LoadingReversesTheFileOrderAndSkipsBadLines)
         "example.com / 0 bad=\x02\n"
         "example.com / 0 B=2\n" +
             std::string("example.com / 0 long=") + std::string(9000, 'v') + " example.com / 0 TAIL=3\n" +
+            std::string("example.com / 0 N=\0\n", 20) +   // a NUL byte: only this line is lost
+            "example.com / 0 D=4\n" +
             "example.com / 0 C=3");   // last line without line feed
     testing::internal::CaptureStderr();
     store.LoadFrom(file.c_str());
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Names(store), (std::vector<std::string>{"C", "B", "A"}));
-    // One line per skipped line: empty, three words, control byte, too long.
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 4) << err;
+    EXPECT_EQ(Names(store), (std::vector<std::string>{"C", "D", "B", "A"}));
+    // One line per skipped line: empty, three words, control byte, too long,
+    // NUL byte.
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 5) << err;
     EXPECT_NE(err.find("line 7 skipped"), std::string::npos) << err;
+    EXPECT_NE(err.find("line 8 skipped: a NUL byte"), std::string::npos) << err;
 
     // A request matching all of them sends the later cookie first.
     std::vector<std::string> sent;
@@ -210,7 +215,7 @@ TEST_F(CookieFileTest, LoadingReversesTheFileOrderAndSkipsBadLines)
     for (Cookie* c = store.CookiesList(); c; c = c->next)
         if (c->match("www.example.com", "/", buffer, sizeof buffer))
             sent.push_back(buffer);
-    EXPECT_EQ(sent, (std::vector<std::string>{"Cookie: C=3", "Cookie: B=2", "Cookie: A=1"}));
+    EXPECT_EQ(sent, (std::vector<std::string>{"Cookie: C=3", "Cookie: D=4", "Cookie: B=2", "Cookie: A=1"}));
 }
 
 TEST_F(CookieFileTest, MissingFileLeavesTheStoreEmpty)
@@ -238,6 +243,16 @@ TEST_F(CookieFileTest, OutputListsCookiesReversedWholeExpiryAppendedPrivate)
     struct stat st;
     ASSERT_EQ(stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Never appended through a symbolic link.
+    std::string target = dir + "/elsewhere";
+    WriteTestFile(target, "mine\n");
+    std::string link = dir + "/Cookies.link";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    store.LoadFrom(in.c_str());
+    testing::internal::CaptureStderr();
+    store.WriteTo(link.c_str());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not write cookie file"), std::string::npos);
+    EXPECT_EQ(ReadTestFile(target), "mine\n");
     // An empty store writes nothing, not even an empty file.
     std::string none = dir + "/none.out";
     store.WriteTo(none.c_str());

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -222,14 +224,39 @@ TEST_F(ResourceTest, SaveToFileFailures)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
         "Could not save ressource into file " + bad + ", No such file or directory(2)\n");
 
-    if (access("/dev/full", W_OK) == 0) {
-        auto* io = new BMallocIO;
-        io->Write("data", 4);
-        r.SetData(io);
+    auto* io = new BMallocIO;
+    io->Write("data", 4);
+    r.SetData(io);
+    // Only regular files are written: never a device, never through a link.
+    std::string link = dir + "/link";
+    ASSERT_EQ(symlink((dir + "/target").c_str(), link.c_str()), 0);
+    for (const std::string& target : {std::string("/dev/full"), link}) {
+        SCOPED_TRACE(target);
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(r.SaveToFile("/dev/full"));   // a full disk is not success
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("No space left on device(28)"), std::string::npos);
+        EXPECT_FALSE(r.SaveToFile(target.c_str()));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not save ressource into file"), std::string::npos);
     }
+    EXPECT_NE(access((dir + "/target").c_str(), F_OK), 0);
+
+    // A write that fails part-way (here the file size limit, standing in
+    // for a full disk; it also bounds the captured standard error) is not
+    // success.
+    auto* big = new BMallocIO;
+    big->Write(std::string(4096, 'x').data(), 4096);
+    r.SetData(big);
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 256;
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStderr();
+    bool saved2 = r.SaveToFile((dir + "/big").c_str());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved2);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("File too large(27)"), std::string::npos) << err;
 }
 
 TEST(ResourceRefTest, LastReleaseDeletes)
