@@ -84,8 +84,12 @@ void HttpServerConnection::OpenConnection(Url* url)
     badLength = false;
     statusCode = 0;
     headerBytes = 0;
-    if (!closed && (proxy || url->Port() == port))
+    if (!closed && (proxy || url->Port() == port)) {
+        // An open connection taken for another exchange answers to Stop too.
+        if (!WatchSocket(socket))
+            SetError(kFetchStopped);
         return;
+    }
 
     CloseConnection();
     port = url->Port();

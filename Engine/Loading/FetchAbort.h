@@ -10,7 +10,10 @@
 //
 // The handle belongs to the worker, not to a connection: whatever pool
 // hands connections out, the socket an exchange waits on is the one it
-// watches while the exchange runs.
+// watches while the exchange runs. A connection kept open for a later
+// exchange lets go of its socket when it goes back to the pool and watches
+// it again when an exchange takes it; the end of a Scope forgets the socket
+// in any case.
 //
 // Threads: Abort and AbortAll from any thread; Scope, WatchSocket,
 // UnwatchSocket and FetchAborted on the worker's thread. The socket is
