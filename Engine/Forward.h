@@ -13,6 +13,7 @@ class DocFormater;
 class Document;
 class HTMLFrame;
 class JsCtx;
+class PagePictures;
 class Resource;
 class ResourceGetter;
 class Style;

@@ -29,6 +29,11 @@ const char* const kUsage =
     "  --scroll Y           show the page from document pixel Y\n"
     "  --timing             print the time of each phase on standard error\n"
     "  --window-shot WIN.png  also write the whole window (menus, toolbar, bars)\n"
+    "  --pref-window NAME=VALUE  once the page is shown, open Preferences... as\n"
+    "                       the Edit menu does, set the control NAME (text: the\n"
+    "                       text; check box: true or false; pop-up: an item's\n"
+    "                       label; button: pressed), press OK and render after;\n"
+    "                       may be repeated (for tests)\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
@@ -84,6 +89,16 @@ bool ParsePair(const std::string& s, char separator, int* a, int* b)
     return true;
 }
 
+// "NAME=VALUE" with a name before the first '='; the value may be empty.
+bool AddSetting(const std::string& s, std::vector<std::pair<std::string, std::string>>* settings)
+{
+    size_t eq = s.find('=');
+    if (eq == std::string::npos || eq == 0)
+        return false;
+    settings->emplace_back(s.substr(0, eq), s.substr(eq + 1));
+    return true;
+}
+
 }   // namespace
 
 std::string CommandLine::Location() const { return locations.size() == 1 ? ToLocation(locations[0].c_str()) : ""; }
@@ -131,12 +146,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
                 return fail("--trace needs a mask (hex with 0x, or decimal)");
             c.traceGiven = true;
         } else if (a == "--pref") {
-            if (!value(&v))
+            if (!value(&v) || !AddSetting(v, &c.prefs))
                 return fail("--pref needs KEY=VALUE");
-            size_t eq = v.find('=');
-            if (eq == std::string::npos || eq == 0)
-                return fail("--pref needs KEY=VALUE");
-            c.prefs.emplace_back(v.substr(0, eq), v.substr(eq + 1));
         } else if (a == "--click") {
             int x;
             int y;
@@ -150,6 +161,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             c.scrollY = int(y);
         } else if (a == "--timing") {
             c.timing = true;
+        } else if (a == "--pref-window") {
+            if (!value(&v) || !AddSetting(v, &c.prefWindow))
+                return fail("--pref-window needs NAME=VALUE");
         } else if (a == "--window-shot") {
             if (!value(&v) || v.empty())
                 return fail("--window-shot needs an output file");
@@ -164,8 +178,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         if (c.locations.size() != 1)
             return fail("--render needs exactly one URL");
         c.mode = CommandLine::kRender;
-    } else if (!c.clicks.empty() || c.scrollY >= 0 || !c.windowShot.empty()) {
-        return fail("--click, --scroll and --window-shot need --render");
+    } else if (!c.clicks.empty() || c.scrollY >= 0 || !c.windowShot.empty() || !c.prefWindow.empty()) {
+        return fail("--click, --scroll, --window-shot and --pref-window need --render");
     }
     return c;
 }

@@ -4,7 +4,7 @@
 //   velnor [--pref KEY=VALUE]... [URL]
 //   velnor --render OUT.png [--size WxH] [--timeout SECONDS] [--trace MASK]
 //          [--pref KEY=VALUE]... [--click X,Y]... [--scroll Y] [--timing]
-//          [--window-shot WIN.png] URL
+//          [--window-shot WIN.png] [--pref-window NAME=VALUE]... URL
 // In the window mode exactly one URL is used; with none or several the
 // start page opens. A bare path names a local file.
 
@@ -31,6 +31,9 @@ struct CommandLine {
     int scrollY = -1;             // --scroll: document y shown at the top
     bool timing = false;          // --timing: phase times on standard error
     std::string windowShot;       // --window-shot: the whole window as well
+    // --pref-window: controls of the preferences window to set, in order,
+    // by object name, before OK is pressed (the page is rendered after).
+    std::vector<std::pair<std::string, std::string>> prefWindow;
 
     // The one URL to open, or empty.
     std::string Location() const;

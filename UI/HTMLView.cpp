@@ -2,11 +2,13 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/DocFormater.h"
+#include "Engine/Layout/PagePictures.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Loading/Url.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "UI/HtmlScroll.h"
 #include "UI/StatusBarView.h"
+#include "UI/ToolBarView.h"
 #include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
 
@@ -262,9 +264,9 @@ void HTMLView::FillRect(int x, int y, int w, int h, const Style* style)
 
 void HTMLView::SetFrameColor(const Style* style)
 {
-    if (!TraceOn(ui::kTraceBackgrounds) || !style)
+    if (!TraceOn(ui::kTraceBackgrounds))
         return;
-    QColor c = ToQColor(style->bgColor);
+    QColor c = style ? ToQColor(style->bgColor) : QColor(Qt::white);
     if (c != viewColor) {
         viewColor = c;
         update();
@@ -284,12 +286,38 @@ void HTMLView::FillCircle(int x, int y, int d, const Style* style)
     painter->restore();
 }
 
+QRectF HTMLView::VisibleArea() const
+{
+    QPaintDevice* device = painter->device();
+    QRectF area(0, 0, device ? device->width() : 0, device ? device->height() : 0);
+    area = painter->worldTransform().inverted().mapRect(area);
+    if (painter->hasClipping())
+        area = area.intersected(painter->clipBoundingRect());
+    return area;
+}
+
 void HTMLView::DrawImg(int x, int y, int w, int h, BBitmap* bitmap)
 {
     if (!painter)
         return;
     if (bitmap && bitmap->Image()) {
-        painter->drawImage(QRect(x, y, w, h), *bitmap->Image());
+        // Only the part of the box that can be seen is drawn, from the
+        // matching part of the picture: a box of any size costs no more
+        // than the view's pixels, and no scaled copy is ever made.
+        const QImage& image = *bitmap->Image();
+        if (w <= 0 || h <= 0 || image.isNull())
+            return;
+        const QRectF box(x, y, w, h);
+        const QRectF shown = box.intersected(VisibleArea());
+        if (shown.isEmpty())
+            return;
+        const double sx = image.width() / double(w);
+        const double sy = image.height() / double(h);
+        const QRectF source((shown.x() - x) * sx, (shown.y() - y) * sy, shown.width() * sx, shown.height() * sy);
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, image.width() != w || image.height() != h);
+        painter->drawImage(shown, image, source);
+        painter->restore();
         return;
     }
     // The mixed pattern: alternating pixels of the high and low colours,
@@ -317,8 +345,19 @@ void HTMLView::DrawBadImg(int x, int y, int w, int h, const Style*)
     FillBox(x, y, w, h, high);
 }
 
+void HTMLView::ShowIcon(const BBitmap* icon)
+{
+    if (icon == shownIcon)
+        return;
+    shownIcon = icon;
+    if (auto* w = qobject_cast<VNWindow*>(window()))
+        w->ToolBar()->SetDocumentIcon(icon);
+}
+
 void HTMLView::SetFrame(int w, int h)
 {
+    // A formatting may have decoded the page icon.
+    ShowIcon(document.icon);
     docWidth = w;
     docHeight = h;
     if (!scrollView)
@@ -392,8 +431,14 @@ void HTMLView::Redraw()
 
 void HTMLView::Refresh()
 {
-    if (formatter)
-        formatter->Queue(kEventFormat);
+    // A layout already queued last lays out what this one would: many
+    // pictures arriving together cost one formatting, not one each.
+    if (formatter) {
+        const Events& e = formatter->events;
+        bool queuedLast = e.count > 0 && e.slots[(e.oldest + e.count - 1) % e.SIZE] == kEventFormat;
+        if (!queuedLast)
+            formatter->Queue(kEventFormat);
+    }
     update();
 }
 
@@ -410,6 +455,19 @@ bool HTMLView::HasQueuedEvents() const { return formatter && formatter->events.C
 const char* HTMLView::PendingLocation() const { return pendingUrl ? pendingUrl->String() : nullptr; }
 
 Resource* HTMLView::PageResource() const { return document.url ? document.url->GetResource() : nullptr; }
+
+void HTMLView::PicturesDecoded()
+{
+    if (PagePictures* pictures = document.PicturesIfAny())
+        pictures->NoticeTaken();
+    Refresh();
+}
+
+bool HTMLView::PicturesDecoding() const
+{
+    const PagePictures* pictures = document.PicturesIfAny();
+    return pictures && pictures->Decoding() > 0;
+}
 
 void HTMLView::paintEvent(QPaintEvent* event)
 {
@@ -492,6 +550,8 @@ void HTMLView::showEvent(QShowEvent*)
 
 void HTMLView::NewDocumentLoaded()
 {
+    // The toolbar lets go of the last page's icon.
+    ShowIcon(nullptr);
     const char* title = document.title;
     if (!title || !title[0]) {
         DiagErr("HTMLView::SetTitle : title is null\n");

@@ -96,6 +96,11 @@ public:
     QColor ViewColor() const { return viewColor; }
     // The resource of the page shown, or null.
     Resource* PageResource() const;
+    // The page's pictures have sent their notice that decodes are over:
+    // the page is laid out again, which collects them.
+    void PicturesDecoded();
+    // True while pictures of the page are still being decoded.
+    bool PicturesDecoding() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -118,6 +123,11 @@ private:
     };
     FontEntry* WorkingFont(const Style* style);
     void FillBox(int x, int y, int w, int h, const QColor& colour);
+    // The document area the painter can reach (its device through its
+    // transformation, within its clip).
+    QRectF VisibleArea() const;
+    // Gives the toolbar the page icon when it is not the one shown.
+    void ShowIcon(const BBitmap* icon);
     static QColor ToQColor(const rgb_color& c) { return QColor(c.red, c.green, c.blue); }
 
     HtmlScroll* scrollView = nullptr;   // not owned (the parent)
@@ -129,6 +139,7 @@ private:
     QColor high = Qt::black;
     QColor low = Qt::white;
     QColor viewColor = Qt::white;
+    const BBitmap* shownIcon = nullptr;   // not owned; compared only
     QBrush mixedBrush;   // the pattern of a missing picture, for mixedHigh and mixedLow
     QColor mixedHigh;
     QColor mixedLow;

@@ -4,14 +4,18 @@
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/ResourceGetter.h"
+#include "Prefs/Window/PrefWindow.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
+#include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
 #include "UI/Velnor.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 // Polling period, and how many idle polls in a row count as settled: the
@@ -50,6 +54,8 @@ bool HeadlessRunner::Idle(VNWindow* w)
         return false;
     if (Cache::cache.OverflowCount() > 0)
         return false;
+    if (view->PicturesDecoding())
+        return false;
     // Layout still queued runs now rather than at the next paint.
     if (view->Settle())
         return false;
@@ -77,6 +83,11 @@ void HeadlessRunner::Poll()
 {
     if (done)
         return;
+    // How long the event loop could not turn: the page view was not
+    // responsive for that long.
+    if (sincePoll.isValid())
+        longestPause = std::max(longestPause, sincePoll.nsecsElapsed() / 1e6 - kPollMs);
+    sincePoll.start();
     if (!window) {
         Finish(0);
         return;
@@ -96,13 +107,15 @@ void HeadlessRunner::Poll()
         return;
     idlePolls = 0;
     HTMLView* view = window->PageView();
-    if (nextClick == 0 && options.timing)
+    if (nextClick == 0 && prefStage == PrefStage::NotOpened && options.timing)
         DiagErr("timing: loaded and laid out in %.1f ms\n", double(phase.nsecsElapsed()) / 1e6);
     if (nextClick < options.clicks.size()) {
         auto [x, y] = options.clicks[nextClick++];
         view->Select(x, y, ACTION_CLICK);
         return;
     }
+    if (!PreferencesDone())
+        return;
     if (options.scrollY >= 0 && !scrolled) {
         scrolled = true;
         double first = 0;
@@ -129,12 +142,49 @@ void HeadlessRunner::Poll()
         DiagErr("velnor: cannot write %s\n", options.windowShot.c_str());
         ok = false;
     }
-    if (options.timing)
+    if (options.timing) {
         DiagErr("timing: %s %.1f ms, total %.1f ms\n", scrolled ? "redraw after scroll" : "draw", draw,
             double(clock.nsecsElapsed()) / 1e6);
+        DiagErr("timing: longest pause of the event loop %.1f ms\n", std::max(longestPause, 0.0));
+    }
     // A page that could not be loaded is drawn (the picture shows why), but
     // the run did not do what was asked.
     Finish(!ok ? 2 : view->ShowsFailure() ? 1 : 0);
+}
+
+bool HeadlessRunner::PreferencesDone()
+{
+    if (options.prefWindow.empty() || prefStage == PrefStage::Done)
+        return true;
+    if (prefStage == PrefStage::NotOpened) {
+        // As the Edit menu item does; the dialog is there once the window
+        // has handled the command.
+        window->PostMessage(ui::kPreferences);
+        prefStage = PrefStage::Asked;
+        return false;
+    }
+    prefStage = PrefStage::Done;
+    PrefWindow* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<PrefWindow*>(w); p && !p->IsFinished())
+            dialog = p;
+    if (!dialog) {
+        DiagErr("velnor: the preferences command opened no window\n");
+        Finish(2);
+        return false;
+    }
+    for (const auto& [name, value] : options.prefWindow) {
+        std::string why;
+        if (!dialog->SetControl(name.c_str(), value.c_str(), &why)) {
+            DiagErr("velnor: --pref-window %s=%s: %s\n", name.c_str(), value.c_str(), why.c_str());
+            Finish(2);
+            return false;
+        }
+    }
+    if (!dialog->IsFinished())
+        dialog->SetControl("ok_button", "", nullptr);
+    // The page is drawn once the window has handled 'FoCh'.
+    return false;
 }
 
 void HeadlessRunner::Finish(int code)

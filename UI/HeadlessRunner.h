@@ -6,6 +6,10 @@
 // click through HTMLFrame::Select and waits again, writes the page view as
 // a PNG of the requested size, and quits through the window's close, so
 // the singletons write their files as after a session with a display.
+//
+// With --pref-window settings, once the clicks are done it posts the
+// window's preferences command ('epre'), sets the controls of the dialog
+// that opens, presses its OK and waits again before the picture.
 
 #include "UI/CommandLine.h"
 
@@ -31,6 +35,10 @@ public:
 
 private:
     void Poll();
+    // One step of the preferences: false when it is still under way (or
+    // failed, with Finish already called), true when there is nothing (more)
+    // to do.
+    bool PreferencesDone();
     void Finish(int code);
 
     Velnor* app;   // not owned
@@ -39,8 +47,11 @@ private:
     QTimer* timer;
     QElapsedTimer clock;
     QElapsedTimer phase;
+    QElapsedTimer sincePoll;     // since the last poll
+    double longestPause = 0;     // ms the loop went without polling, beyond the period
     int idlePolls = 0;
     size_t nextClick = 0;
     bool scrolled = false;
+    enum class PrefStage { NotOpened, Asked, Done } prefStage = PrefStage::NotOpened;
     bool done = false;
 };

@@ -128,19 +128,21 @@ void ToolBarView::paintEvent(QPaintEvent*)
         p.drawImage(0, 0, background);
     else
         p.fillRect(rect(), palette().color(QPalette::Window));
-    if (documentIcon && documentIcon->Image()) {
-        const QImage& icon = *documentIcon->Image();
-        // Page icons come in any size; the slot left of the field is 16 x 16.
-        if (icon.width() > 16 || icon.height() > 16)
-            p.drawImage(QRect(3, 5, 16, 16), icon);
-        else
-            p.drawImage(3, 5, icon);
-    }
+    if (!documentIcon.isNull())
+        p.drawImage(3, 5, documentIcon);
 }
 
 void ToolBarView::SetDocumentIcon(const BBitmap* icon)
 {
-    documentIcon = icon;
+    documentIcon = QImage();
+    if (icon && icon->Image()) {
+        const QImage& image = *icon->Image();
+        // Page icons come in any size; the slot left of the field is 16 x 16.
+        if (image.width() > kIconSide || image.height() > kIconSide)
+            documentIcon = image.scaled(kIconSide, kIconSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        else
+            documentIcon = image.copy();
+    }
     update();
 }
 

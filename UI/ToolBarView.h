@@ -27,6 +27,7 @@ class ToolBarView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 33;
+    static constexpr int kIconSide = 16;
 
     // looper is not kept: buttons post to the window they are in.
     ToolBarView(BLooper* looper, QWidget* parent = nullptr);
@@ -38,8 +39,10 @@ public:
     std::vector<int> computeBitmap(int width, int height);
     const QImage* Background() const { return background.isNull() ? nullptr : &background; }
 
-    void SetDocumentIcon(const BBitmap* icon);   // not owned; null removes it
-    const BBitmap* DocumentIcon() const { return documentIcon; }
+    // Shows a copy of the page icon (fitted into 16 x 16), so the page may
+    // drop its picture at any time; null removes it.
+    void SetDocumentIcon(const BBitmap* icon);
+    const QImage* DocumentIcon() const { return documentIcon.isNull() ? nullptr : &documentIcon; }
     void SetEnabled(uint32 code, bool enabled);
     // The first button carrying code, or null.
     ToolView* Button(uint32 code) const;
@@ -61,6 +64,6 @@ protected:
 private:
     std::vector<ToolView*> buttons;   // children, creation order
     std::unique_ptr<BBitmap> tiles[3];
-    const BBitmap* documentIcon = nullptr;   // not owned
+    QImage documentIcon;
     QImage background;
 };

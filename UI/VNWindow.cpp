@@ -3,12 +3,14 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/History.h"
 #include "Engine/Html/DocFormater.h"
+#include "Engine/Layout/PagePictures.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
 #include "Platform/Core/Node.h"
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
+#include "Prefs/Window/PrefWindow.h"
 #include "UI/BookmarkMenu.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
@@ -35,11 +37,6 @@
 
 #include <cstring>
 #include <string>
-
-#if __has_include("Prefs/Window/PrefWindow.h")
-#include "Prefs/Window/PrefWindow.h"
-#define VELNOR_HAVE_PREF_WINDOW 1
-#endif
 
 namespace {
 
@@ -420,8 +417,7 @@ void VNWindow::MessageReceived(BMessage* message)
         break;
     }
     case ui::kFontsChanged:
-        pageView->SetSourceEncoding(pageView->SourceEncoding());
-        Reload(TypedLocation(LocationText()).c_str());
+        ShowWithCurrentFonts();
         break;
     case ui::kNoTableBackground:
         enableTrace.fetch_xor(ui::kTraceBackgrounds);
@@ -430,6 +426,9 @@ void VNWindow::MessageReceived(BMessage* message)
         break;
     case ui::kDownloaded:
         DownloadEnded(message);
+        break;
+    case kMsgPicturesDecoded:
+        pageView->PicturesDecoded();
         break;
     case ui::kForceTableBorders:
         enableTrace.fetch_xor(ui::kTraceTableBorders);
@@ -455,11 +454,7 @@ void VNWindow::MessageReceived(BMessage* message)
         break;
     }
     case ui::kPreferences:
-#ifdef VELNOR_HAVE_PREF_WINDOW
-        (new PrefWindow())->show();
-#else
-        DiagErr("VNWindow: the preferences window is not part of this build\n");
-#endif
+        OpenPreferences();
         break;
     case ui::kClose:
         PostMessage(B_QUIT_REQUESTED);
@@ -502,6 +497,36 @@ void VNWindow::MessageReceived(BMessage* message)
         BQtLooper::MessageReceived(message);
         break;
     }
+}
+
+void VNWindow::ShowWithCurrentFonts()
+{
+    pageView->SetSourceEncoding(pageView->SourceEncoding());
+    const Url* shown = pageView->GetDocument().url.get();
+    Resource* page = shown ? shown->GetResource() : nullptr;
+    if (!page)
+        return;
+    // Text is measured when a page is built, so the page is built again
+    // from the resource it shows. This is no navigation: the history keeps
+    // one entry, and a location typed but not entered is not followed. (A
+    // page no longer in the cache, after "Clear now", is also queued for a
+    // download in the background; the page built is the one shown.)
+    auto again = std::make_unique<Url>(shown->String(), nullptr, true, false);
+    again->SetResource(page);
+    pageView->ModifyUrl(again.release());
+}
+
+void VNWindow::OpenPreferences()
+{
+    auto* prefs = new PrefWindow([] { Cache::cache.ClearAll(); });
+    // A preferences window keeps the application running after the last
+    // browser window has closed; when it goes too, nothing is left open.
+    if (Velnor* app = Velnor::Instance())
+        connect(prefs, &QObject::destroyed, app, [app] {
+            if (app->CountWindows() == 0)
+                app->PostMessage(ui::kQuit);
+        });
+    prefs->show();
 }
 
 void VNWindow::DownloadEnded(BMessage* message)

@@ -78,6 +78,10 @@ private:
     void Reload(const char* location);
     const char* LocationText();
     void HandleDrop(BMessage* message);
+    // 'FoCh': the page shown is drawn again with the fonts now in force.
+    void ShowWithCurrentFonts();
+    // A new preferences window, shown; "Clear now" empties the disk cache.
+    void OpenPreferences();
     void DownloadEnded(BMessage* message);
     void SavePage();
     // Marks the window closing; the last window also asks the application

@@ -5,6 +5,7 @@
 #include "Platform/Core/Node.h"
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
+#include "Prefs/Window/PrefWindow.h"
 #include "UI/Alert.h"
 #include "UI/BookmarkMenu.h"
 #include "UI/DropDownListWindow.h"
@@ -165,12 +166,13 @@ int Velnor::Run(int code)
     QTimer::singleShot(0, QCoreApplication::instance(), [this] { ReadyToRun(); });
     int result = QCoreApplication::exec();
     // Windows closed by the quit are deleted now, stopping their download
-    // workers, before the singletons write their files.
-    QList<QPointer<VNWindow>> windows;
+    // workers, before the singletons write their files. A preferences window
+    // still open goes too, its changes dropped.
+    QList<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<VNWindow*>(w))
-            windows.append(window);
-    for (const QPointer<VNWindow>& w : windows)
+        if (qobject_cast<VNWindow*>(w) || qobject_cast<PrefWindow*>(w))
+            windows.append(w);
+    for (const QPointer<QWidget>& w : windows)
         delete w.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     StopSingletons();

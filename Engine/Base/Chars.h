@@ -5,7 +5,8 @@
 #include <cstdlib>
 
 // Byte classes and word readers shared by the readers of the cache log, the
-// cookie file and HTTP heads.
+// cookie file and HTTP heads, and by the elements that keep page text in
+// fixed buffers.
 
 // White space: blank, tab, line feed, carriage return, vertical tab, form
 // feed.
@@ -19,6 +20,16 @@ inline bool IsControlByte(char c)
 {
     unsigned char u = static_cast<unsigned char>(c);
     return u < 0x20 || u == 0x7f;
+}
+
+// How many of the first bytes of s (which holds more than room bytes) fit
+// in room bytes without cutting a UTF-8 sequence: a character that would
+// straddle the limit is left out whole.
+inline size_t Utf8Prefix(const char* s, size_t room)
+{
+    while (room > 0 && (static_cast<unsigned char>(s[room]) & 0xC0) == 0x80)
+        room--;
+    return room;
 }
 
 inline bool HasControlByte(const char* s)

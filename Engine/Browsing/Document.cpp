@@ -1,5 +1,6 @@
 #include "Engine/Browsing/Document.h"
 
+#include "Engine/Layout/PagePictures.h"
 #include "Engine/Loading/Url.h"
 
 Document::Document() = default;
@@ -10,4 +11,17 @@ Document::~Document()
         linkHref[i].Free();
     for (int i = kMaxLinks - 1; i >= 0; i--)
         linkRel[i].Free();
+}
+
+PagePictures* Document::Pictures(BLooper* window)
+{
+    if (!pictures)
+        pictures = std::make_unique<PagePictures>(window);
+    return pictures.get();
+}
+
+void Document::DropPictures()
+{
+    icon = nullptr;
+    pictures.reset();
 }

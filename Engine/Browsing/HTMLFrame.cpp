@@ -53,8 +53,10 @@ HTMLFrame::~HTMLFrame()
     }
     pendingUrl.reset();
     query.reset();
-    // The elements go before the url they were laid out for.
+    // The elements go before the url they were laid out for and the
+    // pictures they show.
     formatter.reset();
+    document.DropPictures();
     document.url.reset();
 }
 
@@ -230,7 +232,19 @@ void HTMLFrame::SetToUrl(Url* u)
     shown.Free();
 }
 
-void HTMLFrame::ModifyUrl(Url* u) { Show(std::unique_ptr<Url>(u)); }
+void HTMLFrame::ModifyUrl(Url* u)
+{
+    std::unique_ptr<Url> url(u);
+    // The page shown, built again (new fonts): it keeps its fragment and
+    // where it was scrolled.
+    if (url && document.url && failure.empty() && std::strcmp(url->String(), document.url->String()) == 0) {
+        if (!url->Anchor()[0])
+            url->anchor = document.url->anchor;
+        Show(std::move(url), DocumentScrollY());
+        return;
+    }
+    Show(std::move(url));
+}
 
 bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
 {
@@ -242,10 +256,11 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
         return false;   // the page stays; the rejected url is released
 
     formatter.reset();
+    // The old page's pictures go after its elements, which show them.
+    document.DropPictures();
     document.url = std::move(url);
     document.title = nullptr;
     document.linkCount = 0;
-    document.icon = nullptr;
     failure.clear();
     scrollTarget = y >= 0 ? ScrollTarget{true, "", y} : ScrollTarget{true, document.url->Anchor(), 0};
     formatter = std::make_unique<DocFormater>();
@@ -263,6 +278,8 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
 
     DiagOut("HTMLFrame::ModifyUrl() : parse_html\n");
     formatter->parse_html(res);
+    // The page starts on the view's own background; its BODY may set another.
+    SetFrameColor(nullptr);
     formatter->AttachToFrame(this);
     DiagOut("HTMLFrame::ModifyUrl() : Refresh\n");
     Refresh();

@@ -31,6 +31,7 @@ public:
 
     virtual void Resize(int w, int h);
     virtual void SetFrame(int w, int h) = 0;
+    // A null style gives the page the view's own background back.
     virtual void SetFrameColor(const Style* style) = 0;
     virtual void DrawBorder3D(int x, int y, int w, int h, const Style* style, int thickness, Look look) = 0;
     virtual void DrawRect(int x, int y, int w, int h, const Style* style, int border) = 0;

@@ -3,9 +3,14 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/A_DocElem.h"
+#include "Engine/Layout/BODY_DocElem.h"
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/HR_DocElem.h"
+#include "Engine/Layout/HiddenDocElems.h"
+#include "Engine/Layout/IMG_DocElem.h"
+#include "Engine/Layout/LINK_DocElem.h"
 #include "Engine/Layout/LI_DocElem.h"
+#include "Engine/Layout/LabelDocElems.h"
 
 #include <cstring>
 
@@ -131,24 +136,24 @@ TagDocElem* TagDocElemFactory::New(Tag* tag, TagAttr* attrs)
     case kLI: return new LI_DocElem(tag, attrs);
     case kList: return new LIST_DocElem(tag, attrs);
     case kBlockquote: return new BLOCKQUOTE_DocElem(tag, attrs);
-    // Tables, images, head elements, forms and scripts get their own
-    // classes with their subsystems; until then they are plain tag
-    // elements, so their line breaks and closing logic still work.
+    case kImg: return new IMG_DocElem(tag, attrs);
+    case kTitle: return new TITLE_DocElem(tag, attrs);
+    case kBody: return new BODY_DocElem(tag, attrs);
+    case kNoScript: return new NOSCRIPT_DocElem(tag, attrs);
+    case kStyle: return new STYLE_DocElem(tag, attrs);
+    case kLink: return new LINK_DocElem(tag, attrs);
+    case kFrame: return new FrameDocElem(tag, attrs);
+    case kMeta: return new MetaDocElem(tag, attrs);
+    // Tables, forms and scripts get their own classes with their
+    // subsystems; until then they are plain tag elements, so their line
+    // breaks and closing logic still work.
     case kTD:
     case kTR:
     case kTable:
-    case kImg:
-    case kTitle:
-    case kBody:
     case kScript:
-    case kNoScript:
-    case kStyle:
     case kForm:
     case kInput:
     case kOption:
-    case kLink:
-    case kFrame:
-    case kMeta:
     case kPlain: return new TagDocElem(tag, attrs);
     case kUnsupported: break;
     }

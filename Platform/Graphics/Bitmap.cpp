@@ -55,6 +55,16 @@ BBitmap::BBitmap(const QImage& source) : space(B_RGBA32)
     image = std::move(made);
 }
 
+BBitmap::BBitmap(QImage&& source) : space(B_RGBA32)
+{
+    if (!AcceptableSize(source))
+        return;
+    auto made = std::make_unique<QImage>(std::move(source).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    if (made->isNull())
+        return;
+    image = std::move(made);
+}
+
 BBitmap::~BBitmap() = default;
 
 bool BBitmap::IsValid() const

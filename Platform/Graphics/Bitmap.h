@@ -20,6 +20,8 @@ public:
     BBitmap(BRect bounds, color_space space, bool acceptsViews = false);
     // Takes a copy of a decoded image.
     explicit BBitmap(const QImage& image);
+    // Takes a decoded image over, converting it in place where it can.
+    explicit BBitmap(QImage&& image);
     ~BBitmap();
     BBitmap(const BBitmap&) = delete;
     BBitmap& operator=(const BBitmap&) = delete;

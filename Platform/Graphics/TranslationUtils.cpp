@@ -15,9 +15,6 @@
 
 namespace {
 
-// An encoded file larger than this is not read into memory.
-constexpr int64 kMaxEncodedSize = 64LL * 1024 * 1024;
-
 void LimitAllocations()
 {
     static std::once_flag once;
@@ -32,8 +29,14 @@ bool TooLarge(QSize size)
     return !BTranslationUtils::SizeAllowed(size.width(), size.height());
 }
 
-BBitmap* Decode(QImageReader& reader, const char* what)
+using Outcome = BTranslationUtils::Outcome;
+
+BBitmap* Decode(QImageReader& reader, const char* what, const BTranslationUtils::Admission& admit, Outcome* outcome)
 {
+    Outcome ignored;
+    if (outcome == nullptr)
+        outcome = &ignored;
+    *outcome = Outcome::kUndecodable;
     LimitAllocations();
     reader.setDecideFormatFromContent(true);
     // Refuse before decoding when the header already states an absurd size.
@@ -43,18 +46,37 @@ BBitmap* Decode(QImageReader& reader, const char* what)
             declared.height());
         return nullptr;
     }
+    bool admitted = false;
+    if (admit && declared.isValid() && !declared.isEmpty()) {
+        if (!admit(declared.width(), declared.height())) {
+            *outcome = Outcome::kRefused;
+            return nullptr;
+        }
+        admitted = true;
+    }
     QImage image;
     // A truncated file may still give the part that was decoded.
     reader.read(&image);
+    if (admit && !admitted && !image.isNull() && !admit(image.width(), image.height())) {
+        *outcome = Outcome::kRefused;
+        return nullptr;
+    }
     // The bitmap refuses a null or oversized image itself.
-    auto bitmap = std::make_unique<BBitmap>(image);
-    return bitmap->IsValid() ? bitmap.release() : nullptr;
+    auto bitmap = std::make_unique<BBitmap>(std::move(image));
+    if (!bitmap->IsValid())
+        return nullptr;
+    *outcome = Outcome::kDecoded;
+    return bitmap.release();
 }
 
 }   // namespace
 
-BBitmap* BTranslationUtils::GetBitmapFile(const char* path)
+BBitmap* BTranslationUtils::GetBitmapFile(const char* path) { return GetBitmapFile(path, {}, nullptr); }
+
+BBitmap* BTranslationUtils::GetBitmapFile(const char* path, const Admission& admit, Outcome* outcome)
 {
+    if (outcome != nullptr)
+        *outcome = Outcome::kUndecodable;
     if (path == nullptr || path[0] == '\0')
         return nullptr;
     QString name = QString::fromLocal8Bit(path);
@@ -62,7 +84,7 @@ BBitmap* BTranslationUtils::GetBitmapFile(const char* path)
     if (!info.isFile() || info.size() > kMaxEncodedSize)
         return nullptr;
     QImageReader reader(name);
-    return Decode(reader, path);
+    return Decode(reader, path, admit, outcome);
 }
 
 BBitmap* BTranslationUtils::GetBitmap(BPositionIO* stream)
@@ -81,9 +103,20 @@ BBitmap* BTranslationUtils::GetBitmap(BPositionIO* stream)
             return nullptr;
         bytes.append(chunk, qsizetype(got));
     }
+    return GetBitmap(bytes.constData(), size_t(bytes.size()), {}, nullptr);
+}
+
+BBitmap* BTranslationUtils::GetBitmap(const void* data, size_t length, const Admission& admit, Outcome* outcome)
+{
+    if (outcome != nullptr)
+        *outcome = Outcome::kUndecodable;
+    if (data == nullptr || length > size_t(kMaxEncodedSize))
+        return nullptr;
+    // The reader works on the caller's bytes in place.
+    QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(data), qsizetype(length));
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return nullptr;
     QImageReader reader(&buffer);
-    return Decode(reader, "stream");
+    return Decode(reader, "stream", admit, outcome);
 }

@@ -1,5 +1,7 @@
 // The real binary, headless: pages rendered to PNG and checked by pixels,
 // exit statuses, clicks, and a local server that never answers.
+#include "Prefs/Model/Pref.h"
+#include "tests/EndToEnd/RenderFixture.h"
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPaths.h"
 
@@ -21,89 +23,6 @@
 #include <vector>
 
 namespace {
-
-struct ProcessRun {
-    int exitCode = -1;
-    bool finished = false;
-    std::string out;
-    std::string err;
-};
-
-class RenderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        dir = MakeTempDir("velnor-e2e");
-        ASSERT_FALSE(dir.empty());
-        config = dir + "/config";
-        ASSERT_EQ(QDir().mkpath(QString::fromStdString(config)), true);
-    }
-
-    // Runs build/velnor with args; the event loop keeps turning meanwhile
-    // (for servers living in this process).
-    ProcessRun Velnor(const QStringList& args, int ms = 30000)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
-        env.remove("QT_QPA_PLATFORM");   // the binary chooses offscreen itself
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(QString::fromStdString(dir));
-        p.start(QString(VELNOR_BINARY_DIR) + "/velnor", args);
-        ProcessRun r;
-        if (!p.waitForStarted(5000))
-            return r;
-        QElapsedTimer t;
-        t.start();
-        while (!p.waitForFinished(20)) {
-            QCoreApplication::processEvents();
-            if (t.elapsed() > ms) {
-                p.kill();
-                p.waitForFinished();
-                return r;
-            }
-        }
-        r.finished = true;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput().toStdString();
-        r.err = p.readAllStandardError().toStdString();
-        return r;
-    }
-
-    std::string Page(const char* name, const std::string& html)
-    {
-        std::string path = dir + "/" + name;
-        std::ofstream(path) << html;
-        return "file://" + path;
-    }
-
-    static int Count(const QImage& image, const std::function<bool(QRgb)>& match)
-    {
-        int n = 0;
-        for (int y = 0; y < image.height(); y++)
-            for (int x = 0; x < image.width(); x++)
-                n += match(image.pixel(x, y));
-        return n;
-    }
-    static bool Dark(QRgb c) { return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100; }
-    static bool LinkBlue(QRgb c) { return qBlue(c) > 180 && qRed(c) < 90 && qGreen(c) < 90; }
-    // Rows in which at least min pixels are dark.
-    static std::vector<int> DarkRows(const QImage& image, int min)
-    {
-        std::vector<int> rows;
-        for (int y = 0; y < image.height(); y++) {
-            int n = 0;
-            for (int x = 0; x < image.width(); x++)
-                n += Dark(image.pixel(x, y));
-            if (n >= min)
-                rows.push_back(y);
-        }
-        return rows;
-    }
-
-    std::string dir;
-    std::string config;
-};
 
 const char* const kPage =
     "<html><body><p>Plain words drawn in black on the page.</p>"
@@ -176,6 +95,39 @@ TEST_F(RenderTest, ExitStatuses)
     ProcessRun help = Velnor({"--help"});
     EXPECT_NE(help.out.find("--render OUT.png"), std::string::npos);
     EXPECT_NE(Velnor({"--version"}).out.find("Velnor"), std::string::npos);
+}
+
+// The preferences command of the real binary: the dialog opens, OK saves
+// the settings file and the page is drawn again at once with the new size;
+// the next run starts with it.
+TEST_F(RenderTest, PreferencesWindowOkRedrawsAndSaves)
+{
+    std::string url = Page("words.html", "<html><body><p>Words in the size the preferences give.</p></body></html>");
+    auto textHeight = [&](const char* name, QStringList extra) {
+        std::string png = dir + "/" + name;
+        ProcessRun r = Velnor(QStringList({"--render", QString::fromStdString(png), "--size", "400x200"}) + extra
+            + QStringList({QString::fromStdString(url)}));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::vector<int> rows = DarkRows(QImage(QString::fromStdString(png)), 1);
+        return rows.empty() ? 0 : rows.back() - rows.front() + 1;
+    };
+    int plain = textHeight("plain.png", {});
+    ASSERT_GT(plain, 0);
+    int larger = textHeight("larger.png", {"--pref-window", "for_encoding=Western", "--pref-window",
+        "prop_font_size=24", "--pref-window", "home_page=http://home.velnor.invalid/"});
+    EXPECT_GT(larger, plain * 3 / 2);
+    EXPECT_EQ(textHeight("next.png", {}), larger);
+    {
+        ScopedEnv env("XDG_CONFIG_HOME", config.c_str());
+        Pref saved;
+        EXPECT_STREQ(saved.HomePage(), "http://home.velnor.invalid/");
+        EXPECT_EQ(saved.FontSize(kWestern), 24);
+        EXPECT_EQ(saved.FontSize(kCentralEuropean), 12);
+    }
+    ProcessRun bad = Velnor({"--render", QString::fromStdString(dir + "/bad.png"), "--pref-window", "no_such=1",
+        QString::fromStdString(url)});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("no control named no_such"), std::string::npos) << bad.err;
 }
 
 TEST_F(RenderTest, FailuresEndOnAPageOfTheirOwnAndExit1)

@@ -4,9 +4,8 @@
 #include "Platform/Core/Message.h"
 #include "Platform/Graphics/TranslationUtils.h"
 #include "tests/Support/TestPaths.h"
+#include "tests/Support/TestPictures.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -19,63 +18,14 @@
 
 namespace {
 
-// A small opaque test picture: red, green, blue and white quadrants.
-QImage Pattern(int width = 8, int height = 6)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            QRgb colour = x < width / 2 ? (y < height / 2 ? 0xFFFF0000 : 0xFF00FF00)
-                                        : (y < height / 2 ? 0xFF0000FF : 0xFFFFFFFF);
-            image.setPixel(x, y, colour);
-        }
-    }
-    return image;
-}
+QImage Pattern(int width = 8, int height = 6) { return QuadrantPicture(width, height); }
 
 std::string Encode(const QImage& image, const char* format, int quality = -1)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format, quality)) << format;
-    return bytes.toStdString();
+    std::string bytes = EncodePicture(image, format, quality);
+    EXPECT_FALSE(bytes.empty()) << format;
+    return bytes;
 }
-
-uint32 Crc32(const std::string& bytes)
-{
-    uint32 crc = 0xFFFFFFFF;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-std::string BigEndian(uint32 value)
-{
-    return std::string {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-}
-
-std::string PngChunk(const std::string& type, const std::string& data)
-{
-    std::string body = type + data;
-    return BigEndian(uint32(data.size())) + body + BigEndian(Crc32(body));
-}
-
-// A PNG that states its size and then holds two bytes of pixel data.
-std::string PngHeaderOnly(uint32 width, uint32 height)
-{
-    return std::string("\x89PNG\r\n\x1a\n", 8)
-        + PngChunk("IHDR", BigEndian(width) + BigEndian(height) + std::string("\x08\x06\0\0\0", 5))
-        + PngChunk("IDAT", std::string("\x78\x9c", 2));
-}
-
-// A one-pixel GIF whose only pixel is palette entry 0, red.
-const std::string kRedGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\x00"
-                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-    35);
 
 bool Near(uint32 a, uint32 b, int tolerance)
 {
@@ -200,6 +150,10 @@ TEST(TranslationUtilsTest, DecodesCommonFormats)
         {"pattern.bmp", Encode(Pattern(), "BMP"), 8, 6, 0},
         {"pattern.jpg", Encode(Pattern(32, 32), "JPEG", 100), 32, 32, 40},
         {"red.gif", kRedGif, 1, 1, 0},
+        {"pattern.ico", Encode(Pattern(16, 16), "ICO"), 16, 16, 0},
+        // Through the image-format plugins the setup installs.
+        {"pattern.webp", Encode(Pattern(), "WEBP", 100), 8, 6, 8},
+        {"pattern.tif", Encode(Pattern(), "TIFF"), 8, 6, 0},
         // Named wrongly: the content decides.
         {"really-a-png.jpg", Encode(Pattern(), "PNG"), 8, 6, 0},
     };

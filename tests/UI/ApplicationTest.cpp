@@ -1,6 +1,7 @@
 #include "Engine/Browsing/History.h"
 #include "Platform/Core/Message.h"
 #include "Prefs/Model/Pref.h"
+#include "Prefs/Window/PrefWindow.h"
 #include "UI/Alert.h"
 #include "UI/UiCodes.h"
 #include "UI/UrlText.h"
@@ -62,15 +63,26 @@ TEST_F(ApplicationTest, ClosingTheLastBrowserWindowQuits)
     ASSERT_TRUE(WaitFor([&] { return app->QuitRequests() == 1; }));
 }
 
-TEST_F(ApplicationTest, AnotherWindowKeepsTheApplicationRunning)
+TEST_F(ApplicationTest, APreferencesWindowKeepsTheApplicationRunningUntilItCloses)
 {
     QPointer<VNWindow> a = app->CreateWindow(nullptr);
-    QWidget preferences;   // stands for the preferences window
-    preferences.show();
+    a->PostMessage(ui::kPreferences);
+    QPointer<PrefWindow> preferences;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<PrefWindow*>(w))
+                preferences = p;
+        return !preferences.isNull();
+    }));
     a->PostMessage(ui::kQuit);
     ASSERT_TRUE(WaitFor([&] { return a.isNull(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(app->QuitRequests(), 0);
+    preferences->reject();
+    // The dialog deletes itself once the event loop runs again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(preferences.isNull());
+    ASSERT_TRUE(WaitFor([&] { return app->QuitRequests() == 1; }));
 }
 
 TEST_F(ApplicationTest, StartPageOnlyWhenNoWindowExists)

@@ -42,6 +42,9 @@ TEST(CommandLineTest, ModesAndErrors)
         {{"--pref", "novalue", "u"}, CommandLine::kError},
         {{"--pref", "_useJavaScript=false", "u"}, CommandLine::kWindow},
         {{"--bogus", "u"}, CommandLine::kError},
+        {{"--pref-window", "home_page=x", "u"}, CommandLine::kError},
+        {{"--pref-window", "=x", "--render", "o.png", "u"}, CommandLine::kError},
+        {{"--pref-window", "home_page=", "--render", "o.png", "u"}, CommandLine::kRender},
     };
     for (auto& c : kCases) {
         std::string name;
@@ -55,7 +58,8 @@ TEST(CommandLineTest, ModesAndErrors)
 TEST(CommandLineTest, RenderOptionsAreRead)
 {
     CommandLine c = Parse({"--render", "out.png", "--size", "320x240", "--timeout", "7", "--trace", "0x20",
-        "--pref", "_httpProxyPort=3128", "--click", "10,20", "--click", "5,6", "http://a/"});
+        "--pref", "_httpProxyPort=3128", "--click", "10,20", "--click", "5,6", "--pref-window", "cookie=Ask",
+        "--pref-window", "home_page=http://h/?a=b", "http://a/"});
     ASSERT_EQ(c.mode, CommandLine::kRender);
     EXPECT_EQ(c.output, "out.png");
     EXPECT_EQ(c.width, 320);
@@ -68,6 +72,8 @@ TEST(CommandLineTest, RenderOptionsAreRead)
     EXPECT_EQ(c.prefs[0].second, "3128");
     ASSERT_EQ(c.clicks.size(), 2u);
     EXPECT_EQ(c.clicks[1], std::make_pair(5, 6));
+    ASSERT_EQ(c.prefWindow.size(), 2u);
+    EXPECT_EQ(c.prefWindow[1], std::make_pair(std::string("home_page"), std::string("http://h/?a=b")));
     EXPECT_EQ(c.Location(), "http://a/");
     EXPECT_EQ(Parse({"--render", "o", "--trace", "4259840", "u"}).trace, 0x00410000u);
 }

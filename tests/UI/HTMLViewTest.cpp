@@ -5,10 +5,13 @@
 #include "UI/HtmlScroll.h"
 #include "UI/StatusBarView.h"
 #include "UI/UiCodes.h"
+#include "Platform/Graphics/Bitmap.h"
+#include "tests/Support/TestPictures.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -121,6 +124,33 @@ TEST_F(HTMLViewTest, BackgroundFillsFollowTheDebugFlag)
     EXPECT_EQ(At(3, 3), 0x00FF00u);
     view->SetFrameColor(&style);
     EXPECT_EQ(view->ViewColor(), QColor(0, 255, 0));
+    view->SetFrameColor(nullptr);
+    EXPECT_EQ(view->ViewColor(), QColor(Qt::white)) << "a new page starts on the view's own colour";
+}
+
+TEST_F(HTMLViewTest, PicturesAreScaledIntoTheirBoxAndClippedToTheView)
+{
+    // 10 x 10 quadrants (red, green; blue, white) drawn at 20 x 16.
+    BBitmap quadrants(QuadrantPicture(10, 10));
+    view->DrawImg(2, 4, 20, 16, &quadrants);
+    EXPECT_EQ(At(6, 8), 0xFF0000u);
+    EXPECT_EQ(At(17, 8), 0x0000FFu);
+    EXPECT_EQ(At(6, 16), 0x00FF00u);
+    EXPECT_EQ(At(21, 19), 0xFFFFFFu);
+    EXPECT_EQ(At(22, 10), kWhitePixel) << "nothing right of the box";
+    EXPECT_EQ(At(10, 20), kWhitePixel) << "nothing below it";
+
+    // A box far larger than any screen is drawn only where it can be seen,
+    // at once and without a copy of its size.
+    BBitmap red(SolidPicture(4, 4, 0xFFFF0000));
+    QElapsedTimer t;
+    t.start();
+    view->DrawImg(-2000000, -2000000, 4000000, 4000000, &red);
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_EQ(At(0, 0), 0xFF0000u);
+    EXPECT_EQ(At(39, 39), 0xFF0000u);
+    view->DrawImg(50, 50, 0, 10, &red);
+    view->DrawImg(100000, 0, 10, 10, &red);
 }
 
 TEST_F(HTMLViewTest, StringDimUsesStyleSizeOrPreference)

@@ -61,6 +61,25 @@ TEST(ToolBarTest, BackgroundTilesRepeatThenJoinThenFill)
     EXPECT_TRUE(bar.computeBitmap(600, 33).empty()) << "a missing tile leaves the background empty";
 }
 
+TEST(ToolBarTest, PageIconIsACopyFittedToItsSlot)
+{
+    ToolBarView bar(nullptr);
+    EXPECT_EQ(bar.DocumentIcon(), nullptr);
+    std::unique_ptr<BBitmap> icon(Picture(48, 24, 0xFF0000FF));
+    bar.SetDocumentIcon(icon.get());
+    icon.reset();   // the page drops its picture; the toolbar keeps its own
+    ASSERT_NE(bar.DocumentIcon(), nullptr);
+    EXPECT_EQ(bar.DocumentIcon()->size(), QSize(16, 8));
+    bar.resize(600, ToolBarView::kHeight);
+    QImage shot = bar.grab().toImage();
+    EXPECT_EQ(shot.pixel(3 + 8, 5 + 4) & 0xFFFFFF, 0x0000FFu);
+    std::unique_ptr<BBitmap> small(Picture(10, 10, 0xFFFF0000));
+    bar.SetDocumentIcon(small.get());
+    EXPECT_EQ(bar.DocumentIcon()->size(), QSize(10, 10));
+    bar.SetDocumentIcon(nullptr);
+    EXPECT_EQ(bar.DocumentIcon(), nullptr);
+}
+
 TEST(ToolBarTest, ButtonsAndEnabledStates)
 {
     ToolBarView bar(nullptr);

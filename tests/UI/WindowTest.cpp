@@ -5,6 +5,7 @@
 #include "UI/BookmarkMenu.h"
 #include "UI/DropDownListWindow.h"
 #include "UI/HTMLView.h"
+#include "UI/LinkBarView.h"
 #include "UI/StatusBarView.h"
 #include "UI/ToolBarView.h"
 #include "UI/ToolView.h"
@@ -14,6 +15,7 @@
 #include "UI/VNWindow.h"
 #include "Platform/Core/Node.h"
 #include "tests/Support/TestPaths.h"
+#include "tests/Support/TestPictures.h"
 #include "tests/UI/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -498,4 +500,27 @@ TEST(WindowThreadTest, SetUrlFromAnotherThreadIsPosted)
     delete window;
     History::history.Clear();
     Pref::Default.SetOnline(true);
+}
+
+TEST_F(WindowTest, TitleLinksAndIconOfAPageReachTheWindow)
+{
+    WriteTestFile(dir, "icon.png", EncodePicture(SolidPicture(32, 32, 0xFF00FF00), "PNG"));
+    std::string path = dir + "/head.html";
+    WriteFile(path, "<html><head><title>A\x01 page\x1b title</title><link rel=\"shortcut icon\" href=\"icon.png\">"
+                    "<link rel=\"next\" href=\"two.html\"></head><body><p>text</p></body></html>");
+    ASSERT_TRUE(LoadAndWait("file://" + path));
+    EXPECT_EQ(window->windowTitle().toStdString(), "A page title ") << "control bytes never reach the title";
+    ASSERT_NE(window->LinkBar(), nullptr);
+    auto shown = window->LinkBar()->Layout();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second.toStdString(), "next");
+    // The icon arrives, is decoded and shown in the toolbar, fitted to 16 x 16.
+    ASSERT_TRUE(WaitFor([&] { return window->ToolBar()->DocumentIcon() != nullptr; }));
+    const QImage* icon = window->ToolBar()->DocumentIcon();
+    EXPECT_EQ(icon->size(), QSize(16, 16));
+    EXPECT_EQ(icon->pixel(8, 8) & 0xFFFFFF, 0x00FF00u);
+    // The next page has none: the toolbar lets go of it.
+    ASSERT_TRUE(LoadAndWait(Page("plain.html", "Plain")));
+    EXPECT_EQ(window->ToolBar()->DocumentIcon(), nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Plain ");
 }

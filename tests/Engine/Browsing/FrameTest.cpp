@@ -164,8 +164,9 @@ TEST_F(FrameTest, CachedPageShowsInOneCall)
         "text/html is a known mimetype\n"
         "HTMLFrame::ModifyUrl() : parse_html\n"
         "HTMLFrame::ModifyUrl() : Refresh\n");
-    EXPECT_EQ(frame->log,
-        (std::vector<std::string>{"IncResourceWaiting", "Refresh", "NewDocumentLoaded", "DecResourceWaiting"}));
+    // The page starts on the view's own background (SetFrameColor null).
+    EXPECT_EQ(frame->log, (std::vector<std::string>{"IncResourceWaiting", "SetFrameColor", "Refresh",
+                              "NewDocumentLoaded", "DecResourceWaiting"}));
     EXPECT_FALSE(frame->IsWaiting());
     ASSERT_NE(frame->GetDocument().url, nullptr);
     EXPECT_STREQ(frame->GetDocument().url->String(), "http://cached.test/page.html");

@@ -1,0 +1,27 @@
+#include "Engine/Layout/BODY_DocElem.h"
+
+#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Html/TagAttr.h"
+#include "Engine/Layout/Style.h"
+
+void BODY_DocElem::geometry(HTMLFrame* frame)
+{
+    Style* s = CloneChildStyle();
+    for (TagAttr* a = attrs; a != nullptr; a = a->next) {
+        rgb_color c;
+        if (a->ReadColor("BGCOLOR", &c))
+            s->bgColor = c;
+        else if (a->ReadColor("TEXT", &c))
+            s->color = c;
+        else if (a->ReadColor("LINK", &c))
+            s->linkColor = c;
+    }
+    if (frame != nullptr)
+        frame->SetFrameColor(s);
+}
+
+void BODY_DocElem::draw(HTMLFrame* frame, bool refresh)
+{
+    if (!refresh)
+        TagDocElem::draw(frame, refresh);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// BODY_DocElem: the page colours. BGCOLOR, TEXT and LINK change a copy of
+// the style for the content; the frame takes its background for the page
+// (SetFrameColor).
+
+#include "Engine/Layout/TagDocElem.h"
+
+class BODY_DocElem : public TagDocElem {
+public:
+    using TagDocElem::TagDocElem;
+    void geometry(HTMLFrame* frame) override;
+    void draw(HTMLFrame* frame, bool refresh) override;
+};

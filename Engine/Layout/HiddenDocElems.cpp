@@ -1,0 +1,65 @@
+#include "Engine/Layout/HiddenDocElems.h"
+
+#include "Engine/Base/Chars.h"
+#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/StrDocElem.h"
+#include "Prefs/Model/Pref.h"
+
+#include <cstdlib>
+#include <cstring>
+
+void HidingDocElem::HideChildren()
+{
+    if (firstChild == nullptr)
+        return;
+    hidden = firstChild;
+    firstChild = nullptr;
+}
+
+void TITLE_DocElem::RelationSet(HTMLFrame* frame)
+{
+    HideChildren();
+    uint32_t encoding = frame != nullptr ? frame->SourceEncoding() : 0;
+    size_t used = 0;
+    bool full = false;
+    DocWalker walker(hidden);
+    while (DocElem* e = walker.Next()) {
+        walker.Feed(e);
+        auto* run = dynamic_cast<StrDocElem*>(e);
+        if (run == nullptr || full)
+            continue;
+        char* word = StrDocElem::Decode(run->text, encoding);
+        // Control bytes never reach the window title.
+        size_t n = 0;
+        for (const char* p = word; *p; p++)
+            if (!IsControlByte(*p))
+                word[n++] = *p;
+        word[n++] = ' ';
+        size_t room = sizeof title - 1 - used;
+        if (n > room) {
+            n = Utf8Prefix(word, room);
+            full = true;
+        }
+        std::memcpy(title + used, word, n);
+        used += n;
+        title[used] = '\0';
+        std::free(word);
+    }
+    if (title[0] != '\0' && frame != nullptr)
+        frame->GetDocument().title = title;
+    TagDocElem::RelationSet(frame);
+}
+
+void STYLE_DocElem::RelationSet(HTMLFrame* frame)
+{
+    HideChildren();
+    TagDocElem::RelationSet(frame);
+}
+
+void NOSCRIPT_DocElem::RelationSet(HTMLFrame* frame)
+{
+    if (Pref::Default.UseJavaScript())
+        HideChildren();
+    TagDocElem::RelationSet(frame);
+}

@@ -1,0 +1,242 @@
+#include "Engine/Layout/IMG_DocElem.h"
+
+#include "Engine/Base/Trace.h"
+#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Html/TagAttr.h"
+#include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/StrDocElem.h"
+#include "Engine/Layout/Style.h"
+#include "Engine/Loading/Resource.h"
+#include "Engine/Loading/Url.h"
+#include "Platform/Core/Node.h"
+#include "Platform/Graphics/Bitmap.h"
+#include "Prefs/Model/Pref.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+// An attribute written without a value ("<img border>"): the tokenizer
+// keeps the whole token as its value and gives it no name.
+bool Valueless(const TagAttr* a, const char* name)
+{
+    if (a->name != nullptr || a->value.IsNull())
+        return false;
+    const char* v = a->value.String();
+    size_t n = std::strlen(name);
+    return strncasecmp(v, name, n) == 0 && (v[n] == '\0' || (v[n] == '=' && v[n + 1] == '\0'));
+}
+
+// The integer attribute name: its decimal value, or 1 when it has none.
+bool ReadInt(const TagAttr* a, const char* name, int* out)
+{
+    if (Valueless(a, name)) {
+        a->DebugRead();
+        if (TraceOn(0x40000))
+            DiagOut("No explicit value for attribute %s, returning 1\n", name);
+        *out = 1;
+        return true;
+    }
+    return a->ReadSize(name, out);
+}
+
+// A requested side: negative values are ignored (-1), huge ones held.
+int Side(long long value)
+{
+    if (value < 0)
+        return -1;
+    return int(std::min<long long>(value, IMG_DocElem::kMaxSide));
+}
+
+int Space(int value, int current)
+{
+    if (value < 0)
+        return current;
+    return std::min(value, IMG_DocElem::kMaxSpace);
+}
+
+}   // namespace
+
+IMG_DocElem::IMG_DocElem(Tag* t, TagAttr* a) : TagDocElem(t, a) {}
+
+IMG_DocElem::~IMG_DocElem() = default;
+
+void IMG_DocElem::ReadWidth(int base)
+{
+    for (TagAttr* a = attrs; a != nullptr; a = a->next) {
+        int value;
+        bool percent = false;
+        if (Valueless(a, "WIDTH")) {
+            ReadInt(a, "WIDTH", &value);
+        } else if (!a->ReadDim("WIDTH", &value, &percent, base)) {
+            continue;
+        }
+        widthIsPercent = percent;
+        reqW = Side(value);
+    }
+}
+
+void IMG_DocElem::geometry(HTMLFrame* frame)
+{
+    imgW = imgH = kPlaceholderSide;
+    w = 0;
+    border = style != nullptr && style->IsLink() ? 1 : 0;
+    bool hasAlt = false;
+    for (TagAttr* a = attrs; a != nullptr; a = a->next) {
+        int value;
+        Alignment align;
+        if (ReadInt(a, "HEIGHT", &value)) {
+            reqH = Side(value);
+        } else if (ReadInt(a, "HSPACE", &value)) {
+            hspace = Space(value, hspace);
+        } else if (ReadInt(a, "VSPACE", &value)) {
+            vspace = Space(value, vspace);
+        } else if (ReadInt(a, "BORDER", &value)) {
+            border = Space(value, border);
+        } else if (a->Is("ALT")) {
+            alt.Share(a->value);
+            hasAlt = true;
+            a->DebugRead();
+        } else if (a->Is("SRC")) {
+            src.Share(a->value);
+            a->DebugRead();
+        } else {
+            a->ReadAlignment("ALIGN", &align);
+        }
+    }
+    ReadWidth(0);
+    if (!hasAlt && !src.IsNull()) {
+        const char* slash = std::strrchr(src.String(), '/');
+        alt.SetTo(slash != nullptr ? slash + 1 : src.String());
+    }
+    if (!url && !failed && !src.IsEmpty() && Pref::Default.ShowImages()) {
+        bool reformat = reqH < 1 || reqW < 1 || widthIsPercent;
+        url = PagePictures::Fetch(frame, src.String(), reformat, "IMG_DocElem");
+        if (!url)
+            failed = true;
+    }
+    LoadImage(frame);
+}
+
+void IMG_DocElem::dynamicGeometry(HTMLFrame* frame)
+{
+    // Each formatting may look again at data that was announced but empty.
+    emptyReported = false;
+    if (widthIsPercent)
+        ReadWidth(constraint != nullptr ? constraint->right - constraint->left : 0);
+    // A picture that arrived since the last formatting gets its size now.
+    LoadImage(frame);
+    TagDocElem::dynamicGeometry(frame);
+}
+
+void IMG_DocElem::LoadImage(HTMLFrame* frame)
+{
+    if (bitmap == nullptr && url && !failed && !emptyReported && frame != nullptr) {
+        if (!picture) {
+            Resource* res = url->GetIfAvail();
+            if (res == nullptr) {
+                GetSize();
+                return;
+            }
+            bool empty = res->size == 0 || (res->CachedFile() == nullptr && res->Data() == nullptr);
+            const char* type = res->mimeType;
+            char fileType[256];
+            // A local file says what it holds through the platform's type.
+            if (type == nullptr && !empty && res->CachedFile() != nullptr
+                && get_mime_type(res->CachedFile(), fileType, sizeof fileType) == B_OK)
+                type = fileType;
+            if (type == nullptr && !empty)
+                type = "notype";
+            if (type != nullptr && std::strncmp(type, "image/", 6) != 0) {
+                DiagErr("IMG_DocElem::LoadImage : wrong mimetype = %s\n", type);
+                failed = true;
+            } else if (empty) {
+                DiagErr("ERROR IMG_DocElem::LoadImage: url %s downloaded but no data\n", src.String());
+                emptyReported = true;
+            } else {
+                picture = frame->GetDocument().Pictures(frame->Looper())->Request(url->String(), res);
+            }
+        }
+        if (picture) {
+            switch (picture->Update()) {
+            case PagePictures::Picture::kDecoding:
+                break;
+            case PagePictures::Picture::kReady:
+                bitmap = picture->Bitmap();
+                if (bitmap != nullptr && !bitmap->IsValid()) {
+                    DiagOut("Image bitmap is invalid\n");
+                    DiagErr("Url %s cannot be translated into image\n", src.IsNull() ? "no_name" : src.String());
+                    bitmap = nullptr;
+                    failed = true;
+                }
+                break;
+            case PagePictures::Picture::kUndecodable:
+                DiagErr("LoadImage : could not create image from data\n");
+                failed = true;
+                break;
+            case PagePictures::Picture::kRefused:
+                // The page's pictures have said why.
+                failed = true;
+                break;
+            }
+        }
+    }
+    GetSize();
+}
+
+void IMG_DocElem::GetSize()
+{
+    if (bitmap != nullptr) {
+        BRect bounds = bitmap->Bounds();
+        // Bounds include both edges: a 10-pixel picture spans 0 to 9.
+        imgW = std::min(int(bounds.right - bounds.left) + 1, kMaxSide);
+        imgH = std::min(int(bounds.bottom - bounds.top) + 1, kMaxSide);
+    }
+    // One side given: the other follows the picture's proportions.
+    if (reqW >= 0 && reqH < 0 && bitmap != nullptr && imgW > 0)
+        imgH = Side(static_cast<long long>(imgH) * reqW / imgW);
+    else if (reqH >= 0 && reqW < 0 && bitmap != nullptr && imgH > 0)
+        imgW = Side(static_cast<long long>(imgW) * reqH / imgH);
+    if (reqW >= 0)
+        imgW = reqW;
+    if (reqH >= 0)
+        imgH = reqH;
+    w = imgW + 2 * (border + hspace);
+    h = imgH + 2 * (border + vspace);
+    minWidth = w;
+}
+
+void IMG_DocElem::draw(HTMLFrame* frame, bool refresh)
+{
+    if (frame == nullptr)
+        return;
+    bool had = bitmap != nullptr;
+    LoadImage(frame);
+    int ix = x + hspace + border;
+    int iy = y + vspace + border;
+    if (bitmap == nullptr) {
+        frame->DrawBadImg(ix, iy, imgW, imgH, style);
+        if (!alt.IsEmpty()) {
+            char* text = StrDocElem::Decode(alt.String(), frame->SourceEncoding());
+            int tw = 0;
+            int th = 0;
+            frame->StringDim(text, style, &tw, &th);
+            // Text wider than the box is left out rather than overflow it.
+            if (tw < imgW)
+                frame->DrawString(x + hspace, y + vspace + th, 0, text, style);
+            std::free(text);
+        }
+    } else if (!refresh || !had) {
+        frame->FillRect(ix, iy, imgW, imgH, style);
+        frame->DrawImg(ix, iy, imgW, imgH, bitmap);
+    }
+    if (border > 0 && style != nullptr && style->IsLink()) {
+        // One outline per pixel of border, around the picture.
+        for (int i = 0; i < border; i++)
+            frame->DrawRect(x + hspace + i, y + vspace + i, imgW + 2 * (border - i), imgH + 2 * (border - i), style, 1);
+    }
+    TagDocElem::draw(frame, refresh);
+}

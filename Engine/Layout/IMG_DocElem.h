@@ -1,0 +1,64 @@
+#pragma once
+
+// IMG_DocElem: a picture. When the document is attached to a frame it asks
+// for its picture through the URL layer and the cache, which fetch it in
+// the background; once the data is there the page's pictures decode it
+// (once, off the drawing path) and the element draws it. Its size comes
+// from WIDTH and HEIGHT where given (WIDTH may be a percentage of the band),
+// else from the decoded picture, else 15 x 15 pixels; until the picture is
+// there, and when it cannot be shown, a placeholder box with the ALT text
+// (or SRC's file name) stands in its place. Inside a link it has a one-pixel
+// outline unless BORDER says otherwise.
+//
+// Sizes are document pixels. Drawn sides are held to kMaxSide and spaces to
+// kMaxSpace whatever the attributes say; negative values are ignored.
+
+#include "Engine/Base/StrRef.h"
+#include "Engine/Layout/PagePictures.h"
+#include "Engine/Layout/TagDocElem.h"
+
+#include <memory>
+
+class IMG_DocElem : public TagDocElem {
+public:
+    static constexpr int kMaxSide = 10000;
+    static constexpr int kMaxSpace = 1000;
+    // The side of the placeholder of a picture without sizes.
+    static constexpr int kPlaceholderSide = 15;
+
+    // Takes tag and attrs over.
+    IMG_DocElem(Tag* tag, TagAttr* attrs);
+    ~IMG_DocElem() override;
+
+    void geometry(HTMLFrame* frame) override;
+    void dynamicGeometry(HTMLFrame* frame) override;
+    void draw(HTMLFrame* frame, bool refresh) override;
+
+    // Takes the picture once its data has arrived (starting its decode, or
+    // collecting it), then GetSize.
+    void LoadImage(HTMLFrame* frame);
+    void GetSize();
+
+    StrRef alt;
+    StrRef src;
+    int hspace = 0;
+    int vspace = 0;
+    int border = 1;
+    BBitmap* bitmap = nullptr;   // not owned: the page's picture, shared
+    bool failed = false;         // no further attempt is made
+    int imgW = -1;
+    int imgH = -1;
+    int reqW = -1;
+    int reqH = -1;
+    std::unique_ptr<Url> url;
+
+private:
+    // WIDTH against the band width base (0 in geometry).
+    void ReadWidth(int base);
+
+    std::shared_ptr<PagePictures::Picture> picture;
+    bool widthIsPercent = false;
+    // Data announced but empty was reported in this formatting: the next
+    // attempt waits for the next one.
+    bool emptyReported = false;
+};
