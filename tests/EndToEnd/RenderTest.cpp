@@ -4,6 +4,7 @@
 #include "tests/EndToEnd/RenderFixture.h"
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPaths.h"
+#include "tests/Support/TestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -181,9 +182,14 @@ TEST_F(RenderTest, MovedPagesAndOldServerClocksStillShowThePage)
                                                  "Content-Type: text/html\r\nContent-Length: "
         + std::to_string(moved.size()) + "\r\n\r\n" + moved));
     server.Route("/site/page.html", TestHttpResponse::Length("<p>The page after the move.</p>"));
-    // A server clock (or a caching proxy's copy) more than five days old.
-    server.Route("/old.html", TestHttpResponse::Length("<p>Served with a date long gone.</p>", "text/html", 200,
-        "Date: Mon, 01 Jan 2001 00:00:00 GMT\r\n"));
+    // A server clock (or a caching proxy's copy) more than five days old,
+    // for the page and its picture.
+    const char* kOldDate = "Date: Mon, 01 Jan 2001 00:00:00 GMT\r\n";
+    server.Route("/old.html", TestHttpResponse::Length("<p>Served with a date long gone.</p>"
+                                                       "<p><img src=\"old.png\" width=\"40\" height=\"20\"></p>",
+        "text/html", 200, kOldDate));
+    server.Route("/old.png", TestHttpResponse::Length(EncodePicture(SolidPicture(40, 20, qRgb(0, 200, 0)), "PNG"),
+        "image/png", 200, kOldDate));
     for (const char* path : {"/moved", "/old.html"}) {
         SCOPED_TRACE(path);
         std::string png = dir + "/shown.png";
@@ -194,11 +200,14 @@ TEST_F(RenderTest, MovedPagesAndOldServerClocksStillShowThePage)
         EXPECT_EQ(r.err.find("Could not load"), std::string::npos) << r.err;
         QImage image(QString::fromStdString(png));
         EXPECT_GT(Count(image, Dark), 100);
+        if (std::string(path) == "/old.html") {
+            EXPECT_EQ(Count(image, [](QRgb c) { return c == qRgb(0, 200, 0); }), 40 * 20) << "the picture too";
+        }
     }
     std::vector<std::string> targets;
     for (const TestHttpRequest& q : server.Requests())
         targets.push_back(q.target);
-    EXPECT_EQ(targets, (std::vector<std::string>{"/moved", "/site/page.html", "/old.html"}));
+    EXPECT_EQ(targets, (std::vector<std::string>{"/moved", "/site/page.html", "/old.html", "/old.png"}));
 }
 
 TEST_F(RenderTest, AFragmentShowsItsAnchorAtTheTop)
