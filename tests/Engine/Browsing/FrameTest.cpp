@@ -595,6 +595,15 @@ TEST_F(FrameTest, FragmentsScrollAndHistoryKeepsThePosition)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(frame->Calls("NewDocumentLoaded").size(), 1u);
     EXPECT_EQ(laidOut(), "ScrollTo 77");
+
+    // The page built again from its resource (new fonts) keeps its
+    // fragment and position.
+    frame->scrollY = 66;
+    auto* again = new Url(frame->GetDocument().url->String(), nullptr, true, false);
+    again->SetResource(frame->GetDocument().url->GetResource());
+    Out([&] { frame->ModifyUrl(again); });
+    EXPECT_EQ(laidOut(), "ScrollTo 66");
+    EXPECT_STREQ(frame->GetDocument().url->Anchor(), "mid");
 }
 
 TEST_F(FrameTest, SelectNeedsAFormatter)
