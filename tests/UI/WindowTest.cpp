@@ -305,6 +305,7 @@ TEST_F(WindowTest, FailedLoadsShowAPageThatSaysWhy)
         // The failure page is the page now: the location field names what
         // failed, so Reload tries it again.
         EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == c.url; }));
+        EXPECT_TRUE(window->windowTitle().startsWith("Page not loaded")) << window->windowTitle().toStdString();
     }
 }
 
