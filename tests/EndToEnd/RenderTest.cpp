@@ -3,6 +3,7 @@
 #include "Prefs/Model/Pref.h"
 #include "tests/EndToEnd/RenderFixture.h"
 #include "tests/Support/TestHttpServer.h"
+#include "tests/Support/TestPages.h"
 #include "tests/Support/TestPaths.h"
 #include "tests/Support/TestPictures.h"
 
@@ -212,13 +213,9 @@ TEST_F(RenderTest, MovedPagesAndOldServerClocksStillShowThePage)
 
 TEST_F(RenderTest, AFragmentShowsItsAnchorAtTheTop)
 {
-    std::string html = "<html><body><p><a href=\"#target\">jump to the red line</a></p>";
-    for (int i = 0; i < 60; i++)
-        html += "<p>filler line " + std::to_string(i) + "</p>";
-    html += "<p><a name=\"target\"><font color=\"red\">THE RED TARGET LINE</font></a></p>";
-    for (int i = 0; i < 60; i++)
-        html += "<p>more filler " + std::to_string(i) + "</p>";
-    html += "</body></html>";
+    std::string html = "<html><body><p><a href=\"#target\">jump to the red line</a></p>" + Paragraphs("filler line", 60)
+        + "<p><a name=\"target\"><font color=\"red\">THE RED TARGET LINE</font></a></p>"
+        + Paragraphs("more filler", 60) + "</body></html>";
     std::string url = Page("long.html", html);
     auto redRows = [](const QImage& image) {
         std::vector<int> rows;

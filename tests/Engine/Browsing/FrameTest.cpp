@@ -12,6 +12,7 @@
 #include "Engine/Http/ConnectionMgr.h"
 #include "tests/Support/FakeFrame.h"
 #include "tests/Support/TestHttpServer.h"
+#include "tests/Support/TestPages.h"
 #include "tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -509,13 +510,8 @@ TEST_F(FrameTest, APageThatArrivesExpiredIsShown)
 
 TEST_F(FrameTest, FragmentsScrollAndHistoryKeepsThePosition)
 {
-    std::string html = "<p>top <a href=\"#mid\">to the middle</a></p>";
-    for (int i = 0; i < 40; i++)
-        html += "<p>line " + std::to_string(i) + "</p>";
-    html += "<p><a name=\"mid\">middle</a></p>";
-    for (int i = 0; i < 40; i++)
-        html += "<p>more " + std::to_string(i) + "</p>";
-    html += "<h2 id=\"far\">far down</h2><p>end</p>";
+    std::string html = "<p>top <a href=\"#mid\">to the middle</a></p>" + Paragraphs("line", 40)
+        + "<p><a name=\"mid\">middle</a></p>" + Paragraphs("more", 40) + "<h2 id=\"far\">far down</h2><p>end</p>";
     Cache::cache.AddResource("http://frag.test/page.html", Page(html.c_str()));
     Cache::cache.AddResource("http://frag.test/other.html", Page("<p>other"));
     auto laidOut = [&] {
