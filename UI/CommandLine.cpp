@@ -26,6 +26,11 @@ const char* const kUsage =
     "                       (saved at exit); may be repeated\n"
     "  --click X,Y          click at document pixel X,Y before rendering; may be\n"
     "                       repeated\n"
+    "  --key KEYS           send KEYS to the page view as key presses before\n"
+    "                       rendering: text is typed character by character;\n"
+    "                       Return, Tab, Backtab, Backspace, Delete, Left, Right,\n"
+    "                       Home and End press that key; may be repeated\n"
+    "                       (--click and --key run in the order given)\n"
     "  --scroll Y           show the page from document pixel Y\n"
     "  --timing             print the time of each phase on standard error\n"
     "  --window-shot WIN.png  also write the whole window (menus, toolbar, bars)\n"
@@ -153,7 +158,18 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             int y;
             if (!value(&v) || !ParsePair(v, ',', &x, &y))
                 return fail("--click needs X,Y");
-            c.clicks.emplace_back(x, y);
+            CommandLine::Step step;
+            step.kind = CommandLine::Step::kClick;
+            step.x = x;
+            step.y = y;
+            c.steps.push_back(step);
+        } else if (a == "--key") {
+            if (!value(&v) || v.empty())
+                return fail("--key needs the text or key to send");
+            CommandLine::Step step;
+            step.kind = CommandLine::Step::kKey;
+            step.keys = v;
+            c.steps.push_back(step);
         } else if (a == "--scroll") {
             long y;
             if (!value(&v) || !ParseInt(v, &y) || y < 0 || y > 2000000000L)
@@ -178,8 +194,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         if (c.locations.size() != 1)
             return fail("--render needs exactly one URL");
         c.mode = CommandLine::kRender;
-    } else if (!c.clicks.empty() || c.scrollY >= 0 || !c.windowShot.empty() || !c.prefWindow.empty()) {
-        return fail("--click, --scroll, --window-shot and --pref-window need --render");
+    } else if (!c.steps.empty() || c.scrollY >= 0 || !c.windowShot.empty() || !c.prefWindow.empty()) {
+        return fail("--click, --key, --scroll, --window-shot and --pref-window need --render");
     }
     return c;
 }

@@ -3,8 +3,8 @@
 // The command line of the browser:
 //   velnor [--pref KEY=VALUE]... [URL]
 //   velnor --render OUT.png [--size WxH] [--timeout SECONDS] [--trace MASK]
-//          [--pref KEY=VALUE]... [--click X,Y]... [--scroll Y] [--timing]
-//          [--window-shot WIN.png] [--pref-window NAME=VALUE]... URL
+//          [--pref KEY=VALUE]... [--click X,Y | --key KEYS]... [--scroll Y]
+//          [--timing] [--window-shot WIN.png] [--pref-window NAME=VALUE]... URL
 // In the window mode exactly one URL is used; with none or several the
 // start page opens. A bare path names a local file.
 
@@ -17,6 +17,15 @@ class Pref;
 struct CommandLine {
     enum Mode { kWindow, kRender, kHelp, kVersion, kError };
 
+    // One --click or --key, run in the order given.
+    struct Step {
+        enum Kind { kClick, kKey };
+        Kind kind = kClick;
+        int x = 0;          // kClick: the document pixel
+        int y = 0;
+        std::string keys;   // kKey: text to type, or a key name ("Return")
+    };
+
     Mode mode = kWindow;
     std::string error;            // kError: what was wrong
     std::vector<std::string> locations;
@@ -27,7 +36,7 @@ struct CommandLine {
     bool traceGiven = false;
     unsigned long trace = 0;
     std::vector<std::pair<std::string, std::string>> prefs;
-    std::vector<std::pair<int, int>> clicks;
+    std::vector<Step> steps;
     int scrollY = -1;             // --scroll: document y shown at the top
     bool timing = false;          // --timing: phase times on standard error
     std::string windowShot;       // --window-shot: the whole window as well

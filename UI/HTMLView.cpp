@@ -2,6 +2,7 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/DocFormater.h"
+#include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Loading/Url.h"
@@ -12,6 +13,7 @@
 #include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,8 +21,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -51,6 +55,34 @@ void ApplyFace(QFont* font, int face)
     font->setItalic(face & kFaceItalic);
     font->setUnderline(face & kFaceUnderscore);
     font->setBold(face & kFaceBold);
+}
+
+// The page key of a key event: the editing keys by their code, else the
+// printable text the key types. False for any other key.
+bool PageKeyOf(const QKeyEvent* event, PageKey* key, QByteArray* text)
+{
+    switch (event->key()) {
+    case Qt::Key_Backspace: *key = PageKey::kBackspace; return true;
+    case Qt::Key_Delete: *key = PageKey::kDelete; return true;
+    case Qt::Key_Left: *key = PageKey::kLeft; return true;
+    case Qt::Key_Right: *key = PageKey::kRight; return true;
+    case Qt::Key_Home: *key = PageKey::kHome; return true;
+    case Qt::Key_End: *key = PageKey::kEnd; return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: *key = PageKey::kReturn; return true;
+    default: break;
+    }
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString typed = event->text();
+    if (typed.isEmpty())
+        return false;
+    for (QChar c : typed)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    *key = PageKey::kText;
+    *text = typed.toUtf8();
+    return true;
 }
 
 }   // namespace
@@ -506,6 +538,8 @@ void HTMLView::mousePressEvent(QMouseEvent* event)
     QPoint p = event->position().toPoint();
     Select(p.x() + scrollX, p.y() + scrollY, ACTION_CLICK);
     setFocus(Qt::MouseFocusReason);
+    // A click may have switched a control or moved the keyboard focus.
+    update();
 }
 
 void HTMLView::mouseMoveEvent(QMouseEvent* event)
@@ -523,8 +557,47 @@ void HTMLView::keyPressEvent(QKeyEvent* event)
 {
     if (TraceOn(ui::kTraceShell))
         DiagErr("KeyDown in HTMLView\n");
+    PageKey key;
+    QByteArray text;
+    if (PageKeyOf(event, &key, &text) && KeyDown(key, text.constData())) {
+        event->accept();
+        return;
+    }
     if (!scrollView || !scrollView->ScrollKey(event))
         QWidget::keyPressEvent(event);
+}
+
+bool HTMLView::focusNextPrevChild(bool next)
+{
+    if (KeyDown(next ? PageKey::kTab : PageKey::kBacktab)) {
+        ShowFocusedField();
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void HTMLView::ShowFocusedField()
+{
+    const INPUT_DocElem* field = formatter ? formatter->FocusedField() : nullptr;
+    if (!field || !scrollView)
+        return;
+    int top = scrollY;
+    int bottom = scrollY + QWidget::height();
+    if (field->y < top || field->y + field->h > bottom)
+        scrollView->SetVerticalValue(std::max(0, field->y - QWidget::height() / 3));
+}
+
+bool HTMLView::OpenWindow(const char* url)
+{
+    // Later, from the event loop: the new window reads its page on its own,
+    // not inside the script that asked for it.
+    std::string location = url ? url : "";
+    QTimer::singleShot(0, QCoreApplication::instance(), [location] {
+        auto* w = new VNWindow(QRect(QPoint(10, 100), QPoint(600, 600)));
+        w->show();
+        w->SetUrl(location.c_str());
+    });
+    return true;
 }
 
 void HTMLView::keyReleaseEvent(QKeyEvent* event)

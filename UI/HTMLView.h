@@ -61,6 +61,9 @@ public:
     void SetSourceEncoding(uint32_t encoding) override;
     int DocumentScrollY() override { return scrollY; }
     void ScrollDocumentTo(int y) override;
+    // A new browser window at left 10, top 100, right 600, bottom 600 on
+    // url, made once the script that asked for it has finished.
+    bool OpenWindow(const char* url) override;
 
     void SetTitle(const char* title);
     display_encoding DisplayEncoding() const { return displayEncoding; }
@@ -109,6 +112,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab move between the page's fields while it has any.
+    bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -122,6 +127,8 @@ private:
         explicit FontEntry(const QFont& f);
     };
     FontEntry* WorkingFont(const Style* style);
+    // Scrolls the field with the keyboard focus into view.
+    void ShowFocusedField();
     void FillBox(int x, int y, int w, int h, const QColor& colour);
     // The document area the painter can reach (its device through its
     // transformation, within its clip).

@@ -13,9 +13,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 // Polling period, and how many idle polls in a row count as settled: the
@@ -62,6 +64,48 @@ bool HeadlessRunner::Idle(VNWindow* w)
     return true;
 }
 
+bool HeadlessRunner::AllIdle()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<VNWindow*>(w); window && !window->IsClosing() && !Idle(window))
+            return false;
+    return true;
+}
+
+void HeadlessRunner::SendKeys(QWidget* view, const std::string& keys)
+{
+    static const struct {
+        const char* name;
+        Qt::Key key;
+    } kNamed[] = {
+        {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Tab", Qt::Key_Tab}, {"Backtab", Qt::Key_Backtab},
+        {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete}, {"Left", Qt::Key_Left},
+        {"Right", Qt::Key_Right}, {"Home", Qt::Key_Home}, {"End", Qt::Key_End},
+    };
+    auto press = [view](int key, const QString& text) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(view, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(view, &up);
+    };
+    for (const auto& named : kNamed) {
+        if (keys == named.name) {
+            // The text a keyboard gives with these keys.
+            QString text = named.key == Qt::Key_Return || named.key == Qt::Key_Enter ? QStringLiteral("\r")
+                : named.key == Qt::Key_Tab                                         ? QStringLiteral("\t")
+                : named.key == Qt::Key_Backspace                                   ? QStringLiteral("\b")
+                                                                                   : QString();
+            press(named.key, text);
+            return;
+        }
+    }
+    // One key press per character.
+    for (char32_t c : QString::fromUtf8(keys.c_str()).toUcs4()) {
+        int key = c < 0x80 && std::isalnum(int(c)) ? std::toupper(int(c)) : c == ' ' ? Qt::Key_Space : Qt::Key_unknown;
+        press(key, QString::fromUcs4(&c, 1));
+    }
+}
+
 bool HeadlessRunner::WritePng(VNWindow* w, const char* path, double* milliseconds)
 {
     HTMLView* view = w->PageView();
@@ -99,7 +143,7 @@ void HeadlessRunner::Poll()
         Finish(1);
         return;
     }
-    if (!Idle(window)) {
+    if (!AllIdle()) {
         idlePolls = 0;
         return;
     }
@@ -107,11 +151,14 @@ void HeadlessRunner::Poll()
         return;
     idlePolls = 0;
     HTMLView* view = window->PageView();
-    if (nextClick == 0 && prefStage == PrefStage::NotOpened && options.timing)
+    if (nextStep == 0 && prefStage == PrefStage::NotOpened && options.timing)
         DiagErr("timing: loaded and laid out in %.1f ms\n", double(phase.nsecsElapsed()) / 1e6);
-    if (nextClick < options.clicks.size()) {
-        auto [x, y] = options.clicks[nextClick++];
-        view->Select(x, y, ACTION_CLICK);
+    if (nextStep < options.steps.size()) {
+        const CommandLine::Step& step = options.steps[nextStep++];
+        if (step.kind == CommandLine::Step::kClick)
+            view->Select(step.x, step.y, ACTION_CLICK);
+        else
+            SendKeys(view, step.keys);
         return;
     }
     if (!PreferencesDone())

@@ -2,12 +2,14 @@
 
 // The headless mode: drives one browser window on the offscreen platform.
 // Loads the URL, waits until nothing is pending (no navigation waiting, no
-// download queued or running, no message or layout queued), performs each
-// click through HTMLFrame::Select and waits again, writes the page view as
-// a PNG of the requested size, and quits through the window's close, so
+// download queued or running, no message or layout queued, in this window
+// and in any window its page opened), performs each click (through
+// HTMLFrame::Select) and each key step (as key presses sent to the page
+// view) in the order given, waiting again after each, writes the page view
+// as a PNG of the requested size, and quits through the window's close, so
 // the singletons write their files as after a session with a display.
 //
-// With --pref-window settings, once the clicks are done it posts the
+// With --pref-window settings, once the clicks and keys are done it posts the
 // window's preferences command ('epre'), sets the controls of the dialog
 // that opens, presses its OK and waits again before the picture.
 
@@ -17,7 +19,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <string>
+
 class QTimer;
+class QWidget;
 class Velnor;
 class VNWindow;
 
@@ -30,6 +35,11 @@ public:
     void Start();
     // True when the window has nothing left to do.
     static bool Idle(VNWindow* window);
+    // True when no browser window has anything left to do.
+    static bool AllIdle();
+    // Sends keys to the view as key presses: a key name ("Return", "Tab",
+    // "Backspace", ...) presses that key, any other text types it.
+    static void SendKeys(QWidget* view, const std::string& keys);
     // Renders the page view (its visible area) into a PNG file.
     static bool WritePng(VNWindow* window, const char* path, double* milliseconds = nullptr);
 
@@ -50,7 +60,7 @@ private:
     QElapsedTimer sincePoll;     // since the last poll
     double longestPause = 0;     // ms the loop went without polling, beyond the period
     int idlePolls = 0;
-    size_t nextClick = 0;
+    size_t nextStep = 0;
     bool scrolled = false;
     enum class PrefStage { NotOpened, Asked, Done } prefStage = PrefStage::NotOpened;
     bool done = false;

@@ -355,13 +355,47 @@ bool HTMLFrame::Select(int x, int y, Action action)
     bool r = formatter->Select(x, y, action, q.get());
     const char* target = q->Url();
     if (action == ACTION_CLICK && r && target && target[0]) {
-        char text[79];
-        std::snprintf(text, sizeof text, "New URL selected : %s (name=%s)", target, q->name ? q->name : "none");
-        Message(text, MSG_INFO);
-        SetUrl(q.release());
+        Follow(std::move(q));
         return true;
     }
     return r;
+}
+
+void HTMLFrame::Follow(std::unique_ptr<UrlQuery> q)
+{
+    char text[79];
+    std::snprintf(text, sizeof text, "New URL selected : %s (name=%s)", q->Url(), q->name ? q->name : "none");
+    Message(text, MSG_INFO);
+    SetUrl(q.release());
+}
+
+bool HTMLFrame::KeyDown(PageKey key, const char* text)
+{
+    if (!formatter)
+        return false;
+    auto q = std::make_unique<UrlQuery>();
+    switch (formatter->KeyDown(key, text, q.get())) {
+    case DocFormater::KeyResult::kIgnored:
+        return false;
+    case DocFormater::KeyResult::kUsed:
+        return true;
+    case DocFormater::KeyResult::kSubmit:
+        if (q->Url() && q->Url()[0]) {
+            Follow(std::move(q));
+            return true;
+        }
+        break;
+    case DocFormater::KeyResult::kChanged:
+        break;
+    }
+    Redraw();
+    return true;
+}
+
+bool HTMLFrame::OpenWindow(const char* url)
+{
+    DiagErr("HTMLFrame::OpenWindow: this frame opens no windows (%s)\n", url ? url : "(null)");
+    return false;
 }
 
 void HTMLFrame::Back() { Step(false); }

@@ -12,6 +12,7 @@
 
 #include "Engine/Base/User.h"
 #include "Engine/Browsing/Document.h"
+#include "Engine/Browsing/PageKey.h"
 #include "Engine/Forward.h"
 
 #include <cstdint>
@@ -55,6 +56,9 @@ public:
     // these defaults.
     virtual int DocumentScrollY() { return 0; }
     virtual void ScrollDocumentTo(int y) { (void)y; }
+    // Opens a new browser window on the absolute location url (a page's
+    // script asked for it). A frame without windows says so and refuses.
+    virtual bool OpenWindow(const char* url);
 
     // Navigation. kFollow: a location naming the page shown with a fragment
     // only scrolls it; kReload fetches it all the same (Reload, a change of
@@ -69,6 +73,10 @@ public:
     void SetToUrl(Url* url);        // takes the url over
     void ModifyUrl(Url* url);       // takes the url over
     bool Select(int x, int y, Action action);
+    // A key for the page: the focused form field edits its text, Tab and
+    // Shift+Tab move the focus between fields, Return submits the field's
+    // form. True when the page used the key (it is then redrawn or left).
+    bool KeyDown(PageKey key, const char* text = nullptr);
     // Steps through the history; the page comes back where it was scrolled.
     void Back();
     void Forward();
@@ -115,6 +123,8 @@ protected:
     // A document's string with its fragment: the history line and the
     // location the window shows.
     static std::string HistoryKey(const Url* url);
+    // Navigates to what a click or a key chose (takes q over).
+    void Follow(std::unique_ptr<UrlQuery> q);
 
     std::unique_ptr<UrlQuery> query;
     std::unique_ptr<Url> pendingUrl;

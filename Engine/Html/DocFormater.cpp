@@ -9,6 +9,7 @@
 #include "Engine/Html/TagStack.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Loading/Resource.h"
@@ -45,6 +46,7 @@ void DocFormater::DeleteElements()
     // The runs are gone: their memory with them.
     runs.Reset();
     root = current = lastAdded = nullptr;
+    focused = nullptr;
     openTags.clear();
     openKnown.clear();
     openUnknown.clear();
@@ -209,6 +211,7 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
     if (query == nullptr)
         query = &local;
     DocElem* candidate = nullptr;
+    INPUT_DocElem* clickedField = nullptr;
     bool hit = false;
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
@@ -222,10 +225,17 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
                 hit = true;
                 break;
             }
+            auto* field = dynamic_cast<INPUT_DocElem*>(candidate);
+            if (action == ACTION_CLICK && field != nullptr && field->TakesKeys()) {
+                clickedField = field;
+                break;
+            }
         }
         if (e == candidate && e->firstChild == nullptr)
             candidate = nullptr;
     }
+    if (action == ACTION_CLICK)
+        Focus(clickedField);
     if (!hit)
         return false;
     const char* url = query->Url();
@@ -233,15 +243,21 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
         DiagErr("DocElem %d is active but does not provide any url\n", candidate->id);
         return false;
     }
-    if (action == ACTION_CLICK && std::strncmp(url, "javascript:", 11) == 0) {
-        if (jsCtx)
-            jsCtx->Execute(url + 11);
+    if (action == ACTION_CLICK && RunScriptLink(url))
         return false;
-    }
     char message[1024];
     std::snprintf(message, sizeof message, "link to %s", url);
     if (frame != nullptr)
         frame->Message(message, MSG_MSG);
+    return true;
+}
+
+bool DocFormater::RunScriptLink(const char* url)
+{
+    if (std::strncmp(url, "javascript:", 11) != 0)
+        return false;
+    if (jsCtx)
+        jsCtx->Execute(url + 11, JsCtx::Origin::kClick);
     return true;
 }
 

@@ -11,6 +11,7 @@
 // shared.
 
 #include "Engine/Base/Events.h"
+#include "Engine/Browsing/PageKey.h"
 #include "Engine/Forward.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/RunArena.h"
@@ -20,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+class INPUT_DocElem;
 class InputReader;
 class TagStack;
 
@@ -42,6 +44,8 @@ public:
     void AttachToFrame(HTMLFrame* frame);
     void format();
     void Draw(bool refresh);
+    // A click on a text field also gives it the keyboard focus; a click
+    // anywhere else takes the focus away.
     bool Select(int x, int y, Action action, UrlQuery* query);
     // The top of the element a fragment names: the first whose ID is name,
     // or an A whose NAME is name (exact comparison). False when there is
@@ -49,7 +53,24 @@ public:
     bool FindAnchor(const char* name, int* y) const;
     bool IsFormatted() const { return formatted; }
     void Process(int code) override;
-    void InsertText(const char* text, int length);
+    // depth: how many script writes deep the text lies (1 for what a
+    // script of the document itself writes).
+    void InsertText(const char* text, int length, int depth = 1);
+
+    // Keys: the focused field edits its text; Tab and Shift+Tab move the
+    // focus along the page's fields in document order (from none to the
+    // first or the last); Return in a field fills query with its form's
+    // submission ("javascript:" actions are run here instead).
+    enum class KeyResult {
+        kIgnored,   // not for the page
+        kUsed,      // taken, nothing changed
+        kChanged,   // taken, the page must be drawn again
+        kSubmit,    // query holds a submission to follow
+    };
+    KeyResult KeyDown(PageKey key, const char* text, UrlQuery* query);
+    // The field with the keyboard focus, or null.
+    INPUT_DocElem* FocusedField() const { return focused; }
+    void Focus(INPUT_DocElem* field);
 
     // Limits drawing passes to the document area x, y, w, h (what the view
     // must repaint); elements wholly outside it are skipped. Until format()
@@ -112,6 +133,12 @@ private:
     void HandleOpening(TagDocElem* e);
     void ReadScriptBody();
     void DeleteElements();
+    // Runs url when it is a "javascript:" link (true), with what started it.
+    bool RunScriptLink(const char* url);
+    // The fields that take keys, in document order.
+    std::vector<INPUT_DocElem*> KeyFields() const;
+
+    INPUT_DocElem* focused = nullptr;   // not owned
 
     void IndexPlacedElements();
 

@@ -381,8 +381,9 @@ void DocFormater::ReadScriptBody()
         char* code = token.Str() + start;
         // Scripts write into the input at the mark, right after the tag.
         in.Mark();
+        // What the script writes lies one write deeper than its own text.
         if (jsCtx && start < end)
-            jsCtx->Execute(code);
+            jsCtx->Execute(code, JsCtx::Origin::kParse, in.Depth());
     }
     token.Clear();
     if (TraceOn(kTraceTokenizer))
@@ -470,7 +471,7 @@ void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
     }
 }
 
-void DocFormater::InsertText(const char* t, int length)
+void DocFormater::InsertText(const char* t, int length, int depth)
 {
     if (t == nullptr)
         return;
@@ -481,5 +482,5 @@ void DocFormater::InsertText(const char* t, int length)
         DiagErr("DocFormater::InsertText: no document is being read, text dropped\n");
         return;
     }
-    inputReader->Insert(s.data(), static_cast<int>(std::min<size_t>(n, INT_MAX)));
+    inputReader->Insert(s.data(), static_cast<int>(std::min<size_t>(n, INT_MAX)), depth);
 }

@@ -27,6 +27,7 @@ InputReader::Block* InputReader::NewBlock()
         b = new Block();
     b->fill = 0;
     b->start = 0;
+    b->depth = 0;
     b->next = nullptr;
     return b;
 }
@@ -53,6 +54,8 @@ void InputReader::Append(Block* b)
 
 int InputReader::Refill()
 {
+    // Reading goes on past the position of the latest insertion.
+    lastInserted = nullptr;
     for (;;) {
         if (cur != nullptr && pos < cur->fill)
             return static_cast<unsigned char>(cur->data[pos++]);
@@ -94,7 +97,7 @@ void InputReader::Rewind()
     pos = head != nullptr ? head->start : 0;
 }
 
-void InputReader::Insert(const char* text, int length)
+void InputReader::Insert(const char* text, int length, int depth)
 {
     if (text == nullptr || length <= 0)
         return;
@@ -104,6 +107,7 @@ void InputReader::Insert(const char* text, int length)
     for (int done = 0; done < length;) {
         Block* b = NewBlock();
         b->fill = std::min(kBlockSize, length - done);
+        b->depth = depth;
         std::memcpy(b->data, text + done, static_cast<size_t>(b->fill));
         done += b->fill;
         if (last != nullptr)
@@ -111,6 +115,15 @@ void InputReader::Insert(const char* text, int length)
         else
             first = b;
         last = b;
+    }
+    if (lastInserted != nullptr && cur == insertCur && pos == insertPos) {
+        // Nothing read since the latest insertion: this text follows it.
+        last->next = lastInserted->next;
+        lastInserted->next = first;
+        if (tail == lastInserted)
+            tail = last;
+        lastInserted = last;
+        return;
     }
     if (cur == nullptr) {
         // Nothing read yet: the text comes before whatever is queued.
@@ -120,6 +133,7 @@ void InputReader::Insert(const char* text, int length)
             tail = last;
         cur = head;
         pos = 0;
+        Remember(last);
         return;
     }
     // The rest of the current block moves behind the inserted text, so the
@@ -127,6 +141,7 @@ void InputReader::Insert(const char* text, int length)
     if (pos < cur->fill) {
         Block* rest = NewBlock();
         rest->fill = cur->fill - pos;
+        rest->depth = cur->depth;
         std::memcpy(rest->data, cur->data + pos, static_cast<size_t>(rest->fill));
         rest->next = cur->next;
         cur->fill = pos;
@@ -138,4 +153,12 @@ void InputReader::Insert(const char* text, int length)
     cur->next = first;
     if (tail == cur)
         tail = last;
+    Remember(last);
+}
+
+void InputReader::Remember(Block* last)
+{
+    lastInserted = last;
+    insertCur = cur;
+    insertPos = pos;
 }

@@ -37,14 +37,19 @@ public:
     void Rewind();
     // Text read next, before the rest of the input: its blocks go in at the
     // read position, and reading continues where it stood once they are
-    // read.
-    void Insert(const char* text, int length);
+    // read. Texts inserted one after the other with nothing read between
+    // them are read in the order they were inserted. depth: how many
+    // script writes deep the text lies.
+    void Insert(const char* text, int length, int depth = 1);
+    // The write depth of the text being read: 0 for the resource's own.
+    int Depth() const { return cur != nullptr ? cur->depth : 0; }
 
 private:
     struct Block {
         char data[kBlockSize];
         int fill = 0;
         int start = 0;
+        int depth = 0;   // of the text it holds
         Block* next = nullptr;
     };
 
@@ -52,6 +57,7 @@ private:
     Block* NewBlock();
     void Recycle(Block* b);
     void Append(Block* b);
+    void Remember(Block* last);
 
     Resource* resource;   // not owned
     bool endFlag = false;
@@ -60,4 +66,9 @@ private:
     Block* tail = nullptr;
     int pos = 0;
     Block* freeList = nullptr;
+    // The last block of the latest insertion and the read position then:
+    // the next insertion at that same position goes behind it.
+    Block* lastInserted = nullptr;
+    Block* insertCur = nullptr;
+    int insertPos = -1;
 };

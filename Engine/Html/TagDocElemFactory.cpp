@@ -4,13 +4,17 @@
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/A_DocElem.h"
 #include "Engine/Layout/BODY_DocElem.h"
+#include "Engine/Layout/FORM_DocElem.h"
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/HR_DocElem.h"
 #include "Engine/Layout/HiddenDocElems.h"
 #include "Engine/Layout/IMG_DocElem.h"
+#include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/LINK_DocElem.h"
 #include "Engine/Layout/LI_DocElem.h"
 #include "Engine/Layout/LabelDocElems.h"
+#include "Engine/Layout/OPTION_DocElem.h"
+#include "Engine/Script/SCRIPT_DocElem.h"
 
 #include <cstring>
 
@@ -144,16 +148,16 @@ TagDocElem* TagDocElemFactory::New(Tag* tag, TagAttr* attrs)
     case kLink: return new LINK_DocElem(tag, attrs);
     case kFrame: return new FrameDocElem(tag, attrs);
     case kMeta: return new MetaDocElem(tag, attrs);
-    // Tables, forms and scripts get their own classes with their
-    // subsystems; until then they are plain tag elements, so their line
-    // breaks and closing logic still work.
+    case kScript: return new SCRIPT_DocElem(tag, attrs);
+    case kForm: return new FORM_DocElem(tag, attrs);
+    case kInput: return new INPUT_DocElem(tag, attrs);
+    case kOption: return new OPTION_DocElem(tag, attrs);
+    // Tables get their own classes with their subsystem; until then they
+    // are plain tag elements, so their line breaks and closing logic still
+    // work.
     case kTD:
     case kTR:
     case kTable:
-    case kScript:
-    case kForm:
-    case kInput:
-    case kOption:
     case kPlain: return new TagDocElem(tag, attrs);
     case kUnsupported: break;
     }

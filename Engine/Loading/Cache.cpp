@@ -465,6 +465,13 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
             const time_t now = std::time(nullptr);
             cacheLine* line;
             Resource* r = FindLocked(key.c_str(), now, &line);
+            // A form is sent to the server each time: what is kept under
+            // its address (an earlier answer, or the page itself) does not
+            // answer this submission.
+            if (r && url->Method() != kMethodGet && line) {
+                line->Remove();
+                r = nullptr;
+            }
             HandOutLocked(r);
             if (r)
                 return r;

@@ -97,6 +97,14 @@ Url::Url(const UrlQuery* query, const Url* base, bool queue, bool reformat)
 
 Url::Url(const UrlQuery* query, const Url* base, NoLookup) { Parse(query, base); }
 
+std::string Url::Resolve(const char* location, const Url* base)
+{
+    UrlQuery query;
+    query.url.SetLiteral(location ? location : "");
+    Url resolved(&query, base, NoLookup{});
+    return resolved.IsValid() ? resolved.String() : "";
+}
+
 Url::~Url()
 {
     SetResource(nullptr);

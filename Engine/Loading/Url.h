@@ -120,6 +120,9 @@ public:
     // The protocol row a location names by itself (after dropping tab, CR
     // and LF, as parsing does), or null when it names none.
     static const Protocol* ProtocolOf(const char* location);
+    // The canonical string of location resolved against base (may be
+    // null), without asking the cache; empty when location is invalid.
+    static std::string Resolve(const char* location, const Url* base);
 
     // The resource found or fetched for this URL. The Url holds a reference
     // to it (Resource::Acquire), so it stays valid after the cache drops it.

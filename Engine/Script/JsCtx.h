@@ -1,27 +1,78 @@
 #pragma once
 
-// The script context of one document: runs inline scripts and
-// "javascript:" links. Provisional: runs nothing (and writes nothing into
-// the document) until the script bridge lands; it records what it was
-// given so that callers can be checked.
+// JsCtx: the script context of one document. It runs the page's inline
+// scripts while the document is read and its "javascript:" links when they
+// are clicked, in one interpreter whose globals last as long as the
+// document. Scripts see two objects: document (write, writeln: text read
+// next by the parser) and window (open: a new browser window; url).
+//
+// Limits keep a page from harming the browser: each run has a time budget
+// and a memory budget (past either the run is stopped, and parsing goes
+// on); text written by scripts nested too deep is dropped, as is what a
+// page writes past its byte budget; windows open only for a click on a
+// "javascript:" link, one per click, and a remote page cannot open a local
+// file. Every refusal is one line on standard error.
+//
+// The interpreter is made at the first run. Ownership: the formatter owns
+// its context. Thread: the thread that reads and shows the document (the
+// window's); a watchdog thread of its own stops runs that exceed a budget.
 
 #include "Engine/Forward.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 class JsCtx {
 public:
+    // What started a run: the document being read, or a click on a link.
+    enum class Origin { kParse, kClick };
+
+    struct Limits {
+        int timeMs = 1000;                            // one run
+        size_t memoryBytes = size_t(512) << 20;       // growth of the process during one run
+        int writeDepth = 21;                          // text written by text written by ... scripts
+        size_t writtenBytes = size_t(16) << 20;       // everything one document's scripts write
+    };
+
     JsCtx();
     ~JsCtx();
-    bool Init(DocFormater* formatter);
-    // Runs the script text; output written by the script goes into the
-    // formatter's input (DocFormater::InsertText).
-    void Execute(const char* code);
+    JsCtx(const JsCtx&) = delete;
+    JsCtx& operator=(const JsCtx&) = delete;
 
-    // The last code given to Execute and the number of calls.
+    // The document the scripts write into (not owned).
+    bool Init(DocFormater* formatter);
+    // Runs code. depth: how many script writes deep the code itself was
+    // read (0 for the document's own text). Failures are reported on
+    // standard error, never returned.
+    void Execute(const char* code, Origin origin = Origin::kParse, int depth = 0);
+    void SetLimits(const Limits& l) { limits = l; }
+
+    // Bridge side, for the script objects while a run goes on.
+    // Whether length bytes may still be written now; says why not (once).
+    bool MayWrite(size_t length);
+    // Inserts bytes that MayWrite allowed into the document being read.
+    void Write(const char* bytes, size_t length);
+    // window.open of location, within the rules above.
+    void Open(const std::string& location);
+
+    // The last code given to Execute and the number of runs.
     std::string lastCode;
     int executed = 0;
 
 private:
+    struct Runtime;
+    bool StartRuntime();
+
     DocFormater* formatter = nullptr;   // not owned
+    std::unique_ptr<Runtime> runtime;
+    Limits limits;
+    // The run in progress.
+    Origin origin = Origin::kParse;
+    int depth = 0;
+    int windowsOpened = 0;
+    bool depthReported = false;
+    // The whole document.
+    size_t written = 0;
+    bool budgetReported = false;
 };

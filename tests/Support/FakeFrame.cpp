@@ -112,3 +112,9 @@ void FakeFrame::ScrollDocumentTo(int y)
     scrollY = y;
     Log("ScrollTo %d", y);
 }
+
+bool FakeFrame::OpenWindow(const char* url)
+{
+    Log("OpenWindow %s", url ? url : "(null)");
+    return true;
+}

@@ -38,6 +38,8 @@ public:
     void SetSourceEncoding(uint32_t e) override { encoding = e; }
     int DocumentScrollY() override { return scrollY; }
     void ScrollDocumentTo(int y) override;
+    // Logs "OpenWindow <url>" and says it opened one.
+    bool OpenWindow(const char* url) override;
 
     // Lines of the log whose text starts with prefix.
     std::vector<std::string> Calls(const char* prefix = "") const;

@@ -19,7 +19,9 @@ VelnorRun RunVelnor(const QStringList& args, const std::string& config, const st
         return r;
     QElapsedTimer t;
     t.start();
-    while (!p.waitForFinished(20)) {
+    // The loop turns events, and QProcess may see the end there: a wait on
+    // a process that has finished already would fail until the time runs out.
+    while (p.state() != QProcess::NotRunning && !p.waitForFinished(20)) {
         QCoreApplication::processEvents();
         if (t.elapsed() > ms) {
             p.kill();

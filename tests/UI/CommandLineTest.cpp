@@ -39,6 +39,8 @@ TEST(CommandLineTest, ModesAndErrors)
         {{"--trace", "0xZZ", "--render", "o.png", "u"}, CommandLine::kError},
         {{"--click", "3", "--render", "o.png", "u"}, CommandLine::kError},
         {{"--click", "3,4", "u"}, CommandLine::kError},
+        {{"--key", "x", "u"}, CommandLine::kError},
+        {{"--render", "o.png", "u", "--key"}, CommandLine::kError},
         {{"--pref", "novalue", "u"}, CommandLine::kError},
         {{"--pref", "_useJavaScript=false", "u"}, CommandLine::kWindow},
         {{"--bogus", "u"}, CommandLine::kError},
@@ -58,8 +60,8 @@ TEST(CommandLineTest, ModesAndErrors)
 TEST(CommandLineTest, RenderOptionsAreRead)
 {
     CommandLine c = Parse({"--render", "out.png", "--size", "320x240", "--timeout", "7", "--trace", "0x20",
-        "--pref", "_httpProxyPort=3128", "--click", "10,20", "--click", "5,6", "--pref-window", "cookie=Ask",
-        "--pref-window", "home_page=http://h/?a=b", "http://a/"});
+        "--pref", "_httpProxyPort=3128", "--click", "10,20", "--key", "hello world", "--click", "5,6", "--key",
+        "Return", "--pref-window", "cookie=Ask", "--pref-window", "home_page=http://h/?a=b", "http://a/"});
     ASSERT_EQ(c.mode, CommandLine::kRender);
     EXPECT_EQ(c.output, "out.png");
     EXPECT_EQ(c.width, 320);
@@ -70,8 +72,14 @@ TEST(CommandLineTest, RenderOptionsAreRead)
     ASSERT_EQ(c.prefs.size(), 1u);
     EXPECT_EQ(c.prefs[0].first, "_httpProxyPort");
     EXPECT_EQ(c.prefs[0].second, "3128");
-    ASSERT_EQ(c.clicks.size(), 2u);
-    EXPECT_EQ(c.clicks[1], std::make_pair(5, 6));
+    // Clicks and keys keep their order.
+    ASSERT_EQ(c.steps.size(), 4u);
+    EXPECT_EQ(c.steps[0].kind, CommandLine::Step::kClick);
+    EXPECT_EQ(c.steps[1].kind, CommandLine::Step::kKey);
+    EXPECT_EQ(c.steps[1].keys, "hello world");
+    EXPECT_EQ(c.steps[2].kind, CommandLine::Step::kClick);
+    EXPECT_EQ(std::make_pair(c.steps[2].x, c.steps[2].y), std::make_pair(5, 6));
+    EXPECT_EQ(c.steps[3].keys, "Return");
     ASSERT_EQ(c.prefWindow.size(), 2u);
     EXPECT_EQ(c.prefWindow[1], std::make_pair(std::string("home_page"), std::string("http://h/?a=b")));
     EXPECT_EQ(c.Location(), "http://a/");

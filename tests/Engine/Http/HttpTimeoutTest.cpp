@@ -3,6 +3,7 @@
 #include "Engine/Http/ConnectionMgr.h"
 #include "tests/Engine/Http/HttpTestUtil.h"
 #include "tests/Support/TestHttpServer.h"
+#include "tests/Support/TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,6 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-namespace {
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
-
-}   // namespace
 
 TEST(HttpTimeoutTest, SilentServerGivesUp)
 {
