@@ -3,7 +3,8 @@
 // HTMLFrame: the seam between the engine and the window system. Towards the
 // interface it navigates (takes a location, waits for its resource,
 // follows redirects within a budget, creates the page's formatter, records
-// the page in the history and tells its window). Towards the engine it is
+// the page in the history and tells its window; a navigation that brings
+// no page ends on a generated page saying why). Towards the engine it is
 // an abstract drawing surface: elements measure and draw only through the
 // pure virtual slots below, in document pixels; a box x, y, w, h covers the
 // pixels x..x+w-1 by y..y+h-1; colours come from the Style argument.
@@ -112,8 +113,8 @@ protected:
     void Fail(const std::string& reason);
     enum Record { kRecordInHistory, kNotRecorded };
     void ShowFailure(std::unique_ptr<Url> url, const std::string& reason, Record record);
-    // Moves the page shown to its fragment anchor (or keeps y when it has
-    // none) without fetching it again.
+    // Moves the page shown to its fragment's anchor without fetching it
+    // again ("#" alone: the top; a name it does not hold: it stays put).
     void GoToFragment(const char* anchor);
     void Step(bool forward);
     // The scroll position goes with the page's history line when it is left.
