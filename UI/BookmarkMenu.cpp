@@ -1,8 +1,11 @@
 #include "UI/BookmarkMenu.h"
 
 #include "Platform/Core/Node.h"
+#include "Platform/Core/StateFile.h"
 
 #include <QMenu>
+
+#include <algorithm>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -16,7 +19,8 @@ namespace {
 // Keys of a desktop link file's [Desktop Entry] group.
 bool ReadLinkFile(const char* path, std::string* url, std::string* title)
 {
-    FILE* f = std::fopen(path, "r");
+    // Only a regular file: a FIFO dropped on a window must not hang it.
+    FILE* f = OpenRegularStream(path);
     if (!f)
         return false;
     char line[2048];
@@ -71,48 +75,105 @@ bool ReadBookmark(const char* path, std::string* url, std::string* title)
     return ReadLinkFile(path, url, title);
 }
 
+std::vector<BookmarkEntry> ReadBookmarkFolder(const char* folder)
+{
+    std::vector<BookmarkEntry> entries;
+    DIR* dir = folder ? opendir(folder) : nullptr;
+    if (!dir)
+        return entries;
+    while (dirent* found = readdir(dir)) {
+        if (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0)
+            continue;
+        BookmarkEntry entry;
+        entry.name = found->d_name;
+        entry.path = std::string(folder) + "/" + found->d_name;
+        struct stat st;
+        if (stat(entry.path.c_str(), &st) != 0)
+            continue;
+        entry.modified = st.st_mtim;
+        entry.folder = S_ISDIR(st.st_mode);
+        if (entry.folder || (S_ISREG(st.st_mode) && ReadBookmark(entry.path.c_str(), &entry.url, &entry.title)))
+            entries.push_back(std::move(entry));
+    }
+    closedir(dir);
+    return entries;
+}
+
 namespace {
 
 // Links are followed, so a link back to a parent folder would nest without
 // end: past this depth subfolders are left out.
 constexpr int kMaxDepth = 8;
 
-void BuildLevel(QMenu* menu, const char* folder, const AddBookmarkItem& add, int depth)
+bool Newer(const timespec& a, const timespec& b)
 {
-    DIR* dir = opendir(folder);
-    if (!dir)
-        return;
-    std::vector<std::string> folders;
-    while (dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        std::string path = std::string(folder) + "/" + entry->d_name;
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            folders.push_back(entry->d_name);
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// Titles as people read them: case aside first, then byte order.
+bool TitleBefore(const std::string& a, const std::string& b)
+{
+    int c = QString::fromUtf8(a.c_str()).compare(QString::fromUtf8(b.c_str()), Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+}   // namespace
+
+void SortBookmarks(std::vector<BookmarkEntry>* entries, BookmarkOrder order)
+{
+    std::stable_sort(entries->begin(), entries->end(), [order](const BookmarkEntry& a, const BookmarkEntry& b) {
+        if (a.folder != b.folder)
+            return b.folder;
+        if (a.folder)
+            return TitleBefore(a.name, b.name);
+        if (order == BookmarkOrder::kNewestFirst && (Newer(a.modified, b.modified) || Newer(b.modified, a.modified)))
+            return Newer(a.modified, b.modified);
+        return TitleBefore(a.title, b.title);
+    });
+}
+
+namespace {
+
+void BuildLevel(QMenu* menu, const char* folder, const AddBookmarkItem& add, BookmarkOrder order, int depth)
+{
+    std::vector<BookmarkEntry> entries = ReadBookmarkFolder(folder);
+    SortBookmarks(&entries, order);
+    bool separated = false;
+    for (const BookmarkEntry& e : entries) {
+        if (!e.folder) {
+            add(menu, e.title.c_str(), e.url.c_str());
             continue;
         }
-        std::string url;
-        std::string title;
-        if (S_ISREG(st.st_mode) && ReadBookmark(path.c_str(), &url, &title))
-            add(menu, title.c_str(), url.c_str());
-    }
-    closedir(dir);
-    if (folders.empty())
-        return;
-    menu->addSeparator();
-    for (const std::string& name : folders) {
-        QMenu* sub = menu->addMenu(QString::fromUtf8(name.c_str()));
+        if (!separated)
+            menu->addSeparator();
+        separated = true;
+        QMenu* sub = menu->addMenu(QString::fromUtf8(e.name.c_str()));
         if (depth < kMaxDepth)
-            BuildLevel(sub, (std::string(folder) + "/" + name).c_str(), add, depth + 1);
+            BuildLevel(sub, e.path.c_str(), add, order, depth + 1);
     }
 }
 
 }   // namespace
 
-void BuildBookmarkMenu(QMenu* menu, const char* folder, const AddBookmarkItem& add)
+void BuildBookmarkMenu(QMenu* menu, const char* folder, const AddBookmarkItem& add, BookmarkOrder order)
 {
-    BuildLevel(menu, folder, add, 0);
+    BuildLevel(menu, folder, add, order, 0);
+}
+
+void RebuildBookmarkMenu(QMenu* menu, QAction* after, const char* folder, const AddBookmarkItem& add,
+    BookmarkOrder order)
+{
+    QList<QAction*> items = menu->actions();
+    qsizetype from = items.indexOf(after);
+    if (from < 0)
+        return;
+    for (qsizetype i = from + 1; i < items.size(); i++) {
+        QAction* item = items[i];
+        menu->removeAction(item);
+        if (QMenu* sub = item->menu())
+            sub->deleteLater();   // its own action goes with it
+        else if (item->parent() == menu)
+            item->deleteLater();
+    }
+    BuildBookmarkMenu(menu, folder, add, order);
 }

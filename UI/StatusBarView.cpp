@@ -2,6 +2,8 @@
 
 #include "UI/UiCodes.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <cstring>
@@ -9,7 +11,7 @@
 StatusBarView::StatusBarView(QWidget* parent) : QWidget(parent)
 {
     setObjectName("StatusView");
-    setFixedHeight(15);
+    FitFont();
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(ui::kPanelGray, ui::kPanelGray, ui::kPanelGray));
@@ -33,11 +35,39 @@ bool StatusBarView::SetText(const char* t)
     return true;
 }
 
+namespace {
+// One pixel of panel above the tallest letter and below the deepest.
+constexpr int kPadding = 1;
+constexpr int kMinHeight = 15;
+}
+
+void StatusBarView::FitFont()
+{
+    QFontMetrics metrics(font());
+    int needed = metrics.ascent() + metrics.descent() + 2 * kPadding;
+    setFixedHeight(needed > kMinHeight ? needed : kMinHeight);
+}
+
+int StatusBarView::Baseline() const
+{
+    QFontMetrics metrics(font());
+    // The line centred in the bar.
+    int line = metrics.ascent() + metrics.descent();
+    return (height() - line) / 2 + metrics.ascent();
+}
+
+void StatusBarView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        FitFont();
+    QWidget::changeEvent(event);
+}
+
 void StatusBarView::paintEvent(QPaintEvent*)
 {
     if (!text[0])
         return;
     QPainter p(this);
     p.setPen(Qt::black);
-    p.drawText(5, 13, QString::fromUtf8(text));
+    p.drawText(5, Baseline(), QString::fromUtf8(text));
 }

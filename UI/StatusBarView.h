@@ -1,7 +1,8 @@
 #pragma once
 
 // StatusBarView: one line of status text under the page ("StatusView"),
-// drawn at x 5 on baseline 13 over the panel colour.
+// drawn at x 5 over the panel colour. The bar is at least 15 pixels high
+// and as high as its font needs: the text, descenders included, lies inside.
 
 #include <QWidget>
 
@@ -16,12 +17,17 @@ public:
     // nothing) when text is null, empty or what the bar already shows.
     bool SetText(const char* text);
     const char* Text() const { return text; }
+    // The baseline the text is drawn on.
+    int Baseline() const;
     int Invalidations() const { return invalidations; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void FitFont();
+
     char text[kTextSize] = {};
     int invalidations = 0;
 };

@@ -47,6 +47,7 @@ const ButtonSpec kButtons[] = {
     {"Home", ui::kHome, "Icons/HomeLow.png", "Icons/HomeHigh.png", nullptr, true},
     {"Save", ui::kSave, "Icons/SaveLow.png", "Icons/SaveHigh.png", "Icons/SaveDisabled.png", false},
 };
+static_assert(sizeof kButtons / sizeof kButtons[0] == ToolBarView::kButtonCount, "one place per button");
 
 }   // namespace
 
@@ -54,6 +55,7 @@ ToolBarView::ToolBarView(BLooper*, QWidget* parent) : QWidget(parent)
 {
     setObjectName("ToolBar");
     setFixedHeight(kHeight);
+    setMinimumWidth(kMinWidth);
     setAcceptDrops(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(ui::kPanelGray, ui::kPanelGray, ui::kPanelGray));
@@ -61,13 +63,31 @@ ToolBarView::ToolBarView(BLooper*, QWidget* parent) : QWidget(parent)
     tiles[0].reset(LoadIcon("Icons/BackGround1.png"));
     tiles[1].reset(LoadIcon("Icons/BackGround1_2.png"));
     tiles[2].reset(LoadIcon("Icons/BackGround2.png"));
-    int x = 260;
     for (const ButtonSpec& b : kButtons) {
-        auto* button = new ToolView(QRect(x, 0, 32, kHeight - 2), b.name, new BMessage(b.code), LoadIcon(b.low),
-            LoadIcon(b.high), LoadIcon(b.disabled), this);
+        auto* button = new ToolView(QRect(0, 0, kButtonWidth, kHeight - 2), b.name, new BMessage(b.code),
+            LoadIcon(b.low), LoadIcon(b.high), LoadIcon(b.disabled), this);
         button->SetEnabled(b.enabled);
         buttons.push_back(button);
-        x += 32;
+    }
+    LayOut(kMinWidth);
+}
+
+void ToolBarView::SetLocationField(QWidget* field)
+{
+    locationField = field;
+    LayOut(width() > kMinWidth ? width() : kMinWidth);
+}
+
+void ToolBarView::LayOut(int w)
+{
+    int x = (w > kMinWidth ? w : kMinWidth) - kRightMargin - kButtonCount * kButtonWidth;
+    if (locationField)
+        locationField->setGeometry(kFieldLeft, kFieldTop, x - kFieldGap - kFieldLeft, kFieldHeight);
+    for (ToolView* b : buttons) {
+        if (!b->IsBuiltIn())
+            continue;
+        b->move(x, 0);
+        x += kButtonWidth;
     }
 }
 
@@ -116,6 +136,7 @@ std::vector<int> ToolBarView::computeBitmap(int w, int h)
 
 void ToolBarView::resizeEvent(QResizeEvent*)
 {
+    LayOut(width());
     computeBitmap(width(), height());
     for (ToolView* b : buttons)
         b->update();

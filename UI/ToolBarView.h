@@ -2,8 +2,10 @@
 
 // ToolBarView: the strip under the menu bar ("ToolBar") with the six picture
 // buttons (Back, Next, Stop, Reload, Home, Save), the location field and
-// the page icon at 3,5. Its background is composed from three tiles into one
-// image whenever the toolbar changes size (computeBitmap). It is also the
+// the page icon at 3,5. The buttons keep to the right end and the field
+// takes the width they leave, down to kMinFieldWidth. Its background is
+// composed from three tiles into one image whenever the toolbar changes
+// size (computeBitmap). It is also the
 // shelf for replicants: a button dragged from any toolbar and dropped here
 // is restored from its archive at the drop point.
 //
@@ -28,6 +30,16 @@ class ToolBarView : public QWidget {
 public:
     static constexpr int kHeight = 33;
     static constexpr int kIconSide = 16;
+    static constexpr int kButtonWidth = 32;
+    static constexpr int kFieldLeft = 30;
+    static constexpr int kFieldTop = 5;
+    static constexpr int kFieldHeight = 22;
+    static constexpr int kMinFieldWidth = 80;
+    static constexpr int kFieldGap = 10;      // between the field and the first button
+    static constexpr int kRightMargin = 4;
+    static constexpr int kButtonCount = 6;
+    // The narrowest toolbar that shows the field and every button.
+    static constexpr int kMinWidth = kFieldLeft + kMinFieldWidth + kFieldGap + kButtonCount * kButtonWidth + kRightMargin;
 
     // looper is not kept: buttons post to the window they are in.
     ToolBarView(BLooper* looper, QWidget* parent = nullptr);
@@ -38,6 +50,12 @@ public:
     // the x of every tile drawn, in order (for tests and traces).
     std::vector<int> computeBitmap(int width, int height);
     const QImage* Background() const { return background.isNull() ? nullptr : &background; }
+
+    // The location field, a child the toolbar places from now on.
+    void SetLocationField(QWidget* field);
+    // Places the built-in buttons at the right end of width and the field
+    // between x 30 and the gap before them (replicants stay where dropped).
+    void LayOut(int width);
 
     // Shows a copy of the page icon (fitted into 16 x 16), so the page may
     // drop its picture at any time; null removes it.
@@ -63,6 +81,7 @@ protected:
 
 private:
     std::vector<ToolView*> buttons;   // children, creation order
+    QWidget* locationField = nullptr;  // a child
     std::unique_ptr<BBitmap> tiles[3];
     QImage documentIcon;
     QImage background;

@@ -92,6 +92,12 @@ void UrlText::Complete()
 
 bool UrlText::event(QEvent* e)
 {
+    // Escape hides a shown pop-up before a window shortcut takes the key.
+    if (e->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape
+        && PopupVisible()) {
+        e->accept();
+        return true;
+    }
     // Tab would move the focus before keyPressEvent sees it.
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Tab) {
         Complete();

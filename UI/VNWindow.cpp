@@ -11,17 +11,21 @@
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 #include "Prefs/Window/PrefWindow.h"
+#include "UI/BookmarkFile.h"
 #include "UI/BookmarkMenu.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
 #include "UI/LinkBarView.h"
+#include "UI/OpenedFile.h"
 #include "UI/StatusBarView.h"
 #include "UI/ToolBarView.h"
 #include "UI/TypedLocation.h"
 #include "UI/UiCodes.h"
 #include "UI/UrlText.h"
 #include "UI/Velnor.h"
+#include "UI/VisitedPages.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -66,6 +70,38 @@ QKeySequence Cmd(int key, bool shift = false)
     return QKeySequence(combination);
 }
 
+// A page title as a menu label: "&" stays a letter, and a long title is cut.
+QString MenuLabel(const char* title)
+{
+    constexpr int kMaxLabel = 80;
+    QString label = QString::fromUtf8(title ? title : "");
+    if (label.size() > kMaxLabel)
+        label = label.left(kMaxLabel - 1) + QChar(0x2026);
+    return label.replace('&', "&&");
+}
+
+// Takes a drop as a copy or a link, never as a move (which would let the
+// source delete what it gave). False, and the drop refused, when the
+// source offers neither.
+bool AcceptCopyOrLink(QDropEvent* event)
+{
+    Qt::DropAction action = event->proposedAction();
+    if (action != Qt::CopyAction && action != Qt::LinkAction) {
+        Qt::DropActions possible = event->possibleActions();
+        if (possible & Qt::CopyAction)
+            action = Qt::CopyAction;
+        else if (possible & Qt::LinkAction)
+            action = Qt::LinkAction;
+        else {
+            event->ignore();
+            return false;
+        }
+    }
+    event->setDropAction(action);
+    event->accept();
+    return true;
+}
+
 void TraceCode(const char* where, uint32 code)
 {
     if (!TraceOn(ui::kTraceShell))
@@ -91,7 +127,7 @@ VNWindow::VNWindow(const QRect& frame) : QMainWindow(nullptr), BQtLooper("VNWind
 
     toolBar = new ToolBarView(this, central);
     locationField = new UrlText(toolBar);
-    locationField->setGeometry(30, 5, 221, 22);
+    toolBar->SetLocationField(locationField);
     column->addWidget(toolBar);
 
     int w = frame.width() > 15 ? frame.width() - 15 : 1;
@@ -143,7 +179,12 @@ QAction* VNWindow::AddItem(QMenu* menu, const char* label, BMessage* message, co
             return;
         BMessage copy(*m);
         copy.AddPointer("source", item);
-        PostMessage(&copy);
+        // Quit is the application's: it closes every window.
+        Velnor* app = Velnor::Instance();
+        if (m->what == B_QUIT_REQUESTED && app)
+            app->PostMessage(&copy);
+        else
+            PostMessage(&copy);
     });
     return item;
 }
@@ -185,7 +226,7 @@ void VNWindow::BuildMenus()
 
     QMenu* file = bar->addMenu("File");
     AddItem(file, "New", msg(ui::kNew), Cmd(Qt::Key_N));
-    AddItem(file, "Open Location...", msg(ui::kOpenLocation), Cmd(Qt::Key_L), false);
+    AddItem(file, "Open Location...", msg(ui::kOpenLocation), Cmd(Qt::Key_L));
     AddItem(file, "Open File...", msg(ui::kOpenFile), Cmd(Qt::Key_O), false);
     file->addSeparator();
     AddItem(file, "Save As", msg(ui::kSaveAs), Cmd(Qt::Key_S), false);
@@ -204,28 +245,35 @@ void VNWindow::BuildMenus()
     edit->addSeparator();
     AddItem(edit, "Preferences...", msg(ui::kPreferences));
 
-    auto addBookmark = [this](QMenu* menu, const char* title, const char* url) {
-        auto* m = new BMessage(ui::kBookmark);
-        m->AddString("url", url);
-        AddItem(menu, title, m);
-    };
-
     goMenu = bar->addMenu("Go");
-    AddItem(goMenu, "Back", msg(ui::kBack), Cmd(Qt::Key_Left));
-    AddItem(goMenu, "Forward", msg(ui::kForward), Cmd(Qt::Key_Right));
+    QAction* back = AddItem(goMenu, "Back", msg(ui::kBack), Cmd(Qt::Key_Left));
+    back->setShortcuts({Cmd(Qt::Key_Left), QKeySequence(Qt::AltModifier | Qt::Key_Left)});
+    QAction* forward = AddItem(goMenu, "Forward", msg(ui::kForward), Cmd(Qt::Key_Right));
+    forward->setShortcuts({Cmd(Qt::Key_Right), QKeySequence(Qt::AltModifier | Qt::Key_Right)});
     AddItem(goMenu, "Home", msg(ui::kHome), Cmd(Qt::Key_H));
     AddItem(goMenu, "Search", msg(ui::kSearch), Cmd(Qt::Key_S, true));
-    goMenu->addSeparator();
-    BuildBookmarkMenu(goMenu, HostPath(ui::kHistoryFolder).c_str(), addBookmark);
+    historyStart = goMenu->addSeparator();
+    RefillGoMenu();
+    // The folders are read again each time a menu opens.
+    connect(goMenu, &QMenu::aboutToShow, this, &VNWindow::RefillGoMenu);
 
     bookmarksMenu = bar->addMenu("Bookmarks");
     AddItem(bookmarksMenu, "Add to Bookmarks", msg(ui::kAddBookmark), Cmd(Qt::Key_B), false);
     AddItem(bookmarksMenu, "Show Bookmarks", msg(ui::kShowBookmarks));
-    bookmarksMenu->addSeparator();
-    BuildBookmarkMenu(bookmarksMenu, HostPath(ui::kBookmarksFolder).c_str(), addBookmark);
+    bookmarksStart = bookmarksMenu->addSeparator();
+    RefillBookmarksMenu();
+    connect(bookmarksMenu, &QMenu::aboutToShow, this, &VNWindow::RefillBookmarksMenu);
 
     QMenu* view = bar->addMenu("View");
-    AddItem(view, "Full Screen", msg(ui::kFullScreen));
+    AddItem(view, "Full Screen", msg(ui::kFullScreen), QKeySequence(Qt::Key_F11));
+    leaveFullScreen = new QAction(this);
+    leaveFullScreen->setShortcut(QKeySequence(Qt::Key_Escape));
+    leaveFullScreen->setEnabled(false);
+    connect(leaveFullScreen, &QAction::triggered, this, [this] {
+        if (fullScreen)
+            PostMessage(ui::kFullScreen);
+    });
+    addAction(leaveFullScreen);
     view->addSeparator();
     AddItem(view, "Download Window", msg(ui::kDownloadWindow), Cmd(Qt::Key_D, true), false);
     view->addSeparator();
@@ -249,9 +297,41 @@ void VNWindow::BuildMenus()
     debugItems[2] = AddItem(debug, "No table background color", msg(ui::kNoTableBackground));
     for (QAction* item : debugItems)
         item->setCheckable(true);
+    UpdateDebugMarks();
+    // Another window may have changed the flags since.
+    connect(debug, &QMenu::aboutToShow, this, &VNWindow::UpdateDebugMarks);
+}
+
+void VNWindow::UpdateDebugMarks()
+{
     debugItems[0]->setChecked(TraceOn(ui::kTraceTableBorders));
     debugItems[1]->setChecked(TraceOn(ui::kTraceExportFwt));
     debugItems[2]->setChecked(!TraceOn(ui::kTraceBackgrounds));
+}
+
+void VNWindow::AddBookmarkItem(QMenu* menu, const char* title, const char* url)
+{
+    QAction* item = menu->addAction(MenuLabel(title));
+    std::string target = url ? url : "";
+    connect(item, &QAction::triggered, this, [this, target] {
+        BMessage m(ui::kBookmark);
+        m.AddString("url", target.c_str());
+        PostMessage(&m);
+    });
+}
+
+void VNWindow::RefillGoMenu()
+{
+    RebuildBookmarkMenu(goMenu, historyStart, VisitedPages::Folder().c_str(),
+        [this](QMenu* menu, const char* title, const char* url) { AddBookmarkItem(menu, title, url); },
+        BookmarkOrder::kNewestFirst);
+}
+
+void VNWindow::RefillBookmarksMenu()
+{
+    RebuildBookmarkMenu(bookmarksMenu, bookmarksStart, HostPath(ui::kBookmarksFolder).c_str(),
+        [this](QMenu* menu, const char* title, const char* url) { AddBookmarkItem(menu, title, url); },
+        BookmarkOrder::kByTitle);
 }
 
 void VNWindow::SetUrl(const char* url)
@@ -286,10 +366,52 @@ const char* VNWindow::LocationText()
     return locationCopy.constData();
 }
 
+const char* VNWindow::ShownUrl() const
+{
+    const Url* url = pageView ? pageView->GetDocument().url.get() : nullptr;
+    return url ? url->String() : nullptr;
+}
+
+const History::HistLine* VNWindow::StepTarget(bool back) const
+{
+    const char* shown = ShownUrl();
+    const History::HistLine* line = History::history.cursor;
+    if (!shown || !line)
+        return nullptr;
+    for (line = back ? line->next : line->prev; line; line = back ? line->next : line->prev)
+        if (!line->url.String() || std::strcmp(line->url.String(), shown) != 0)
+            return line;
+    return nullptr;
+}
+
+bool VNWindow::Go(bool back)
+{
+    const History::HistLine* target = StepTarget(back);
+    if (!target)
+        return false;
+    // Lines of the page shown here are stepped over, so that the frame's
+    // one step lands on the target.
+    History& history = History::history;
+    while (history.cursor && (back ? history.cursor->next : history.cursor->prev) != target)
+        back ? history.Back() : history.Forward();
+    if (back)
+        pageView->Back();
+    else
+        pageView->Forward();
+    return true;
+}
+
+void VNWindow::UpdateEveryNavControls()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<VNWindow*>(w); window && !window->IsClosing())
+            window->UpdateNavControls();
+}
+
 void VNWindow::UpdateNavControls()
 {
-    bool back = History::history.HasBack();
-    bool forward = History::history.HasForward();
+    bool back = StepTarget(true) != nullptr;
+    bool forward = StepTarget(false) != nullptr;
     DiagErr("*** Updating nav.controls: Back (%u), Fwd (%u)\n", unsigned(back), unsigned(forward));
     toolBar->SetEnabled(ui::kBack, back);
     toolBar->SetEnabled(ui::kForward, forward);
@@ -309,8 +431,39 @@ void VNWindow::UrlChanged(const char* url)
     }
     DiagErr("Url changed to %s\n", url ? url : "");
     toolBar->SetDocumentIcon(pageView->GetDocument().icon);
-    // A page is shown: it can be saved.
+    // A page is shown: it can be saved and bookmarked.
     toolBar->SetEnabled(ui::kSave, true);
+    if (QAction* add = FindItem(ui::kAddBookmark))
+        add->setEnabled(true);
+}
+
+void VNWindow::RecordVisit(const char* url)
+{
+    // The title belongs to the page shown, which a later page may have
+    // replaced since the notice was posted.
+    const char* shown = ShownUrl();
+    const char* title = shown && url && std::strcmp(shown, url) == 0 ? pageView->GetDocument().title : nullptr;
+    VisitedPages::Record(url, title);
+}
+
+void VNWindow::FocusLocationField()
+{
+    locationField->setFocus(Qt::ShortcutFocusReason);
+    locationField->selectAll();
+}
+
+void VNWindow::AddToBookmarks()
+{
+    const char* url = ShownUrl();
+    if (!url) {
+        statusBar->SetText("Nothing to bookmark");
+        return;
+    }
+    std::string path = WriteBookmark(HostPath(ui::kBookmarksFolder).c_str(), pageView->GetDocument().title, url);
+    std::string text = path.empty() ? std::string("Could not add ") + url + " to Bookmarks"
+                                    : "Added to Bookmarks: " + path.substr(path.rfind('/') + 1);
+    statusBar->SetText(text.c_str());
+    DiagErr("%s\n", text.c_str());
 }
 
 void VNWindow::IsDownloading(bool downloading) { toolBar->SetEnabled(ui::kStop, downloading); }
@@ -339,13 +492,15 @@ void VNWindow::FullScreen()
         setGeometry(savedFrame);
     }
     fullScreen = !fullScreen;
+    leaveFullScreen->setEnabled(fullScreen);
 }
 
 void VNWindow::StartClosing()
 {
     Velnor* app = Velnor::Instance();
-    // This window and its location pop-up are the last two.
-    if (app && app->CountWindows() <= 2)
+    // This window and its location pop-up are the last two. An application
+    // that is quitting already closes every window itself.
+    if (app && !app->IsQuitting() && app->CountWindows() <= 2)
         app->PostMessage(ui::kQuit);
     closing = true;
 }
@@ -372,9 +527,9 @@ void VNWindow::MessageReceived(BMessage* message)
 {
     switch (message->what) {
     case ui::kBack:
-        if (History::history.HasBack()) {
+        if (StepTarget(true)) {
             DiagOut("######## Going back\n");
-            pageView->Back();
+            Go(true);
             UpdateNavControls();
         } else {
             DiagOut("######## No history to go back\n");
@@ -385,7 +540,7 @@ void VNWindow::MessageReceived(BMessage* message)
         UpdateNavControls();
         break;
     case ui::kForward:
-        pageView->Forward();
+        Go(false);
         UpdateNavControls();
         break;
     case ui::kReloadButton:
@@ -395,9 +550,12 @@ void VNWindow::MessageReceived(BMessage* message)
         break;
     case ui::kCurrentUrl: {
         const char* url = nullptr;
-        if (message->FindString("URL", &url) == B_OK)
+        if (message->FindString("URL", &url) == B_OK) {
             UrlChanged(url);
-        UpdateNavControls();
+            RecordVisit(url);
+        }
+        // Where the shared history now stands changes every window's steps.
+        UpdateEveryNavControls();
         break;
     }
     case ui::kDropData:
@@ -406,7 +564,7 @@ void VNWindow::MessageReceived(BMessage* message)
         break;
     case ui::kExportFwt:
         enableTrace.fetch_xor(ui::kTraceExportFwt);
-        debugItems[1]->setChecked(TraceOn(ui::kTraceExportFwt));
+        UpdateDebugMarks();
         break;
     case ui::kEnterUrl: {
         const char* text = LocationText();
@@ -421,7 +579,7 @@ void VNWindow::MessageReceived(BMessage* message)
         break;
     case ui::kNoTableBackground:
         enableTrace.fetch_xor(ui::kTraceBackgrounds);
-        debugItems[2]->setChecked(!TraceOn(ui::kTraceBackgrounds));
+        UpdateDebugMarks();
         pageView->Refresh();
         break;
     case ui::kDownloaded:
@@ -432,7 +590,7 @@ void VNWindow::MessageReceived(BMessage* message)
         break;
     case ui::kForceTableBorders:
         enableTrace.fetch_xor(ui::kTraceTableBorders);
-        debugItems[0]->setChecked(TraceOn(ui::kTraceTableBorders));
+        UpdateDebugMarks();
         pageView->Refresh();
         break;
     case ui::kAbout:
@@ -446,6 +604,12 @@ void VNWindow::MessageReceived(BMessage* message)
         }
         break;
     }
+    case ui::kAddBookmark:
+        AddToBookmarks();
+        break;
+    case ui::kOpenLocation:
+        FocusLocationField();
+        break;
     case ui::kShowBookmarks: {
         std::string folder = HostPath(ui::kBookmarksFolder);
         create_directory(folder.c_str(), 0700);
@@ -602,29 +766,37 @@ void VNWindow::HandleDrop(BMessage* message)
         node.GetAttrNames(&names);
         for (const std::string& n : names)
             DiagErr("> Attr name: %s\n", n.c_str());
-        std::string target;
-        std::string title;
-        char buffer[257];
-        ssize_t n = node.ReadAttr("META:url", B_STRING_TYPE, 0, buffer, 256);
-        if (n > 0) {
-            buffer[n] = '\0';
-            target = buffer;
-        } else if (ReadBookmark(ref.Path(), &target, &title)) {
-            // A desktop link file.
-        }
-        if (!target.empty()) {
-            DiagErr("> Attr name: %s\n", target.c_str());
-            locationField->setText(QString::fromStdString(target));
-            Load(target.c_str());
-        }
+        OpenDroppedFile(ref.Path());
     }
     UpdateNavControls();
+}
+
+void VNWindow::OpenDroppedFile(const char* path)
+{
+    std::string target;
+    FileKind kind = LocationOfFile(path, &target);
+    if (kind == FileKind::kUnknown) {
+        AlertUnknownFile(path);
+        return;
+    }
+    if (target.empty())
+        return;   // a bookmark without its URL
+    DiagErr("> Attr name: %s\n", target.c_str());
+    // As if typed: the field shows it, and it loads.
+    locationField->setText(QString::fromStdString(target));
+    Load(target.c_str());
 }
 
 void VNWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
-        event->acceptProposedAction();
+        AcceptCopyOrLink(event);
+}
+
+void VNWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
+        AcceptCopyOrLink(event);
 }
 
 void VNWindow::dropEvent(QDropEvent* event)
@@ -641,6 +813,6 @@ void VNWindow::dropEvent(QDropEvent* event)
     }
     if (data->urls().isEmpty() && data->hasText())
         drop.AddString("be:url", data->text().trimmed().toUtf8().constData());
-    event->acceptProposedAction();
-    PostMessage(&drop);
+    if (AcceptCopyOrLink(event))
+        PostMessage(&drop);
 }

@@ -9,8 +9,14 @@
 //
 // Closing: QuitRequested always agrees; when at most two windows of the
 // application remain (this one and its location pop-up) it posts '_QRQ'
-// to the application, which ends the process.
+// to the application, which ends the process. File > Quit asks the
+// application itself, which closes every window.
+//
+// Back and Forward are enabled only when the step would change what this
+// window shows: the window shows a page, and the history holds another one
+// in that direction (lines of the page shown here are stepped over).
 
+#include "Engine/Browsing/History.h"
 #include "Platform/Core/Message.h"
 #include "Platform/Core/QtLooper.h"
 
@@ -39,6 +45,10 @@ public:
     // than the GUI thread the request is posted to the window.
     void SetUrl(const char* url);
     void UpdateNavControls();
+    // UpdateNavControls in every browser window: the history is shared.
+    static void UpdateEveryNavControls();
+    // The Debug items' marks from the process-wide flags.
+    void UpdateDebugMarks();
     void UrlChanged(const char* url);
     void IsDownloading(bool downloading);
     // Returns the previous source encoding.
@@ -66,6 +76,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -77,7 +88,20 @@ private:
     // encoding or fonts).
     void Reload(const char* location);
     const char* LocationText();
+    void AddBookmarkItem(QMenu* menu, const char* title, const char* url);
+    void RefillGoMenu();
+    void RefillBookmarksMenu();
     void HandleDrop(BMessage* message);
+    void OpenDroppedFile(const char* path);
+    // The URL this window shows; null before its first page.
+    const char* ShownUrl() const;
+    // The nearest history line in that direction whose page is not the
+    // one shown here; null when there is none or nothing is shown.
+    const History::HistLine* StepTarget(bool back) const;
+    bool Go(bool back);
+    void FocusLocationField();
+    void AddToBookmarks();
+    void RecordVisit(const char* url);
     // 'FoCh': the page shown is drawn again with the fonts now in force.
     void ShowWithCurrentFonts();
     // A new preferences window, shown; "Clear now" empties the disk cache.
@@ -101,6 +125,9 @@ private:
     QMenu* goMenu = nullptr;
     QMenu* bookmarksMenu = nullptr;
     QAction* debugItems[3] = {};
+    QAction* historyStart = nullptr;     // the Go menu's separator before the pages visited
+    QAction* bookmarksStart = nullptr;   // the Bookmarks menu's separator before the bookmarks
+    QAction* leaveFullScreen = nullptr;  // Escape, enabled in full screen
     // The message of every menu item, indexed by the item's data.
     std::vector<std::unique_ptr<BMessage>> itemMessages;
     QByteArray locationCopy;

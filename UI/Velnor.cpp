@@ -2,13 +2,11 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Loading/Singletons.h"
-#include "Platform/Core/Node.h"
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 #include "Prefs/Window/PrefWindow.h"
-#include "UI/Alert.h"
-#include "UI/BookmarkMenu.h"
 #include "UI/DropDownListWindow.h"
+#include "UI/OpenedFile.h"
 #include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
 
@@ -83,34 +81,15 @@ void Velnor::RefsReceived(BMessage* message)
 {
     entry_ref ref;
     for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++) {
-        char type[256] = {};
-        get_mime_type(ref.Path(), type, sizeof type);
-        if (std::strcmp(type, "application/x-vnd.Be-bookmark") == 0) {
-            BNode node(ref.Path());
-            char url[256];
-            ssize_t n = node.ReadAttr("META:url", B_STRING_TYPE, 0, url, 255);
-            if (n > 0) {
-                url[n] = '\0';
-                CreateWindow(url);
-            }
-            continue;
-        }
-        if (std::strcmp(type, "text/html") == 0) {
-            BPath abs(ref.Path());
-            std::string url = std::string("file://") + (abs.Path() ? abs.Path() : ref.Path());
-            CreateWindow(url.c_str());
-            continue;
-        }
-        // Desktops store web bookmarks as link files.
         std::string url;
-        std::string title;
-        if (ReadBookmark(ref.Path(), &url, &title)) {
-            CreateWindow(url.c_str());
+        FileKind kind = LocationOfFile(ref.Path(), &url);
+        // Text files open when dropped on a window, not from the desktop.
+        if (kind == FileKind::kBookmark || kind == FileKind::kHtml) {
+            if (!url.empty())
+                CreateWindow(url.c_str());
             continue;
         }
-        char text[512];
-        std::snprintf(text, sizeof text, "Velnor was unable to handle '%s' (unknown type)", ref.Leaf().c_str());
-        ShowAlert(text, "Velnor", "Ok");
+        AlertUnknownFile(ref.Path());
     }
 }
 
@@ -132,6 +111,9 @@ void Velnor::MessageReceived(BMessage* message)
 
 bool Velnor::QuitRequested()
 {
+    if (quitting)
+        return true;
+    quitting = true;
     quitRequests++;
     // Every window still open is asked to close as well.
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -47,6 +47,9 @@ public:
     // writes the singletons' files. Returns the loop's exit code.
     int Run(int exitCode = 0);
     int QuitRequests() const { return quitRequests; }
+    // True from the first quit request on: windows closing then do not
+    // ask again.
+    bool IsQuitting() const { return quitting; }
     // Set by the headless runner: what exec should return.
     void SetExitCode(int code) { exitCode = code; }
 
@@ -59,5 +62,6 @@ public:
 
 private:
     int quitRequests = 0;
+    bool quitting = false;
     int exitCode = 0;
 };

@@ -8,10 +8,12 @@
 #include "UI/QuitSignals.h"
 #include "UI/SingleInstance.h"
 #include "UI/Velnor.h"
+#include "UI/VisitedPages.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <ctime>
 
 int main(int argc, char** argv)
 {
@@ -73,6 +75,9 @@ int main(int argc, char** argv)
         runner.Start();
         return app.Run();
     }
+    // The pages a person visits go to the Go menu; old ones leave it now.
+    VisitedPages::SetRecording(true);
+    VisitedPages::Prune(Pref::Default.DaysInGo(), std::time(nullptr));
     auto* instance = new SingleInstance(&app);
     instance->Listen(SingleInstance::ServerName());
     if (!location.empty())

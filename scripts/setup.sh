@@ -9,6 +9,7 @@ VELNOR_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   fontconfig fonts-dejavu-core fonts-liberation
   tinyproxy python3
+  xvfb xdotool
 )
 
 velnor_install_packages() {

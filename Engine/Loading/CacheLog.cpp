@@ -445,7 +445,9 @@ void Cache::WriteLog(cacheLine* list)
             break;
         }
         case kInMemory: {
-            if (!r || !r->ok || r->size == 0)
+            // Only what arrived in memory is saved: a local file keeps its
+            // own place.
+            if (!r || !r->ok || r->size == 0 || !r->Data())
                 break;
             // A response that names its own location is logged under it only
             // when that location is on the server that was asked: another

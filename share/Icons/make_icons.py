@@ -135,15 +135,18 @@ def main():
         png(os.path.join(HERE, name + "Low.png"), W, H, button(name, darker(colour), 1, 1))
     for name in ("Reload", "Save"):
         png(os.path.join(HERE, name + "Disabled.png"), W, H, button(name, (160, 160, 160)))
-    png(os.path.join(HERE, "BackGround1.png"), 20, 33, tile(20, (236, 236, 240), (196, 198, 208)))
-    joint = tile(10, (236, 236, 240), (196, 198, 208))
+    first = tile(20, (236, 236, 240), (196, 198, 208))
+    second = tile(20, (222, 226, 236), (186, 192, 210))
+    png(os.path.join(HERE, "BackGround1.png"), 20, 33, first)
+    # The joint fades each row of the first tile into the same row of the
+    # second, so neither edge shows a seam.
+    joint = []
     for y in range(33):
-        for x in range(10):
-            k = x / 9.0
-            r, g, b, a = joint[y][x]
-            joint[y][x] = (int(r * (1 - k) + 222 * k), int(g * (1 - k) + 226 * k), int(b * (1 - k) + 236 * k), a)
+        (r1, g1, b1, _), (r2, g2, b2, _) = first[y][0], second[y][0]
+        joint.append([(int(r1 + (r2 - r1) * x / 9.0), int(g1 + (g2 - g1) * x / 9.0),
+                       int(b1 + (b2 - b1) * x / 9.0), 255) for x in range(10)])
     png(os.path.join(HERE, "BackGround1_2.png"), 10, 33, joint)
-    png(os.path.join(HERE, "BackGround2.png"), 20, 33, tile(20, (222, 226, 236), (186, 192, 210)))
+    png(os.path.join(HERE, "BackGround2.png"), 20, 33, second)
 
 
 if __name__ == "__main__":

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include <string>
 
@@ -61,6 +63,29 @@ TEST_F(ApplicationTest, ClosingTheLastBrowserWindowQuits)
     EXPECT_EQ(app->QuitRequests(), 0) << "another browser window keeps the application";
     b->PostMessage(ui::kClose);
     ASSERT_TRUE(WaitFor([&] { return app->QuitRequests() == 1; }));
+}
+
+TEST_F(ApplicationTest, QuitClosesEveryWindowAndEndsTheLoopOnce)
+{
+    QPointer<VNWindow> a = app->CreateWindow(nullptr);
+    QPointer<VNWindow> b = app->CreateWindow(nullptr);
+    QAction* quit = a->FindItem(ui::kQuit);
+    ASSERT_NE(quit, nullptr);
+    QTimer::singleShot(0, [&] { quit->trigger(); });
+    // Should the quit not end the loop, this does, with another code.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(app->QuitRequests(), 1) << "one request ends the loop";
+    EXPECT_TRUE(a.isNull() || a->IsClosing());
+    EXPECT_TRUE(b.isNull() || b->IsClosing()) << "the other window closes too";
+    // What the closing windows post afterwards asks nothing more.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(a.isNull() && b.isNull());
+    EXPECT_EQ(app->QuitRequests(), 1);
 }
 
 TEST_F(ApplicationTest, APreferencesWindowKeepsTheApplicationRunningUntilItCloses)

@@ -1,5 +1,6 @@
 #include "Engine/Browsing/Document.h"
 #include "UI/LinkBarView.h"
+#include "UI/StatusBarView.h"
 
 #include <gtest/gtest.h>
 
@@ -28,4 +29,21 @@ TEST(LinkBarTest, RelationsSideBySide)
     EXPECT_EQ(bar.Layout().size(), 2u);
     bar.AddLinkFromDocument(nullptr);
     EXPECT_TRUE(bar.Layout().empty());
+}
+
+TEST(StatusBarTest, TextWithDescendersLiesInsideTheBar)
+{
+    StatusBarView bar;
+    for (int points : {0, 9, 14, 22}) {
+        SCOPED_TRACE(points);
+        if (points) {
+            QFont font = bar.font();
+            font.setPointSize(points);
+            bar.setFont(font);
+        }
+        QFontMetrics metrics(bar.font());
+        EXPECT_GE(bar.height(), 15);
+        EXPECT_GE(bar.Baseline() - metrics.ascent(), 0) << "the tallest letter";
+        EXPECT_LE(bar.Baseline() + metrics.descent(), bar.height()) << "the deepest descender";
+    }
 }

@@ -1,5 +1,6 @@
 #include "Platform/Core/Message.h"
 #include "Platform/Graphics/Bitmap.h"
+#include "Platform/Graphics/TranslationUtils.h"
 #include "UI/Alert.h"
 #include "UI/ToolBarView.h"
 #include "UI/ToolView.h"
@@ -14,7 +15,10 @@
 #include <QMouseEvent>
 #include <QDropEvent>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,6 +65,34 @@ TEST(ToolBarTest, BackgroundTilesRepeatThenJoinThenFill)
     EXPECT_TRUE(bar.computeBitmap(600, 33).empty()) << "a missing tile leaves the background empty";
 }
 
+TEST(ToolBarTest, ShippedTilesCoverAnyWidthWithoutASeam)
+{
+    ToolBarView bar(nullptr);
+    auto tile = [](const char* file) {
+        return BTranslationUtils::GetBitmapFile((std::string(VELNOR_SOURCE_DIR) + "/share/Icons/" + file).c_str());
+    };
+    bar.SetTiles(tile("BackGround1.png"), tile("BackGround1_2.png"), tile("BackGround2.png"));
+    for (int width : {320, 1600}) {
+        SCOPED_TRACE(width);
+        ASSERT_FALSE(bar.computeBitmap(width, ToolBarView::kHeight).empty()) << "the tiles are read";
+        const QImage& image = *bar.Background();
+        ASSERT_EQ(image.width(), width);
+        // Neighbouring columns differ by a shade at most: no edge shows,
+        // and no column is left to the panel colour.
+        int worst = 0;
+        for (int y = 0; y < image.height(); y++) {
+            for (int x = 1; x < width; x++) {
+                QColor a = image.pixelColor(x - 1, y);
+                QColor b = image.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                    std::abs(a.blue() - b.blue())});
+            }
+        }
+        EXPECT_LE(worst, 3);
+        EXPECT_NE(image.pixelColor(width - 1, 0), QColor(ui::kPanelGray, ui::kPanelGray, ui::kPanelGray));
+    }
+}
+
 TEST(ToolBarTest, PageIconIsACopyFittedToItsSlot)
 {
     ToolBarView bar(nullptr);
@@ -86,19 +118,21 @@ TEST(ToolBarTest, ButtonsAndEnabledStates)
     const struct {
         uint32 code;
         const char* name;
-        int x;
+        int offset;   // from the first button
         bool enabled;
     } kButtons[] = {
-        {ui::kBack, "Back", 260, true}, {ui::kForward, "Next", 292, true}, {ui::kStop, "Stop", 324, false},
-        {ui::kReloadButton, "Reload", 356, true}, {ui::kHome, "Home", 388, true}, {ui::kSave, "Save", 420, false},
+        {ui::kBack, "Back", 0, true}, {ui::kForward, "Next", 32, true}, {ui::kStop, "Stop", 64, false},
+        {ui::kReloadButton, "Reload", 96, true}, {ui::kHome, "Home", 128, true}, {ui::kSave, "Save", 160, false},
     };
     ASSERT_EQ(bar.Buttons().size(), 6u);
+    // At the right end of the narrowest toolbar.
+    int first = ToolBarView::kMinWidth - ToolBarView::kRightMargin - 6 * 32;
     for (auto& b : kButtons) {
         SCOPED_TRACE(b.name);
         ToolView* v = bar.Button(b.code);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->objectName().toStdString(), b.name);
-        EXPECT_EQ(v->x(), b.x);
+        EXPECT_EQ(v->x(), first + b.offset);
         EXPECT_EQ(v->width(), 32);
         EXPECT_EQ(v->IsEnabled(), b.enabled);
         EXPECT_TRUE(v->IsBuiltIn());

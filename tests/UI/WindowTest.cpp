@@ -2,6 +2,7 @@
 #include "Engine/Browsing/History.h"
 #include "Platform/Core/Message.h"
 #include "Prefs/Model/Pref.h"
+#include "UI/BookmarkFile.h"
 #include "UI/BookmarkMenu.h"
 #include "UI/DropDownListWindow.h"
 #include "UI/HTMLView.h"
@@ -13,7 +14,9 @@
 #include "UI/UrlListView.h"
 #include "UI/UrlText.h"
 #include "UI/VNWindow.h"
+#include "UI/VisitedPages.h"
 #include "Platform/Core/Node.h"
+#include "UI/Alert.h"
 #include "tests/Support/TestPaths.h"
 #include "tests/Support/TestPictures.h"
 #include "tests/UI/UiTestSupport.h"
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QDropEvent>
 #include <QMenu>
@@ -30,9 +34,12 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <ctime>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -96,7 +103,7 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
         bool enabled;
     } kItems[] = {
         {ui::kNew, "New", "Ctrl+N", true},
-        {ui::kOpenLocation, "Open Location...", "Ctrl+L", false},
+        {ui::kOpenLocation, "Open Location...", "Ctrl+L", true},
         {ui::kOpenFile, "Open File...", "Ctrl+O", false},
         {ui::kSaveAs, "Save As", "Ctrl+S", false},
         {ui::kClose, "Close", "Ctrl+W", true},
@@ -111,7 +118,7 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
         {ui::kSearch, "Search", "Ctrl+Shift+S", true},
         {ui::kAddBookmark, "Add to Bookmarks", "Ctrl+B", false},
         {ui::kShowBookmarks, "Show Bookmarks", "", true},
-        {ui::kFullScreen, "Full Screen", "", true},
+        {ui::kFullScreen, "Full Screen", "F11", true},
         {ui::kDownloadWindow, "Download Window", "Ctrl+Shift+D", false},
         {ui::kShowHtml, "Show HTML", "Ctrl+Shift+H", false},
         {ui::kReload, "Reload Page", "Ctrl+R", true},
@@ -130,6 +137,8 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
     }
     EXPECT_EQ(window->FindItem(ui::kBack)->shortcut().toString(), "Ctrl+Left");
     EXPECT_EQ(window->FindItem(ui::kForward)->shortcut().toString(), "Ctrl+Right");
+    EXPECT_TRUE(window->FindItem(ui::kBack)->shortcuts().contains(QKeySequence("Alt+Left")));
+    EXPECT_TRUE(window->FindItem(ui::kForward)->shortcuts().contains(QKeySequence("Alt+Right")));
 
     QStringList menus;
     for (QAction* a : window->menuBar()->actions())
@@ -393,13 +402,83 @@ TEST_F(WindowTest, DroppedUrlsAndBookmarksLoad)
     EXPECT_EQ(window->LocationField()->text(), "http://www.example.org/marked");
     Dispatch(ui::kStop);
 
-    std::string plain = dir + "/plain.txt";
-    WriteFile(plain, "nothing here");
-    entry_ref plainRef(plain.c_str());
-    BMessage other(ui::kDropMime);
-    other.AddRef("refs", &plainRef);
-    window->MessageReceived(&other);
-    EXPECT_EQ(window->PageView()->PendingLocation(), nullptr) << "a plain file loads nothing";
+    SetAlertsPrinted(true);
+    const struct {
+        const char* name;
+        const char* content;
+        bool opens;
+    } kFiles[] = {
+        {"page.html", "<html><body><p>dropped</p></body></html>", true},
+        {"notes.txt", "plain text", true},
+        {"blob.bin", "\x7f" "ELF\x02\x01\x01\x80\x90\xff", false},
+    };
+    for (auto& f : kFiles) {
+        SCOPED_TRACE(f.name);
+        std::string path = dir + "/" + f.name;
+        WriteFile(path, f.content);
+        entry_ref fileRef(path.c_str());
+        BMessage dropped(ui::kDropMime);
+        dropped.AddRef("refs", &fileRef);
+        window->LocationField()->setText("");
+        testing::internal::CaptureStderr();
+        window->MessageReceived(&dropped);
+        std::string err = testing::internal::GetCapturedStderr();
+        if (f.opens) {
+            EXPECT_EQ(window->LocationField()->text().toStdString(), "file://" + path) << "opens as if typed";
+            EXPECT_TRUE(WaitFor([&] { return !window->PageView()->IsWaiting(); }));
+        } else {
+            EXPECT_TRUE(window->LocationField()->text().isEmpty());
+            EXPECT_NE(err.find(std::string("Velnor was unable to handle '") + f.name + "' (unknown type)"),
+                std::string::npos) << err;
+        }
+    }
+    // A FIFO is no file to read: dropping one must not wait for a writer.
+    std::string fifo = dir + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    entry_ref fifoRef(fifo.c_str());
+    BMessage piped(ui::kDropMime);
+    piped.AddRef("refs", &fifoRef);
+    window->MessageReceived(&piped);
+    EXPECT_TRUE(window->LocationField()->text().isEmpty());
+    SetAlertsPrinted(false);
+}
+
+TEST_F(WindowTest, DropsAreTakenAsCopyOrLinkNeverMove)
+{
+    std::string page = Page("moved.html", "Moved");
+    QMimeData data;
+    data.setUrls({QUrl(QString::fromStdString(page))});
+    // Whatever the source proposes, a move is never what is taken.
+    const struct {
+        Qt::DropActions possible;
+        bool accepted;
+        Qt::DropAction taken;
+    } kCases[] = {
+        {Qt::CopyAction | Qt::MoveAction, true, Qt::CopyAction},
+        {Qt::MoveAction | Qt::LinkAction, true, Qt::LinkAction},
+        {Qt::LinkAction, true, Qt::LinkAction},
+        {Qt::MoveAction, false, Qt::IgnoreAction},
+    };
+    for (auto& c : kCases) {
+        SCOPED_TRACE(int(c.possible));
+        QDragEnterEvent enter(QPoint(100, 100), c.possible, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(enter.dropAction(), c.taken);
+        }
+        int queued = window->CountQueued();
+        QDropEvent drop(QPointF(100, 100), c.possible, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+        EXPECT_EQ(drop.isAccepted(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(drop.dropAction(), c.taken);
+        }
+        EXPECT_EQ(window->CountQueued(), queued + (c.accepted ? 1 : 0)) << "only a drop taken is handled";
+        window->DispatchPending();
+    }
+    EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == page; }))
+        << "the dropped page opens";
 }
 
 TEST_F(WindowTest, SaveWritesThePageIntoTheDownloadDirectory)
@@ -443,6 +522,302 @@ TEST_F(WindowTest, DownloadWithoutReformatFieldRedraws)
     window->MessageReceived(&done);   // no "reformat": a redraw, the page stays
     EXPECT_EQ(window->LocationField()->text().toStdString(), first);
     EXPECT_FALSE(window->PageView()->IsWaiting());
+}
+
+TEST_F(WindowTest, DebugMarksFollowTheFlagsInEveryWindow)
+{
+    VNWindow other(QRect(40, 60, 600, 400));
+    QMenu* otherDebug = qobject_cast<QMenu*>(other.DebugItem(0)->parent());
+    ASSERT_NE(otherDebug, nullptr);
+    const struct {
+        uint32 code;
+        uint32 bit;
+        int item;
+        bool checkedWhenSet;
+    } kFlags[] = {
+        {ui::kForceTableBorders, ui::kTraceTableBorders, 0, true},
+        {ui::kExportFwt, ui::kTraceExportFwt, 1, true},
+        {ui::kNoTableBackground, ui::kTraceBackgrounds, 2, false},
+    };
+    for (auto& f : kFlags) {
+        SCOPED_TRACE(f.item);
+        Dispatch(f.code);   // changed in this window
+        Q_EMIT otherDebug->aboutToShow();
+        EXPECT_EQ(other.DebugItem(f.item)->isChecked(), TraceOn(f.bit) == f.checkedWhenSet)
+            << "the other window's menu shows the flag as it is";
+        bool before = TraceOn(f.bit);
+        BMessage toggle(f.code);
+        other.MessageReceived(&toggle);   // and back from there
+        EXPECT_NE(TraceOn(f.bit), before) << "the click does what the mark promised";
+        EXPECT_EQ(other.DebugItem(f.item)->isChecked(), TraceOn(f.bit) == f.checkedWhenSet);
+    }
+}
+
+TEST_F(WindowTest, LocationFieldTakesTheWidthTheButtonsLeave)
+{
+    for (int width : {320, 1600}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 400);
+        ASSERT_TRUE(WaitFor([&] { return window->ToolBar()->width() == width; }));
+        ToolBarView* bar = window->ToolBar();
+        QRect field = window->LocationField()->geometry();
+        QRect back = bar->Button(ui::kBack)->geometry();
+        QRect save = bar->Button(ui::kSave)->geometry();
+        EXPECT_EQ(field.left(), 30);
+        EXPECT_EQ(back.left() - field.right() - 1, ToolBarView::kFieldGap) << "the field reaches the buttons";
+        EXPECT_EQ(save.right(), width - 1 - ToolBarView::kRightMargin) << "every button shows";
+        EXPECT_EQ(field.width(), width - 30 - ToolBarView::kFieldGap - 6 * 32 - ToolBarView::kRightMargin);
+        ASSERT_NE(bar->Background(), nullptr);
+        EXPECT_EQ(bar->Background()->width(), width) << "the background covers the whole bar";
+    }
+    window->resize(100, 400);
+    QCoreApplication::processEvents();
+    EXPECT_GE(window->ToolBar()->width(), ToolBarView::kMinWidth) << "the window gets no narrower than its toolbar";
+    EXPECT_GE(window->LocationField()->width(), ToolBarView::kMinFieldWidth);
+}
+
+TEST_F(WindowTest, StepsAreEnabledOnlyWhenTheyChangeWhatThisWindowShows)
+{
+    std::string first = Page("one.html", "One");
+    std::string second = Page("two.html", "Two");
+    std::string third = Page("three.html", "Three");
+    ASSERT_TRUE(LoadAndWait(first));
+    ASSERT_TRUE(LoadAndWait(second));
+
+    VNWindow fresh(QRect(40, 60, 600, 400));
+    fresh.show();
+    ASSERT_TRUE(History::history.HasBack());
+    EXPECT_FALSE(fresh.ToolBar()->Button(ui::kBack)->IsEnabled()) << "a new window has shown no page";
+    EXPECT_FALSE(fresh.FindItem(ui::kBack)->isEnabled());
+    EXPECT_FALSE(fresh.ToolBar()->Button(ui::kForward)->IsEnabled());
+    EXPECT_FALSE(fresh.FindItem(ui::kForward)->isEnabled());
+
+    fresh.SetUrl(third.c_str());
+    ASSERT_TRUE(WaitFor([&] { return fresh.LocationField()->text().toStdString() == third; }));
+    EXPECT_TRUE(fresh.ToolBar()->Button(ui::kBack)->IsEnabled());
+    // The history is now three, two, one: this window shows two, so its
+    // step back passes over two and lands on one.
+    EXPECT_TRUE(ButtonEnabled(ui::kBack));
+    EXPECT_FALSE(ButtonEnabled(ui::kForward)) << "nothing newer than three";
+    Dispatch(ui::kBack);
+    ASSERT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == first; }));
+    EXPECT_FALSE(ButtonEnabled(ui::kBack));
+    EXPECT_TRUE(ButtonEnabled(ui::kForward));
+
+    // The same page twice in a row: no step changes what is shown.
+    History::history.Clear();
+    ASSERT_TRUE(LoadAndWait(first));
+    window->SetUrl(first.c_str());
+    ASSERT_TRUE(WaitFor([&] { return History::history.HasBack(); }));
+    window->DispatchPending();
+    EXPECT_FALSE(ButtonEnabled(ui::kBack));
+    EXPECT_FALSE(window->FindItem(ui::kBack)->isEnabled());
+}
+
+TEST_F(WindowTest, EscapeLeavesFullScreenAndOpenLocationSelectsTheField)
+{
+    QAction* escape = nullptr;
+    for (QAction* a : window->actions())
+        if (a->shortcut() == QKeySequence(Qt::Key_Escape))
+            escape = a;
+    ASSERT_NE(escape, nullptr);
+    EXPECT_FALSE(escape->isEnabled()) << "Escape is the page's outside full screen";
+    window->FullScreen();
+    EXPECT_TRUE(escape->isEnabled());
+    escape->trigger();
+    window->DispatchPending();
+    EXPECT_FALSE(window->IsFullScreen());
+    EXPECT_FALSE(escape->isEnabled());
+    // A shown completion pop-up takes Escape first.
+    UrlText* field = window->LocationField();
+    field->setText("");
+    field->DisplayMatch(true);
+    ASSERT_TRUE(field->PopupVisible());
+    QKeyEvent claim(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &claim);
+    EXPECT_TRUE(claim.isAccepted());
+    field->HidePopup();
+
+    window->LocationField()->setText("http://www.example.org/typed");
+    window->FindItem(ui::kOpenLocation)->trigger();
+    window->DispatchPending();
+    EXPECT_EQ(window->focusWidget(), window->LocationField());
+    EXPECT_EQ(window->LocationField()->selectedText(), "http://www.example.org/typed");
+}
+
+namespace {
+
+// The labels after a menu's first separator as the menu shows them when it
+// opens ("-" for a separator).
+QStringList Entries(QMenu* menu)
+{
+    Q_EMIT menu->aboutToShow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList labels;
+    bool after = false;
+    for (QAction* a : menu->actions()) {
+        if (after)
+            labels << (a->isSeparator() ? QString("-") : a->text());
+        else if (a->isSeparator())
+            after = true;
+    }
+    return labels;
+}
+
+void SetModified(const std::string& path, time_t when)
+{
+    timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+}   // namespace
+
+TEST_F(WindowTest, VisitedPagesFillTheGoMenuNewestFirst)
+{
+    PrivateConfigRoot config("velnor-visits");
+    ASSERT_FALSE(config.Path().empty());
+    VisitedPages::SetRecording(true);
+    VNWindow other(QRect(40, 60, 600, 400));
+    EXPECT_TRUE(Entries(other.GoMenu()).isEmpty());
+    // Pages without a title: the URL names the entry.
+    std::vector<std::string> urls;
+    for (const char* name : {"first.html", "second.html", "third.html"}) {
+        WriteFile(dir + "/" + name, "<p>visited</p>");
+        urls.push_back("file://" + dir + "/" + name);
+        ASSERT_TRUE(LoadAndWait(urls.back()));
+    }
+    std::string folder = VisitedPages::Folder();
+    EXPECT_EQ(folder, config.Path() + "/Velnor/History");
+    std::vector<BookmarkEntry> files = ReadBookmarkFolder(folder.c_str());
+    ASSERT_EQ(files.size(), 3u);
+    auto labels = [&](std::initializer_list<int> order) {
+        QStringList l;
+        for (int i : order)
+            l << QString::fromStdString(urls[size_t(i)]);
+        return l.join(",");
+    };
+    EXPECT_EQ(Entries(other.GoMenu()).join(","), labels({2, 1, 0})) << "every window reads the folder anew";
+
+    // A page seen again keeps its one file and comes first.
+    ASSERT_TRUE(LoadAndWait(urls[0]));
+    EXPECT_EQ(ReadBookmarkFolder(folder.c_str()).size(), 3u);
+    EXPECT_EQ(Entries(window->GoMenu()).join(","), labels({0, 2, 1}));
+
+    // Visits older than the days kept go at start.
+    time_t now = std::time(nullptr);
+    for (const BookmarkEntry& e : ReadBookmarkFolder(folder.c_str()))
+        if (e.url != urls[0])
+            SetModified(e.path, now - 3 * 24 * 60 * 60);
+    WriteFile(folder + "/notes", "not a bookmark: never removed");
+    EXPECT_EQ(VisitedPages::Prune(2, now), 2);
+    EXPECT_EQ(Entries(window->GoMenu()).join(","), labels({0}));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/notes")));
+    VisitedPages::SetRecording(false);
+}
+
+TEST(VisitedPagesTest, KeepsTheNewestFiftyNamedByTheirTitles)
+{
+    PrivateConfigRoot config("velnor-visits-cap");
+    ASSERT_FALSE(config.Path().empty());
+    EXPECT_FALSE(VisitedPages::Record("http://www.example.org/", "Off")) << "nothing is recorded until asked";
+    VisitedPages::SetRecording(true);
+    time_t now = std::time(nullptr);
+    for (int i = 0; i < 52; i++) {
+        std::string url = "http://www.example.org/" + std::to_string(i);
+        ASSERT_TRUE(VisitedPages::Record(url.c_str(), ("Page " + std::to_string(i)).c_str()));
+        // A visit a minute, the first 52 minutes ago.
+        SetModified(VisitedPages::Folder() + "/Page " + std::to_string(i), now - (52 - i) * 60);
+    }
+    VisitedPages::SetRecording(false);
+    std::vector<BookmarkEntry> left = ReadBookmarkFolder(VisitedPages::Folder().c_str());
+    ASSERT_EQ(left.size(), VisitedPages::kMaxEntries);
+    for (const BookmarkEntry& e : left)
+        EXPECT_TRUE(e.title != "Page 0" && e.title != "Page 1") << "the oldest went";
+    EXPECT_EQ(VisitedPages::Prune(1, now), 0) << "none is a day old";
+}
+
+TEST_F(WindowTest, AddToBookmarksWritesTheCurrentPage)
+{
+    PrivateConfigRoot config("velnor-bookmarks");
+    ASSERT_FALSE(config.Path().empty());
+    std::string folder = config.Path() + "/Velnor/Bookmarks";
+    EXPECT_FALSE(window->FindItem(ui::kAddBookmark)->isEnabled()) << "no page to bookmark yet";
+    ASSERT_TRUE(LoadAndWait(Page("kept.html", "Kept / Page")));
+    EXPECT_TRUE(window->FindItem(ui::kAddBookmark)->isEnabled());
+    window->PageView()->GetDocument().title = "Kept / Page";   // as the title element sets it
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((folder + "/Archive").c_str(), 0755), 0);
+    ASSERT_FALSE(WriteBookmark(folder.c_str(), "zebra", "http://z.example/").empty());
+    ASSERT_FALSE(WriteBookmark(folder.c_str(), "Alpha", "http://a.example/").empty());
+
+    Dispatch(ui::kAddBookmark);
+    std::string path = folder + "/Kept - Page";
+    std::string url;
+    std::string title;
+    ASSERT_TRUE(ReadBookmark(path.c_str(), &url, &title)) << window->StatusBar()->Text();
+    EXPECT_EQ(url, "file://" + dir + "/kept.html");
+    EXPECT_EQ(title, "Kept / Page");
+    char type[256];
+    ASSERT_EQ(get_mime_type(path.c_str(), type, sizeof type), B_OK);
+    EXPECT_STREQ(type, "application/x-vnd.Be-bookmark");
+    EXPECT_STREQ(window->StatusBar()->Text(), "Added to Bookmarks: Kept - Page");
+    EXPECT_EQ(Entries(window->BookmarksMenu()).join(","), "Alpha,Kept / Page,zebra,-,Archive")
+        << "by title, folders after the files";
+    Dispatch(ui::kAddBookmark);
+    EXPECT_EQ(ReadBookmarkFolder(folder.c_str()).size(), 4u) << "the same page again is the same bookmark";
+}
+
+TEST(BookmarkFileTest, NamesAreSafeFileNames)
+{
+    const struct {
+        const char* title;
+        const char* url;
+        std::string name;
+    } kCases[] = {
+        {"Plain title", "http://x/", "Plain title"},
+        {"a/b/../c", "http://x/", "a-b-..-c"},
+        {"\x01tab\there\r\nand  spaces ", "http://x/", "tab here and spaces"},
+        {"..", "http://x/", "_."},
+        {".hidden", "http://x/", "_hidden"},
+        {"", "http://www.example.org/a/b", "http:--www.example.org-a-b"},
+        {"\x1f", "", "Untitled"},
+    };
+    for (auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BookmarkFileName(c.title, c.url), c.name);
+    }
+    std::string accents;
+    for (int i = 0; i < 120; i++)
+        accents += "\xc3\xa9";   // é, two bytes each
+    std::string cut = BookmarkFileName(accents.c_str(), "http://x/");
+    EXPECT_LE(cut.size(), kMaxBookmarkName);
+    EXPECT_EQ(cut.size() % 2, 0u) << "never half a character";
+    EXPECT_TRUE(QString::fromUtf8(cut.c_str()).toUtf8() == QByteArray(cut.c_str()));
+}
+
+TEST(BookmarkFileTest, UnrelatedFilesAreNeverOverwritten)
+{
+    std::string dir = MakeTempDir("velnor-bookmark-files");
+    ScopedRemove cleanup{dir};
+    WriteFile(dir + "/Page", "someone's notes");
+    std::string first = WriteBookmark(dir.c_str(), "Page", "http://a.example/");
+    EXPECT_EQ(first, dir + "/Page 2");
+    EXPECT_EQ(ReadTestFile(dir + "/Page"), "someone's notes");
+    EXPECT_EQ(WriteBookmark(dir.c_str(), "Page", "http://b.example/"), dir + "/Page 3") << "another page, another file";
+    EXPECT_EQ(WriteBookmark(dir.c_str(), "Page", "http://a.example/"), first) << "the same page, the same file";
+    ASSERT_EQ(symlink((dir + "/Page").c_str(), (dir + "/Linked").c_str()), 0);
+    EXPECT_EQ(WriteBookmark(dir.c_str(), "Linked", "http://c.example/"), dir + "/Linked 2");
+    EXPECT_EQ(ReadTestFile(dir + "/Page"), "someone's notes") << "a link is not written through";
+    EXPECT_TRUE(WriteBookmark(dir.c_str(), "Bad", "http://x/\nInjected=1").empty()) << "a URL with control bytes";
+
+    // A URL longer than the attribute reads back whole from the content.
+    std::string longUrl = "http://www.example.org/" + std::string(400, 'x');
+    std::string path = WriteBookmark(dir.c_str(), "Long", longUrl.c_str());
+    std::string url;
+    std::string title;
+    ASSERT_TRUE(ReadBookmark(path.c_str(), &url, &title));
+    EXPECT_EQ(url, longUrl);
+    EXPECT_EQ(title, "Long");
 }
 
 TEST(BookmarkMenuTest, ItemsThenSeparatorThenSubfolders)

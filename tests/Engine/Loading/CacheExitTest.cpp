@@ -56,7 +56,10 @@ TEST_F(CacheExitTest, LoadingALocalPageAndExitingLeavesTheThreeFiles)
     testing::internal::CaptureStderr();
     StopSingletons();
     StopSingletons();   // once only
-    testing::internal::GetCapturedStderr();
+    std::string err = testing::internal::GetCapturedStderr();
+    // The local page has no copy in memory: it is not saved, and not
+    // reported as a failed save.
+    EXPECT_EQ(err.find("Could not save"), std::string::npos) << err;
 
     // Settings: every key, with the value changed during the run.
     {
