@@ -366,20 +366,17 @@ const char* VNWindow::LocationText()
     return locationCopy.constData();
 }
 
-const char* VNWindow::ShownUrl() const
-{
-    const Url* url = pageView ? pageView->GetDocument().url.get() : nullptr;
-    return url ? url->String() : nullptr;
-}
+std::string VNWindow::ShownUrl() const { return pageView ? pageView->ShownLocation() : std::string(); }
 
 const History::HistLine* VNWindow::StepTarget(bool back) const
 {
-    const char* shown = ShownUrl();
+    // Another fragment of the page shown is a step of its own.
+    std::string shown = ShownUrl();
     const History::HistLine* line = History::history.cursor;
-    if (!shown || !line)
+    if (shown.empty() || !line)
         return nullptr;
     for (line = back ? line->next : line->prev; line; line = back ? line->next : line->prev)
-        if (!line->url.String() || std::strcmp(line->url.String(), shown) != 0)
+        if (!line->url.String() || shown != line->url.String())
             return line;
     return nullptr;
 }
@@ -441,8 +438,8 @@ void VNWindow::RecordVisit(const char* url)
 {
     // The title belongs to the page shown, which a later page may have
     // replaced since the notice was posted.
-    const char* shown = ShownUrl();
-    const char* title = shown && url && std::strcmp(shown, url) == 0 ? pageView->GetDocument().title : nullptr;
+    std::string shown = ShownUrl();
+    const char* title = url && shown == url ? pageView->GetDocument().title : nullptr;
     VisitedPages::Record(url, title);
 }
 
@@ -454,12 +451,12 @@ void VNWindow::FocusLocationField()
 
 void VNWindow::AddToBookmarks()
 {
-    const char* url = ShownUrl();
-    if (!url) {
+    std::string url = ShownUrl();
+    if (url.empty()) {
         statusBar->SetText("Nothing to bookmark");
         return;
     }
-    std::string path = WriteBookmark(HostPath(ui::kBookmarksFolder).c_str(), pageView->GetDocument().title, url);
+    std::string path = WriteBookmark(HostPath(ui::kBookmarksFolder).c_str(), pageView->GetDocument().title, url.c_str());
     std::string text = path.empty() ? std::string("Could not add ") + url + " to Bookmarks"
                                     : "Added to Bookmarks: " + path.substr(path.rfind('/') + 1);
     statusBar->SetText(text.c_str());

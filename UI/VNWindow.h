@@ -23,6 +23,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class HTMLView;
@@ -93,8 +94,9 @@ private:
     void RefillBookmarksMenu();
     void HandleDrop(BMessage* message);
     void OpenDroppedFile(const char* path);
-    // The URL this window shows; null before its first page.
-    const char* ShownUrl() const;
+    // The URL this window shows, its fragment included; empty before its
+    // first page.
+    std::string ShownUrl() const;
     // The nearest history line in that direction whose page is not the
     // one shown here; null when there is none or nothing is shown.
     const History::HistLine* StepTarget(bool back) const;

@@ -88,6 +88,9 @@ public:
     // position the page was opened at is applied once positions are known.
     void DocumentLaidOut();
     bool IsWaiting() const { return pendingUrl != nullptr; }
+    // The page shown as its history line and the location field name it,
+    // fragment included; empty before the first page.
+    std::string ShownLocation() const { return document.url ? HistoryKey(document.url.get()) : std::string(); }
     // Why the page shown is a failure page; empty for a real page.
     const std::string& Failure() const { return failure; }
     bool ShowsFailure() const { return !failure.empty(); }

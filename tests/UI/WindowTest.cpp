@@ -17,6 +17,7 @@
 #include "UI/VisitedPages.h"
 #include "Platform/Core/Node.h"
 #include "UI/Alert.h"
+#include "tests/Support/TestPages.h"
 #include "tests/Support/TestPaths.h"
 #include "tests/Support/TestPictures.h"
 #include "tests/UI/UiTestSupport.h"
@@ -226,6 +227,30 @@ TEST_F(WindowTest, BackAndForwardFollowTheHistory)
     ASSERT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == second; }));
     EXPECT_TRUE(ButtonEnabled(ui::kBack));
     EXPECT_FALSE(ButtonEnabled(ui::kForward));
+}
+
+TEST_F(WindowTest, FragmentsAreStepsThatKeepTheirPositions)
+{
+    std::string path = dir + "/long.html";
+    WriteFile(path, "<html><body>" + Paragraphs("line", 60) + "<p><a name=\"mid\">middle</a></p>"
+            + Paragraphs("more", 60) + "</body></html>");
+    std::string url = "file://" + path;
+    ASSERT_TRUE(LoadAndWait(url));
+    HTMLView* view = window->PageView();
+    view->Settle();
+    EXPECT_EQ(view->ScrollY(), 0);
+    window->SetUrl("#mid");   // a click on a link to it does the same
+    ASSERT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == url + "#mid"; }));
+    int mid = view->ScrollY();
+    EXPECT_GT(mid, 300);
+    EXPECT_TRUE(ButtonEnabled(ui::kBack)) << "the page before the fragment is a step back";
+
+    Dispatch(ui::kBack);
+    ASSERT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == url; }));
+    EXPECT_EQ(view->ScrollY(), 0);
+    Dispatch(ui::kForward);
+    ASSERT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == url + "#mid"; }));
+    EXPECT_EQ(view->ScrollY(), mid);
 }
 
 TEST_F(WindowTest, LocationFieldEnterTabEscapeAndThePopup)
