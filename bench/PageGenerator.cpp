@@ -191,3 +191,70 @@ std::string GenerateTagSoup(size_t size, uint32_t seed)
     out += "</body>\n";
     return out;
 }
+
+std::string GenerateTablePage(int rows, uint32_t seed)
+{
+    Rng rng(seed);
+    std::string out;
+    out.reserve(static_cast<size_t>(rows) * 200 + 4096);
+    out += "<html><head><title>Benchmark table</title></head><body>\n";
+    out += "<h1>A table of " + std::to_string(rows) + " rows</h1>\n";
+    out += "<table border=1 cellpadding=2 cellspacing=1>\n";
+    uint32_t links = 0;
+    bool coveredBelow = false;   // column 0 of this row belongs to a rowspan above
+    for (int r = 0; r < rows; r++) {
+        out += "<tr>";
+        int columns = 8;
+        if (coveredBelow) {
+            columns = 7;
+            coveredBelow = false;
+        } else if (r % 25 == 0 && r + 1 < rows) {
+            out += "<td rowspan=2 bgcolor=\"#eeeeff\">";
+            Words(out, rng, 2);
+            out += "</td>";
+            columns = 7;
+            coveredBelow = true;
+        }
+        for (int c = 0; c < columns; c++) {
+            if (r % 10 == 5 && c == 2) {
+                out += "<td colspan=2>";
+                Words(out, rng, 3);
+                out += "</td>";
+                c++;
+                continue;
+            }
+            out += "<td>";
+            switch (rng.Below(10)) {
+            case 0:
+                out += "<a href=\"/row/" + std::to_string(links++) + ".html\">";
+                Words(out, rng, 1);
+                out += "</a>";
+                break;
+            case 1:
+                out += "<b>";
+                Words(out, rng, 2);
+                out += "</b>";
+                break;
+            default:
+                Words(out, rng, 1 + static_cast<int>(rng.Below(3)));
+                break;
+            }
+            out += "</td>";
+        }
+        out += "</tr>\n";
+    }
+    out += "</table>\n<p>After the table.</p>\n</body></html>\n";
+    return out;
+}
+
+std::string GenerateNestedPage(int depth)
+{
+    std::string out = "<html><head><title>Nested tables and lists</title></head><body>\n";
+    for (int d = 0; d < depth; d++)
+        out += "<table border=1 cellpadding=1><tr><td>level " + std::to_string(d) + "<ul><li>";
+    out += "the innermost cell";
+    for (int d = 0; d < depth; d++)
+        out += "</li></ul></td></tr></table>";
+    out += "\n<p>After the tables.</p>\n</body></html>\n";
+    return out;
+}

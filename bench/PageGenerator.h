@@ -16,3 +16,12 @@ std::string GenerateTextPage(size_t size, uint32_t seed = 1);
 // fonts, misnested and stray closing tags, unknown tags, entities known and
 // unknown, comments and unquoted attributes.
 std::string GenerateTagSoup(size_t size, uint32_t seed = 2);
+
+// One table of 8 columns and the given number of rows: a few words per
+// cell, links and bold now and then, every tenth row a cell spanning two
+// columns and every 25th row a first cell spanning two rows.
+std::string GenerateTablePage(int rows, uint32_t seed = 3);
+
+// Tables and lists nested depth deep: each level is a bordered table whose
+// cell holds a line of text and a list item holding the next level.
+std::string GenerateNestedPage(int depth);

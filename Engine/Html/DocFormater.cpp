@@ -10,6 +10,7 @@
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/INPUT_DocElem.h"
+#include "Engine/Layout/LayoutPass.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Loading/Resource.h"
@@ -100,6 +101,8 @@ void DocFormater::format()
     if (root->constraint != nullptr)
         root->constraint->Reset(0, width);
 
+    // Elements may leave part of their placement to the end of the pass.
+    LayoutPass pass;
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
         e->place();
@@ -125,6 +128,7 @@ void DocFormater::format()
         }
         walker.Feed(e);
     }
+    pass.Finish();
     // The index for drawing a part is made again when first needed.
     placed.clear();
     maxBottom.clear();

@@ -14,6 +14,9 @@
 #include "Engine/Layout/LI_DocElem.h"
 #include "Engine/Layout/LabelDocElems.h"
 #include "Engine/Layout/OPTION_DocElem.h"
+#include "Engine/Layout/TD_DocElem.h"
+#include "Engine/Layout/TR_DocElem.h"
+#include "Engine/Layout/TableDocElem.h"
 #include "Engine/Script/SCRIPT_DocElem.h"
 
 #include <cstring>
@@ -140,6 +143,9 @@ TagDocElem* TagDocElemFactory::New(Tag* tag, TagAttr* attrs)
     case kLI: return new LI_DocElem(tag, attrs);
     case kList: return new LIST_DocElem(tag, attrs);
     case kBlockquote: return new BLOCKQUOTE_DocElem(tag, attrs);
+    case kTD: return new TD_DocElem(tag, attrs);
+    case kTR: return new TR_DocElem(tag, attrs);
+    case kTable: return new TableDocElem(tag, attrs);
     case kImg: return new IMG_DocElem(tag, attrs);
     case kTitle: return new TITLE_DocElem(tag, attrs);
     case kBody: return new BODY_DocElem(tag, attrs);
@@ -152,12 +158,6 @@ TagDocElem* TagDocElemFactory::New(Tag* tag, TagAttr* attrs)
     case kForm: return new FORM_DocElem(tag, attrs);
     case kInput: return new INPUT_DocElem(tag, attrs);
     case kOption: return new OPTION_DocElem(tag, attrs);
-    // Tables get their own classes with their subsystem; until then they
-    // are plain tag elements, so their line breaks and closing logic still
-    // work.
-    case kTD:
-    case kTR:
-    case kTable:
     case kPlain: return new TagDocElem(tag, attrs);
     case kUnsupported: break;
     }

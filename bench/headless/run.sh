@@ -39,29 +39,16 @@ PY
     fi
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+source "$root/bench/headless/measure.sh"
 
 for spec in 100K:102400 1M:1048576 10M:10485760; do
     name="${spec%%:*}"; bytes="${spec##*:}"
     make_page "$bytes" "$work/$name.html"
 done
 
-printf '%-8s %12s %12s %14s\n' page bytes "median ms" "peak RSS MB"
+printf '%-12s %12s %12s %14s\n' page bytes "median ms" "peak RSS MB"
 for name in 100K 1M 10M; do
-    page="$work/$name.html"
-    times=()
-    peak=0
-    for _ in $(seq "$runs"); do
-        start=$(date +%s%N)
-        /usr/bin/time -f '%M' -o "$work/rss" "$velnor" --render "$work/$name.png" "file://$page" \
-            >/dev/null 2>"$work/err" || { echo "run failed:"; tail -5 "$work/err"; exit 1; }
-        end=$(date +%s%N)
-        times+=($(( (end - start) / 1000000 )))
-        rss=$(tail -1 "$work/rss")
-        [ "$rss" -gt "$peak" ] && peak=$rss
-    done
-    med=$(printf '%s\n' "${times[@]}" | median)
-    printf '%-8s %12s %12s %14s\n' "$name" "$(stat -c %s "$page")" "$med" "$((peak / 1024))"
+    measure_page "$name" "$work/$name.html"
 done
 
 # Scroll-and-redraw: the page drawn at the top, scrolled half way down and

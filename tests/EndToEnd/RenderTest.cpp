@@ -351,3 +351,130 @@ TEST_F(RenderTest, ExitLeavesCacheLogSettingsAndCookies)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(server.Requests().size(), asked);
 }
+
+// ---------------------------------------------------------------------------
+// Tables, by the colours of their cells
+
+namespace {
+
+// The smallest rectangle holding every pixel of exactly this colour (empty
+// when there is none).
+QRect ColourBox(const QImage& image, QRgb colour)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); y++)
+        for (int x = 0; x < image.width(); x++)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+const QRgb kCellRed = qRgb(255, 0, 0);
+const QRgb kCellGreen = qRgb(0, 255, 0);
+const QRgb kCellBlue = qRgb(0, 0, 255);
+const QRgb kCellYellow = qRgb(255, 255, 0);
+
+class TableRenderTest : public RenderTest {
+protected:
+    // The page html rendered headless (with the extra options) and read
+    // back; a null image when the run failed.
+    QImage Render(const char* name, const std::string& html, const QStringList& extra = {},
+        const char* size = "400x300", int ms = 30000)
+    {
+        std::string png = dir + "/" + name + ".png";
+        QStringList args = {"--render", QString::fromStdString(png), "--size", size};
+        args += extra;
+        args += QString::fromStdString(Page((std::string(name) + ".html").c_str(), html));
+        ProcessRun r = Velnor(args, ms);
+        EXPECT_TRUE(r.finished) << name;
+        EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err.substr(0, 2000);
+        return r.exitCode == 0 ? QImage(QString::fromStdString(png)) : QImage();
+    }
+};
+
+}   // namespace
+
+TEST_F(TableRenderTest, CellsSideBySideBelowAndUnderASpan)
+{
+    QImage image = Render("cells",
+        "<table cellspacing=0 cellpadding=0>"
+        "<tr><td colspan=2 bgcolor=#ffff00 height=30>spanning</td></tr>"
+        "<tr><td bgcolor=#ff0000 width=100 height=50>a</td><td bgcolor=#00ff00 height=50>bbbbbbbbbbbbbbbb</td></tr>"
+        "<tr><td bgcolor=#0000ff height=40>c</td><td>d</td></tr>"
+        "</table>");
+    ASSERT_FALSE(image.isNull());
+    QRect span = ColourBox(image, kCellYellow);
+    QRect red = ColourBox(image, kCellRed);
+    QRect green = ColourBox(image, kCellGreen);
+    QRect blue = ColourBox(image, kCellBlue);
+    ASSERT_FALSE(span.isEmpty() || red.isEmpty() || green.isEmpty() || blue.isEmpty());
+    // Side by side: the same rows, green right after red.
+    EXPECT_EQ(red.top(), green.top());
+    EXPECT_EQ(red.bottom(), green.bottom());
+    EXPECT_EQ(green.left(), red.right() + 1);
+    EXPECT_EQ(red.width(), 100);
+    EXPECT_GT(green.width(), 50);
+    EXPECT_EQ(red.height(), 50);
+    // One below the other: blue under red, as wide.
+    EXPECT_EQ(blue.top(), red.bottom() + 1);
+    EXPECT_EQ(blue.left(), red.left());
+    EXPECT_EQ(blue.width(), red.width());
+    EXPECT_EQ(blue.height(), 40);
+    // The span covers both columns below it.
+    EXPECT_EQ(span.left(), red.left());
+    EXPECT_EQ(span.right(), green.right());
+    EXPECT_EQ(span.bottom() + 1, red.top());
+}
+
+TEST_F(TableRenderTest, WideAndLongTablesReachTheirLastCell)
+{
+    std::string wide = "<table cellspacing=1 cellpadding=0><tr>";
+    for (int c = 0; c < 49; c++)
+        wide += "<td width=12>x</td>";
+    wide += "<td width=12 bgcolor=#ff0000>x</td></tr></table>";
+    QRect last = ColourBox(Render("wide", wide, {}, "800x200"), kCellRed);
+    ASSERT_FALSE(last.isEmpty()) << "the 50th cell is drawn";
+    EXPECT_GE(last.left(), 49 * 13);
+    EXPECT_EQ(last.width(), 12);
+
+    std::string tall = "<table cellspacing=0>";
+    for (int l = 0; l < 799; l++)
+        tall += "<tr><td>line " + std::to_string(l) + "</td></tr>";
+    tall += "<tr><td bgcolor=#0000ff height=40>the last line</td></tr></table>";
+    QImage bottom = Render("tall", tall, {"--scroll", "100000000"});
+    QRect lastLine = ColourBox(bottom, kCellBlue);
+    ASSERT_FALSE(lastLine.isEmpty()) << "the 800th line is drawn at the bottom of the page";
+    EXPECT_EQ(lastLine.height(), 40);
+    EXPECT_GT(Count(bottom, Dark), 100) << "the lines above it";
+}
+
+TEST_F(TableRenderTest, AbsurdTablesAndAHugeOneFinish)
+{
+    QImage absurd = Render("absurd",
+        "<table border=99999999999 cellpadding=-5 cellspacing=2147483648 width=1e10% height=-7>"
+        "<tr><td colspan=99999999999 rowspan=-3 width=99999999999% height=99999999999>a</td>"
+        "<td colspan=NaN rowspan=0 bgcolor=#00ff00>b</td><td rowspan=2147483647>c</td></tr>"
+        "<tr><td colspan=-1>d</td></tr></table><table border><tr><td>after</td></tr></table>");
+    EXPECT_GT(Count(absurd, Dark), 10) << "the first cell and the border are drawn";
+
+    std::string huge = "<table border=1><tr><td bgcolor=#ff0000>first</td><td>row</td></tr>";
+    for (int l = 0; l < 50000; l++)
+        huge += "<tr><td>cell " + std::to_string(l) + "</td><td colspan=1>x</td></tr>\n";
+    huge += "</table>";
+    QImage top = Render("huge", huge, {"--timeout", "120"}, "400x300", 150000);
+    EXPECT_FALSE(ColourBox(top, kCellRed).isEmpty());
+}
+
+TEST_F(TableRenderTest, DebugBitsChangeWhatTablesDraw)
+{
+    std::string page = "<table cellspacing=4><tr><td bgcolor=#ff0000 width=80 height=40>a</td>"
+                       "<td bgcolor=#ff0000 width=80 height=40>b</td></tr></table>";
+    QImage plain = Render("plain", page, {"--trace", "0x02410000"});          // the initial mask
+    QImage noBackground = Render("plain", page, {"--trace", "0x02400000"});   // "No table background color"
+    QImage forced = Render("forced", page, {"--trace", "0x02c10000"});        // "Force table borders"
+    EXPECT_FALSE(ColourBox(plain, kCellRed).isEmpty());
+    EXPECT_TRUE(ColourBox(noBackground, kCellRed).isEmpty());
+    // Forced borders: a bevel round the table and an outline round each
+    // cell, where the plain table has none.
+    EXPECT_GT(Count(forced, Dark), Count(plain, Dark) + 300);
+}

@@ -61,7 +61,6 @@ TEST(PlacementTest, BreakGaps)
         {"a <p>T z", 21, 21},
         {"a <br>T z", 16, 16},
         {"a <ul><li>T</ul>z", 16, 32},
-        {"a <table>T</table>z", 21, 42},
         {"a <hr>T z", 33, 33},
     };
     for (const auto& c : kCases) {

@@ -1,0 +1,165 @@
+#include "Engine/Layout/TD_DocElem.h"
+
+#include "Engine/Base/Trace.h"
+#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Html/TagAttr.h"
+#include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/TR_DocElem.h"
+#include "Engine/Layout/TableAttrs.h"
+#include "Engine/Layout/TableDocElem.h"
+#include "Engine/Layout/TableLimits.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+using TableLimits::Coord;
+using TableLimits::kTraceForceBorders;
+using TableLimits::kTraceLayout;
+using TableLimits::kTraceTable;
+
+TD_DocElem::TD_DocElem(Tag* t, TagAttr* a) : TagDocElem(t, a)
+{
+    // Not positioned by a table yet.
+    x = -1;
+    y = -1;
+    band.owner = this;
+    childConstraint = &band;
+}
+
+TD_DocElem::~TD_DocElem()
+{
+    // The band is part of the cell: the base must not free it.
+    if (childConstraint == &band)
+        childConstraint = nullptr;
+}
+
+void TD_DocElem::RelationSet(HTMLFrame* frame)
+{
+    TagDocElem::RelationSet(frame);
+    // The nearest row above; a cell met on the way has already searched
+    // the rest of the way.
+    row = Row::kNone;
+    for (DocElem* e = parent != nullptr ? parent : attachedTo; e != nullptr;) {
+        if (auto* r = dynamic_cast<TR_DocElem*>(e)) {
+            table = r->table;
+            row = table != nullptr ? Row::kFound : Row::kWithoutTable;
+            break;
+        }
+        if (auto* c = dynamic_cast<TD_DocElem*>(e); c != nullptr && c->row != Row::kUnsearched) {
+            table = c->table;
+            row = c->row;
+            break;
+        }
+        e = e->parent != nullptr ? e->parent : e->attachedTo;
+    }
+    if (row == Row::kNone)
+        DiagErr("ERROR : did not Found container TABLE\n");
+    if (table != nullptr)
+        table->RegisterCell(this);
+}
+
+void TD_DocElem::geometry(HTMLFrame*)
+{
+    for (TagAttr* a = attrs; a != nullptr; a = a->next) {
+        int v;
+        if (a->Is("COLOR") || a->Is("BGCOLOR")) {
+            if (childStyle == nullptr)
+                CloneChildStyle();
+            TableAttrs::ReadColour(a, childStyle);
+        } else if (TableAttrs::ReadInt(a, "COLSPAN", 1, TableLimits::kMaxColspan, &v)) {
+            colspan = v;
+        } else if (TableAttrs::ReadInt(a, "ROWSPAN", 1, INT_MAX, &v)) {
+            rowspan = v;   // the table keeps it within its lines
+        } else if (TableAttrs::ReadInt(a, "HEIGHT", 0, TableLimits::kMaxLength, &v)) {
+            height = v;
+        } else if (a->Is("ALIGN")) {
+            TableAttrs::ReadAlign(a);
+        }
+    }
+}
+
+void TD_DocElem::initPlacement()
+{
+    TagDocElem::initPlacement();
+    registered = false;
+    reached = false;
+}
+
+void TD_DocElem::place()
+{
+    if (table != nullptr && table->PlacedThisPass()) {
+        table->CellReached(this);
+    } else {
+        DiagErr("TD_DocElem(%d) has not been placed by container\n", id);
+        if (constraint != nullptr)
+            PlaceInFlow();
+    }
+    PlaceInBand();
+}
+
+void TD_DocElem::PlaceInBand()
+{
+    int pad = table != nullptr ? table->cellpadding : 0;
+    Constraint* b = childConstraint;
+    if (b != nullptr && b->owner == this) {
+        b->left = Coord(int64_t(x) + pad);
+        b->right = Coord(int64_t(x) + w - pad - 1);
+        // The pen only moves forward: placed again, the cell keeps the
+        // content already laid out.
+        b->x = std::max(b->x, b->left);
+        b->y = std::max(b->y, Coord(int64_t(y) + pad));
+        if (TraceOn(kTraceLayout) && b->right - b->left < b->minWidth)
+            DiagErr("Warning : constraint %s(%d) too small %d<%d!\n", toString(), id, b->right - b->left, b->minWidth);
+    }
+    printPosition("TD_place");
+}
+
+bool TD_DocElem::update(int right, int top, int bottom)
+{
+    if (top < y)
+        DiagErr("WARNING : Update for TD elem is above cell : %d<%d\n", top, y);
+    if (table == nullptr) {
+        DiagErr("ERROR : no container for TD\n");
+        return false;
+    }
+    if (!registered)
+        return true;
+    int pad = table->cellpadding;
+    int neededWidth = Coord(int64_t(right) + pad - x + 1);
+    int neededHeight = std::max(Coord(int64_t(bottom) + pad - y + 1), height);
+    if (w < neededWidth) {
+        if (TraceOn(kTraceTable))
+            DiagOut("Update for TD %d W %d was %d\n\tcellPadding = %d\n\tcellSpacing = %d\n", id, neededWidth, w, pad,
+                table->cellspacing);
+        table->updateCol(line, col, neededWidth);
+    }
+    if (h < neededHeight) {
+        if (TraceOn(kTraceTable))
+            DiagOut("Update for TD %d H %d was %d\n", id, neededHeight, h);
+        table->updateLine(line, col, neededHeight);
+    }
+    return true;
+}
+
+void TD_DocElem::draw(HTMLFrame* frame, bool refresh)
+{
+    if (!refresh && frame != nullptr) {
+        const Style* s = childStyle != nullptr ? childStyle : style;
+        frame->FillRect(x, y, w, h, s);
+        if (constraint == nullptr)
+            DiagErr("Error : no container for TD tagid %d\n", id);
+        if (table != nullptr && table->border > 0)
+            frame->DrawRect(x - 1, y - 1, w + 2, h + 2, s, 1);
+        if (TraceOn(kTraceForceBorders))
+            frame->DrawRect(x - 1, y - 1, w + 2, h + 2, s, 1);
+    }
+    TagDocElem::draw(frame, refresh);
+}
+
+const char* TD_DocElem::printSpecific()
+{
+    thread_local char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "col %d line %d colspan %d", col, line, colspan);
+    return buffer;
+}

@@ -1,0 +1,48 @@
+#include "Engine/Layout/TR_DocElem.h"
+
+#include "Engine/Base/Trace.h"
+#include "Engine/Html/TagAttr.h"
+#include "Engine/Layout/TableAttrs.h"
+#include "Engine/Layout/TableDocElem.h"
+
+void TR_DocElem::RelationSet(HTMLFrame* frame)
+{
+    TagDocElem::RelationSet(frame);
+    // The nearest table above; a row met on the way has already searched
+    // the rest of the way and knows the answer.
+    for (DocElem* e = parent != nullptr ? parent : attachedTo; e != nullptr;) {
+        if (auto* t = dynamic_cast<TableDocElem*>(e)) {
+            table = t;
+            break;
+        }
+        if (auto* r = dynamic_cast<TR_DocElem*>(e); r != nullptr && r->searched) {
+            table = r->table;
+            break;
+        }
+        e = e->parent != nullptr ? e->parent : e->attachedTo;
+    }
+    searched = true;
+    if (table == nullptr) {
+        DiagErr("ERROR : did not Found container TABLE\n");
+        return;
+    }
+    table->RegisterLine(this);
+}
+
+void TR_DocElem::geometry(HTMLFrame*)
+{
+    for (TagAttr* a = attrs; a != nullptr; a = a->next) {
+        if (a->Is("COLOR") || a->Is("BGCOLOR")) {
+            if (childStyle == nullptr)
+                CloneChildStyle();
+            TableAttrs::ReadColour(a, childStyle);
+        }
+    }
+}
+
+void TR_DocElem::place()
+{
+    if (table != nullptr)
+        table->RowReached(this);
+    printPosition("TR_place");
+}

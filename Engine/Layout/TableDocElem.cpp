@@ -1,0 +1,519 @@
+#include "Engine/Layout/TableDocElem.h"
+
+#include "Engine/Base/Trace.h"
+#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Html/TagAttr.h"
+#include "Engine/Html/TagInfo.h"
+#include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/LayoutPass.h"
+#include "Engine/Layout/Style.h"
+#include "Engine/Layout/TD_DocElem.h"
+#include "Engine/Layout/TR_DocElem.h"
+#include "Engine/Layout/TableAttrs.h"
+#include "Engine/Layout/TableDim.h"
+#include "Engine/Layout/TableLimits.h"
+
+#include <algorithm>
+#include <climits>
+#include <strings.h>
+
+using TableLimits::Coord;
+using TableLimits::kTraceForceBorders;
+using TableLimits::kTraceLayout;
+using TableLimits::kTraceTable;
+
+namespace {
+
+// An opening TD or TH.
+bool IsCellTag(const TagDocElem* t)
+{
+    static const TagInfo* const kTD = TagInfo::Find("TD");
+    static const TagInfo* const kTH = TagInfo::Find("TH");
+    return t->tag != nullptr && !t->tag->closing && (t->tag->info == kTD || t->tag->info == kTH);
+}
+
+}   // namespace
+
+std::atomic<bool> TableDocElem::repositionEagerly{false};
+
+TableDocElem::TableDocElem(Tag* t, TagAttr* a) : TagDocElem(t, a) { childConstraint = NewConstraint(0, 0); }
+
+TableDocElem::~TableDocElem() = default;
+
+// ---------------------------------------------------------------------------
+// Registration and attributes
+
+void TableDocElem::RegisterLine(TR_DocElem* row)
+{
+    rows.push_back({row, static_cast<uint32_t>(cells.size()), 0});
+}
+
+void TableDocElem::RegisterCell(TD_DocElem* cell)
+{
+    if (rows.empty())
+        return;
+    cells.push_back(cell);
+    rows.back().cellCount++;
+}
+
+void TableDocElem::geometry(HTMLFrame*)
+{
+    Style* s = CloneChildStyle();
+    for (TagAttr* a = attrs; a != nullptr; a = a->next) {
+        int v;
+        if (TableAttrs::ReadColour(a, s))
+            continue;
+        if (TableAttrs::ReadInt(a, "BORDER", 0, TableLimits::kMaxBorder, &v))
+            attrBorder = v;
+        else if (TableAttrs::ReadInt(a, "CELLPADDING", 0, TableLimits::kMaxSpacing, &v))
+            cellpadding = v;
+        else if (TableAttrs::ReadInt(a, "CELLSPACING", 0, TableLimits::kMaxSpacing, &v))
+            attrSpacing = v;
+        else if (TableAttrs::ReadInt(a, "HEIGHT", 0, TableLimits::kMaxLength, &v))
+            height = v;
+        else if (a->Is("ALIGN"))
+            TableAttrs::ReadAlign(a);
+        else if (a->name == nullptr && a->value.String() != nullptr && strcasecmp(a->value.String(), "border") == 0) {
+            // <TABLE BORDER>
+            attrBorder = 1;
+            a->DebugRead();
+        }
+    }
+    border = attrBorder;
+    cellspacing = attrSpacing;
+}
+
+// ---------------------------------------------------------------------------
+// Formatting
+
+void TableDocElem::initPlacement()
+{
+    TagDocElem::initPlacement();
+    // The Debug menu's forced borders take effect at the next formatting.
+    bool forced = TraceOn(kTraceForceBorders);
+    border = forced ? 2 : attrBorder;
+    cellspacing = forced ? 2 : attrSpacing;
+    if (dim)
+        dim->reinit();
+    placedThisPass = false;
+    irregular = false;
+    minsChanged = false;
+    latestCell = nullptr;
+}
+
+void TableDocElem::dynamicGeometry(HTMLFrame*)
+{
+    int64_t need = 2 * int64_t(border);
+    int gap = Gap();
+    for (const RowRecord& r : rows) {
+        if (r.row == nullptr)
+            continue;
+        int64_t sum = 0;
+        for (uint32_t k = 0; k < r.cellCount; k++) {
+            const TD_DocElem* cell = cells[r.firstCell + k];
+            if (k > 0)
+                sum += gap;
+            if (cell->childConstraint != nullptr)
+                sum += cell->childConstraint->minWidth;
+        }
+        need = std::max(need, sum);
+    }
+    if (constraint != nullptr)
+        constraint->minWidth = std::max(constraint->minWidth, Coord(need));
+}
+
+bool TableDocElem::Eager() const
+{
+    return repositionEagerly.load(std::memory_order_relaxed) || irregular || LayoutPass::Current() == nullptr;
+}
+
+void TableDocElem::Measure(TD_DocElem* cell, DocWalker& walker, int* cellMin, int* cellMax)
+{
+    // The narrowest width is the widest element; the preferred width the
+    // longest line, lines ending around tags that break lines.
+    int widest = 0;
+    int64_t longest = 0;
+    int64_t running = 0;
+    bool trace = TraceOn(kTraceTable);
+    walker.push(cell->firstChild);
+    while (DocElem* e = walker.Next()) {
+        widest = std::max(widest, e->minWidth);
+        TagDocElem* t = e->AsTagDocElem();
+        const TagInfo* info = t != nullptr && t->tag != nullptr ? t->tag->info : nullptr;
+        if (trace && t != nullptr)
+            DiagErr("<TABLE %d/TD %d> content <%s> width %d => cellWidth %d\n", id, cell->id, e->toString(),
+                e->minWidth, Coord(running));
+        if (info != nullptr && info->breakBefore >= 0) {
+            longest = std::max(longest, running);
+            running = 0;
+        }
+        running += e->minWidth;
+        if (info != nullptr && info->breakAfter >= 0) {
+            longest = std::max(longest, running);
+            running = 0;
+        }
+        if (t != nullptr && IsCellTag(t)) {
+            const auto* inner = dynamic_cast<const TD_DocElem*>(t);
+            if (inner != nullptr && inner->table == this)
+                irregular = true;   // a cell of this table inside one of its cells
+        }
+        walker.Feed(e);
+    }
+    longest = std::max(longest, running);
+    *cellMin = widest;
+    *cellMax = static_cast<int>(std::min<int64_t>(longest, TableLimits::kMaxExtent));
+}
+
+void TableDocElem::RegisterCells()
+{
+    int pad = cellpadding;
+    int bandWidth = constraint != nullptr ? constraint->right - constraint->left : 0;
+    bool trace = TraceOn(kTraceTable);
+    int lines = static_cast<int>(rows.size());
+    int line = 0;
+    DocWalker walker(nullptr);   // one stack for every cell's content
+    for (const RowRecord& r : rows) {
+        r.row->line = line;
+        int col = 0;
+        for (uint32_t k = 0; k < r.cellCount; k++) {
+            TD_DocElem* cell = cells[r.firstCell + k];
+            // Each cell of the line is one step of the column search.
+            col = k == 0 ? dim->FirstCol(line) : dim->NextCol(line, col);
+            cell->line = line;
+            cell->col = col;
+            cell->registered = false;
+            cell->coverCols = 1;
+            cell->coverLines = 1;
+            if (cell->firstChild == nullptr)
+                continue;   // an empty cell takes its place but widens nothing
+            int cellMin;
+            int cellMax;
+            Measure(cell, walker, &cellMin, &cellMax);
+            int req;
+            bool percent;
+            if (TableAttrs::ReadWidth(cell->attrs, bandWidth, &req, &percent) && trace)
+                DiagOut("Found WIDTH=%d in row %d\n", req, line);
+            int registered = cell->childConstraint != nullptr ? cell->childConstraint->minWidth : 0;
+            if (cellMin < registered)
+                cellMin = registered;
+            else if (cellMin > registered)
+                DiagErr("<TABLE> computed cell min = %d, registered %d\n", cellMin, registered);
+            if (cellMax < cellMin) {
+                DiagErr("<TABLE> computed min(%d) > max(%d)\n", cellMin, cellMax);
+                cellMax = cellMin;
+            }
+            int rowspan = std::min(cell->rowspan, lines - line);
+            dim->info_cell(line, col, cell->colspan, rowspan, cellMin + 2 * pad, cellMax + 2 * pad, req, percent);
+            cell->registered = true;
+        }
+        dim->add_line();
+        line++;
+    }
+    // The grid is complete: the slots each cell covers.
+    for (TD_DocElem* cell : cells) {
+        if (!cell->registered)
+            continue;
+        cell->coverCols = static_cast<int16_t>(dim->CoveredCols(cell->line, cell->col));
+        cell->coverLines = dim->CoveredLines(cell->line, cell->col);
+    }
+}
+
+bool TableDocElem::Distribute(int reqTableWidth)
+{
+    std::vector<int> before;
+    before.reserve(dim->cols.size());
+    for (const TableDim::Column& c : dim->cols)
+        before.push_back(c.eff);
+    dim->place(reqTableWidth);
+    distributedAvail = dim->Available();
+    minsChanged = false;
+    bool changed = false;
+    for (size_t c = 0; c < before.size(); c++)
+        changed |= before[c] != dim->cols[c].eff;
+    if (changed || farthestLeft.size() != before.size() + 1) {
+        farthestLeft.resize(before.size() + 1, INT64_MIN);
+        for (int c = 0; c <= dim->nb_cols; c++)
+            farthestLeft[c] = std::max(farthestLeft[c], dim->ColumnOffset(c));
+    }
+    return changed;
+}
+
+void TableDocElem::computeSize()
+{
+    int64_t width = 2 * int64_t(border);
+    int64_t tall = 2 * int64_t(border);
+    if (dim) {
+        width += dim->TotalWidth();
+        tall += dim->TotalHeight();
+    }
+    w = Coord(width);
+    h = Coord(std::max<int64_t>(tall, height));
+}
+
+void TableDocElem::place()
+{
+    if (!dim)
+        dim = std::make_unique<TableDim>(this);
+    placedThisPass = true;
+    Constraint* c = constraint;
+    int indent = style != nullptr ? style->Indent() : 0;
+    // A table stands on lines of its own.
+    if (c != nullptr) {
+        c->x = c->left + indent;
+        c->y += c->lineHeight;
+        c->lineHeight = 0;
+        x = c->x;
+        y = c->y;
+    }
+    RegisterCells();
+    int req;
+    bool percent;
+    int bandWidth = c != nullptr ? c->right - c->left : 0;
+    if (TableAttrs::ReadWidth(attrs, bandWidth, &req, &percent) && TraceOn(kTraceTable))
+        DiagOut("Found WIDTH=%d for table id=%d\n", req, id);
+    farthestLeft.clear();
+    Distribute(req);
+    computeSize();
+    if (childConstraint != nullptr && childConstraint->owner == this) {
+        childConstraint->left = x;
+        childConstraint->right = Coord(int64_t(x) + w);
+        childConstraint->x = x;
+        childConstraint->y = y;
+        childConstraint->lineHeight = h;
+    }
+    boxesStale = false;
+    frontier = -1;
+    frontierRow = nullptr;
+    lineCells.clear();
+    openSpans.clear();
+    // Done lazily, rows and cells get their boxes when the walk reaches them.
+    if (Eager()) {
+        Queue(kEventDraw);
+        Drain();
+    }
+    if (c != nullptr) {
+        c->lineHeight = std::max(c->lineHeight, h);
+        c->x = c->left + indent;
+        c->y = Coord(int64_t(c->y) + c->lineHeight);
+        c->lineHeight = 0;
+    }
+    printPosition("table_place");
+}
+
+void TableDocElem::Process(int code)
+{
+    if (code != kEventDraw)
+        return;
+    repositionQueued = false;
+    PlaceChildren();
+}
+
+void TableDocElem::BoxOfCell(TD_DocElem* cell)
+{
+    cell->x = Coord(int64_t(x) + border + dim->ColumnOffset(cell->col));
+    cell->y = Coord(int64_t(y) + border + dim->LineOffset(cell->line));
+    cell->w = dim->SpanWidth(cell->col, cell->coverCols);
+    cell->h = dim->SpanHeight(cell->line, cell->coverLines);
+}
+
+void TableDocElem::BoxOfRow(TR_DocElem* row)
+{
+    row->x = x + border;
+    row->y = Coord(int64_t(y) + border + dim->LineOffset(row->line));
+    row->w = w - 2 * border;
+    row->h = row->line >= 0 && row->line < dim->nb_lines ? dim->lineHeight(row->line) : 0;
+}
+
+void TableDocElem::PlaceChildren()
+{
+    if (!dim)
+        return;
+    // The size first, so that rows are as wide as the table they are in.
+    computeSize();
+    for (const RowRecord& r : rows) {
+        BoxOfRow(r.row);
+        for (uint32_t k = 0; k < r.cellCount; k++) {
+            TD_DocElem* cell = cells[r.firstCell + k];
+            BoxOfCell(cell);
+            cell->PlaceInBand();
+        }
+    }
+}
+
+void TableDocElem::Reach(int line)
+{
+    if (line <= frontier)
+        return;
+    frontier = line;
+    frontierRow = line < static_cast<int>(rows.size()) ? rows[line].row : nullptr;
+    lineCells.clear();
+    size_t kept = 0;
+    for (TD_DocElem* cell : openSpans)
+        if (cell->line + cell->coverLines > line)
+            openSpans[kept++] = cell;
+    openSpans.resize(kept);
+}
+
+void TableDocElem::MarkStale()
+{
+    boxesStale = true;
+    if (repositionQueued)
+        return;
+    repositionQueued = true;
+    Queue(kEventDraw);
+    LayoutPass::Current()->Defer(this);
+}
+
+void TableDocElem::PushToFarthest(TD_DocElem* cell)
+{
+    // The skipped repositionings would each have pushed the cell's pen to
+    // its place of the time: to the farthest its column stood. (Lines only
+    // move down, so the present top is the lowest, and the cell's own
+    // place pushes the pen there.)
+    Constraint* b = cell->childConstraint;
+    if (b == nullptr)
+        return;
+    int col = std::max(cell->col, 0);
+    int64_t offset = col < static_cast<int>(farthestLeft.size())
+        ? farthestLeft[col]
+        : farthestLeft.back() + int64_t(col - dim->nb_cols) * Gap();
+    b->x = std::max(b->x, Coord(int64_t(x) + border + offset + cellpadding));
+}
+
+void TableDocElem::BecomeEager()
+{
+    // The repositionings skipped so far pushed the pens of the cells not
+    // reached yet; what they reach now starts from there.
+    for (TD_DocElem* cell : cells) {
+        if (cell->reached)
+            continue;
+        PushToFarthest(cell);
+    }
+    irregular = true;
+}
+
+void TableDocElem::CellReached(TD_DocElem* cell)
+{
+    if (!placedThisPass || !dim)
+        return;
+    latestCell = cell;
+    cell->reached = true;
+    if (Eager())
+        return;   // every repositioning reached the cell already
+    Reach(cell->line);
+    BoxOfCell(cell);
+    PushToFarthest(cell);
+    // Its height follows the lines it covers while they grow.
+    constexpr size_t kFollowed = 256;
+    std::vector<TD_DocElem*>& followers = cell->coverLines > 1 ? openSpans : lineCells;
+    if (followers.size() < kFollowed)
+        followers.push_back(cell);
+    else
+        MarkStale();
+}
+
+void TableDocElem::RowReached(TR_DocElem* row)
+{
+    if (!placedThisPass || !dim || Eager() || row->line < 0)
+        return;
+    Reach(row->line);
+    BoxOfRow(row);
+}
+
+void TableDocElem::updateCol(int line, int col, int width)
+{
+    if (!placedThisPass || !dim || line < 0 || line >= dim->nb_lines || col < 0 || col >= dim->nb_cols)
+        return;
+    bool known = latestCell != nullptr && latestCell->line == line && latestCell->col == col;
+    int covered = known ? latestCell->coverCols : dim->CoveredCols(line, col);
+    int old = dim->SpanWidth(col, covered);
+    if (old >= width)
+        return;
+    if (TraceOn(kTraceLayout))
+        DiagOut("Update for col %d,%d w=%d old=%d\n", line, col, width, old);
+    // The start column grows so that the whole span would reach width.
+    if (dim->update_col(col, width - (old - dim->cols[col].eff)))
+        minsChanged = true;
+}
+
+void TableDocElem::updateLine(int line, int col, int needed)
+{
+    if (placedThisPass && dim && line >= 0 && line < dim->nb_lines && col >= 0) {
+        bool known = latestCell != nullptr && latestCell->line == line && latestCell->col == col;
+        int covered = known ? latestCell->coverLines : dim->CoveredLines(line, col);
+        int span = dim->SpanHeight(line, covered);
+        int old = dim->lineHeight(line);
+        int raised = Coord(int64_t(old) + needed - span);
+        if (TraceOn(kTraceTable))
+            DiagOut("TableDim::infoLine : line %d - prev H : %d / new H %d\n", line, old, raised);
+        if (dim->infoLine(line, raised))
+            LineGrew(line, col);
+    }
+    // What follows the table starts below it.
+    if (constraint != nullptr)
+        constraint->y = std::max(constraint->y, Coord(int64_t(y) + h));
+}
+
+void TableDocElem::LineGrew(int line, int col)
+{
+    // Only the cell the walk is in grows a line, and only its own line,
+    // unless cells lie in cells of the same table: then every growth
+    // repositions everything, as laid down.
+    bool eager = Eager();
+    TD_DocElem* grower = latestCell != nullptr && latestCell->line == line && latestCell->col == col ? latestCell
+                                                                                                     : nullptr;
+    if (!eager && (grower == nullptr || line != frontier)) {
+        BecomeEager();
+        eager = true;
+    }
+    if (eager || minsChanged || TraceOn(kTraceTable) || dim->Available() != distributedAvail) {
+        if (Distribute(-1) && !eager)
+            MarkStale();
+    }
+    if (eager) {
+        Queue(kEventDraw);
+        Drain();
+        return;
+    }
+    computeSize();
+    BoxOfCell(grower);
+    grower->PlaceInBand();
+    int lineHeight = dim->lineHeight(line);
+    for (TD_DocElem* cell : lineCells)
+        cell->h = lineHeight;
+    for (TD_DocElem* cell : openSpans)
+        if (cell->line <= line && line < cell->line + cell->coverLines)
+            cell->h = dim->SpanHeight(cell->line, cell->coverLines);
+    if (frontierRow != nullptr)
+        frontierRow->h = lineHeight;
+}
+
+bool TableDocElem::update(int right, int top, int bottom)
+{
+    if (top < y)
+        DiagErr("WARNING : Update for TD elem is above cell : %d<%d\n", top, y);
+    int64_t neededWidth = int64_t(border) + right - x + 1;
+    int64_t neededHeight = int64_t(border) + bottom - y + 1;
+    if (neededWidth <= w && neededHeight <= h)
+        return false;
+    if (TraceOn(kTraceLayout))
+        DiagOut("Update for TABLE %d H%d>%d W%d>%d\n", id, Coord(neededHeight), h, Coord(neededWidth), w);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void TableDocElem::draw(HTMLFrame* frame, bool refresh)
+{
+    if (!refresh && frame != nullptr) {
+        const Style* s = childStyle != nullptr ? childStyle : style;
+        frame->FillRect(x, y, w, h, s);
+        if (border > 0)
+            frame->DrawBorder3D(x, y, w, h, s, border, HTMLFrame::kRaised);
+        if (TraceOn(kTraceForceBorders))
+            frame->DrawBorder3D(x, y, w, h, s, border, HTMLFrame::kRaised);
+    }
+    TagDocElem::draw(frame, refresh);
+}

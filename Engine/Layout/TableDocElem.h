@@ -1,0 +1,120 @@
+#pragma once
+
+// TableDocElem: an HTML table. Its rows and cells register with it when the
+// document is attached to a frame. At each formatting it measures the
+// content of every cell, lets its TableDim choose the column widths, gives
+// rows and cells their boxes, and stands on lines of its own in its band;
+// the ordinary flow then fills each cell's band. Content taller or wider
+// than planned makes a cell grow its line (at once: what follows moves
+// down) or its column (at the next redistribution).
+//
+// Growing a line costs little: the table's size, the box of the cell being
+// filled and the heights of the cells and the row of its line follow at
+// once, and a row or cell gets its box when the walk reaches it. Only when
+// the column widths change are the rows and cells laid out before
+// repositioned, once, when the formatting pass ends (LayoutPass). The
+// result is the same as repositioning everything at every growth, which is
+// what the table does without a pass, when a cell of the table lies inside
+// another of its cells, or with repositionEagerly set.
+//
+// Ownership: the grid and the row and cell records (not the elements, which
+// belong to the formatter). Thread: the window's.
+
+#include "Engine/Base/Events.h"
+#include "Engine/Layout/TagDocElem.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class DocWalker;
+class TableDim;
+class TD_DocElem;
+class TR_DocElem;
+
+class TableDocElem : public TagDocElem, public EventProcessor {
+public:
+    static constexpr int kEventDraw = 0x44524157;   // 'DRAW': position rows and cells
+    // Every line growth redistributes the widths and repositions every row
+    // and cell at once (the reference the cheaper way is checked against).
+    static std::atomic<bool> repositionEagerly;
+
+    TableDocElem(Tag* tag, TagAttr* attrs);
+    ~TableDocElem() override;
+
+    void geometry(HTMLFrame* frame) override;
+    void dynamicGeometry(HTMLFrame* frame) override;
+    void initPlacement() override;
+    void draw(HTMLFrame* frame, bool refresh) override;
+    bool update(int right, int top, int bottom) override;
+    void place() override;
+    // A cell at line, col needs this width (height) for its content.
+    virtual void updateCol(int line, int col, int width);
+    virtual void updateLine(int line, int col, int height);
+    void Process(int code) override;
+
+    void RegisterLine(TR_DocElem* row);
+    void RegisterCell(TD_DocElem* cell);
+    void PlaceChildren();
+    void computeSize();
+
+    // The space between neighbouring columns or lines.
+    int Gap() const { return cellspacing + (border > 0 ? 1 : 0); }
+    // Whether this formatting has placed the table.
+    bool PlacedThisPass() const { return placedThisPass; }
+    // The walk reached the cell (the row): its box as the table has it now.
+    void CellReached(TD_DocElem* cell);
+    void RowReached(TR_DocElem* row);
+
+    struct RowRecord {
+        TR_DocElem* row;     // not owned
+        uint32_t firstCell;  // index into cells
+        uint32_t cellCount;
+    };
+
+    std::unique_ptr<TableDim> dim;
+    std::vector<RowRecord> rows;
+    std::vector<TD_DocElem*> cells;   // not owned; by row record, in document order
+    int height = -1;
+    int border = 0;
+    int cellpadding = 0;
+    int cellspacing = 0;
+
+private:
+    void RegisterCells();
+    void Measure(TD_DocElem* cell, DocWalker& walker, int* cellMin, int* cellMax);
+    // Redistributes the widths; whether a column's width changed.
+    bool Distribute(int reqTableWidth);
+    void LineGrew(int line, int col);
+    void BoxOfCell(TD_DocElem* cell);
+    void BoxOfRow(TR_DocElem* row);
+    bool Eager() const;
+    // The walk reached line: the lines above it are complete.
+    void Reach(int line);
+    // Rows and cells laid out before need their boxes again at the end of
+    // the pass.
+    void MarkStale();
+    // From now on every growth repositions everything.
+    void BecomeEager();
+    void PushToFarthest(TD_DocElem* cell);
+
+    int attrBorder = 0;    // as written; border and cellspacing are these,
+    int attrSpacing = 0;   // or 2 with trace bit 0x800000
+    bool placedThisPass = false;
+    bool irregular = false;          // a cell of this table lies inside another
+    bool minsChanged = false;        // a column's min grew since the last distribution
+    bool repositionQueued = false;   // a 'DRAW' waits for the end of the pass
+    bool boxesStale = false;         // MarkStale was called in this pass
+    int distributedAvail = 0;        // the width the last distribution shared
+    TD_DocElem* latestCell = nullptr;   // the cell the walk reached last
+    int frontier = -1;                  // the line the walk reached last
+    TR_DocElem* frontierRow = nullptr;
+    // Cells reached whose height follows the growth of the frontier line:
+    // those of the line, and those spanning down to it or below.
+    std::vector<TD_DocElem*> lineCells;
+    std::vector<TD_DocElem*> openSpans;
+    // Per column, the largest offset it had in this formatting: where the
+    // pen of a cell not yet reached stands after all the repositionings.
+    std::vector<int64_t> farthestLeft;
+};

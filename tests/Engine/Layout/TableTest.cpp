@@ -1,0 +1,693 @@
+#include "Engine/Html/TagAttr.h"
+#include "Engine/Html/TagDocElemFactory.h"
+#include "Engine/Html/TagInfo.h"
+#include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/Style.h"
+#include "Engine/Layout/TD_DocElem.h"
+#include "Engine/Layout/TR_DocElem.h"
+#include "Engine/Layout/TableDim.h"
+#include "Engine/Layout/TableDocElem.h"
+#include "tests/Engine/Layout/LayoutTestSupport.h"
+
+#include <functional>
+#include <memory>
+#include <typeinfo>
+#include <random>
+
+namespace {
+
+TableDocElem* TableOf(const Page& page, int n = 0) { return dynamic_cast<TableDocElem*>(page.Elem("TABLE", n)); }
+TD_DocElem* CellOf(const Page& page, int n) { return dynamic_cast<TD_DocElem*>(page.Elem("TD", n)); }
+
+// Every element's name and box, in document order.
+std::string Boxes(const Page& page)
+{
+    std::string out;
+    for (DocElem* e : page.Elements()) {
+        out += e->toString();
+        if (auto* s = dynamic_cast<StrDocElem*>(e))
+            out += std::string(" '") + s->text + "'";
+        out += " " + std::to_string(e->x) + "," + std::to_string(e->y) + " " + std::to_string(e->w) + "x"
+            + std::to_string(e->h) + "\n";
+    }
+    return out + "frame " + std::to_string(page.frame.frameWidth) + "x" + std::to_string(page.frame.frameHeight) + "\n";
+}
+
+std::string DrawLog(Page& page)
+{
+    page.frame.ClearLog();
+    page.formatter.Draw(false);
+    std::string out;
+    for (const std::string& line : page.frame.log)
+        out += line + "\n";
+    return out;
+}
+
+// While it lives, tables reposition everything at every line growth.
+struct EagerTables {
+    EagerTables() { TableDocElem::repositionEagerly = true; }
+    ~EagerTables() { TableDocElem::repositionEagerly = false; }
+};
+
+// A document built through the tree builder's operations, as deep as
+// wished, attached to a fake frame and formatted.
+struct Built {
+    void Open(const char* name, const char* attr = nullptr)
+    {
+        formatter.AddTagDocElem(TagDocElemFactory::New(new Tag(name), attr ? new TagAttr(attr, nullptr) : nullptr));
+    }
+    void Close(const char* name)
+    {
+        Tag* t = new Tag(name);
+        formatter.AddTagDocElem(new TagDocElem(t, nullptr));
+        formatter.CloseDocElem(t);
+    }
+    void Text(const char* text) { formatter.AddDocElem(StrDocElem::Make(text, std::strlen(text), nullptr)); }
+    void Format()
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        if (!formatter.relationsDone)
+            formatter.AttachToFrame(&frame);
+        formatter.format();
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+    }
+    std::string Boxes() const
+    {
+        std::string out;
+        for (const DocElem* e = formatter.lastAdded; e != nullptr; e = e->sourcePrev)
+            out += std::string(e->toString()) + " " + std::to_string(e->x) + "," + std::to_string(e->y) + " "
+                + std::to_string(e->w) + "x" + std::to_string(e->h) + "\n";
+        return out;
+    }
+
+    FakeFrame frame{nullptr, 600, 400};
+    DocFormater formatter;
+};
+
+}   // namespace
+
+// The width distribution on registered columns, in a table standing in a
+// band of the given width.
+TEST(TableDimTest, SharesTheWidthInStages)
+{
+    struct Cell {
+        int line, col, colspan, min, max, req;
+        bool percent;
+    };
+    const struct {
+        const char* what;
+        int band;
+        int tableWidth;
+        std::vector<Cell> cells;
+        std::vector<int> eff;
+    } kCases[] = {
+        // remaining 98, step 10: stage 3 gives the second column its 10,
+        // stage 4 widens the first by 10 per pass and then by the last 8.
+        {"two columns", 200, -1, {{0, 0, 1, 50, 200, -1, false}, {0, 1, 1, 50, 60, -1, false}}, {138, 60}},
+        {"content fits", 150, -1, {{0, 0, 1, 80, 150, -1, false}, {0, 1, 1, 80, 90, -1, false}}, {80, 80}},
+        // A percentage asks 150 of a 500-pixel band; stage 0 widens towards
+        // it only while the column is below its max.
+        {"percentage below max", 500, -1, {{0, 0, 1, 50, 100, 150, true}}, {100}},
+        {"percentage then unfixed", 500, -1, {{0, 0, 1, 50, 400, 150, true}}, {400}},
+        {"pixels beyond max", 500, -1, {{0, 0, 1, 50, 100, 150, false}}, {150}},
+        // A spanning cell contributes nothing to the columns it spans.
+        {"span", 600, -1, {{0, 0, 1, 30, 30, -1, false}, {0, 1, 1, 40, 40, -1, false}, {1, 0, 2, 500, 900, -1, false}},
+            {30, 40}},
+        // With a table width the later stages hand out the rest.
+        {"table width", 600, 300, {{0, 0, 1, 10, 10, -1, false}, {0, 1, 1, 10, 10, -1, false}}, {150, 148}},
+        {"no room", 50, -1, {{0, 0, 1, 40, 80, -1, false}, {0, 1, 1, 40, 80, -1, false}}, {40, 40}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Page page("<table cellspacing=2></table>", c.band);
+        TableDocElem* table = TableOf(page);
+        ASSERT_NE(table, nullptr);
+        ASSERT_NE(table->dim, nullptr);
+        TableDim& dim = *table->dim;
+        dim.reinit();
+        int lines = 0;
+        for (const Cell& cell : c.cells)
+            lines = std::max(lines, cell.line + 1);
+        for (int l = 0; l < lines; l++) {
+            for (const Cell& cell : c.cells)
+                if (cell.line == l)
+                    dim.info_cell(cell.line, cell.col, cell.colspan, 1, cell.min, cell.max, cell.req, cell.percent);
+            dim.add_line();
+        }
+        dim.place(c.tableWidth);
+        ASSERT_EQ(dim.nb_cols, static_cast<int>(c.eff.size()));
+        for (size_t i = 0; i < c.eff.size(); i++)
+            EXPECT_EQ(dim.cols[i].eff, c.eff[i]) << "column " << i;
+    }
+}
+
+TEST(TableDimTest, CellsFindTheirColumns)
+{
+    Page page("<table></table>");
+    TableDim& dim = *TableOf(page)->dim;
+    // Line 0: a cell spanning three columns, then two cells.
+    dim.reinit();
+    dim.info_cell(0, 0, 3, 1, 10, 10, -1, false);
+    int line;
+    int col;
+    dim.Tags2Coord(0, 1, &line, &col);
+    EXPECT_EQ(col, 3);
+    dim.info_cell(0, 3, 1, 1, 10, 10, -1, false);
+    dim.Tags2Coord(0, 2, &line, &col);
+    EXPECT_EQ(col, 4);
+    dim.add_line();
+    // A rowspan of 2 at line 0, column 0 moves line 1's first cell right.
+    dim.reinit();
+    dim.info_cell(0, 0, 1, 2, 10, 10, -1, false);
+    dim.info_cell(0, 1, 1, 1, 10, 10, -1, false);
+    dim.add_line();
+    dim.Tags2Coord(1, 0, &line, &col);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(col, 1);
+    dim.info_cell(1, 1, 2, 1, 10, 10, -1, false);
+    dim.add_line();
+    EXPECT_EQ(dim.CoveredLines(0, 0), 2);
+    EXPECT_EQ(dim.CoveredCols(0, 0), 1);
+    EXPECT_EQ(dim.CoveredCols(1, 1), 2);
+    // A later cell spanning over a covered slot takes it: the rowspan of
+    // column 1 then ends above.
+    dim.reinit();
+    dim.info_cell(0, 0, 1, 1, 10, 10, -1, false);
+    dim.info_cell(0, 1, 1, 2, 10, 10, -1, false);
+    dim.add_line();
+    dim.info_cell(1, 0, 2, 1, 10, 10, -1, false);
+    dim.add_line();
+    EXPECT_EQ(dim.CoveredLines(0, 1), 1);
+    EXPECT_EQ(dim.CoveredCols(1, 0), 2);
+}
+
+// The grid kept as runs of covered slots finds the same columns and spans
+// as a plain grid of every slot, following the rules literally, for random
+// cells spanning and overlapping each other.
+TEST(TableDimTest, GridMatchesAPlainGrid)
+{
+    struct Plain {
+        int cols = 0;
+        std::vector<std::vector<std::pair<int, int>>> slots;   // (line, col) of the cell covering it, or -1
+        std::pair<int, int>& At(int l, int c)
+        {
+            if (l >= static_cast<int>(slots.size()))
+                slots.resize(l + 1);
+            if (c >= static_cast<int>(slots[l].size()))
+                slots[l].resize(c + 1, {-1, -1});
+            return slots[l][c];
+        }
+        bool Free(int l, int c) { return At(l, c).first == -1; }
+        int Coord(int l, int index)
+        {
+            int c = 0;
+            if (cols > 0)
+                while (c < cols && !Free(l, c))
+                    c++;
+            for (int i = 0; i < index; i++) {
+                c++;
+                while (c < cols && !Free(l, c))
+                    c++;
+            }
+            return c;
+        }
+        void Cell(int l, int c, int colspan, int rowspan)
+        {
+            cols = std::max(cols, c + colspan);
+            for (int y = l; y < l + rowspan; y++)
+                for (int x = c; x < c + colspan; x++)
+                    At(y, x) = {l, c};
+            At(l, c) = {-1, -1};
+        }
+        int CoveredCols(int l, int c)
+        {
+            int x = c + 1;
+            while (x < cols && At(l, x) == std::make_pair(l, c))
+                x++;
+            return x - c;
+        }
+        int CoveredLines(int l, int c, int lines)
+        {
+            int y = l + 1;
+            while (y < lines && At(y, c) == std::make_pair(l, c))
+                y++;
+            return y - l;
+        }
+    };
+    std::mt19937 rng(11);
+    Page page("<table></table>");
+    TableDim& dim = *TableOf(page)->dim;
+    for (int round = 0; round < 300; round++) {
+        SCOPED_TRACE(round);
+        dim.reinit();
+        Plain plain;
+        std::vector<std::pair<int, int>> starts;
+        int lines = 1 + static_cast<int>(rng() % 8);
+        for (int l = 0; l < lines; l++) {
+            int cells = static_cast<int>(rng() % 6);
+            int col = 0;
+            for (int i = 0; i < cells; i++) {
+                col = i == 0 ? dim.FirstCol(l) : dim.NextCol(l, col);
+                ASSERT_EQ(col, plain.Coord(l, i)) << "line " << l << " cell " << i;
+                if (rng() % 5 == 0)
+                    continue;   // an empty cell
+                int colspan = 1 + static_cast<int>(rng() % 4);
+                int rowspan = std::min(1 + static_cast<int>(rng() % 4), lines - l);
+                dim.info_cell(l, col, colspan, rowspan, 10, 10, -1, false);
+                plain.Cell(l, col, colspan, rowspan);
+                starts.push_back({l, col});
+            }
+            dim.add_line();
+        }
+        ASSERT_EQ(dim.nb_cols, plain.cols);
+        for (auto [l, c] : starts) {
+            EXPECT_EQ(dim.CoveredCols(l, c), plain.CoveredCols(l, c)) << l << "," << c;
+            EXPECT_EQ(dim.CoveredLines(l, c), plain.CoveredLines(l, c, lines)) << l << "," << c;
+        }
+    }
+}
+
+TEST(TableTest, FactoryMakesTheTableClasses)
+{
+    const struct {
+        const char* tag;
+        bool (*is)(TagDocElem*);
+    } kCases[] = {
+        {"TABLE", [](TagDocElem* e) { return dynamic_cast<TableDocElem*>(e) != nullptr; }},
+        {"TR", [](TagDocElem* e) { return dynamic_cast<TR_DocElem*>(e) != nullptr; }},
+        {"TD", [](TagDocElem* e) { return dynamic_cast<TD_DocElem*>(e) != nullptr; }},
+        {"TH", [](TagDocElem* e) { return dynamic_cast<TD_DocElem*>(e) != nullptr; }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tag);
+        std::unique_ptr<TagDocElem> opening(TagDocElemFactory::New(new Tag(c.tag), nullptr));
+        EXPECT_TRUE(c.is(opening.get()));
+        std::unique_ptr<TagDocElem> closing(TagDocElemFactory::New(new Tag((std::string("/") + c.tag).c_str()), nullptr));
+        EXPECT_EQ(typeid(*closing), typeid(TagDocElem));
+    }
+}
+
+TEST(TableTest, CellsSideBySideAndBelow)
+{
+    // Runs are 7 pixels a byte plus 2: aa 16, bbb 23.
+    Page page("<table><tr><td>aa<td>bbb<tr><td>c<td>d</table>after");
+    TableDocElem* table = TableOf(page);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->x, 0);
+    EXPECT_EQ(table->y, 0);
+    EXPECT_EQ(table->w, 39);
+    EXPECT_EQ(table->h, 32);
+    EXPECT_EQ(CellOf(page, 1)->x, 16);
+    EXPECT_EQ(CellOf(page, 1)->w, 23);
+    EXPECT_EQ(CellOf(page, 2)->y, 16);
+    EXPECT_EQ(page.Run("d")->x, 16);
+    EXPECT_EQ(page.Run("d")->y, 16);
+    EXPECT_EQ(page.Run("after")->y, 32);
+    // Spacing and padding.
+    Page spaced("<table cellspacing=3 cellpadding=2><tr><td>aa<td>bbb<tr><td>c<td>d</table>");
+    EXPECT_EQ(CellOf(spaced, 1)->x, 23);   // 16 + 2 * 2 + 3
+    EXPECT_EQ(spaced.Run("bbb")->x, 25);
+    EXPECT_EQ(spaced.Run("bbb")->y, 2);
+    EXPECT_EQ(CellOf(spaced, 2)->y, 23);   // 16 + 2 * 2 + 3
+    EXPECT_EQ(TableOf(spaced)->h, 43);
+}
+
+TEST(TableTest, Layouts)
+{
+    const struct {
+        const char* what;
+        const char* html;
+        const char* word;
+        int x;
+        int y;
+    } kCases[] = {
+        // An empty cell takes its place in the line without widening it.
+        {"empty cell", "<table cellspacing=3><tr><td></td><td>b</td></table>", "b", 3, 0},
+        {"empty cell and below", "<table cellspacing=3><tr><td></td><td>b<tr><td>aa<td>c</table>", "b", 19, 0},
+        {"below an empty cell", "<table cellspacing=3><tr><td></td><td>b<tr><td>aa<td>c</table>", "c", 19, 19},
+        // A cell three lines tall grows its line; the next line and the
+        // text after the table move down.
+        {"tall cell", "<table><tr><td>a<br>b<br>c<td>x<tr><td>y</table>after", "y", 0, 48},
+        {"after tall", "<table><tr><td>a<br>b<br>c<td>x<tr><td>y</table>after", "after", 0, 64},
+        // A rowspan: the cell of line 1 starts in column 1.
+        {"rowspan", "<table><tr><td rowspan=2>aaaa<td>b<tr><td>c</table>", "c", 30, 16},
+        // A colspan over two columns; its content wider than both widens
+        // the first column at the next growth of its line.
+        {"colspan", "<table><tr><td colspan=2>wide text<tr><td>a<td>b</table>", "b", 21, 32},
+        {"colspan wraps", "<table><tr><td colspan=2>wide text<tr><td>a<td>b</table>", "text", 0, 16},
+        // TH is a cell like TD.
+        {"th", "<table><tr><th>aa<th>bbb</table>", "bbb", 16, 0},
+        // A cell's percentage is of the band the table stands in, and only
+        // reaches the column's max; the unfixed column then takes the rest.
+        {"percent", "<table><tr><td width=50%>a<td>bb</table>", "bb", 9, 0},
+        // Two tables in a row: each starts a line at the left edge.
+        {"two tables", "x<table><tr><td>aa</table><table><tr><td>bb</table>", "bb", 0, 32},
+        // Text inside a table but in no cell stays in the table's band and
+        // takes no room: a table without rows occupies an empty line.
+        {"no rows", "a <table>T</table>z", "z", 0, 16},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Page page(c.html);
+        StrDocElem* run = page.Run(c.word);
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->x, c.x);
+        EXPECT_EQ(run->y, c.y);
+    }
+    Page empty("<table border=2></table>");
+    EXPECT_EQ(TableOf(empty)->w, 4);
+    EXPECT_EQ(TableOf(empty)->h, 4);
+}
+
+TEST(TableTest, BordersAndOutlines)
+{
+    const struct {
+        const char* html;
+        int border;
+        int gap;
+    } kCases[] = {
+        {"<table border><tr><td>a<td>b</table>", 1, 1},
+        {"<table BORDER><tr><td>a<td>b</table>", 1, 1},
+        {"<table border=\"\"><tr><td>a<td>b</table>", 1, 1},
+        {"<table border=3 cellspacing=2><tr><td>a<td>b</table>", 3, 3},
+        {"<table border=0><tr><td>a<td>b</table>", 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        Page page(c.html);
+        TableDocElem* table = TableOf(page);
+        EXPECT_EQ(table->border, c.border);
+        EXPECT_EQ(table->Gap(), c.gap);
+        TD_DocElem* a = CellOf(page, 0);
+        TD_DocElem* b = CellOf(page, 1);
+        EXPECT_EQ(a->x, c.border);
+        EXPECT_EQ(b->x, c.border + 9 + c.gap);
+        EXPECT_EQ(table->w, 2 * c.border + 18 + c.gap);
+        std::vector<std::string> bevels = page.frame.Calls("DrawBorder3D");
+        EXPECT_TRUE(bevels.empty());
+        DrawLog(page);
+        std::vector<std::string> expected;
+        if (c.border > 0)
+            expected.push_back("DrawBorder3D 0 0 " + std::to_string(table->w) + " " + std::to_string(table->h) + " "
+                + std::to_string(c.border) + " 0");
+        EXPECT_EQ(page.frame.Calls("DrawBorder3D"), expected);
+        std::vector<std::string> outlines;
+        if (c.border > 0) {
+            for (TD_DocElem* cell : {a, b})
+                outlines.push_back("DrawRect " + std::to_string(cell->x - 1) + " " + std::to_string(cell->y - 1) + " "
+                    + std::to_string(cell->w + 2) + " " + std::to_string(cell->h + 2) + " 1");
+        }
+        EXPECT_EQ(page.frame.Calls("DrawRect"), outlines);
+        EXPECT_EQ(page.frame.Calls("FillRect").size(), 3u);   // the table and its two cells
+    }
+}
+
+TEST(TableTest, ForcedBordersTakeEffectAtTheNextFormatting)
+{
+    Page page("<table><tr><td>a<td>b</table>");
+    EXPECT_EQ(CellOf(page, 1)->x, 9);
+    {
+        TraceScope forced(enableTrace.load() | 0x800000);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        page.formatter.format();
+        DrawLog(page);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+    }
+    TableDocElem* table = TableOf(page);
+    EXPECT_EQ(table->border, 2);
+    EXPECT_EQ(table->cellspacing, 2);
+    EXPECT_EQ(CellOf(page, 1)->x, 2 + 9 + 3);
+    // The bevel and each cell's outline are drawn twice.
+    EXPECT_EQ(page.frame.Calls("DrawBorder3D").size(), 2u);
+    EXPECT_EQ(page.frame.Calls("DrawRect").size(), 4u);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    page.formatter.format();
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(table->border, 0);
+    EXPECT_EQ(CellOf(page, 1)->x, 9);
+}
+
+TEST(TableTest, ColoursOfTablesRowsAndCells)
+{
+    Page page("<table bgcolor=red color=blue><tr bgcolor=#00ff00><td>a<td bgcolor=yellow>b</table>");
+    EXPECT_TRUE(TableOf(page)->childStyle->bgColor == kRed);
+    EXPECT_TRUE(CellOf(page, 0)->ChildrenStyle()->bgColor == (rgb_color{0, 255, 0, 0}));
+    EXPECT_TRUE(CellOf(page, 1)->ChildrenStyle()->bgColor == kYellow);
+    EXPECT_TRUE(page.Run("b")->style->color == kBlue);
+}
+
+TEST(TableTest, PageValuesAreKeptSane)
+{
+    const struct {
+        const char* html;
+        int colspan;
+        int coverLines;
+        int border;
+        int padding;
+        int spacing;
+        int height;   // the table's
+    } kCases[] = {
+        {"<table><tr><td colspan=0>a</table>", 1, 1, 0, 0, 0, -1},
+        {"<table><tr><td colspan=-3>a</table>", 1, 1, 0, 0, 0, -1},
+        {"<table><tr><td colspan=NaN>a</table>", 1, 1, 0, 0, 0, -1},
+        {"<table><tr><td colspan=99999999999>a</table>", 1000, 1, 0, 0, 0, -1},
+        {"<table><tr><td rowspan=99999>a<tr><td>b</table>", 1, 2, 0, 0, 0, -1},
+        {"<table><tr><td rowspan=0>a<tr><td>b</table>", 1, 1, 0, 0, 0, -1},
+        {"<table border=99999999999 cellpadding=-5 cellspacing=99999999999><tr><td>a</table>", 1, 1, 100, 0, 1000,
+            -1},
+        {"<table border=-5 height=99999999999><tr><td>a</table>", 1, 1, 0, 0, 0, 100000},
+        {"<table height=-5 width=1e10%><tr><td width=99999999999% height=99999999999>a</table>", 1, 1, 0, 0, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        Page page(c.html);
+        TableDocElem* table = TableOf(page);
+        TD_DocElem* cell = CellOf(page, 0);
+        EXPECT_EQ(cell->colspan, c.colspan);
+        EXPECT_EQ(cell->coverLines, c.coverLines);
+        EXPECT_EQ(table->border, c.border);
+        EXPECT_EQ(table->cellpadding, c.padding);
+        EXPECT_EQ(table->cellspacing, c.spacing);
+        EXPECT_EQ(table->height, c.height);
+        EXPECT_GE(table->w, 0);
+        EXPECT_GE(table->h, 0);
+        EXPECT_GT(page.frame.frameHeight, 0);
+    }
+}
+
+TEST(TableTest, WidthDistributionTraces)
+{
+    TraceScope trace(0x200000);
+    // The first column is fixed at 20 pixels: it reaches them in stage 1,
+    // and the table's width then comes to it from stage 9 on.
+    Page page("<table width=300><tr><td width=20>a</td><td>b</td></tr></table>");
+    int table = TableOf(page)->id;
+    int cell = CellOf(page, 0)->id;
+    const std::string kOut[] = {
+        "Found WIDTH=20 in row 0\n",
+        "Found WIDTH=300 for table id=" + std::to_string(table) + "\n",
+        "Table req width = 300\n",
+        "TABLE id=" + std::to_string(table) + " col 2 * line 1\n\t9<<9\t9<<9\n",
+        "\t(-1,-1)\t(-1,-1)\n\tConstraint Width = 600\n\tcellPadding = 0\n\tcellSpacing = 0\n",
+        "NO INCREASE : stage 9 min=9, max=9, eff=9, req=-1\n",
+        "INCREASE : stage 9 min=9, max=9, eff=30, req=20, (+10)\n",
+        "Update for TD " + std::to_string(cell) + " H 16 was 0\n",
+        "TableDim::infoLine : line 0 - prev H : 0 / new H 16\n",
+        "\tH16 * L291R20\tH16 * L9R-1\n",
+    };
+    for (const std::string& line : kOut)
+        EXPECT_NE(page.out.find(line), std::string::npos) << line;
+    EXPECT_NE(page.err.find("<TABLE " + std::to_string(table) + "/TD " + std::to_string(cell)
+                  + "> content </TD> width 0 => cellWidth 9\n"),
+        std::string::npos)
+        << page.err;
+}
+
+// Repositioning after the lines have grown gives what repositioning at
+// every growth gives: boxes, pens and drawing, for generated tables with
+// spans, paddings, nested tables and content wider than planned, laid out
+// twice (the second time narrower).
+TEST(TableTest, DeferredRepositioningMatchesRepositioningAtOnce)
+{
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::function<std::string(int)> table = [&](int depth) {
+        std::string html = "<table";
+        if (pick(2))
+            html += " border=" + std::to_string(pick(3));
+        if (pick(2))
+            html += " cellpadding=" + std::to_string(pick(4));
+        if (pick(2))
+            html += " cellspacing=" + std::to_string(pick(4));
+        if (pick(3) == 0)
+            html += " width=" + std::to_string(100 + pick(400)) + (pick(2) ? "%" : "");
+        html += ">";
+        int rows = 1 + pick(6);
+        for (int r = 0; r < rows; r++) {
+            html += "<tr>";
+            int cells = 1 + pick(4);
+            for (int k = 0; k < cells; k++) {
+                html += "<td";
+                if (pick(4) == 0)
+                    html += " colspan=" + std::to_string(1 + pick(3));
+                if (pick(4) == 0)
+                    html += " rowspan=" + std::to_string(1 + pick(3));
+                if (pick(5) == 0)
+                    html += " width=" + std::to_string(pick(120)) + (pick(2) ? "%" : "");
+                if (pick(6) == 0)
+                    html += " height=" + std::to_string(pick(60));
+                html += ">";
+                int words = pick(6);
+                for (int w = 0; w < words; w++) {
+                    html += std::string(1 + pick(12), static_cast<char>('a' + pick(26))) + " ";
+                    if (pick(5) == 0)
+                        html += "<br>";
+                }
+                if (depth < 2 && pick(4) == 0)
+                    html += table(depth + 1);
+                if (pick(6) == 0)
+                    html += "<hr>";
+                html += "</td>";
+            }
+            html += "</tr>";
+        }
+        return html + "</table>";
+    };
+    for (int round = 0; round < 150; round++) {
+        std::string html = "x " + table(0) + " y " + table(0) + " z";
+        int width = 150 + pick(500);
+        SCOPED_TRACE(html + " width " + std::to_string(width));
+        Page deferred(html, width);
+        std::string expected;
+        std::string expectedDraw;
+        std::string expectedAgain;
+        {
+            EagerTables eager;
+            Page atOnce(html, width);
+            expected = Boxes(atOnce);
+            expectedDraw = DrawLog(atOnce);
+            atOnce.frame.width = width - 100;
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            atOnce.formatter.format();
+            testing::internal::GetCapturedStdout();
+            testing::internal::GetCapturedStderr();
+            expectedAgain = Boxes(atOnce);
+        }
+        ASSERT_EQ(Boxes(deferred), expected);
+        ASSERT_EQ(DrawLog(deferred), expectedDraw);
+        deferred.frame.width = width - 100;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        deferred.formatter.format();
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(Boxes(deferred), expectedAgain);
+    }
+}
+
+TEST(TableTest, GridBeyondFortyColumnsAndSevenHundredLines)
+{
+    std::string wide = "<table><tr>";
+    for (int c = 0; c < 50; c++)
+        wide += "<td>x";
+    wide += "</table>";
+    Page columns(wide, 800);
+    EXPECT_EQ(TableOf(columns)->dim->nb_cols, 50);
+    EXPECT_EQ(CellOf(columns, 49)->x, 49 * 9);
+    EXPECT_EQ(columns.Run("x", 49)->x, 49 * 9);
+
+    std::string tall = "<table>";
+    for (int l = 0; l < 800; l++)
+        tall += "<tr><td>y";
+    tall += "</table>end";
+    Page lines(tall);
+    EXPECT_EQ(TableOf(lines)->dim->nb_lines, 800);
+    EXPECT_EQ(CellOf(lines, 799)->y, 799 * 16);
+    EXPECT_EQ(lines.Run("y", 799)->y, 799 * 16);
+    EXPECT_EQ(lines.Run("end")->y, 800 * 16);
+}
+
+// Tables in cells of tables, far deeper than the parser's stack allows,
+// built through the tree builder's operations.
+TEST(TableTest, TablesNestedHundredsDeep)
+{
+    constexpr int kDepth = 400;
+    Built doc;
+    for (int d = 0; d < kDepth; d++) {
+        doc.Open("TABLE", "cellpadding=1");
+        doc.Open("TR");
+        doc.Open("TD");
+    }
+    doc.Text("core");
+    for (int d = 0; d < kDepth; d++) {
+        doc.Close("/TD");
+        doc.Close("/TR");
+        doc.Close("/TABLE");
+    }
+    doc.Format();
+    DocElem* core = nullptr;
+    DocElem* outer = nullptr;
+    for (DocElem* e = doc.formatter.lastAdded; e != nullptr; e = e->sourcePrev) {
+        if (dynamic_cast<StrDocElem*>(e) != nullptr)
+            core = e;
+        outer = e;
+    }
+    ASSERT_NE(core, nullptr);
+    // Each level pads by one pixel on every side.
+    EXPECT_EQ(core->x, kDepth);
+    EXPECT_EQ(core->y, kDepth);
+    ASSERT_NE(dynamic_cast<TableDocElem*>(outer), nullptr);
+    EXPECT_EQ(outer->w, 30 + 2 * kDepth);
+    EXPECT_EQ(outer->h, 16 + 2 * kDepth);
+}
+
+// A cell inside a cell of the same table (the parser never makes one; the
+// tree builder's operations can): the table repositions at every growth.
+TEST(TableTest, CellInsideACellOfItsTable)
+{
+    auto build = [](Built& doc) {
+        doc.Open("TABLE", "cellpadding=2");
+        doc.Open("TR");
+        doc.Open("TD");
+        doc.Text("a");
+        doc.Open("TD");
+        doc.Text("bbbbbbbbbbbbbbbbbbbb");
+        doc.Open("BR");
+        doc.Text("b");
+        doc.Close("/TD");
+        doc.Text("ccccccccccccccccccccccccccccc");
+        doc.Open("BR");
+        doc.Text("c");
+        doc.Close("/TD");
+        doc.Close("/TR");
+        doc.Open("TR");
+        doc.Open("TD");
+        doc.Text("d");
+        doc.Close("/TD");
+        doc.Open("TD");
+        doc.Text("e");
+        doc.Close("/TD");
+        doc.Close("/TR");
+        doc.Close("/TABLE");
+        doc.Text("after");
+    };
+    Built deferred;
+    build(deferred);
+    deferred.frame.width = 200;
+    deferred.Format();
+    Built atOnce;
+    build(atOnce);
+    atOnce.frame.width = 200;
+    {
+        EagerTables eager;
+        atOnce.Format();
+    }
+    EXPECT_EQ(deferred.Boxes(), atOnce.Boxes());
+}
