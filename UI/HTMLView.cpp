@@ -6,6 +6,7 @@
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Loading/Url.h"
+#include "Platform/Core/TextConversion.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "UI/HtmlScroll.h"
 #include "UI/StatusBarView.h"
@@ -90,9 +91,11 @@ bool PageKeyOf(const QKeyEvent* event, PageKey* key, QByteArray* text)
 HTMLView::FontEntry::FontEntry(const QFont& f) : font(f), metrics(f)
 {
     height = metrics.ascent() + metrics.descent() + metrics.leading();
+    space = metrics.horizontalAdvance(QLatin1Char(' '));
 }
 
-HTMLView::HTMLView(BLooper* l, int w, int h, QWidget* parent) : QWidget(parent), HTMLFrame(l, w, h)
+HTMLView::HTMLView(BLooper* l, int w, int h, QWidget* parent)
+    : QWidget(parent), HTMLFrame(l, std::max(0, w - 2 * kPageMargin), std::max(0, h - 2 * kPageMargin))
 {
     setObjectName("DrawArea");
     setFocusPolicy(Qt::StrongFocus);
@@ -108,11 +111,12 @@ void HTMLView::TargetedByScrollView(HtmlScroll* scroll) { scrollView = scroll; }
 display_encoding HTMLView::DisplayEncodingFor(uint32_t e)
 {
     switch (e) {
-    case 1: return kCentralEuropean;
-    case 4: case 16: case 17: case 18: return kCyrillic;
-    case 6: return kGreek;
-    case 11: case 12: case 13: return kJapanese;
-    case 15: return kUnicode;
+    case B_ISO2_CONVERSION: case B_MS_WINDOWS_1250_CONVERSION: case B_ISO16_CONVERSION: return kCentralEuropean;
+    case B_ISO5_CONVERSION: case B_KOI8R_CONVERSION: case B_MS_WINDOWS_1251_CONVERSION:
+    case B_MS_DOS_866_CONVERSION: case B_KOI8U_CONVERSION: return kCyrillic;
+    case B_ISO7_CONVERSION: case B_MS_WINDOWS_1253_CONVERSION: return kGreek;
+    case B_SJIS_CONVERSION: case B_EUC_CONVERSION: case B_JIS_CONVERSION: return kJapanese;
+    case B_UNICODE_CONVERSION: case B_UTF16LE_CONVERSION: case B_UTF16BE_CONVERSION: return kUnicode;
     default: return kWestern;
     }
 }
@@ -135,10 +139,13 @@ void HTMLView::SetSourceEncoding(uint32_t e)
 
 HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
 {
-    const char* family = Pref::Default.FontFamily(displayEncoding);
+    // Preformatted and code text in the fixed-width font of the
+    // preferences, the rest in the proportional one.
+    bool fixed = style && style->fixed;
+    const char* family = fixed ? Pref::Default.FixedFontFamily(displayEncoding) : Pref::Default.FontFamily(displayEncoding);
     if (!family)
         family = "";
-    int size = Pref::Default.FontSize(displayEncoding);
+    int size = fixed ? Pref::Default.FixedFontSize(displayEncoding) : Pref::Default.FontSize(displayEncoding);
     int face = 0;
     if (style) {
         if (style->size > 0)
@@ -147,6 +154,12 @@ HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
     }
     if (size <= 0)
         size = 12;
+    if (style && style->sizePercent != 100) {
+        // Scaled text (SMALL, SUB, FONT SIZE=1) keeps the preferences'
+        // smallest readable size.
+        int smallest = fixed ? Pref::Default.FixedFontMinSize(displayEncoding) : Pref::Default.FontMinSize(displayEncoding);
+        size = std::max((size * style->sizePercent + 50) / 100, std::max(1, smallest));
+    }
     if (lastFont && size == lastSize && face == lastFace && lastFamily == family)
         return lastFont;
 
@@ -183,6 +196,11 @@ void HTMLView::StringDim(const char* text, const Style* style, int* width, int* 
         return;
     if (!text || !text[0]) {
         *width = 0;
+        return;
+    }
+    if (text[0] == ' ' && text[1] == '\0') {
+        // The gap after every word.
+        *width = f->space;
         return;
     }
     size_t length = std::strlen(text);
@@ -394,6 +412,9 @@ void HTMLView::SetFrame(int w, int h)
     docHeight = h;
     if (!scrollView)
         return;
+    // The page margin surrounds the document.
+    w += 2 * kPageMargin;
+    h += 2 * kPageMargin;
     int bw = QWidget::width() - 1;
     int bh = QWidget::height() - 1;
     if (w > bw)
@@ -413,6 +434,11 @@ void HTMLView::SetFrame(int w, int h)
         repaintAfterPaint = true;
         update();
     }
+}
+
+QPoint HTMLView::DocumentPoint(QPoint p) const
+{
+    return p + QPoint(scrollX - kPageMargin, scrollY - kPageMargin);
 }
 
 void HTMLView::ScrollTo(int x, int y)
@@ -453,7 +479,7 @@ void HTMLView::Redraw()
         return;
     // The update pass runs now, for what is visible only; the pixels follow
     // with the paint event the update() asks for.
-    formatter->SetDrawArea(scrollX, scrollY, QWidget::width(), QWidget::height());
+    formatter->SetDrawArea(scrollX - kPageMargin, scrollY - kPageMargin, QWidget::width(), QWidget::height());
     formatter->Queue(kEventUpdate);
     formatter->Drain();
     if (formatter)
@@ -508,8 +534,8 @@ void HTMLView::paintEvent(QPaintEvent* event)
     p.fillRect(area, viewColor);
     if (!formatter)
         return;
-    p.translate(-scrollX, -scrollY);
-    const QRect doc = area.translated(scrollX, scrollY);
+    p.translate(kPageMargin - scrollX, kPageMargin - scrollY);
+    const QRect doc = area.translated(scrollX - kPageMargin, scrollY - kPageMargin);
     painter = &p;
     painterFont = nullptr;
     formatter->SetDrawArea(doc.x(), doc.y(), doc.width(), doc.height());
@@ -528,15 +554,15 @@ void HTMLView::paintEvent(QPaintEvent* event)
 
 void HTMLView::resizeEvent(QResizeEvent*)
 {
-    Resize(QWidget::width(), QWidget::height());
+    Resize(std::max(0, QWidget::width() - 2 * kPageMargin), std::max(0, QWidget::height() - 2 * kPageMargin));
     Refresh();
 }
 
 void HTMLView::mousePressEvent(QMouseEvent* event)
 {
     QWidget::mousePressEvent(event);
-    QPoint p = event->position().toPoint();
-    Select(p.x() + scrollX, p.y() + scrollY, ACTION_CLICK);
+    QPoint p = DocumentPoint(event->position().toPoint());
+    Select(p.x(), p.y(), ACTION_CLICK);
     setFocus(Qt::MouseFocusReason);
     // A click may have switched a control or moved the keyboard focus.
     update();
@@ -546,7 +572,7 @@ void HTMLView::mouseMoveEvent(QMouseEvent* event)
 {
     // Finding the element under the pointer walks the page: a move that
     // stays on the same document pixel is not worth a walk.
-    QPoint p = event->position().toPoint() + QPoint(scrollX, scrollY);
+    QPoint p = DocumentPoint(event->position().toPoint());
     if (p == lastHover)
         return;
     lastHover = p;
@@ -581,10 +607,11 @@ void HTMLView::ShowFocusedField()
     const INPUT_DocElem* field = formatter ? formatter->FocusedField() : nullptr;
     if (!field || !scrollView)
         return;
-    int top = scrollY;
-    int bottom = scrollY + QWidget::height();
+    // The document part in view, past the page margin.
+    int top = scrollY - kPageMargin;
+    int bottom = top + QWidget::height();
     if (field->y < top || field->y + field->h > bottom)
-        scrollView->SetVerticalValue(std::max(0, field->y - QWidget::height() / 3));
+        scrollView->SetVerticalValue(std::max(0, field->y + kPageMargin - QWidget::height() / 3));
 }
 
 bool HTMLView::OpenWindow(const char* url)

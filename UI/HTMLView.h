@@ -3,8 +3,9 @@
 // HTMLView: the page view and the page's HTMLFrame. A widget inside the
 // window's HtmlScroll; the engine measures and draws through the frame slots
 // in document pixels, which the view maps to the widget by its scroll
-// offset. Painting asks the formatter to draw only what the update area
-// covers.
+// offset and the page margin around the document. Painting asks the
+// formatter to draw only what the update area covers. Text of the fixed-width
+// styles (PRE, CODE) takes the preferences' fixed font.
 //
 // Geometry of the slots: a box x, y, w, h covers the pixels x..x+w-1 by
 // y..y+h-1; text is drawn with its baseline 3 pixels above the y given;
@@ -33,6 +34,11 @@ class StatusBarView;
 class HTMLView : public QWidget, public HTMLFrame {
     Q_OBJECT
 public:
+    // Blank pixels around the document: it starts this far from the left
+    // and top edges of the view (the frame's width is the view's less two
+    // margins).
+    static constexpr int kPageMargin = 8;
+
     HTMLView(BLooper* looper, int width, int height, QWidget* parent = nullptr);
     ~HTMLView() override;
 
@@ -71,6 +77,8 @@ public:
     // The installed face that stands for a stored family name.
     static QString HostFamily(const char* family);
 
+    // The document point under the view point p.
+    QPoint DocumentPoint(QPoint p) const;
     // Scroll offset of the visible area in document pixels.
     int ScrollX() const { return scrollX; }
     int ScrollY() const { return scrollY; }
@@ -123,6 +131,7 @@ private:
         QFont font;
         QFontMetrics metrics;
         int height;
+        int space;   // width of a blank
         std::unordered_map<std::string, int> widths;
         explicit FontEntry(const QFont& f);
     };

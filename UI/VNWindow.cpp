@@ -471,6 +471,8 @@ uint32 VNWindow::SetEncoding(uint32 encoding)
         return 0;
     uint32 previous = pageView->SourceEncoding();
     pageView->SetSourceEncoding(encoding);
+    // The page is read again in the chosen encoding, whatever it declares.
+    pageView->ChooseEncoding(encoding);
     Reload(TypedLocation(LocationText()).c_str());
     Pref::Default.SetEncoding(int(encoding));
     return previous;

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 constexpr uint32 kMsgCurrentUrl = FourCC("CURL");
 
@@ -27,6 +28,16 @@ bool Redirects(const Resource* res)
     if (!res->location || !res->location[0])
         return false;
     return res->size == 0 || (res->status >= 300 && res->status < 400 && res->status != 304);
+}
+
+// A text/plain resource, or a local file named *.txt (files carry no type),
+// is shown as preformatted text.
+bool IsPlainText(const char* type, const char* file)
+{
+    if (strcasecmp(type, "text/plain") == 0)
+        return true;
+    size_t n = file ? std::strlen(file) : 0;
+    return std::strcmp(type, "notype") == 0 && n > 4 && strcasecmp(file + n - 4, ".txt") == 0;
 }
 
 }   // namespace
@@ -276,8 +287,18 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     else
         DiagErr("mimetype = %s is unknown\n", type);
 
+    // An encoding chosen from the menu holds for its page only.
+    const char* shown = document.url->String() ? document.url->String() : "";
+    if (encodingChoice >= 0 && choiceUrl != shown)
+        encodingChoice = -1;
+    formatter->chosenEncoding = encodingChoice;
+    formatter->plainText = IsPlainText(type, document.url->File());
+
     DiagOut("HTMLFrame::ModifyUrl() : parse_html\n");
     formatter->parse_html(res);
+    // The fonts follow the page's encoding (Japanese pages get the
+    // Japanese fonts); measuring comes next.
+    SetSourceEncoding(formatter->encoding);
     // The page starts on the view's own background; its BODY may set another.
     SetFrameColor(nullptr);
     formatter->AttachToFrame(this);
@@ -345,6 +366,12 @@ void HTMLFrame::ApplyScrollTarget()
     if (!scrollTarget.anchor.empty())
         formatter->FindAnchor(scrollTarget.anchor.c_str(), &y);
     ScrollDocumentTo(y);
+}
+
+void HTMLFrame::ChooseEncoding(uint32_t encoding)
+{
+    encodingChoice = int32_t(encoding);
+    choiceUrl = document.url && document.url->String() ? document.url->String() : "";
 }
 
 bool HTMLFrame::Select(int x, int y, Action action)

@@ -98,6 +98,11 @@ public:
     const Url* PendingUrl() const { return pendingUrl.get(); }
     const UrlQuery* PendingQuery() const { return query.get(); }
 
+    // The user chose encoding for the page shown (the Document Encoding
+    // menu): it is read so, whatever the page declares, until another page
+    // is shown.
+    void ChooseEncoding(uint32_t encoding);
+
     DocFormater* Formatter() const { return formatter.get(); }
     ResourceGetter* Getter() const { return resourceGetter.get(); }
     BLooper* Looper() const { return looper; }
@@ -150,4 +155,7 @@ protected:
         std::string anchor;
         int y = 0;
     } scrollTarget;
+    // The encoding chosen for the page at choiceUrl; below 0 none.
+    int32_t encodingChoice = -1;
+    std::string choiceUrl;
 };

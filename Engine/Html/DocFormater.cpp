@@ -67,6 +67,7 @@ void DocFormater::AttachToFrame(HTMLFrame* f)
     DiagBatch diagnostics;
     frame = f;
     if (!relationsDone) {
+        StrDocElem::NewMeasuringPass();
         DocWalker walker(root);
         while (DocElem* e = walker.Next()) {
             e->RelationSet(frame);
@@ -128,6 +129,9 @@ void DocFormater::format()
         }
         walker.Feed(e);
     }
+    // The document's last line ends here.
+    if (root->constraint != nullptr)
+        root->constraint->FinishLine();
     pass.Finish();
     // The index for drawing a part is made again when first needed.
     placed.clear();

@@ -13,6 +13,7 @@
 #include "Engine/Base/Events.h"
 #include "Engine/Browsing/PageKey.h"
 #include "Engine/Forward.h"
+#include "Engine/Html/DocEncoding.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/RunArena.h"
 
@@ -23,6 +24,8 @@
 
 class INPUT_DocElem;
 class InputReader;
+class LIST_DocElem;
+class StrDocElem;
 class TagStack;
 
 class DocFormater : public EventProcessor {
@@ -88,6 +91,16 @@ public:
     TagDocElem* html_parse_tag();
     void html_ctrlchar_alter(char* begin, char*& end);
 
+    // The encoding to read the page in, chosen by the user for this page;
+    // below 0 the page and its bytes decide (DocEncoding). Set before
+    // parse_html.
+    int32_t chosenEncoding = -1;
+    // The resource is text/plain: shown as preformatted text, not parsed.
+    bool plainText = false;
+    // After parse_html: the encoding the page was read in, and why.
+    uint32_t encoding = 0;
+    DocEncoding::Source encodingSource = DocEncoding::kPreference;
+
     HTMLFrame* frame = nullptr;   // not owned
     std::unique_ptr<InputReader> inputReader;   // only during parse_html
     DocElem* root = nullptr;
@@ -128,7 +141,16 @@ private:
     };
 
     void AddText();
+    // A run that touches no other (messages of the reader).
+    void AddRunApart(const char* s, size_t n);
+    void AddLineBreak();   // in preformatted text
+    void PushTab();        // spaces to the next tab stop of the line
+    size_t TextColumns();  // characters of the pending text
+    void SpaceSeen();      // white space between runs
+    void ReadHtml();
+    void ReadPlainText();
     void HandleTag(TagDocElem* e);
+    void TrackList(TagDocElem* e);
     void HandleClosing(TagDocElem* e);
     void HandleOpening(TagDocElem* e);
     void ReadScriptBody();
@@ -154,6 +176,14 @@ private:
     int areaTop = 0;
     int areaBottom = 0;
 
+    std::vector<LIST_DocElem*> openLists;   // innermost last; not owned
+    StrDocElem* lastRun = nullptr;   // the run the next one would touch; not owned
+    bool tagAfterRun = false;        // a tag came after lastRun
+    size_t preColumn = 0;    // characters of the preformatted line in runs already added
+    size_t textCounted = 0;  // bytes of the pending text whose characters are counted
+    size_t textColumns = 0;  // and how many characters they are
+    bool afterCR = false;    // the last byte read was a carriage return
+    bool preStart = false;   // right after a PRE tag
     RunArena runs;   // the memory of the elements, tags and attributes read
     AttrValueCache attrValues;   // during parse_html
     Buffer text;    // pending text run

@@ -1,6 +1,10 @@
 #include "Engine/Html/DocFormater.h"
 
 #include "Engine/Base/Trace.h"
+#include "Engine/Base/Utf8.h"
+#include "Engine/Html/CharRefs.h"
+#include "Engine/Html/DocDecoder.h"
+#include "Engine/Html/DocEncoding.h"
 #include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Html/InputReader.h"
 #include "Engine/Html/TagAttr.h"
@@ -32,41 +36,9 @@ constexpr uint32_t kTraceTokenizer = 1u << 19;
 const char kLostText[] = "[[ Velnor error : some part of the document may be lost ]]";
 const char kNotFoundText[] = "Url not found ! Check the host name in the URL.";
 
-struct CharRef {
-    const char* name;
-    const char* replacement;
-    bool again;
-};
-
-const CharRef kRefs[] = {
-    {"#183;", "&middot;", true},
-    {"#146;", "&apos;", true},
-    {"eacute;", "\xC3\xA9", false},
-    {"egrave;", "\xC3\xA8", false},
-    {"agrave;", "", false},
-    {"copy;", "\xC2\xA9", false},
-    {"reg;", "(r)", false},
-    {"deg;", "", false},
-    {"middot;", "", false},
-    {"szlig;", "ss", false},
-    {"iexcl;", "!", false},
-    {"iquest;", "?", false},
-    {"raquo;", ">", false},
-    {"mdash;", "-", false},
-    {"amp;", "&", false},
-    {"nbsp;", " ", false},
-    {"lt;", "<", false},
-    {"gt;", ">", false},
-    {"quot;", "\"", false},
-    {"apos;", "'", false},
-};
-
-constexpr std::string_view kAccentSuffixes[] = {"cedil;", "circ;", "acute;", "grave;", "uml;", "tilde;"};
-
-// A reference never reaches further back than this from the end of the text
-// (the longest table name is 7 characters, the accent fallback looks at most
-// 14 characters back), so only this tail is searched.
-constexpr ptrdiff_t kRefWindow = 14;
+// A reference never reaches further back than this from the end of the
+// text: "&", the longest name and its ";".
+constexpr ptrdiff_t kRefWindow = CharRefs::kLongestName + 1;
 
 // The last '&' of [begin, end) at most window bytes before end, or null.
 char* LastAmp(char* begin, char* end, ptrdiff_t window)
@@ -114,17 +86,93 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlain;
 
+// Whether two runs with tag t between them still touch: tags that change
+// only the look of text (and unknown tags, which draw nothing) keep them
+// together; anything that breaks a line, or makes a box of its own,
+// separates them.
+bool KeepsRunsTouching(const Tag* t)
+{
+    if (t == nullptr || t->info == nullptr)
+        return true;
+    struct Inline {
+        bool keeps[TagInfo::kCount] = {};
+        Inline()
+        {
+            static const char* const kNames[] = {"A", "B", "BASEFONT", "BIG", "BLINK", "CITE", "CODE", "DEL", "DFN",
+                "EM", "FONT", "I", "INS", "KBD", "NOBR", "Q", "SAMP", "SMALL", "SPAN", "STRIKE", "STRONG", "SUB",
+                "SUP", "TT", "U", "VAR", "ACRONYM", "!--"};
+            for (const char* name : kNames)
+                if (const TagInfo* info = TagInfo::Find(name))
+                    keeps[info - TagInfo::tagInfos] = true;
+        }
+    };
+    static const Inline table;
+    return table.keeps[t->info - TagInfo::tagInfos];
+}
+
 }   // namespace
 
 // ---------------------------------------------------------------------------
 // Tokenizer
 
+inline void DocFormater::SpaceSeen()
+{
+    if (lastRun != nullptr) {
+        lastRun->spaceAfter = true;
+        lastRun->spaceOutside = tagAfterRun;
+        lastRun = nullptr;
+    }
+}
+
 void DocFormater::AddText()
 {
     if (TraceOn(kTraceStack))
         DiagOut("<STR(%ld) '%s'>", static_cast<long>(text.len), text.Str());
-    AddDocElem(StrDocElem::Make(text.data.data(), text.len, &runs));
+    StrDocElem* run = StrDocElem::Make(text.data.data(), text.len, &runs);
+    if ((mode & kModePre) != 0)
+        preColumn += TextColumns();
+    textCounted = textColumns = 0;
+    // Nothing but tags of the text's look lay between the two runs.
+    if (lastRun != nullptr)
+        run->TouchAfter(lastRun);
+    lastRun = run;
+    tagAfterRun = false;
+    AddDocElem(run);
     text.Clear();
+}
+
+void DocFormater::AddRunApart(const char* s, size_t n)
+{
+    AddDocElem(StrDocElem::Make(s, n, &runs));
+    lastRun = nullptr;
+}
+
+void DocFormater::AddLineBreak()
+{
+    static const TagInfo* const kBR = TagInfo::Find("BR");
+    AddTagDocElem(new TagDocElem(new Tag(kBR, false), nullptr));
+    lastRun = nullptr;
+    preColumn = 0;
+}
+
+size_t DocFormater::TextColumns()
+{
+    // Counted on from where the last count stopped, so that a line of many
+    // tabs costs no more than its length: a reference replaced since then
+    // lies after the last tab (its name holds no blank).
+    if (textCounted > text.len)
+        textCounted = textColumns = 0;
+    textColumns += Utf8Characters(text.data.data() + textCounted, text.len - textCounted);
+    textCounted = text.len;
+    return textColumns;
+}
+
+void DocFormater::PushTab()
+{
+    // Tabs stop every eight characters of the line.
+    size_t column = preColumn + TextColumns();
+    for (size_t n = 8 - column % 8; n > 0; n--)
+        text.Push(' ');
 }
 
 void DocFormater::parse_html(Resource* r)
@@ -136,82 +184,37 @@ void DocFormater::parse_html(Resource* r)
     mode = 0;
     tagStack = std::make_unique<TagStack>();
     jsCtx.reset();
-    if (Pref::Default.UseJavaScript()) {
+    if (Pref::Default.UseJavaScript() && !plainText) {
         jsCtx = std::make_unique<JsCtx>();
         jsCtx->Init(this);
     }
     relationsDone = false;
     text.Clear();
     token.Clear();
+    lastRun = nullptr;
+    openLists.clear();
+    preColumn = textCounted = textColumns = 0;
+    afterCR = false;
+    preStart = false;
 
     if (r == nullptr || !r->Open()) {
-        AddDocElem(StrDocElem::Make(kNotFoundText, sizeof kNotFoundText - 1, &runs));
+        AddRunApart(kNotFoundText, sizeof kNotFoundText - 1);
     } else {
-        inputReader = std::make_unique<InputReader>(r);
-        InputReader& in = *inputReader;
-        static const TagInfo* const kBR = TagInfo::Find("BR");
-        bool traceStack = TraceOn(kTraceStack);
-        for (int c = in.Get(); c != InputReader::kEnd; c = in.Get()) {
-            bool pre = (mode & kModePre) != 0;
-            bool nobr = (mode & kModeNoBreak) != 0;
-            bool ends = c == '\n' || c == '\r' || c == '<' || (c == ' ' && !nobr && !pre) || (c == '\t' && !pre);
-            if (ends) {
-                if (text.len > 0) {
-                    AddText();
-                    if (traceStack)
-                        DiagOut("%c", c == ' ' ? ' ' : '\n');
-                }
-                in.Mark();
-            }
-            switch (c) {
-            case ' ':
-                if (nobr || pre)
-                    text.Push(' ');
-                break;
-            case '\t':
-                if (pre)
-                    text.Push('\t');
-                break;
-            case '\n':
-            case '\r':
-                if (pre)
-                    AddTagDocElem(new TagDocElem(new Tag(kBR, false), nullptr));
-                break;
-            case ';': {
-                text.Push(';');
-                // Room for the longest replacement growing the text.
-                text.Reserve(8);
-                char* begin = text.data.data();
-                char* end = begin + text.len;
-                *end = '\0';
-                html_ctrlchar_alter(begin, end);
-                text.len = static_cast<size_t>(end - begin);
-                break;
-            }
-            case '<': {
-                in.Mark();
-                TagDocElem* e = html_parse_tag();
-                if (e != nullptr)
-                    HandleTag(e);
-                else
-                    AddDocElem(StrDocElem::Make(kLostText, sizeof kLostText - 1, &runs));
-                break;
-            }
-            default:
-                text.Push(static_cast<char>(c));
-                // The rest of the word at once: each of its bytes would take
-                // this same branch.
-                for (int d = in.PeekInBlock(); d != InputReader::kEnd && kPlain.text[d]; d = in.PeekInBlock()) {
-                    in.Skip();
-                    text.Push(static_cast<char>(d));
-                }
-                break;
-            }
-            traceStack = TraceOn(kTraceStack);
+        DocEncoding::Decision d = DocEncoding::Decide(r, chosenEncoding, uint32_t(Pref::Default.Encoding()));
+        encoding = d.encoding;
+        encodingSource = d.source;
+        // The decision read the first bytes: the page is read from its start.
+        if (r->Open()) {
+            inputReader = std::make_unique<InputReader>(
+                std::make_unique<DocDecoder>(r, d.encoding, d.bomLength, d.validUtf8));
+            if (plainText)
+                ReadPlainText();
+            else
+                ReadHtml();
+            if (text.len > 0)
+                AddText();
+            inputReader.reset();
         }
-        if (text.len > 0)
-            AddText();
-        inputReader.reset();
         r->Close();
     }
 
@@ -221,6 +224,123 @@ void DocFormater::parse_html(Resource* r)
     tagStack.reset();
     attrValues.Clear();
     mode = 0;
+    lastRun = nullptr;
+    openLists.clear();
+}
+
+void DocFormater::ReadHtml()
+{
+    InputReader& in = *inputReader;
+    bool traceStack = TraceOn(kTraceStack);
+    for (int c = in.Get(); c != InputReader::kEnd; c = in.Get()) {
+        bool pre = (mode & kModePre) != 0;
+        bool nobr = (mode & kModeNoBreak) != 0;
+        bool ends = c == '\n' || c == '\r' || c == '<' || (c == ' ' && !nobr && !pre) || (c == '\t' && !pre);
+        if (ends) {
+            if (text.len > 0) {
+                AddText();
+                if (traceStack)
+                    DiagOut("%c", c == ' ' ? ' ' : '\n');
+            }
+            in.Mark();
+        }
+        // What the byte before left for this one to know.
+        bool crBefore = afterCR;
+        bool lineStart = preStart;
+        afterCR = preStart = false;
+        switch (c) {
+        case ' ':
+            if (nobr || pre)
+                text.Push(' ');
+            else
+                SpaceSeen();
+            break;
+        case '\t':
+            if (pre)
+                PushTab();
+            else
+                SpaceSeen();
+            break;
+        case '\n':
+        case '\r':
+            if (!pre) {
+                SpaceSeen();
+                break;
+            }
+            // A carriage return and line feed end one line; a line feed
+            // right after the PRE tag is not part of the text.
+            afterCR = c == '\r';
+            preStart = lineStart && afterCR;
+            if (!(c == '\n' && crBefore) && !lineStart)
+                AddLineBreak();
+            break;
+        case ';': {
+            text.Push(';');
+            // Room for a replacement longer than its reference.
+            text.Reserve(CharRefs::kMostGrowth);
+            char* begin = text.data.data();
+            char* end = begin + text.len;
+            *end = '\0';
+            html_ctrlchar_alter(begin, end);
+            text.len = static_cast<size_t>(end - begin);
+            break;
+        }
+        case '<': {
+            in.Mark();
+            TagDocElem* e = html_parse_tag();
+            if (e != nullptr) {
+                // Decided before the tree builder takes (or drops) it.
+                bool keepsTouch = KeepsRunsTouching(e->tag);
+                HandleTag(e);
+                if (!keepsTouch)
+                    lastRun = nullptr;
+                tagAfterRun = true;
+            } else {
+                AddRunApart(kLostText, sizeof kLostText - 1);
+            }
+            break;
+        }
+        default:
+            text.Push(static_cast<char>(c));
+            // The rest of the word at once: each of its bytes would take
+            // this same branch.
+            for (int d = in.PeekInBlock(); d != InputReader::kEnd && kPlain.text[d]; d = in.PeekInBlock()) {
+                in.Skip();
+                text.Push(static_cast<char>(d));
+            }
+            break;
+        }
+        traceStack = TraceOn(kTraceStack);
+    }
+}
+
+void DocFormater::ReadPlainText()
+{
+    // Preformatted and in the fixed font, as a PRE element gives it; no
+    // tags, no references.
+    static const TagInfo* const kPre = TagInfo::Find("PRE");
+    HandleTag(TagDocElemFactory::New(new Tag(kPre, false), nullptr));
+    preStart = false;
+    InputReader& in = *inputReader;
+    for (int c = in.Get(); c != InputReader::kEnd; c = in.Get()) {
+        bool crBefore = afterCR;
+        afterCR = c == '\r';
+        if (c == '\n' || c == '\r') {
+            if (text.len > 0)
+                AddText();
+            in.Mark();
+            if (!(c == '\n' && crBefore))
+                AddLineBreak();
+        } else if (c == '\t') {
+            PushTab();
+        } else {
+            text.Push(static_cast<char>(c));
+        }
+    }
+    if (text.len > 0)
+        AddText();
+    // The text is the PRE's content, which takes its look.
+    HandleTag(new TagDocElem(new Tag(kPre, true), nullptr));
 }
 
 TagDocElem* DocFormater::html_parse_tag()
@@ -313,6 +433,10 @@ TagDocElem* DocFormater::html_parse_tag()
             }
             if (token.len > 0) {
                 if (tag == nullptr) {
+                    // "<br/>": the slash that marks an empty element is
+                    // not part of its name.
+                    if (token.len > 1 && token.data[token.len - 1] == '/')
+                        token.len--;
                     if (trace)
                         DiagOut("TAG: found tag %s\n", token.Str());
                     tag = new Tag(token.Str());
@@ -393,82 +517,16 @@ void DocFormater::ReadScriptBody()
 
 void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
 {
-    char* amp = LastAmp(begin, end, kRefWindow + 2);
+    char* amp = LastAmp(begin, end, kRefWindow);
     if (amp == nullptr)
         return;
-    // The table's names as 8-byte keys (every name is shorter), with the
-    // lengths of names and replacements, made once: a candidate is compared
-    // with all names at the cost of one word each.
-    struct Keys {
-        uint64_t key[std::size(kRefs)];
-        size_t name[std::size(kRefs)];
-        size_t replacement[std::size(kRefs)];
-        Keys()
-        {
-            for (size_t i = 0; i < std::size(kRefs); i++) {
-                name[i] = std::strlen(kRefs[i].name);
-                replacement[i] = std::strlen(kRefs[i].replacement);
-                key[i] = Key(kRefs[i].name, name[i]);
-            }
-        }
-        static uint64_t Key(const char* s, size_t n)
-        {
-            uint64_t k = 0;
-            std::memcpy(&k, s, std::min<size_t>(n, sizeof k));
-            return k;
-        }
-    };
-    static const Keys keys;
-    bool matched = false;
-    size_t length = static_cast<size_t>(end - amp - 1);
-    uint64_t key = Keys::Key(amp + 1, length);
-    for (size_t i = 0; i < std::size(kRefs); i++) {
-        const CharRef& ref = kRefs[i];
-        if (amp == nullptr)
-            break;
-        // Names are at most 7 bytes: equal length and key mean equal text.
-        if (length != keys.name[i] || key != keys.key[i])
-            continue;
-        size_t r = keys.replacement[i];
-        std::memcpy(amp, ref.replacement, r);
-        end = amp + r;
-        *end = '\0';
-        matched = true;
-        if (!ref.again)
-            return;
-        amp = LastAmp(begin, end, kRefWindow + 2);
-        if (amp != nullptr) {
-            length = static_cast<size_t>(end - amp - 1);
-            key = Keys::Key(amp + 1, length);
-        }
-    }
-    if (matched)
-        return;
-    // Each '&' of the last kRefWindow bytes, from the back.
-    char* const from = end - begin > kRefWindow ? end - kRefWindow : begin;
-    for (char* p = end; p > from;) {
-        p = static_cast<char*>(memrchr(from, '&', static_cast<size_t>(p - from)));
-        if (p == nullptr)
-            break;
-        if (p + 1 >= end)
-            continue;
-        const char* rest = p + 2;
-        size_t restLen = rest <= end ? static_cast<size_t>(end - rest) : 0;
-        for (std::string_view suffix : kAccentSuffixes) {
-            if (suffix.size() == restLen && std::memcmp(rest, suffix.data(), restLen) == 0) {
-                p[0] = p[1];
-                end = p + 1;
-                *end = '\0';
-                return;
-            }
-        }
-        if (p[1] == '#') {
-            p[0] = '*';
-            end = p + 1;
-            *end = '\0';
-            return;
-        }
-    }
+    char replacement[CharRefs::kLongestText];
+    int n = CharRefs::Replace(amp + 1, static_cast<size_t>(end - amp - 1), replacement);
+    if (n < 0)
+        return;   // unknown names and AT&T; stay as written
+    std::memcpy(amp, replacement, static_cast<size_t>(n));
+    end = amp + n;
+    *end = '\0';
 }
 
 void DocFormater::InsertText(const char* t, int length, int depth)

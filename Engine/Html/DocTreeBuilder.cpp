@@ -9,6 +9,8 @@
 #include "Engine/Html/TagStack.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/FormattingDocElems.h"
+#include "Engine/Layout/LI_DocElem.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Loading/Resource.h"
@@ -68,14 +70,48 @@ void DocFormater::AddTagDocElem(TagDocElem* e)
     if (e == nullptr)
         return;
     // The names PRE, /PRE, NOBR and /NOBR belong to two table records.
-    static const TagInfo* const kPre = TagInfo::Find("PRE");
-    static const TagInfo* const kNoBr = TagInfo::Find("NOBR");
+    static const struct {
+        const TagInfo* pre = TagInfo::Find("PRE");
+        const TagInfo* nobr = TagInfo::Find("NOBR");
+        const TagInfo* ul = TagInfo::Find("UL");
+        const TagInfo* ol = TagInfo::Find("OL");
+        const TagInfo* li = TagInfo::Find("LI");
+    } k;
     const Tag* t = e->tag;
-    if (t != nullptr && t->info == kPre)
+    const TagInfo* info = t != nullptr ? t->info : nullptr;
+    if (info != nullptr && info == k.pre) {
         mode = t->closing ? mode & ~kModePre : mode | kModePre;
-    else if (t != nullptr && t->info == kNoBr)
+        preColumn = 0;
+        preStart = !t->closing;
+    } else if (info != nullptr && info == k.nobr) {
         mode = t->closing ? mode & ~kModeNoBreak : mode | kModeNoBreak;
+    } else if (info != nullptr && (info == k.ul || info == k.ol || info == k.li)) {
+        TrackList(e);
+    }
     AddDocElem(e);
+}
+
+void DocFormater::TrackList(TagDocElem* e)
+{
+    // Items are numbered by the innermost list open when they arrive; a
+    // list opens, or the innermost open list of its name closes.
+    static const TagInfo* const kLI = TagInfo::Find("LI");
+    const Tag* t = e->tag;
+    if (t->info == kLI) {
+        if (!t->closing && !openLists.empty())
+            if (auto* li = dynamic_cast<LI_DocElem*>(e))
+                openLists.back()->AddItem(li);
+    } else if (!t->closing) {
+        if (auto* list = dynamic_cast<LIST_DocElem*>(e))
+            openLists.push_back(list);
+    } else {
+        for (size_t i = openLists.size(); i-- > 0;) {
+            if (openLists[i]->tag->info == t->info) {
+                openLists.resize(i);
+                break;
+            }
+        }
+    }
 }
 
 bool DocFormater::WalkClose(const Tag* t)

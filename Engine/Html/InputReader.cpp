@@ -1,11 +1,13 @@
 #include "Engine/Html/InputReader.h"
 
-#include "Engine/Loading/Resource.h"
+#include "Engine/Html/DocDecoder.h"
 
 #include <algorithm>
 #include <cstring>
 
-InputReader::InputReader(Resource* r) : resource(r) {}
+InputReader::InputReader(Resource* r) : source(std::make_unique<DocDecoder>(r)) {}
+
+InputReader::InputReader(std::unique_ptr<DocDecoder> s) : source(std::move(s)) {}
 
 InputReader::~InputReader()
 {
@@ -64,10 +66,10 @@ int InputReader::Refill()
             pos = cur->start;
             continue;
         }
-        if (endFlag || resource == nullptr)
+        if (endFlag || source == nullptr)
             return kEnd;
         Block* b = NewBlock();
-        int n = resource->ReadChar(b->data, kBlockSize);
+        int n = source->Read(b->data, kBlockSize);
         if (n < kBlockSize)
             endFlag = true;
         b->fill = std::max(0, std::min(n, kBlockSize));

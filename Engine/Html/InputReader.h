@@ -1,18 +1,26 @@
 #pragma once
 
 // The input reader of one parse: a queue of blocks of up to 1000 bytes
-// filled from the resource as parsing proceeds, a mark where the token in
+// filled from the resource (through its decoder, as UTF-8) as parsing
+// proceeds, a mark where the token in
 // progress starts (blocks wholly before it are recycled), rewinding to the
 // mark, and text inserted by scripts, read before the rest.
 
 #include "Engine/Forward.h"
+
+#include <memory>
+
+class DocDecoder;
 
 class InputReader {
 public:
     static constexpr int kBlockSize = 1000;
     static constexpr int kEnd = -1;   // distinct from every byte
 
-    explicit InputReader(Resource* resource);   // not owned
+    // The bytes of resource as they are (not owned).
+    explicit InputReader(Resource* resource);
+    // The text source gives.
+    explicit InputReader(std::unique_ptr<DocDecoder> source);
     ~InputReader();
     InputReader(const InputReader&) = delete;
     InputReader& operator=(const InputReader&) = delete;
@@ -59,7 +67,7 @@ private:
     void Append(Block* b);
     void Remember(Block* last);
 
-    Resource* resource;   // not owned
+    std::unique_ptr<DocDecoder> source;
     bool endFlag = false;
     Block* head = nullptr;   // the block holding the mark
     Block* cur = nullptr;

@@ -9,11 +9,6 @@
 #include <cstring>
 #include <strings.h>
 
-const NamedColor namedColors[] = {
-    {"black", kBlack}, {"white", kWhite}, {"green", kGreen}, {"yellow", kYellow},
-    {"red", kRed}, {"gray", kGray}, {"blue", kBlue}, {"magenta", kMagenta}, {nullptr, kBlack},
-};
-
 const char* const TagAttr::attrNames[TagAttr::kNameCount + 1] = {
     "WIDTH", "HEIGHT", "VALIGN", "ALIGN", "SIZE", "HSPACE", "VSPACE", "MAXLENGTH", "MAXSIZE", "LENGTH",
     "MARGINHEIGHT", "MARGINWIDTH", "TOPMARGIN", "LEFTMARGIN", "RIGHTMARGIN", "CLEAR", "COLSPAN",
@@ -168,12 +163,21 @@ bool TagAttr::ReadColor(const char* attrName, rgb_color* out) const
     if (*v == '#') {
         hex = v + 1;
     } else {
-        for (int i = 0; namedColors[i].name != nullptr; i++) {
-            if (strncasecmp(v, namedColors[i].name, std::strlen(namedColors[i].name)) == 0) {
-                *out = namedColors[i].color;
-                read = true;
-                return true;
+        // The longest name the value starts with ("blueviolet" before
+        // "blue").
+        const NamedColor* found = nullptr;
+        size_t foundLength = 0;
+        for (const NamedColor* c = namedColors; c->name != nullptr; c++) {
+            size_t n = std::strlen(c->name);
+            if (n > foundLength && strncasecmp(v, c->name, n) == 0) {
+                found = c;
+                foundLength = n;
             }
+        }
+        if (found != nullptr) {
+            *out = found->color;
+            read = true;
+            return true;
         }
     }
     if (HexDigitValue(*hex) >= 0) {

@@ -38,7 +38,8 @@ struct NamedColor {
     const char* name;
     rgb_color color;
 };
-// "black" ... "magenta", searched in order; ends with a null name.
+// "black" ... "magenta", then the HTML and CSS colour keywords
+// (NamedColors.cpp); ends with a null name.
 extern const NamedColor namedColors[];
 
 enum Alignment { kAlignCenter = 0, kAlignTop = 1, kAlignLeft = 2, kAlignRight = 3 };

@@ -26,7 +26,7 @@ namespace {
 enum ElemClass {
     kTD, kTR, kTable, kB, kI, kU, kSmall, kFixed, kBig, kH1, kH2, kH3, kH4, kH5, kH6, kA, kFont, kHR,
     kLI, kList, kImg, kTitle, kBody, kScript, kNoScript, kStyle, kForm, kInput, kOption, kBlockquote,
-    kLink, kFrame, kMeta, kPlain, kUnsupported,
+    kLink, kFrame, kMeta, kSub, kSup, kDD, kCenter, kBlock, kPlain, kUnsupported,
 };
 
 struct ClassRow {
@@ -44,7 +44,9 @@ const ClassRow kClasses[] = {
     {"I", kI, "I_DocElem"}, {"EM", kI, "I_DocElem"},
     {"U", kU, "U_DocElem"},
     {"SMALL", kSmall, "SMALL_DocElem"},
-    {"CODE", kFixed, "FIXED_DocElem"}, {"VAR", kFixed, "FIXED_DocElem"},
+    {"CODE", kFixed, "FIXED_DocElem"}, {"VAR", kFixed, "FIXED_DocElem"}, {"TT", kFixed, "FIXED_DocElem"},
+    {"KBD", kFixed, "FIXED_DocElem"}, {"SAMP", kFixed, "FIXED_DocElem"}, {"PRE", kFixed, "FIXED_DocElem"},
+    {"SUB", kSub, "SUB_DocElem"}, {"SUP", kSup, "SUP_DocElem"},
     {"BIG", kBig, "BIG_DocElem"},
     {"H1", kH1, "H1_DocElem"}, {"H2", kH2, "H2_DocElem"}, {"H3", kH3, "H3_DocElem"},
     {"H4", kH4, "H4_DocElem"}, {"H5", kH5, "H5_DocElem"}, {"H6", kH6, "H6_DocElem"},
@@ -62,25 +64,26 @@ const ClassRow kClasses[] = {
     {"FORM", kForm, "FORM_DocElem"},
     {"INPUT", kInput, "INPUT_DocElem"},
     {"OPTION", kOption, "OPTION_DocElem"},
-    {"BLOCKQUOTE", kBlockquote, "BLOCKQUOTE_DocElem"}, {"CITE", kBlockquote, "BLOCKQUOTE_DocElem"},
+    {"BLOCKQUOTE", kBlockquote, "BLOCKQUOTE_DocElem"}, {"CITE", kI, "I_DocElem"},
+    {"DD", kDD, "DD_DocElem"}, {"CENTER", kCenter, "CENTER_DocElem"},
+    {"P", kBlock, "BLOCK_DocElem"}, {"DIV", kBlock, "BLOCK_DocElem"},
     {"LINK", kLink, "LINK_DocElem"},
     {"FRAME", kFrame, "FrameDocElem"},
     {"META", kMeta, "MetaDocElem"},
     // Known tags whose look comes only from the tag table.
-    {"BASEFONT", kPlain, "TagDocElem"}, {"P", kPlain, "TagDocElem"}, {"BR", kPlain, "TagDocElem"},
-    {"HTML", kPlain, "TagDocElem"}, {"HEAD", kPlain, "TagDocElem"}, {"PRE", kPlain, "TagDocElem"},
+    {"BASEFONT", kPlain, "TagDocElem"}, {"BR", kPlain, "TagDocElem"},
+    {"HTML", kPlain, "TagDocElem"}, {"HEAD", kPlain, "TagDocElem"},
     {"!--", kPlain, "TagDocElem"}, {"NOBR", kPlain, "TagDocElem"}, {"Q", kPlain, "TagDocElem"},
     {"DEL", kPlain, "TagDocElem"}, {"INS", kPlain, "TagDocElem"}, {"SPAN", kPlain, "TagDocElem"},
     {"CAPTION", kPlain, "TagDocElem"}, {"THEAD", kPlain, "TagDocElem"}, {"TFOOT", kPlain, "TagDocElem"},
-    {"TBODY", kPlain, "TagDocElem"}, {"OBJECT", kPlain, "TagDocElem"}, {"DIV", kPlain, "TagDocElem"},
-    {"CENTER", kPlain, "TagDocElem"}, {"COLGROUP", kPlain, "TagDocElem"}, {"COL", kPlain, "TagDocElem"},
+    {"TBODY", kPlain, "TagDocElem"}, {"OBJECT", kPlain, "TagDocElem"},
+    {"COLGROUP", kPlain, "TagDocElem"}, {"COL", kPlain, "TagDocElem"},
     {"LEGEND", kPlain, "TagDocElem"}, {"FIELDSET", kPlain, "TagDocElem"}, {"FRAMESET", kPlain, "TagDocElem"},
     {"NOFRAMES", kPlain, "TagDocElem"}, {"IFRAME", kPlain, "TagDocElem"}, {"LAYER", kPlain, "TagDocElem"},
     {"ILAYER", kPlain, "TagDocElem"}, {"NOLAYER", kPlain, "TagDocElem"}, {"MAP", kPlain, "TagDocElem"},
     {"AREA", kPlain, "TagDocElem"}, {"BASE", kPlain, "TagDocElem"}, {"!DOCTYPE", kPlain, "TagDocElem"},
     {"BUTTON", kPlain, "TagDocElem"}, {"SELECT", kPlain, "TagDocElem"}, {"ADDRESS", kPlain, "TagDocElem"},
-    {"SUP", kPlain, "TagDocElem"}, {"DIR", kPlain, "TagDocElem"}, {"TT", kPlain, "TagDocElem"},
-    {"DL", kPlain, "TagDocElem"}, {"DD", kPlain, "TagDocElem"}, {"DT", kPlain, "TagDocElem"},
+    {"DIR", kPlain, "TagDocElem"}, {"DL", kPlain, "TagDocElem"}, {"DT", kPlain, "TagDocElem"},
 };
 
 const ClassRow* Lookup(const char* name)
@@ -143,6 +146,11 @@ TagDocElem* TagDocElemFactory::New(Tag* tag, TagAttr* attrs)
     case kLI: return new LI_DocElem(tag, attrs);
     case kList: return new LIST_DocElem(tag, attrs);
     case kBlockquote: return new BLOCKQUOTE_DocElem(tag, attrs);
+    case kSub: return new SUB_DocElem(tag, attrs);
+    case kSup: return new SUP_DocElem(tag, attrs);
+    case kDD: return new DD_DocElem(tag, attrs);
+    case kCenter: return new CENTER_DocElem(tag, attrs);
+    case kBlock: return new BLOCK_DocElem(tag, attrs);
     case kTD: return new TD_DocElem(tag, attrs);
     case kTR: return new TR_DocElem(tag, attrs);
     case kTable: return new TableDocElem(tag, attrs);

@@ -369,9 +369,7 @@ void HttpServerConnection::ParseHeader(const char* name, char* value)
             break;
         }
         case kHttpContentType: {
-            if (char* semicolon = std::strchr(value, ';'))
-                *semicolon = '\0';
-            resource->SetMimeType(value);
+            resource->SetContentType(value);
             break;
         }
         case kHttpDate:

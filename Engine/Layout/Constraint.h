@@ -2,6 +2,11 @@
 
 // A layout band: a horizontal band with a left and a right edge and a pen.
 // Only its owner frees it and only the owner's update widens it.
+//
+// The band remembers the first and the last element of its current line;
+// when the line ends its elements are lined up: text of different sizes on
+// one baseline (SUP above it, SUB below), and the line moved to the centre
+// or the right of the band when its text is aligned so.
 
 #include "Engine/Forward.h"
 
@@ -13,6 +18,15 @@ struct Constraint {
     int lineHeight = 0;   // height of the current line so far
     int minWidth = 0;     // the largest minWidth placed in this band
     DocElem* owner = nullptr;   // not owned: the element that created the band
+    // The current line: its first and its last element (not owned; null
+    // before it has one), the y they were placed at, the least and the
+    // most height of its text, and whether text on it rises or sinks.
+    DocElem* lineFirst = nullptr;
+    DocElem* lineLast = nullptr;
+    int lineTop = 0;
+    int lineLow = 0;
+    int lineHigh = 0;
+    bool lineRises = false;
 
     void Reset(int l, int r)
     {
@@ -21,5 +35,33 @@ struct Constraint {
         x = 0;
         y = 0;
         lineHeight = 0;
+        lineFirst = lineLast = nullptr;
     }
+    // e was just placed on the current line: text h high (0 for other
+    // elements); rises: its text rises or sinks (SUP, SUB). This runs for
+    // every element placed.
+    void Placed(DocElem* e, int h, bool rises)
+    {
+        if (lineFirst == nullptr) {
+            lineFirst = e;
+            lineTop = y;
+            lineLow = 0x7fffffff;
+            lineHigh = 0;
+            lineRises = false;
+        }
+        lineLast = e;
+        if (h > 0) {
+            lineLow = h < lineLow ? h : lineLow;
+            lineHigh = h > lineHigh ? h : lineHigh;
+        }
+        lineRises |= rises;
+    }
+    // Ends the current line (lining its elements up) and starts the next
+    // one at x, extra pixels below it.
+    void BreakLine(int startX, int extra);
+    // Lines up the elements of the current line, which ends here.
+    void FinishLine();
+
+private:
+    template <typename F> void ForEachOnLine(F f);
 };

@@ -124,26 +124,24 @@ bool DocElem::update(int right, int, int)
     return false;
 }
 
-void DocElem::PlaceInFlow()
+void DocElem::PlaceInFlow(int fit, bool text)
 {
     Constraint* c = constraint;
     if (c == nullptr)
         return;
     int start = c->left + (style != nullptr ? style->Indent() : 0);
-    if (c->x > start && c->x + w - 1 > c->right) {
-        c->x = start;
-        c->y += c->lineHeight;
-        c->lineHeight = 0;
-    }
+    if (fit >= 0 && c->x > start && c->x + fit - 1 > c->right)
+        c->BreakLine(start, 0);
     x = c->x;
     y = c->y;
     c->x += w;
     c->lineHeight = std::max(c->lineHeight, h);
+    c->Placed(this, text ? h : 0, style != nullptr && style->rise != kRiseNone);
 }
 
 void DocElem::place()
 {
-    PlaceInFlow();
+    PlaceInFlow(w);
     printPosition("place");
 }
 

@@ -47,6 +47,14 @@ public:
     virtual bool Action(::Action action, UrlQuery* query);
     virtual const char* printSpecific();
 
+    // Lining up a line (Constraint::FinishLine): the distance from the
+    // element's top to the baseline it wants its line to have, or
+    // kNoBaseline for an element that stays at the top of its line; and the
+    // blank pixels at its right end that may pass the end of the line.
+    static constexpr int kNoBaseline = -0x7fffffff;
+    virtual int Baseline() const { return kNoBaseline; }
+    virtual int TrailingGap() const { return 0; }
+
     // True for tag elements written as closing tags.
     virtual bool IsClosingTag() const { return false; }
     // This element as a tag element, or null.
@@ -72,8 +80,13 @@ public:
     Style* style = nullptr;          // owned when style->tId == id
 
 protected:
-    // The flow placement steps without the trace.
-    void PlaceInFlow();
+    // The flow placement steps without the trace. A line that already
+    // holds something ends first when fit pixels from the pen do not fit
+    // the band; fit below 0: the element stays on the current line.
+    void PlaceInFlow(int fit) { PlaceInFlow(fit, h > 0 && Baseline() != kNoBaseline); }
+    // The same; text: the element sits on its line's baseline (its height
+    // counts when the line's text sizes are compared).
+    void PlaceInFlow(int fit, bool text);
     // A new band owned by this element.
     Constraint* NewConstraint(int left, int right);
 };

@@ -1,7 +1,56 @@
 #include "Engine/Layout/FormattingDocElems.h"
 
+#include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Html/TagAttr.h"
+#include "Engine/Html/TagInfo.h"
+#include "Engine/Layout/LI_DocElem.h"
 #include "Engine/Layout/Style.h"
+
+#include <algorithm>
+
+namespace {
+
+// Indentation of block quotes and definitions.
+constexpr short kBlockIndent = 30;
+
+// One size step (SMALL, BIG, SUB, SUP), as a percentage.
+constexpr int kSmallerStep = 83;
+constexpr int kLargerStep = 120;
+
+void Scale(Style* s, int percent)
+{
+    s->sizePercent = int16_t(std::clamp(s->sizePercent * percent / 100, 10, 1000));
+}
+
+// The ALIGN attribute of a block, when it has one the layout knows.
+bool ReadTextAlign(const TagAttr* attrs, TextAlign* out)
+{
+    bool found = false;
+    for (const TagAttr* a = attrs; a != nullptr; a = a->next) {
+        Alignment align;
+        if (!a->ReadAlignment("ALIGN", &align))
+            continue;
+        if (align == kAlignCenter)
+            *out = kTextCenter;
+        else if (align == kAlignRight)
+            *out = kTextRight;
+        else if (align == kAlignLeft)
+            *out = kTextLeft;
+        else
+            continue;
+        found = true;
+    }
+    return found;
+}
+
+void Heading(Style* s, int size, const TagAttr* attrs)
+{
+    s->SetFace(kFaceBold);
+    s->size = size;
+    ReadTextAlign(attrs, &s->align);
+}
+
+}   // namespace
 
 void StyleDocElem::geometry(HTMLFrame*) { Change(CloneChildStyle()); }
 
@@ -13,38 +62,102 @@ void U_DocElem::Change(Style* s)
     s->SetFace(kFaceUnderscore);
 }
 
-namespace {
-void Heading(Style* s, int size)
+void H1_DocElem::Change(Style* s) { Heading(s, 24, attrs); }
+void H2_DocElem::Change(Style* s) { Heading(s, 18, attrs); }
+void H3_DocElem::Change(Style* s) { Heading(s, 14, attrs); }
+void H4_DocElem::Change(Style* s) { Heading(s, 12, attrs); }
+void H5_DocElem::Change(Style* s) { Heading(s, 11, attrs); }
+void H6_DocElem::Change(Style* s) { Heading(s, 10, attrs); }
+void FIXED_DocElem::Change(Style* s) { s->fixed = true; }
+void SMALL_DocElem::Change(Style* s) { Scale(s, kSmallerStep); }
+void BIG_DocElem::Change(Style* s) { Scale(s, kLargerStep); }
+void SUB_DocElem::Change(Style* s)
 {
-    s->SetFace(kFaceBold);
-    s->size = size;
+    Scale(s, kSmallerStep);
+    s->rise = kRiseSub;
 }
-}   // namespace
+void SUP_DocElem::Change(Style* s)
+{
+    Scale(s, kSmallerStep);
+    s->rise = kRiseSuper;
+}
+void BLOCKQUOTE_DocElem::Change(Style* s) { s->IncIndent(kBlockIndent); }
+void DD_DocElem::Change(Style* s) { s->IncIndent(kBlockIndent); }
+void CENTER_DocElem::Change(Style* s) { s->align = kTextCenter; }
 
-void H1_DocElem::Change(Style* s) { Heading(s, 24); }
-void H2_DocElem::Change(Style* s) { Heading(s, 18); }
-void H3_DocElem::Change(Style* s) { Heading(s, 14); }
-void H4_DocElem::Change(Style* s) { Heading(s, 12); }
-void H5_DocElem::Change(Style* s) { Heading(s, 11); }
-void H6_DocElem::Change(Style* s) { Heading(s, 10); }
-void LIST_DocElem::Change(Style* s) { s->IncIndent(10); }
-void FIXED_DocElem::Change(Style*) {}
-void SMALL_DocElem::Change(Style*) {}
-void BIG_DocElem::Change(Style*) {}
-void BLOCKQUOTE_DocElem::Change(Style*) {}
+void BLOCK_DocElem::geometry(HTMLFrame*)
+{
+    TextAlign align;
+    if (ReadTextAlign(attrs, &align))
+        CloneChildStyle()->align = align;
+}
 
 void FONT_DocElem::geometry(HTMLFrame*)
 {
+    // SIZE 1 to 7, or +n and -n from the normal size 3, as percentages of
+    // the normal size.
+    static const int kSizes[] = {62, 81, 100, 112, 150, 200, 300};
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
         rgb_color color;
         if (a->ReadColor("COLOR", &color)) {
             CloneChildStyle()->color = color;
             continue;
         }
-        int ignored;
-        if (a->ReadSize("SIZE", &ignored))
+        int size;
+        if (a->ReadSize("SIZE", &size)) {
+            const char* v = a->value.String() ? a->value.String() : "";
+            while (*v == ' ')
+                v++;
+            if (*v == '\0')
+                continue;
+            bool relative = *v == '+' || *v == '-';
+            int step = std::clamp(relative ? 3 + size : size, 1, 7);
+            Style* s = childStyle != nullptr && childStyle->tId == id ? childStyle : CloneChildStyle();
+            s->size = 0;
+            s->sizePercent = int16_t(kSizes[step - 1]);
             continue;
+        }
         if (a->Is("FACE"))
             a->DebugRead();
     }
+}
+
+bool LIST_DocElem::Ordered() const
+{
+    static const TagInfo* const kOL = TagInfo::Find("OL");
+    return tag != nullptr && tag->info == kOL;
+}
+
+void LIST_DocElem::Change(Style* s) { s->IncIndent(10); }
+
+void LIST_DocElem::AddItem(LI_DocElem* li)
+{
+    if (!started) {
+        started = true;
+        ordered = Ordered();
+        for (TagAttr* a = attrs; a != nullptr; a = a->next) {
+            a->ReadSize("START", &next);
+            if (a->Is("TYPE") && a->value.String() != nullptr) {
+                a->DebugRead();
+                type = a->value.String()[0];
+            }
+        }
+    }
+    next = li->Number(this, next, type) + 1;
+    // Only numbers need measuring.
+    if (ordered)
+        items.push_back(li);
+}
+
+int LIST_DocElem::MarkerWidth(HTMLFrame* frame, const Style* s)
+{
+    if (markerWidth >= 0)
+        return markerWidth;
+    markerWidth = 0;
+    for (LI_DocElem* li : items) {
+        int width = 0, height = 0;
+        frame->StringDim(li->Label(), s, &width, &height);
+        markerWidth = std::max(markerWidth, width);
+    }
+    return markerWidth;
 }

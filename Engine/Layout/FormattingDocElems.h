@@ -2,9 +2,14 @@
 
 // The elements that give their content its look: each makes its content's
 // style (childStyle) in geometry as a clone of its own style, then changes
-// that copy. FONT clones only for a valid COLOR.
+// that copy. FONT clones only for a valid COLOR or SIZE, P and DIV only for
+// an ALIGN.
 
 #include "Engine/Layout/TagDocElem.h"
+
+#include <vector>
+
+class LI_DocElem;
 
 class StyleDocElem : public TagDocElem {
 public:
@@ -26,26 +31,59 @@ protected:
     };
 
 VN_STYLE_DOC_ELEM(B_DocElem)            // B, STRONG: bold
-VN_STYLE_DOC_ELEM(I_DocElem)            // I, EM: italic
+VN_STYLE_DOC_ELEM(I_DocElem)            // I, EM, CITE: italic
 VN_STYLE_DOC_ELEM(U_DocElem)            // U: underline and the underscore face
-VN_STYLE_DOC_ELEM(H1_DocElem)           // bold, 24 points
+VN_STYLE_DOC_ELEM(H1_DocElem)           // bold, 24 points; ALIGN
 VN_STYLE_DOC_ELEM(H2_DocElem)           // bold, 18
 VN_STYLE_DOC_ELEM(H3_DocElem)           // bold, 14
 VN_STYLE_DOC_ELEM(H4_DocElem)           // bold, 12
 VN_STYLE_DOC_ELEM(H5_DocElem)           // bold, 11
 VN_STYLE_DOC_ELEM(H6_DocElem)           // bold, 10
-VN_STYLE_DOC_ELEM(LIST_DocElem)         // UL, OL: content indented by 10
-VN_STYLE_DOC_ELEM(FIXED_DocElem)        // CODE, VAR: an identical copy
-VN_STYLE_DOC_ELEM(SMALL_DocElem)        // an identical copy
-VN_STYLE_DOC_ELEM(BIG_DocElem)          // an identical copy
-VN_STYLE_DOC_ELEM(BLOCKQUOTE_DocElem)   // BLOCKQUOTE, CITE: an identical copy
+VN_STYLE_DOC_ELEM(FIXED_DocElem)        // PRE, TT, CODE, KBD, SAMP, VAR: the fixed-width font
+VN_STYLE_DOC_ELEM(SMALL_DocElem)        // a size smaller
+VN_STYLE_DOC_ELEM(BIG_DocElem)          // a size larger
+VN_STYLE_DOC_ELEM(SUB_DocElem)          // smaller, below the baseline
+VN_STYLE_DOC_ELEM(SUP_DocElem)          // smaller, above the baseline
+VN_STYLE_DOC_ELEM(BLOCKQUOTE_DocElem)   // BLOCKQUOTE: content indented
+VN_STYLE_DOC_ELEM(DD_DocElem)           // DD: content indented
+VN_STYLE_DOC_ELEM(CENTER_DocElem)       // content centred
 
 #undef VN_STYLE_DOC_ELEM
+
+// P and DIV: content aligned by ALIGN (center, right, left).
+class BLOCK_DocElem : public TagDocElem {
+public:
+    using TagDocElem::TagDocElem;
+    void geometry(HTMLFrame* frame) override;
+};
 
 class FONT_DocElem : public TagDocElem {
 public:
     using TagDocElem::TagDocElem;
     void geometry(HTMLFrame* frame) override;
+};
 
-    int size = 11;   // read from nothing yet; kept for the size attribute
+// UL and OL: the content's lines start 10 pixels further right; OL numbers
+// its items from START (default 1) in the TYPE given (1, a, A, i, I).
+class LIST_DocElem : public StyleDocElem {
+public:
+    using StyleDocElem::StyleDocElem;
+
+    // Whether the items carry numbers rather than bullets.
+    bool Ordered() const;
+    // Counts li in (called by the tree builder as the items arrive).
+    void AddItem(LI_DocElem* li);
+    // The width of the widest number of the items drawn in style.
+    int MarkerWidth(HTMLFrame* frame, const Style* style);
+
+protected:
+    void Change(Style* s) override;
+
+private:
+    bool started = false;   // the first item read the list's attributes
+    bool ordered = false;
+    char type = '1';
+    int next = 1;
+    std::vector<LI_DocElem*> items;   // not owned
+    int markerWidth = -1;
 };

@@ -20,7 +20,6 @@ void HidingDocElem::HideChildren()
 void TITLE_DocElem::RelationSet(HTMLFrame* frame)
 {
     HideChildren();
-    uint32_t encoding = frame != nullptr ? frame->SourceEncoding() : 0;
     size_t used = 0;
     bool full = false;
     DocWalker walker(hidden);
@@ -29,7 +28,10 @@ void TITLE_DocElem::RelationSet(HTMLFrame* frame)
         auto* run = dynamic_cast<StrDocElem*>(e);
         if (run == nullptr || full)
             continue;
-        char* word = StrDocElem::Decode(run->text, encoding);
+        // Runs are UTF-8 already (the reader converted the page).
+        char* word = strdup(run->text ? run->text : "");
+        if (word == nullptr)
+            continue;
         // Control bytes never reach the window title.
         size_t n = 0;
         for (const char* p = word; *p; p++)

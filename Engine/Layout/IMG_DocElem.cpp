@@ -221,14 +221,14 @@ void IMG_DocElem::draw(HTMLFrame* frame, bool refresh)
     if (bitmap == nullptr) {
         frame->DrawBadImg(ix, iy, imgW, imgH, style);
         if (!alt.IsEmpty()) {
-            char* text = StrDocElem::Decode(alt.String(), frame->SourceEncoding());
+            // Attribute values are UTF-8, as the reader converted the page.
+            const char* text = alt.String();
             int tw = 0;
             int th = 0;
             frame->StringDim(text, style, &tw, &th);
             // Text wider than the box is left out rather than overflow it.
             if (tw < imgW)
                 frame->DrawString(x + hspace, y + vspace + th, 0, text, style);
-            std::free(text);
         }
     } else if (!refresh || !had) {
         frame->FillRect(ix, iy, imgW, imgH, style);

@@ -15,9 +15,8 @@
 
 void LabelDocElem::SetLabel(HTMLFrame* frame, const std::string& text, int extra)
 {
-    char* utf8 = StrDocElem::Decode(text.c_str(), frame != nullptr ? frame->SourceEncoding() : 0);
-    label.SetTo(utf8);
-    std::free(utf8);
+    // The reader gives every text of the page in UTF-8.
+    label.SetTo(text.c_str());
     w = h = 0;
     if (frame != nullptr)
         frame->StringDim(label.String(), style, &w, &h);

@@ -2,9 +2,9 @@
 
 #include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Layout/RunArena.h"
-#include "Platform/Core/TextConversion.h"
+#include "Engine/Layout/Style.h"
 
-#include <climits>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,56 +27,109 @@ StrDocElem* StrDocElem::Make(const char* s, size_t n, RunArena* arena)
     return new (memory) StrDocElem(inlined, true);
 }
 
-char* StrDocElem::Decode(const char* text, unsigned long encoding)
+namespace {
+
+// What measuring runs in document order remembers from one run to the
+// next: the width of a blank in the style measured last (runs in a row
+// mostly share their style), the run that began the group of touching runs
+// being measured, and a run whose gap waits for the next run's font, with
+// the group it ends.
+struct Measuring {
+    const Style* blankStyle = nullptr;
+    int blankWidth = 0;
+    StrDocElem* groupStart = nullptr;
+    StrDocElem* waiting = nullptr;
+    StrDocElem* waitingGroup = nullptr;
+};
+thread_local Measuring measuring;
+
+// The gap a blank makes in style.
+inline int BlankGap(Measuring& m, HTMLFrame* frame, const Style* style)
 {
-    if (text == nullptr)
-        text = "";
-    size_t n = std::strlen(text);
-    if (encoding == 0 || n > static_cast<size_t>(INT32_MAX / 4 - 1))
-        return strdup(text);
-    size_t room = 4 * n + 1;
-    char* out = static_cast<char*>(std::calloc(room, 1));
-    if (out == nullptr)
-        return strdup(text);
-    int32 sourceLength = static_cast<int32>(n);
-    // The conversion does not terminate dest: offering room - 1 bytes keeps
-    // the last byte of the zeroed buffer a NUL whatever it writes (4 n bytes
-    // hold the UTF-8 form of any n source bytes).
-    int32 destLength = static_cast<int32>(room - 1);
-    int32 state = 0;
-    convert_to_utf8(static_cast<uint32>(encoding), text, &sourceLength, out, &destLength, &state, 26);
-    return out;
+    if (m.blankStyle != style || style == nullptr) {
+        int ignored = 0;
+        frame->StringDim(" ", style, &m.blankWidth, &ignored);
+        m.blankStyle = style;
+    }
+    return m.blankWidth > 2 ? m.blankWidth : 2;
 }
+
+}   // namespace
+
+void StrDocElem::NewMeasuringPass() { measuring = Measuring(); }
 
 void StrDocElem::geometry(HTMLFrame* frame)
 {
     if (frame == nullptr)
         return;
-    uint32_t encoding = frame->SourceEncoding();
-    // Without conversion the run's own bytes are measured: the copy Decode
-    // would make is identical.
-    if (encoding == 0) {
-        frame->StringDim(text ? text : "", style, &w, &h);
-    } else {
-        char* s = Decode(text, encoding);
-        frame->StringDim(s, style, &w, &h);
-        std::free(s);
-    }
-    w += 2;
+    Measuring& m = measuring;
+    frame->StringDim(text ? text : "", style, &w, &h);
+    gap = spaceAfter ? int16_t(BlankGap(m, frame, style)) : 0;
+    w += gap;
     minWidth = w;
+    // A group of touching runs is as unbreakable as one word: its first
+    // run asks its band for the whole group's width.
+    if (!touchesBefore)
+        m.groupStart = touching != nullptr ? this : nullptr;
+    else if (m.groupStart != nullptr && m.groupStart->constraint == constraint)
+        m.groupStart->minWidth += w;
+    // White space past the end of the element of the run before ("root</code>
+    // to") lies in the text around it: its gap is no wider than a blank of
+    // this run's font.
+    if (StrDocElem* before = m.waiting) {
+        m.waiting = nullptr;
+        int d = before->gap - BlankGap(m, frame, style);
+        if (d > 0) {
+            before->gap = int16_t(before->gap - d);
+            before->w -= d;
+            before->minWidth -= d;
+            if (m.waitingGroup != nullptr)
+                m.waitingGroup->minWidth -= d;
+        }
+    }
+    if (spaceOutside && spaceAfter) {
+        m.waiting = this;
+        m.waitingGroup = touchesBefore ? m.groupStart : nullptr;
+    }
+}
+
+int StrDocElem::GroupWidth() const
+{
+    int width = w;
+    const StrDocElem* last = this;
+    while (last->touching != nullptr && last->touching->constraint == constraint) {
+        last = last->touching;
+        width += last->w;
+    }
+    return width - last->gap;
+}
+
+void StrDocElem::place()
+{
+    // A group of touching runs goes to the next line whole; its later runs
+    // never start one.
+    int fit = -1;
+    if (!touchesBefore)
+        fit = touching != nullptr ? GroupWidth() : w - gap;
+    PlaceInFlow(fit, true);
+    printPosition("place");
+}
+
+int StrDocElem::Baseline() const
+{
+    // Text is drawn 3 pixels above y + h - 3 (the frame's pen offset).
+    int base = h - 6;
+    if (style != nullptr && style->rise == kRiseSuper)
+        base += h / 2;
+    else if (style != nullptr && style->rise == kRiseSub)
+        base -= h / 4;
+    return base;
 }
 
 void StrDocElem::draw(HTMLFrame* frame, bool refresh)
 {
     if (refresh || frame == nullptr)
         return;
-    uint32_t encoding = frame->SourceEncoding();
-    if (encoding == 0) {
-        frame->DrawString(x, y + h - 3, w - 5, text ? text : "", style);
-    } else {
-        char* s = Decode(text, encoding);
-        frame->DrawString(x, y + h - 3, w - 5, s, style);
-        std::free(s);
-    }
+    frame->DrawString(x, y + h - 3, w - 5, text ? text : "", style);
     printPosition("Str_draw");
 }

@@ -8,6 +8,12 @@
 
 #include <cstdint>
 
+// How the lines of a block of text sit in their band.
+enum TextAlign : uint8_t { kTextLeft = 0, kTextCenter = 1, kTextRight = 2 };
+
+// Where text sits against the baseline of its line.
+enum TextRise : int8_t { kRiseNone = 0, kRiseSuper = 1, kRiseSub = -1 };
+
 class Style {
 public:
     Style() = default;
@@ -38,6 +44,12 @@ public:
     bool underline = false;
     uint16_t face = 0;   // italic 0x1, underscore 0x2, bold 0x20
     int size = 0;        // points; 0 or less: the preference's size
+    // The size actually used is size (or the preference's) times this
+    // percentage: SMALL, BIG, SUB, SUP and FONT SIZE scale text.
+    int16_t sizePercent = 100;
+    bool fixed = false;  // the fixed-width font of the preferences
+    TextAlign align = kTextLeft;
+    TextRise rise = kRiseNone;
 };
 
 constexpr uint16_t kFaceItalic = 0x1;

@@ -93,7 +93,7 @@ void TD_DocElem::place()
     } else {
         DiagErr("TD_DocElem(%d) has not been placed by container\n", id);
         if (constraint != nullptr)
-            PlaceInFlow();
+            PlaceInFlow(w);
     }
     PlaceInBand();
 }

@@ -258,11 +258,10 @@ void TableDocElem::place()
     placedThisPass = true;
     Constraint* c = constraint;
     int indent = style != nullptr ? style->Indent() : 0;
-    // A table stands on lines of its own.
+    // A table stands on lines of its own; the line before it ends (and is
+    // lined up) here.
     if (c != nullptr) {
-        c->x = c->left + indent;
-        c->y += c->lineHeight;
-        c->lineHeight = 0;
+        c->BreakLine(c->left + indent, 0);
         x = c->x;
         y = c->y;
     }

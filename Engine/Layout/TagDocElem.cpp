@@ -67,22 +67,27 @@ void TagDocElem::ClosingParent(DocElem* opener)
     parent = opener;
 }
 
+short TagDocElem::StartIndent() const
+{
+    const Style* s = ChildrenStyle();
+    return s != nullptr ? s->Indent() : 0;
+}
+
 void TagDocElem::place()
 {
     Constraint* c = constraint;
     const TagInfo* info = tag != nullptr ? tag->info : nullptr;
-    short indent = style != nullptr ? style->Indent() : 0;
-    if (c != nullptr && info != nullptr && !tag->closing && info->breakBefore >= 0) {
-        c->x = c->left + indent;
-        c->y += info->breakBefore + c->lineHeight;
-        c->lineHeight = 0;
-    }
-    PlaceInFlow();
-    if (c != nullptr && info != nullptr && (tag->closing || info->kind == 1) && info->breakAfter >= 0) {
-        c->x = c->left + indent;
-        c->y += info->breakAfter + c->lineHeight;
-        c->lineHeight = 0;
-    }
+    // The line an opening tag starts belongs to its content (a DD or a
+    // BLOCKQUOTE starts it indented); the line after a closing tag to what
+    // follows the element, as indented as the element itself.
+    const Style* after = style;
+    if (tag != nullptr && tag->closing && parent != nullptr && parent->style != nullptr)
+        after = parent->style;
+    if (c != nullptr && info != nullptr && !tag->closing && info->breakBefore >= 0)
+        c->BreakLine(c->left + StartIndent(), info->breakBefore);
+    PlaceInFlow(w);
+    if (c != nullptr && info != nullptr && (tag->closing || info->kind == 1) && info->breakAfter >= 0)
+        c->BreakLine(c->left + (after != nullptr ? after->Indent() : 0), info->breakAfter);
     if (c != nullptr && x + w - 1 > c->right && c->owner != nullptr) {
         DiagErr("Warning: Tag %s(%d): constraint from %s(%d) too small : got %d, needs %d\n", toString(), id,
             c->owner->toString(), c->owner->id, c->right, x + w - 1);

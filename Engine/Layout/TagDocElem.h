@@ -25,6 +25,10 @@ public:
     // earlier one it owned.
     Style* CloneChildStyle();
 
+    // Where the line an opening tag starts begins, from the band's left
+    // edge: its content's indentation.
+    virtual short StartIndent() const;
+
     Tag* tag;               // owned
     Style* childStyle = nullptr;   // owned when childStyle->tId == id
     TagAttr* attrs;         // owned

@@ -58,6 +58,18 @@ std::string LogType(const char* type)
     return t.empty() ? std::string("notype") : t;
 }
 
+// The type word of a resource's log line: its type, and the charset its
+// server named (so that a page read back from the cache keeps its
+// encoding) when it fits.
+std::string LogTypeOf(const Resource* r)
+{
+    std::string type = LogType(r->mimeType);
+    if (r->charset && IsLogWord(r->charset) && type != "notype"
+        && type.size() + 9 + std::strlen(r->charset) < size_t(Cache::kLogTypeBuffer))
+        type += std::string(";charset=") + r->charset;
+    return type;
+}
+
 // The file-name extension for a type: its subtype, only letters, digits and
 // ".+-_" kept (a subtype never names another folder), at most 64 bytes.
 std::string Extension(const std::string& type)
@@ -304,7 +316,7 @@ void Cache::Init()
         r->date = time_t(e.date);
         r->expires = time_t(e.expires);
         r->lastModified = time_t(e.lastModified);
-        r->SetMimeType(e.type.c_str());
+        r->SetContentType(e.type.c_str());
         r->Acquire();
         line->resource = r;
         if (e.expires > 0 && TraceOn(kTraceCache)) {
@@ -402,7 +414,7 @@ void Cache::WriteLog(cacheLine* list)
         return true;
     };
     auto emitResource = [&](Resource* r, const char* file, const char* url, int reserved) {
-        return emit(long(r->date), long(r->expires), long(r->lastModified), file, url, LogType(r->mimeType), reserved,
+        return emit(long(r->date), long(r->expires), long(r->lastModified), file, url, LogTypeOf(r), reserved,
             long(r->size));
     };
     // Whether another process logged url with a newer copy than ours; else

@@ -1,6 +1,7 @@
 #include "Engine/Loading/Resource.h"
 
 #include "Engine/Base/Assert.h"
+#include "Engine/Base/ContentType.h"
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
 #include "Platform/Core/DataIO.h"
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@ ResourceInfo::~ResourceInfo()
 {
     delete[] mimeType;
     std::free(location);
+    std::free(charset);
 }
 
 void ResourceInfo::SetMimeType(const char* type)
@@ -41,6 +44,26 @@ void ResourceInfo::SetLocation(const char* url)
     char* copy = url ? strdup(url) : nullptr;
     std::free(location);
     location = copy;
+}
+
+void ResourceInfo::SetCharset(const char* label)
+{
+    char* copy = label ? strdup(label) : nullptr;
+    std::free(charset);
+    charset = copy;
+}
+
+void ResourceInfo::SetContentType(const char* value)
+{
+    if (!value) {
+        SetMimeType(nullptr);
+        SetCharset(nullptr);
+        return;
+    }
+    const char* semicolon = std::strchr(value, ';');
+    std::string charset = semicolon ? CharsetParameter(semicolon + 1, std::strlen(semicolon + 1)) : std::string();
+    SetCharset(charset.empty() ? nullptr : charset.c_str());
+    SetMimeType(std::string(value, semicolon ? size_t(semicolon - value) : std::strlen(value)).c_str());
 }
 
 // --------------------------------------------------------------- Resource

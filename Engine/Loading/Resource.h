@@ -29,6 +29,10 @@ public:
 
     void SetMimeType(const char* type);   // copy (array); null clears
     void SetLocation(const char* url);    // copy (malloc); null clears
+    void SetCharset(const char* label);   // copy (malloc); null clears
+    // A Content-Type value: the type up to its first ";" and the charset
+    // parameter (text/html; charset=iso-8859-1).
+    void SetContentType(const char* value);
 
     char* mimeType = nullptr;   // owned, new[]; null when unknown
     int32_t size = 0;           // 0: no data
@@ -36,6 +40,9 @@ public:
     time_t expires = 0;
     time_t lastModified = 0;
     char* location = nullptr;   // owned, malloc; redirect target
+    // The charset parameter of the Content-Type ("utf-8"); owned, malloc;
+    // null when the server named none.
+    char* charset = nullptr;
     bool ok = true;             // HTTP status 200
     int32_t status = 0;         // HTTP status code; 0 when not fetched over HTTP
 };

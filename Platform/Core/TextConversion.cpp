@@ -18,7 +18,7 @@ const char* const kEncodingNames[] = {
     "ISO-8859-9",
     "ISO-8859-10",   // B_ISO10_CONVERSION
     "MACINTOSH",
-    "SHIFT_JIS",
+    "CP932",         // Shift-JIS as pages use it: 0x5C is the backslash
     "EUC-JP",
     "ISO-2022-JP",
     "CP1252",
@@ -26,6 +26,24 @@ const char* const kEncodingNames[] = {
     "KOI8-R",
     "CP1251",
     "CP866",
+    "UTF-8",         // B_UTF8_CONVERSION
+    "UTF-16LE",
+    "UTF-16BE",
+    "CP1250",
+    "CP1253",
+    "CP1254",
+    "CP1255",
+    "CP1256",
+    "CP1257",
+    "CP1258",
+    "CP874",
+    "ISO-8859-13",
+    "ISO-8859-15",
+    "ISO-8859-16",
+    "KOI8-U",
+    "GB18030",       // also reads GB2312 and GBK
+    "BIG5-HKSCS",
+    "CP949",         // EUC-KR and its extension
 };
 constexpr uint32 kEncodingCount = sizeof kEncodingNames / sizeof kEncodingNames[0];
 
@@ -121,8 +139,10 @@ status_t convert_to_utf8(uint32 sourceEncoding, const char* source, int32* sourc
             iconv(cd, &in, &inLeft, &out, &outLeft);
         }
     }
-    // Bytes skipped for having no UTF-8 form: one, or a code unit of UCS-2.
-    size_t skip = sourceEncoding == B_UNICODE_CONVERSION ? 2 : 1;
+    // Bytes skipped for having no UTF-8 form: one, or a code unit of UTF-16.
+    bool twoByteUnits = sourceEncoding == B_UNICODE_CONVERSION || sourceEncoding == B_UTF16LE_CONVERSION
+        || sourceEncoding == B_UTF16BE_CONVERSION;
+    size_t skip = twoByteUnits ? 2 : 1;
 
     char* in = const_cast<char*>(source);
     size_t inLeft = size_t(*sourceLength);

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QRect>
 
 #include <fstream>
 #include <functional>
@@ -19,6 +20,17 @@
 #include <vector>
 
 using ProcessRun = VelnorRun;
+
+// The box around the pixels of image that match (empty when none do).
+inline QRect Box(const QImage& image, const std::function<bool(QRgb)>& match)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); y++)
+        for (int x = 0; x < image.width(); x++)
+            if (match(image.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
 
 class RenderTest : public ::testing::Test {
 protected:
@@ -38,6 +50,21 @@ protected:
         std::string path = dir + "/" + name;
         std::ofstream(path) << html;
         return "file://" + path;
+    }
+
+    // The page html rendered headless (with the extra options) and read
+    // back; a null image when the run failed.
+    QImage Render(const char* name, const std::string& html, const QStringList& extra = {},
+        const char* size = "400x300", int ms = 30000)
+    {
+        std::string png = dir + "/" + name + ".png";
+        QStringList args = {"--render", QString::fromStdString(png), "--size", size};
+        args += extra;
+        args += QString::fromStdString(Page((std::string(name) + ".html").c_str(), html));
+        ProcessRun r = Velnor(args, ms);
+        EXPECT_TRUE(r.finished) << name;
+        EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err.substr(0, 2000);
+        return r.exitCode == 0 ? QImage(QString::fromStdString(png)) : QImage();
     }
 
     static int Count(const QImage& image, const std::function<bool(QRgb)>& match)

@@ -361,12 +361,7 @@ namespace {
 // when there is none).
 QRect ColourBox(const QImage& image, QRgb colour)
 {
-    QRect box;
-    for (int y = 0; y < image.height(); y++)
-        for (int x = 0; x < image.width(); x++)
-            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
-                box |= QRect(x, y, 1, 1);
-    return box;
+    return Box(image, [colour](QRgb c) { return (c & 0xFFFFFF) == (colour & 0xFFFFFF); });
 }
 
 const QRgb kCellRed = qRgb(255, 0, 0);
@@ -374,23 +369,8 @@ const QRgb kCellGreen = qRgb(0, 255, 0);
 const QRgb kCellBlue = qRgb(0, 0, 255);
 const QRgb kCellYellow = qRgb(255, 255, 0);
 
-class TableRenderTest : public RenderTest {
-protected:
-    // The page html rendered headless (with the extra options) and read
-    // back; a null image when the run failed.
-    QImage Render(const char* name, const std::string& html, const QStringList& extra = {},
-        const char* size = "400x300", int ms = 30000)
-    {
-        std::string png = dir + "/" + name + ".png";
-        QStringList args = {"--render", QString::fromStdString(png), "--size", size};
-        args += extra;
-        args += QString::fromStdString(Page((std::string(name) + ".html").c_str(), html));
-        ProcessRun r = Velnor(args, ms);
-        EXPECT_TRUE(r.finished) << name;
-        EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err.substr(0, 2000);
-        return r.exitCode == 0 ? QImage(QString::fromStdString(png)) : QImage();
-    }
-};
+// The table tests render pages as every end-to-end test does.
+class TableRenderTest : public RenderTest {};
 
 }   // namespace
 
@@ -477,4 +457,115 @@ TEST_F(TableRenderTest, DebugBitsChangeWhatTablesDraw)
     // Forced borders: a bevel round the table and an outline round each
     // cell, where the plain table has none.
     EXPECT_GT(Count(forced, Dark), Count(plain, Dark) + 300);
+}
+
+// ---------------------------------------------------------------------------
+// Text: its look, its encodings, plain text
+
+namespace {
+
+bool Red(QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; }
+
+}   // namespace
+
+// The look of text, measured in the picture of a 400 by 200 view.
+TEST_F(RenderTest, TextFormattingReachesThePicture)
+{
+    auto render = [&](const char* name, const std::string& html) { return Render(name, html, {}, "400x200"); };
+    auto dark = [&](const char* name, const std::string& html) { return Box(render(name, html), Dark); };
+    // Lines of text one under the other: the box of each half of the picture.
+    auto halves = [&](const char* name, const std::string& html, QRect* top, QRect* bottom) {
+        QImage image = render(name, html);
+        QRect all = Box(image, Dark);
+        int middle = all.center().y();
+        *top = Box(image.copy(0, 0, 400, middle), Dark);
+        *bottom = Box(image.copy(0, middle + 1, 400, 200 - middle - 1), Dark);
+    };
+
+    // The page margin: content starts 8 pixels from the left and top edges
+    // (letters reach 3 pixels above the top of their line, as the pen
+    // offset of the view draws them).
+    QRect word = dark("margin", "X");
+    EXPECT_GE(word.left(), 8);
+    EXPECT_LE(word.left(), 10);
+    EXPECT_GE(word.top(), 8 - 3);
+    EXPECT_LE(word.top(), 12);
+
+    // Preformatted text in the fixed-width font: narrow and wide letters
+    // take the same room; the proportional font gives them their own.
+    QRect narrow, wide;
+    halves("pre", "<pre>iiiiiiii\nMMMMMMMM</pre>", &narrow, &wide);
+    EXPECT_NEAR(narrow.width(), wide.width(), 2);
+    halves("proportional", "iiiiiiii<br>MMMMMMMM", &narrow, &wide);
+    EXPECT_GT(wide.width(), 2 * narrow.width());
+
+    // Touching runs draw as one word; white space between them is a blank.
+    int whole = dark("whole", "mmmmmm").width();
+    EXPECT_NEAR(dark("touching", "mmm<b></b>mmm").width(), whole, 1);
+    EXPECT_GE(dark("apart", "mmm mmm").width(), whole + 2);
+
+    // Centred and right-aligned lines.
+    QRect centred = dark("center", "<center>mmmm</center>");
+    EXPECT_NEAR(centred.center().x(), 200, 3);
+    QRect right = dark("right", "<p align=right>mmmm</p>");
+    EXPECT_NEAR(right.right(), 400 - 8 - 1, 3);
+
+    // Indented quotes and definitions.
+    EXPECT_GE(dark("quote", "<blockquote>mmmm</blockquote>").left(), 8 + 30);
+    QRect term, definition;
+    halves("definition", "<dl><dt>mmmm<dd>mmmm</dl>", &term, &definition);
+    EXPECT_GE(definition.left(), term.left() + 30);
+
+    // Numbered lists: "VIII." takes more room than "1.".
+    EXPECT_GT(dark("roman", "<ol type=I start=8><li>x</ol>").width(), dark("decimal", "<ol><li>x</ol>").width() + 10);
+
+    // Sizes: FONT SIZE, and SUB and SUP against their line.
+    EXPECT_GT(dark("size7", "<font size=7>X</font>").height(), 2 * dark("size1", "<font size=1>X</font>").height());
+    QImage sub = render("sub", "<font color=red>2</font><sub>2</sub>");
+    EXPECT_GE(Box(sub, Dark).bottom(), Box(sub, Red).bottom() + 2);
+    QImage sup = render("sup", "<font color=red>2</font><sup>2</sup>");
+    EXPECT_LE(Box(sup, Dark).top(), Box(sup, Red).top() - 2);
+
+    // Colour names beyond the first eight.
+    QImage colours = render("colours", "<font size=7 color=navy>M</font><font size=7 color=teal>M</font>");
+    EXPECT_GT(Count(colours, [](QRgb c) { return qBlue(c) > 100 && qRed(c) < 40 && qGreen(c) < 40; }), 30) << "navy";
+    EXPECT_GT(Count(colours, [](QRgb c) { return qBlue(c) > 90 && qGreen(c) > 90 && qRed(c) < 40; }), 30) << "teal";
+}
+
+TEST_F(RenderTest, PagesInOtherEncodingsAndPlainTextLookRight)
+{
+    TestHttpServer server;
+    const char kLatin[] = "<p>caf\xC3\xA9 na\xC3\xAFve &ndash; \xE2\x80\x9Cquoted\xE2\x80\x9D</p>";
+    const char kJapanese[] = "<meta charset=utf-8><p>\xE6\x97\xA5\xE6\x9C\xAC x</p>";
+    server.Route("/latin-utf8.html", TestHttpResponse::Length(kLatin, "text/html; charset=utf-8"));
+    server.Route("/latin1.html", TestHttpResponse::Length("<p>caf\xE9 na\xEFve &#150; \x93quoted\x94</p>",
+        "text/html; charset=ISO-8859-1"));
+    server.Route("/japanese-utf8.html", TestHttpResponse::Length(kJapanese));
+    server.Route("/euc-jp.html", TestHttpResponse::Length("<meta charset=euc-jp><p>\xC6\xFC\xCB\xDC x</p>"));
+    server.Route("/sjis.html", TestHttpResponse::Length("<meta name=x><p>\x93\xFA\x96\x7B x</p>",
+        "text/html; charset=Shift_JIS"));
+    server.Route("/plain.txt", TestHttpResponse::Length("iiiiiiii\n<hr>\nMMMMMMMM", "text/plain"));
+    auto render = [&](const char* target) {
+        std::string png = dir + "/" + std::string(target + 1) + ".png";
+        ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--size", "400x200",
+            QString::fromStdString(server.Url(target))});
+        EXPECT_EQ(r.exitCode, 0) << target << r.err;
+        return QImage(QString::fromStdString(png));
+    };
+    // The same text whatever encoding carried it.
+    QImage latin = render("/latin-utf8.html");
+    EXPECT_GT(Count(latin, Dark), 100);
+    EXPECT_EQ(render("/latin1.html"), latin);
+    QImage japanese = render("/japanese-utf8.html");
+    EXPECT_EQ(render("/euc-jp.html"), japanese);
+    EXPECT_EQ(render("/sjis.html"), japanese);
+
+    // A text/plain resource is preformatted text in the fixed font: its
+    // "<hr>" is text, not a rule.
+    QImage plain = render("/plain.txt");
+    EXPECT_TRUE(DarkRows(plain, 100).empty()) << "no rule";
+    QRect all = Box(plain, Dark);
+    QRect first = Box(plain.copy(0, 0, 400, all.top() + 12), Dark);
+    QRect last = Box(plain.copy(0, all.bottom() - 12, 400, 13), Dark);
+    EXPECT_NEAR(first.width(), last.width(), 2);
 }

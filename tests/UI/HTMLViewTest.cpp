@@ -1,5 +1,6 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Layout/Style.h"
+#include "Platform/Core/TextConversion.h"
 #include "Prefs/Model/Pref.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
@@ -183,6 +184,43 @@ TEST_F(HTMLViewTest, StringDimUsesStyleSizeOrPreference)
     }
 }
 
+TEST_F(HTMLViewTest, FixedScaledAndSmallestFonts)
+{
+    Style plain;
+    Style fixed;
+    fixed.fixed = true;
+    int wi, wm, h, fixedHeight, plainHeight;
+    // The fixed-width font of the preferences: every letter as wide.
+    view->StringDim("iiii", &fixed, &wi, &fixedHeight);
+    view->StringDim("MMMM", &fixed, &wm, &h);
+    EXPECT_EQ(wi, wm);
+    view->StringDim("iiii", &plain, &wi, &plainHeight);
+    view->StringDim("MMMM", &plain, &wm, &h);
+    EXPECT_LT(wi, wm);
+    // Scaled sizes: twice the size, and never below the smallest size of
+    // the preferences.
+    Style twice;
+    twice.sizePercent = 200;
+    Style tiny;
+    tiny.sizePercent = 10;
+    Style smallest;
+    smallest.size = Pref::Default.FontMinSize(kWestern);
+    int wTwice, hTwice, wTiny, hTiny, wSmallest, hSmallest, wPlain;
+    view->StringDim("Velnor", &twice, &wTwice, &hTwice);
+    view->StringDim("Velnor", &tiny, &wTiny, &hTiny);
+    view->StringDim("Velnor", &smallest, &wSmallest, &hSmallest);
+    view->StringDim("Velnor", &plain, &wPlain, &h);
+    EXPECT_GT(wTwice, wPlain * 3 / 2);
+    EXPECT_EQ(wTiny, wSmallest);
+    EXPECT_EQ(hTiny, hSmallest);
+    // A blank is measured like any string.
+    int blank, ignored;
+    view->StringDim(" ", &plain, &blank, &ignored);
+    QFont f(HTMLView::HostFamily(Pref::Default.FontFamily(kWestern)));
+    f.setPixelSize(Pref::Default.FontSize(kWestern));
+    EXPECT_EQ(blank, QFontMetrics(f).horizontalAdvance(QLatin1Char(' ')));
+}
+
 TEST(HTMLViewEncodingTest, DisplayEncodings)
 {
     const struct {
@@ -192,6 +230,9 @@ TEST(HTMLViewEncodingTest, DisplayEncodings)
         {1, kCentralEuropean}, {4, kCyrillic}, {16, kCyrillic}, {17, kCyrillic}, {18, kCyrillic}, {6, kGreek},
         {11, kJapanese}, {12, kJapanese}, {13, kJapanese}, {15, kUnicode}, {0, kWestern}, {10, kWestern},
         {2, kWestern}, {999, kWestern},
+        // Encodings pages declare beyond the menu's.
+        {B_UTF8_CONVERSION, kWestern}, {B_UTF16LE_CONVERSION, kUnicode}, {B_MS_WINDOWS_1250_CONVERSION, kCentralEuropean},
+        {B_KOI8U_CONVERSION, kCyrillic}, {B_MS_WINDOWS_1253_CONVERSION, kGreek},
     };
     for (auto& c : kCases) {
         SCOPED_TRACE(c.source);
@@ -208,21 +249,23 @@ TEST(HTMLViewScrollTest, ScrollRangesFollowTheDocument)
     HtmlScroll scroll(view);
     view->setFixedSize(300, 400);
     scroll.resize(320, 420);
+    // The page margin surrounds the document.
+    constexpr int kMargins = 2 * HTMLView::kPageMargin;
     view->SetFrame(200, 1000);
-    EXPECT_EQ(scroll.VerticalMax(), 601);
+    EXPECT_EQ(scroll.VerticalMax(), 1000 + kMargins - 399);
     EXPECT_EQ(scroll.VerticalSmallStep(), 39);
     EXPECT_EQ(scroll.VerticalLargeStep(), 399);
     EXPECT_EQ(scroll.HorizontalMax(), 0) << "narrower than the view";
     view->SetFrame(1000, 300);
     EXPECT_EQ(scroll.VerticalMax(), 0);
-    EXPECT_EQ(scroll.HorizontalMax(), 1000 - 299);
+    EXPECT_EQ(scroll.HorizontalMax(), 1000 + kMargins - 299);
 
     view->SetFrame(300, 5000);
     scroll.SetVerticalValue(1234);
     EXPECT_EQ(view->ScrollY(), 1234);
     view->SetFrame(300, 500);   // the document shrank below the offset
     EXPECT_EQ(view->ScrollY(), scroll.VerticalValue());
-    EXPECT_LE(view->ScrollY(), 101);
+    EXPECT_LE(view->ScrollY(), 500 + kMargins - 399);
 }
 
 TEST(HTMLViewScrollTest, KeysScrollThroughTheScrollView)
@@ -235,7 +278,7 @@ TEST(HTMLViewScrollTest, KeysScrollThroughTheScrollView)
         int key;
         int want;
     } kKeys[] = {
-        {Qt::Key_Down, 39}, {Qt::Key_PageDown, 39 + 399}, {Qt::Key_Up, 399}, {Qt::Key_End, 5000 - 399},
+        {Qt::Key_Down, 39}, {Qt::Key_PageDown, 39 + 399}, {Qt::Key_Up, 399}, {Qt::Key_End, 5000 + 2 * HTMLView::kPageMargin - 399},
         {Qt::Key_Home, 0}, {Qt::Key_Space, 399},
     };
     for (auto& k : kKeys) {

@@ -1,5 +1,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/History.h"
+#include "Engine/Html/DocFormater.h"
+#include "Engine/Layout/StrDocElem.h"
 #include "Platform/Core/Message.h"
 #include "Prefs/Model/Pref.h"
 #include "UI/BookmarkFile.h"
@@ -200,6 +202,40 @@ TEST_F(WindowTest, ChoosingAnEncodingMarksOnlyThatItem)
     EXPECT_FALSE(greek->isChecked());
 }
 
+TEST_F(WindowTest, AnEncodingChosenForAPageHoldsUntilAnotherPageIsShown)
+{
+    // Both pages declare UTF-8.
+    const char kHtml[] = "<meta charset=utf-8><p>caf\xC3\xA9</p>";
+    std::string a = dir + "/a.html";
+    std::string b = dir + "/b.html";
+    WriteFile(a, kHtml);
+    WriteFile(b, kHtml);
+    auto text = [&] {
+        std::string runs;
+        for (const DocElem* e = window->PageView()->Formatter()->lastAdded; e != nullptr; e = e->sourcePrev)
+            if (auto* s = dynamic_cast<const StrDocElem*>(e))
+                runs = s->text + runs;
+        return runs;
+    };
+    ASSERT_TRUE(LoadAndWait("file://" + a));
+    EXPECT_EQ(text(), "caf\xC3\xA9");
+    QAction* western = nullptr;
+    for (QAction* item : window->EncodingMenu()->actions())
+        if (item->text() == "Western (ISO 8859-1)")
+            western = item;
+    ASSERT_NE(western, nullptr);
+    western->trigger();
+    window->DispatchPending();
+    // The page is read again as Windows-1252, whatever it declares.
+    ASSERT_TRUE(WaitFor([&] { return window->PageView()->Formatter()->encodingSource == DocEncoding::kChosen; }));
+    EXPECT_EQ(text(), "caf\xC3\x83\xC2\xA9");
+    ASSERT_TRUE(LoadAndWait("file://" + b));
+    EXPECT_EQ(text(), "caf\xC3\xA9");
+    ASSERT_TRUE(LoadAndWait("file://" + a));
+    EXPECT_EQ(window->PageView()->Formatter()->encodingSource, DocEncoding::kMeta);
+    EXPECT_EQ(text(), "caf\xC3\xA9");
+}
+
 TEST_F(WindowTest, BackAndForwardFollowTheHistory)
 {
     EXPECT_FALSE(ButtonEnabled(ui::kBack));
@@ -374,12 +410,13 @@ TEST_F(WindowTest, PointerOverALinkShowsItsTargetAndAClickFollowsIt)
     ASSERT_TRUE(LoadAndWait(url));
     HTMLView* view = window->PageView();
     view->Settle();
-    QMouseEvent move(QEvent::MouseMove, QPointF(20, 6), view->mapToGlobal(QPointF(20, 6)), Qt::NoButton,
-        Qt::NoButton, Qt::NoModifier);
+    // The document starts past the page margin.
+    const QPointF at(20 + HTMLView::kPageMargin, 6 + HTMLView::kPageMargin);
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &move);
     EXPECT_STREQ(window->StatusBar()->Text(), "link to target.html");
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 6), view->mapToGlobal(QPointF(20, 6)), Qt::LeftButton,
-        Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
     QCoreApplication::sendEvent(view, &press);
     EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == target; }));
 }

@@ -1,5 +1,6 @@
-// The HTML reader end to end: tokenizer, tree builder, layout, drawing and
-// hit testing of whatever bytes arrive, in pieces, against the fake frame.
+// The HTML reader end to end: encodings, tokenizer, tree builder, layout,
+// drawing and hit testing of whatever bytes arrive, in pieces, against the
+// fake frame.
 #include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Url.h"
 #include "tests/Support/FakeFrame.h"
@@ -16,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ChunkedResource page(data, size, seed);
     FakeFrame frame(nullptr, 100 + int(seed % 1200), 400);
     DocFormater formater;
+    // Now and then read in an encoding the user chose, or as plain text.
+    if (seed % 7 == 0)
+        formater.chosenEncoding = int32_t(seed / 7 % 40);
+    formater.plainText = seed % 11 == 0;
     formater.parse_html(&page);
     formater.AttachToFrame(&frame);
     formater.format();

@@ -94,10 +94,22 @@ TEST(TagVocabularyTest, ColorDecoding)
         {"#ffcc00", true, {255, 204, 0, 0}},
         {"ffcc00", true, {255, 204, 0, 0}},
         {"Red", true, kRed},
-        {"blueviolet", true, kBlue},
+        // The longest name the value starts with.
+        {"blueviolet", true, {138, 43, 226, 0}},
+        {"blueish", true, kBlue},
+        // The reader's own eight keep their values; the HTML and CSS
+        // names have theirs.
+        {"gray", true, kGray},
+        {"grey", true, {128, 128, 128, 0}},
+        {"Navy", true, {0, 0, 128, 0}},
+        {"teal", true, {0, 128, 128, 0}},
+        {"silver", true, {192, 192, 192, 0}},
+        {"maroon", true, {128, 0, 0, 0}},
+        {"lightgoldenrodyellow", true, {250, 250, 210, 0}},
         {"#FFF", true, {0, 15, 255, 0}},
         {"'#000080", true, {0, 0, 128, 0}},
-        {"grey", false, {}},
+        {"purpleish", true, {128, 0, 128, 0}},
+        {"zzz", false, {}},
         {"", false, {}},
     };
     for (const auto& c : kCases) {
@@ -115,12 +127,12 @@ TEST(TagVocabularyTest, ColorDecoding)
             EXPECT_TRUE(out == (rgb_color{1, 2, 3, 4}));
         }
     }
-    TagAttr grey("COLOR=grey", nullptr);
+    TagAttr unknown("COLOR=zzz", nullptr);
     rgb_color out;
     testing::internal::CaptureStderr();
-    grey.ReadColor("COLOR", &out);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR : TagAttr::ReadColor not a hexa color : grey g[=103]\n");
-    EXPECT_FALSE(grey.ReadColor("BGCOLOR", &out));   // another attribute's name
+    unknown.ReadColor("COLOR", &out);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR : TagAttr::ReadColor not a hexa color : zzz z[=122]\n");
+    EXPECT_FALSE(unknown.ReadColor("BGCOLOR", &out));   // another attribute's name
 }
 
 TEST(TagVocabularyTest, SizesDimensionsAndAlignments)

@@ -21,36 +21,104 @@ std::string Parse(const std::string& html)
 
 }   // namespace
 
-TEST(TokenizerTest, TextRunsAndCharacterReferences)
+TEST(TokenizerTest, TextRuns)
 {
     const struct {
         const char* html;
         std::string list;
     } kCases[] = {
         {"two  blanks", "'two' 'blanks'"},
-        {"<pre>two  blanks\ttab</pre>", "PRE 'two  blanks\ttab' /PRE"},
-        {"<pre>a\r\nb</pre>", "PRE 'a' BR BR 'b' /PRE"},
+        {"<pre>two  blanks</pre>", "PRE 'two  blanks' /PRE"},
+        // A carriage return and line feed end one line; so does either
+        // alone.
+        {"<pre>a\r\nb\rc\nd</pre>", "PRE 'a' BR 'b' BR 'c' BR 'd' /PRE"},
+        // The line feed right after the PRE tag is not text.
+        {"<pre>\na\n</pre>", "PRE 'a' BR /PRE"},
+        {"<pre>\r\n\na</pre>", "PRE BR 'a' /PRE"},
+        // Tabs stop every eight characters of the line, across runs and
+        // references.
+        {"<pre>\tx</pre>", "PRE '        x' /PRE"},
+        {"<pre>ab<b>c</b>\td</pre>", "PRE 'ab' B 'c' /B '     d' /PRE"},
+        {"<pre>&lt;\tx\n\ty</pre>", "PRE '<       x' BR '        y' /PRE"},
         {"<nobr>a b\tc</nobr>", "NOBR 'a b' 'c' /NOBR"},
         {"no line feed at end", "'no' 'line' 'feed' 'at' 'end'"},
-        {"a\xff" "b c", "'a\xff" "b' 'c'"},
-        {"&amp;lt;", "'<'"},
-        {"a&lt;b&gt;c", "'a<b>c'"},
-        {"it&#146;s", "'it's'"},
-        {"a&#183;b", "'ab'"},
-        {"caf&#233;", "'caf*'"},
-        {"&eacute;t&egrave;", "'\xC3\xA9t\xC3\xA8'"},
-        {"&Eacute;cole", "'Ecole'"},
-        {"vo&agrave;x", "'vox'"},
-        {"&foo; AT&T;", "'&foo;' 'AT&T;'"},
-        {"a&nbsp;b", "'a b'"},
-        {"&copy;&reg;&szlig;", "'\xC2\xA9(r)ss'"},
-        {"&lt;b&gt;", "'<b>'"},
+        // A byte 255 is text (here the y with diaeresis of Windows-1252).
+        {"a\xff" "b c", "'a\xC3\xBF" "b' 'c'"},
+        // The slash that marks an empty element is not part of its name.
+        {"a<br/>b<hr/>", "'a' BR 'b' HR"},
+        {"a<br />b", "'a' BR 'b'"},
         {"a<>b", std::string("'a' ") + kLost + " '>b'"},
         {"a<b", std::string("'a' ") + kLost},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.html);
         EXPECT_EQ(Parse(c.html), c.list);
+    }
+}
+
+TEST(TokenizerTest, PlainTextIsPreformattedAndNotParsed)
+{
+    DocFormater f;
+    f.plainText = true;
+    ParseQuietly(f, "a <b>&amp;\r\n\tc\n");
+    EXPECT_EQ(ElementList(f), "PRE 'a <b>&amp;' BR '        c' BR /PRE");
+    // The text is the content of the PRE, which gives it its fixed-width
+    // look.
+    EXPECT_NE(f.root->firstChild, nullptr);
+}
+
+TEST(TokenizerTest, CharacterReferences)
+{
+    const struct {
+        const char* html;
+        std::string list;
+    } kCases[] = {
+        // Named: every name of the standard, case-sensitive.
+        {"&eacute;t&egrave;", "'\xC3\xA9t\xC3\xA8'"},
+        {"&Eacute;cole vo&agrave;x &Ouml;l", "'\xC3\x89" "cole' 'vo\xC3\xA0x' '\xC3\x96l'"},
+        {"&copy;&reg;&szlig;&iexcl;&raquo;&mdash;&deg;&middot;",
+            "'\xC2\xA9\xC2\xAE\xC3\x9F\xC2\xA1\xC2\xBB\xE2\x80\x94\xC2\xB0\xC2\xB7'"},
+        {"&ndash;&rsquo;&hellip;&euro;", "'\xE2\x80\x93\xE2\x80\x99\xE2\x80\xA6\xE2\x82\xAC'"},
+        {"a&nbsp;b", "'a\xC2\xA0" "b'"},
+        {"&AMP;&Amp;", "'&&Amp;'"},
+        {"&NotEqualTilde;", "'\xE2\x89\x82\xCC\xB8'"},   // two characters
+        {"&CounterClockwiseContourIntegral;", "'\xE2\x88\xB3'"},   // the longest name
+        // Decimal and hexadecimal.
+        {"caf&#233; &#8212; &#x20AC;&#X41;&#x0041;", "'caf\xC3\xA9' '\xE2\x80\x94' '\xE2\x82\xAC" "AA'"},
+        {"&#128512;", "'\xF0\x9F\x98\x80'"},
+        // 128 to 159 as Windows-1252; its holes stay as they are.
+        {"it&#146;s &#150; &#128; &#129;", "'it\xE2\x80\x99s' '\xE2\x80\x93' '\xE2\x82\xAC' '\xC2\x81'"},
+        // No character: U+FFFD.
+        {"&#0;&#xD800;&#x110000;&#99999999999;&#xFFFE;&#xFDD0;",
+            "'\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD'"},
+        // Left as written.
+        {"&foo; AT&T; &#; &#x; &#12a; &amp &#65", "'&foo;' 'AT&T;' '&#;' '&#x;' '&#12a;' '&amp' '&#65'"},
+        {"&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;", "'&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;'"},
+        // Text, never markup; an "&" replaced can begin the next reference.
+        {"&lt;b&gt; x", "'<b>' 'x'"},
+        {"&amp;lt;", "'<'"},
+        {"a&lt;b&gt;c", "'a<b>c'"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(Parse(c.html), c.list);
+    }
+    // Attribute values keep them as written.
+    DocFormater f;
+    ParseQuietly(f, "<a href=\"?a=1&amp;b=2\">x</a>");
+    EXPECT_STREQ(f.root->AsTagDocElem()->attrs->value.String(), "?a=1&amp;b=2");
+}
+
+TEST(TokenizerTest, ReferencesAcrossInputBlocks)
+{
+    // The reader takes the page 1000 bytes at a time: wherever the
+    // reference falls, it is whole in the text.
+    for (size_t offset = 985; offset <= 1001; offset++) {
+        SCOPED_TRACE(offset);
+        std::string html(offset, 'a');
+        html += " caf&eacute;&#x2014;&CounterClockwiseContourIntegral;&#8230;";
+        std::string list = Parse(html);
+        EXPECT_EQ(list.substr(list.find(' ') + 1), "'caf\xC3\xA9\xE2\x80\x94\xE2\x88\xB3\xE2\x80\xA6'");
     }
 }
 

@@ -107,9 +107,10 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
     const struct {
         const char* tag;
         const char* cls;
-    } kCases[] = {{"TH", "TD_DocElem"}, {"TD", "TD_DocElem"}, {"STRONG", "B_DocElem"}, {"CITE", "BLOCKQUOTE_DocElem"},
-        {"EM", "I_DocElem"}, {"VAR", "FIXED_DocElem"}, {"H4", "H4_DocElem"}, {"OL", "LIST_DocElem"},
-        {"FONT", "FONT_DocElem"}, {"META", "MetaDocElem"}, {"P", "TagDocElem"}};
+    } kCases[] = {{"TH", "TD_DocElem"}, {"TD", "TD_DocElem"}, {"STRONG", "B_DocElem"}, {"CITE", "I_DocElem"},
+        {"EM", "I_DocElem"}, {"VAR", "FIXED_DocElem"}, {"PRE", "FIXED_DocElem"}, {"KBD", "FIXED_DocElem"},
+        {"H4", "H4_DocElem"}, {"OL", "LIST_DocElem"}, {"FONT", "FONT_DocElem"}, {"META", "MetaDocElem"},
+        {"P", "BLOCK_DocElem"}, {"DD", "DD_DocElem"}, {"SUB", "SUB_DocElem"}, {"BR", "TagDocElem"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.tag);
         EXPECT_STREQ(TagDocElemFactory::ClassFor(c.tag), c.cls);
@@ -117,7 +118,7 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
     const struct {
         const char* tag;
         bool warns;
-    } kWarnings[] = {{"TEXTAREA", true}, {"WBR", true}, {"SUB", true}, {"/B", false}, {"DD", false},
+    } kWarnings[] = {{"TEXTAREA", true}, {"WBR", true}, {"STRIKE", true}, {"/B", false}, {"DD", false},
         {"SPAN", false}};
     for (const auto& c : kWarnings) {
         SCOPED_TRACE(c.tag);

@@ -173,6 +173,35 @@ TEST(HttpResponseTest, CannedResponses)
     }
 }
 
+TEST(HttpResponseTest, ContentTypeKeepsItsCharset)
+{
+    const struct {
+        const char* contentType;
+        const char* mime;
+        const char* charset;   // null: none
+    } kCases[] = {
+        {"text/html; charset=iso-8859-1", "text/html", "iso-8859-1"},
+        {"text/html;charset=\"Shift_JIS\"", "text/html", "Shift_JIS"},
+        {"text/plain; format=flowed; CharSet = euc-jp", "text/plain", "euc-jp"},
+        {"text/html; foo=bar", "text/html", nullptr},
+        {"text/html", "text/html", nullptr},
+    };
+    TestHttpServer server;
+    ASSERT_TRUE(server.Ok());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.contentType);
+        server.Enqueue(TestHttpResponse::Length("x", c.contentType));
+        FetchResult f = Fetch(server.Url("/typed"));
+        ASSERT_TRUE(f.resource);
+        EXPECT_STREQ(f.resource->mimeType, c.mime);
+        if (c.charset) {
+            EXPECT_STREQ(f.resource->charset, c.charset);
+        } else {
+            EXPECT_EQ(f.resource->charset, nullptr);
+        }
+    }
+}
+
 TEST(HttpResponseTest, DatesAreReadAsGmt)
 {
     TestHttpServer server;

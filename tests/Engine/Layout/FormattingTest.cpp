@@ -1,6 +1,7 @@
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/A_DocElem.h"
 #include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/LI_DocElem.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Script/JsCtx.h"
@@ -46,6 +47,105 @@ TEST(FormattingTest, FacesAndSizesThroughNesting)
     EXPECT_EQ(code.Run("x")->style->tId, code.Elem("CODE")->id);
 }
 
+TEST(FormattingTest, FontsSizesAlignmentAndIndentation)
+{
+    const struct {
+        const char* html;
+        bool fixed;
+        int size;
+        int percent;
+        TextAlign align;
+        TextRise rise;
+        int indent;
+    } kCases[] = {
+        {"<pre>x</pre>", true, 0, 100, kTextLeft, kRiseNone, 0},
+        {"<tt>x</tt><kbd>y</kbd>", true, 0, 100, kTextLeft, kRiseNone, 0},
+        {"<samp>x</samp>", true, 0, 100, kTextLeft, kRiseNone, 0},
+        {"<h2><code>x</code></h2>", true, 18, 100, kTextLeft, kRiseNone, 0},
+        {"<small>x</small>", false, 0, 83, kTextLeft, kRiseNone, 0},
+        {"<big><big>x</big></big>", false, 0, 144, kTextLeft, kRiseNone, 0},
+        {"<sub>x</sub>", false, 0, 83, kTextLeft, kRiseSub, 0},
+        {"<sup>x</sup>", false, 0, 83, kTextLeft, kRiseSuper, 0},
+        // FONT SIZE: 1 to 7, or steps from the normal 3.
+        {"<font size=1>x</font>", false, 0, 62, kTextLeft, kRiseNone, 0},
+        {"<font size=5>x</font>", false, 0, 150, kTextLeft, kRiseNone, 0},
+        {"<font size=+2>x</font>", false, 0, 150, kTextLeft, kRiseNone, 0},
+        {"<font size=-1>x</font>", false, 0, 81, kTextLeft, kRiseNone, 0},
+        {"<font size=+9>x</font>", false, 0, 300, kTextLeft, kRiseNone, 0},
+        {"<h1><font size=2>x</font></h1>", false, 0, 81, kTextLeft, kRiseNone, 0},
+        {"<font size=\"\">x</font>", false, 0, 100, kTextLeft, kRiseNone, 0},
+        {"<center>x</center>", false, 0, 100, kTextCenter, kRiseNone, 0},
+        {"<p align=center>x</p>", false, 0, 100, kTextCenter, kRiseNone, 0},
+        {"<div align=RIGHT>x</div>", false, 0, 100, kTextRight, kRiseNone, 0},
+        {"<center><p align=left>x</p></center>", false, 0, 100, kTextLeft, kRiseNone, 0},
+        {"<h3 align=right>x</h3>", false, 14, 100, kTextRight, kRiseNone, 0},
+        {"<p align=justify>x</p>", false, 0, 100, kTextLeft, kRiseNone, 0},
+        {"<blockquote>x</blockquote>", false, 0, 100, kTextLeft, kRiseNone, 30},
+        {"<dl><dt>t<dd>x</dl>", false, 0, 100, kTextLeft, kRiseNone, 30},
+        {"<ul><li>x</ul>", false, 0, 100, kTextLeft, kRiseNone, 20},
+        {"<ul><li>a<ul><li>x</ul></ul>", false, 0, 100, kTextLeft, kRiseNone, 40},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        Page page(c.html);
+        StrDocElem* run = page.Run("x");
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->style->fixed, c.fixed);
+        EXPECT_EQ(run->style->size, c.size);
+        EXPECT_EQ(run->style->sizePercent, c.percent);
+        EXPECT_EQ(run->style->align, c.align);
+        EXPECT_EQ(run->style->rise, c.rise);
+        EXPECT_EQ(run->style->Indent(), c.indent);
+    }
+}
+
+TEST(FormattingTest, OrderedListsAreNumbered)
+{
+    const struct {
+        const char* html;
+        std::vector<std::string> labels;
+    } kCases[] = {
+        {"<ol><li>a<li>b<li>c</ol>", {"1.", "2.", "3."}},
+        {"<ol start=9><li>a<li>b</ol>", {"9.", "10."}},
+        {"<ol type=a start=26><li>a<li>b</ol>", {"z.", "aa."}},
+        {"<ol type=A><li>a<li>b</ol>", {"A.", "B."}},
+        {"<ol type=i start=3><li>a<li>b</ol>", {"iii.", "iv."}},
+        {"<ol type=I start=1999><li>a</ol>", {"MCMXCIX."}},
+        {"<ol type=i start=0><li>a</ol>", {"0."}},
+        // VALUE sets an item's number, and the next ones follow it; TYPE
+        // changes one item.
+        {"<ol><li>a<li value=7>b<li type=I>c</ol>", {"1.", "7.", "VIII."}},
+        // A nested list counts on its own; the outer one goes on after it.
+        {"<ol><li>a<ol><li>b<li>c</ol><li>d</ol>", {"1.", "1.", "2.", "2."}},
+        // Bullets carry no number.
+        {"<ul><li>a<li>b</ul>", {"", ""}},
+        {"<li>a", {""}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        Page page(c.html);
+        std::vector<std::string> labels;
+        for (DocElem* e : page.Elements())
+            if (auto* li = dynamic_cast<LI_DocElem*>(e))
+                labels.push_back(li->Label());
+        EXPECT_EQ(labels, c.labels);
+    }
+    // The numbers are right-aligned in a box as wide as the widest: the
+    // items' text starts at one place.
+    Page page("<ol><li>a<li>b<li>c<li>d<li>e<li>f<li>g<li>h<li>i<li>j</ol>");
+    EXPECT_EQ(page.Run("a")->x, page.Run("j")->x);
+    EXPECT_EQ(page.Elem("LI")->w, 3 * 7 + 7);   // "10." and a blank
+    page.frame.ClearLog();
+    page.formatter.Draw(false);
+    std::vector<std::string> numbers;
+    for (const std::string& call : page.frame.Calls("DrawString"))
+        if (call.back() == '.')
+            numbers.push_back(call);
+    ASSERT_EQ(numbers.size(), 10u);
+    EXPECT_EQ(numbers[0], "DrawString 17 13 14 1.");
+    EXPECT_EQ(numbers[9], "DrawString 10 157 21 10.");
+}
+
 TEST(FormattingTest, LinkAndFontColours)
 {
     const struct {
@@ -59,7 +159,7 @@ TEST(FormattingTest, LinkAndFontColours)
         {"<a name=n>x</a>", kBlack, false, false},
         {"<font color=red>x</font>", kRed, false, false},
         {"<font color=#00ff00 size=3>x</font>", {0, 255, 0, 0}, false, false},
-        {"<font color=grey>x</font>", kBlack, false, false},
+        {"<font color=zzz>x</font>", kBlack, false, false},
         {"<font color=red><a href=u>x</a></font>", kLinkColor, true, true},
     };
     for (const auto& c : kCases) {
@@ -75,8 +175,8 @@ TEST(FormattingTest, LinkAndFontColours)
             EXPECT_EQ(a->IsActive(), c.active);
         }
     }
-    Page grey("<font color=grey>x</font>");
-    EXPECT_NE(grey.err.find("ERROR : TagAttr::ReadColor not a hexa color : grey"), std::string::npos);
+    Page unknown("<font color=zzz>x</font>");
+    EXPECT_NE(unknown.err.find("ERROR : TagAttr::ReadColor not a hexa color : zzz"), std::string::npos);
 }
 
 TEST(FormattingTest, LinkActions)
@@ -111,7 +211,8 @@ TEST(FormattingTest, LinkActions)
 TEST(FormattingTest, HitTesting)
 {
     ScriptsOn scripts(false);
-    // "link" covers x 0..29, "text" x 30..59, both rows 0..15.
+    // "link" and the blank after it cover x 0..34, "text" x 35..69, "js"
+    // from x 70, all rows 0..15.
     Page page("<a href=\"http://h/\" alt=tip>link</a> text <a href=\"javascript:go()\">js</a>");
     const struct {
         int x;
@@ -121,11 +222,11 @@ TEST(FormattingTest, HitTesting)
         const char* message;   // null: none
     } kCases[] = {
         {5, 5, ACTION_MOVE, true, "link to http://h/"},
-        {29, 15, ACTION_CLICK, true, "link to http://h/"},
+        {34, 15, ACTION_CLICK, true, "link to http://h/"},
         {40, 5, ACTION_MOVE, false, nullptr},
         {5, 16, ACTION_MOVE, false, nullptr},
-        {65, 5, ACTION_MOVE, true, "link to javascript:go()"},
-        {65, 5, ACTION_CLICK, false, nullptr},
+        {75, 5, ACTION_MOVE, true, "link to javascript:go()"},
+        {75, 5, ACTION_CLICK, false, nullptr},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(int(c.action)));
@@ -137,7 +238,7 @@ TEST(FormattingTest, HitTesting)
         } else {
             EXPECT_EQ(page.frame.messages, std::vector<std::string>{c.message});
         }
-        if (c.result && c.x < 30) {
+        if (c.result && c.x < 35) {
             EXPECT_STREQ(query.name, "tip");
         }
     }
@@ -161,7 +262,7 @@ TEST(FormattingTest, DrawingPasses)
     Page page("<ul><li>one</ul>");
     page.frame.ClearLog();
     page.formatter.Draw(false);
-    EXPECT_EQ(page.frame.log, (std::vector<std::string>{"FillCircle 15 4 3", "DrawString 20 13 18 one"}));
+    EXPECT_EQ(page.frame.log, (std::vector<std::string>{"FillCircle 15 4 3", "DrawString 20 13 16 one"}));
     page.frame.ClearLog();
     page.formatter.Draw(true);   // refresh: markers only, no text
     EXPECT_EQ(page.frame.log, std::vector<std::string>{"FillCircle 15 4 3"});
@@ -255,35 +356,6 @@ TEST(FormattingTest, TenThousandLevels)
     }
 }
 
-TEST(FormattingTest, TextRunsConvertFromTheSourceEncoding)
-{
-    const struct {
-        uint32_t encoding;
-        const char* text;
-        const char* drawn;
-    } kCases[] = {
-        {0, "caf\xe9", "caf\xe9"},   // no conversion: bytes pass unchanged
-        {14, "caf\xe9", "caf\xc3\xa9"},
-        {14, "\x80", "\xe2\x82\xac"},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.drawn);
-        FakeFrame frame;
-        frame.encoding = c.encoding;
-        DocFormater f;
-        testing::internal::CaptureStdout();
-        ParseString(f, c.text);
-        f.AttachToFrame(&frame);
-        f.format();
-        testing::internal::GetCapturedStdout();
-        ASSERT_NE(f.root, nullptr);
-        EXPECT_EQ(f.root->w, 7 * int(std::strlen(c.drawn)) + 2);
-        frame.ClearLog();
-        f.Draw(false);
-        EXPECT_EQ(frame.log, std::vector<std::string>{"DrawString 0 13 " + std::to_string(f.root->w - 5) + " " + c.drawn});
-    }
-}
-
 TEST(FormattingTest, LayoutTraceLine)
 {
     FakeFrame frame;
@@ -301,6 +373,6 @@ TEST(FormattingTest, LayoutTraceLine)
     }
     char want[256];
     std::snprintf(want, sizeof want, "%10s:%5d %s\t^%4d >%4d v%4d x=%5d y=%5d w=%3d h=%3d S%s %d|%d.%d>%d_%d\t%s>\n",
-        "place", f.root->id, "STR", 0, 0, 0, 0, 0, 30, 16, "tId=0\t", f.root->id, 0, 30, 600, 16, "word");
+        "place", f.root->id, "STR", 0, 0, 0, 0, 0, 28, 16, "tId=0\t", f.root->id, 0, 28, 600, 16, "word");
     EXPECT_EQ(out, want);
 }

@@ -1,11 +1,13 @@
 #include "Engine/Html/DocDump.h"
 #include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/Style.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"
 
 #include <regex>
 
-TEST(PlacementTest, WordsOnLines)
+TEST(PlacementTest, GapsAndLineBreaksFollowTheSource)
 {
+    // The fake frame's blank is 7 pixels wide, as is every byte.
     const struct {
         const char* html;
         int width;
@@ -13,16 +15,37 @@ TEST(PlacementTest, WordsOnLines)
         int n;
         int x;
         int y;
+        int w;
     } kCases[] = {
-        // 2 pixels between runs beyond their string widths.
-        {"a bb", 600, "bb", 0, 9, 0},
-        // aaaa and bbbb are 30 pixels each: 60 pixels fill a band whose right is 59.
-        {"aaaa bbbb", 59, "bbbb", 0, 30, 0},
-        {"aaaa bbbb", 58, "bbbb", 0, 0, 16},
+        // White space after a run: the width of a blank.
+        {"a bb", 600, "a", 0, 0, 0, 14},
+        {"a bb", 600, "bb", 0, 14, 0, 14},
+        {"a <b>bb</b>", 600, "bb", 0, 14, 0, 14},
+        {"a<b> bb</b>", 600, "bb", 0, 14, 0, 14},
+        {"<b>a </b>bb", 600, "bb", 0, 14, 0, 14},
+        {"a\nbb", 600, "bb", 0, 14, 0, 14},
+        // Runs that touch: no gap.
+        {"in<b>side</b>word", 600, "side", 0, 14, 0, 28},
+        {"in<b>side</b>word", 600, "word", 0, 42, 0, 28},
+        {"f(<i>x</i>)", 600, ")", 0, 21, 0, 7},
+        {"a<a href=u>b</a><!-- c -->c", 600, "c", 0, 14, 0, 7},
+        // The blank after the last word of a line may pass the band's
+        // right edge: aaaa and its blank take 35 pixels, bbbb 28 more.
+        {"aaaa bbbb", 62, "bbbb", 0, 35, 0, 28},
+        {"aaaa bbbb", 61, "bbbb", 0, 0, 16, 28},
+        // A line never breaks between touching runs: they move to the next
+        // line together, and stay together even on a line too short.
+        {"xx aaa<b>bbb</b>", 62, "aaa", 0, 21, 0, 21},
+        {"xx aaa<b>bbb</b>", 61, "aaa", 0, 0, 16, 21},
+        {"xx aaa<b>bbb</b>", 61, "bbb", 0, 21, 16, 21},
+        {"aaaa<b>bbbb</b>", 40, "bbbb", 0, 28, 0, 28},
+        // A tag that makes a box or a break of its own separates runs.
+        {"aaa<wbr>bbb", 30, "bbb", 0, 0, 16, 21},
+        {"a<br>b", 600, "a", 0, 0, 0, 7},
         // A word wider than the band stays on its empty line; the next wraps.
-        {"abcdefgh x", 20, "abcdefgh", 0, 0, 0},
-        {"abcdefgh x", 20, "x", 0, 0, 16},
-        {"x abcdefgh", 20, "abcdefgh", 0, 0, 16},
+        {"abcdefgh x", 20, "abcdefgh", 0, 0, 0, 63},
+        {"abcdefgh x", 20, "x", 0, 0, 16, 7},
+        {"x abcdefgh", 20, "abcdefgh", 0, 0, 16, 56},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.html) + " width " + std::to_string(c.width) + " " + c.word);
@@ -31,16 +54,70 @@ TEST(PlacementTest, WordsOnLines)
         ASSERT_NE(run, nullptr);
         EXPECT_EQ(run->x, c.x);
         EXPECT_EQ(run->y, c.y);
-        EXPECT_EQ(run->w, 7 * int(std::strlen(c.word)) + 2);
+        EXPECT_EQ(run->w, c.w);
         EXPECT_EQ(run->h, 16);
     }
+}
+
+TEST(PlacementTest, GapsTakeTheBlankOfTheirFont)
+{
+    // A frame whose fixed font has wide blanks (9 pixels) and whose other
+    // font has narrow ones (1 pixel, below the least gap).
+    struct FontBlanks : FakeFrame {
+        void StringDim(const char* text, const Style* style, int* width, int* height) override
+        {
+            FakeFrame::StringDim(text, style, width, height);
+            if (std::strcmp(text, " ") == 0)
+                *width = style != nullptr && style->fixed ? 9 : 1;
+        }
+    };
+    const struct {
+        const char* html;
+        const char* word;
+        int gap;
+    } kCases[] = {
+        {"a b", "a", 2},                                  // never less than 2
+        {"<code>x y</code>", "x", 9},                     // the blank is the code's
+        {"<code>x </code>y", "x", 9},
+        {"<code>x</code> y", "x", 2},                     // past the code: the text's
+        {"a <code>y</code>", "a", 2},
+        {"<code>x</code> <code>y</code>", "x", 9},
+        {"<code>x</code><b> y</b>", "x", 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        FontBlanks frame;
+        DocFormater f;
+        ParseQuietly(f, c.html);
+        f.AttachToFrame(&frame);
+        f.format();
+        StrDocElem* run = nullptr;
+        for (DocElem* e = f.lastAdded; e != nullptr; e = e->sourcePrev)
+            if (auto* s = dynamic_cast<StrDocElem*>(e); s && std::strcmp(s->text, c.word) == 0)
+                run = s;
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->gap, c.gap);
+        EXPECT_EQ(run->w, 7 + c.gap);
+    }
+}
+
+TEST(PlacementTest, TouchingRunsAreOneWordForTheirBand)
+{
+    // The group's width is the least its band can be.
+    Page page("<b>ab</b>cd<i>ef</i> g");
+    EXPECT_EQ(page.Run("ab")->minWidth, 14 + 14 + 21);
+    EXPECT_EQ(page.Run("cd")->minWidth, 14);
+    EXPECT_EQ(page.formatter.root->constraint->minWidth, 49);
+    // The group's width follows a gap made narrower by the next run's font.
+    Page code("p<code>x</code> y");
+    EXPECT_EQ(code.Run("p")->minWidth, 7 + 7 + 7);
 }
 
 TEST(PlacementTest, OverflowWidensTheDocumentBand)
 {
     Page page("x abcdefgh", 20);
-    EXPECT_NE(page.out.find("significant right 57 was 20\n"), std::string::npos) << page.out;
-    EXPECT_EQ(page.frame.frameWidth, 57);
+    EXPECT_NE(page.out.find("significant right 55 was 20\n"), std::string::npos) << page.out;
+    EXPECT_EQ(page.frame.frameWidth, 55);
     EXPECT_EQ(page.frame.frameHeight, 32);
 }
 
@@ -75,16 +152,17 @@ TEST(PlacementTest, BreakGaps)
 
 TEST(PlacementTest, ListItemsAreIndentedAfterTheirMarker)
 {
-    Page page("<ul><li>one two<li>three</ul>after");
+    Page page("<ul><li>one two<li>three</ul>after", 60);
     EXPECT_EQ(page.Elem("LI")->x, 10);
     EXPECT_EQ(page.Run("one")->x, 20);
-    EXPECT_EQ(page.Run("two")->x, 43);
-    EXPECT_EQ(page.Elem("LI", 1)->y, 16);
+    // An item's further lines start under its text.
+    EXPECT_EQ(page.Run("two")->x, 20);
+    EXPECT_EQ(page.Run("two")->y, 16);
+    EXPECT_EQ(page.Elem("LI", 1)->y, 32);
     EXPECT_EQ(page.Run("three")->x, 20);
-    // The closing UL breaks the line with the list's indentation: the first
-    // line after the list keeps it.
-    EXPECT_EQ(page.Run("after")->x, 10);
-    EXPECT_EQ(page.Run("after")->y, 32);
+    // The line after the list starts where the list does.
+    EXPECT_EQ(page.Run("after")->x, 0);
+    EXPECT_EQ(page.Run("after")->y, 48);
 }
 
 TEST(PlacementTest, RuleInAListWidensItsBand)
@@ -92,14 +170,14 @@ TEST(PlacementTest, RuleInAListWidensItsBand)
     Page page("<ul><li>x<hr></ul>");
     DocElem* hr = page.Elem("HR");
     ASSERT_NE(hr, nullptr);
-    EXPECT_EQ(hr->x, 10);
+    EXPECT_EQ(hr->x, 20);   // under the item's text
     EXPECT_EQ(hr->w, 600);
     int ul = page.Elem("UL")->id;
     std::string warning = "Warning: Tag HR(" + std::to_string(hr->id) + "): constraint from UL(" + std::to_string(ul)
-        + ") too small : got 600, needs 609\n";
+        + ") too small : got 600, needs 619\n";
     EXPECT_NE(page.err.find(warning), std::string::npos) << page.err;
-    EXPECT_NE(page.out.find("update id=" + std::to_string(ul) + " significant right 609 was 600\n"), std::string::npos);
-    EXPECT_EQ(page.frame.frameWidth, 609);
+    EXPECT_NE(page.out.find("update id=" + std::to_string(ul) + " significant right 619 was 600\n"), std::string::npos);
+    EXPECT_EQ(page.frame.frameWidth, 619);
 }
 
 TEST(PlacementTest, RuleWidths)

@@ -291,24 +291,24 @@ TEST(TableTest, FactoryMakesTheTableClasses)
 
 TEST(TableTest, CellsSideBySideAndBelow)
 {
-    // Runs are 7 pixels a byte plus 2: aa 16, bbb 23.
+    // Runs are 7 pixels a byte (no blank follows them here): aa 14, bbb 21.
     Page page("<table><tr><td>aa<td>bbb<tr><td>c<td>d</table>after");
     TableDocElem* table = TableOf(page);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->x, 0);
     EXPECT_EQ(table->y, 0);
-    EXPECT_EQ(table->w, 39);
+    EXPECT_EQ(table->w, 35);
     EXPECT_EQ(table->h, 32);
-    EXPECT_EQ(CellOf(page, 1)->x, 16);
-    EXPECT_EQ(CellOf(page, 1)->w, 23);
+    EXPECT_EQ(CellOf(page, 1)->x, 14);
+    EXPECT_EQ(CellOf(page, 1)->w, 21);
     EXPECT_EQ(CellOf(page, 2)->y, 16);
-    EXPECT_EQ(page.Run("d")->x, 16);
+    EXPECT_EQ(page.Run("d")->x, 14);
     EXPECT_EQ(page.Run("d")->y, 16);
     EXPECT_EQ(page.Run("after")->y, 32);
     // Spacing and padding.
     Page spaced("<table cellspacing=3 cellpadding=2><tr><td>aa<td>bbb<tr><td>c<td>d</table>");
-    EXPECT_EQ(CellOf(spaced, 1)->x, 23);   // 16 + 2 * 2 + 3
-    EXPECT_EQ(spaced.Run("bbb")->x, 25);
+    EXPECT_EQ(CellOf(spaced, 1)->x, 21);   // 14 + 2 * 2 + 3
+    EXPECT_EQ(spaced.Run("bbb")->x, 23);
     EXPECT_EQ(spaced.Run("bbb")->y, 2);
     EXPECT_EQ(CellOf(spaced, 2)->y, 23);   // 16 + 2 * 2 + 3
     EXPECT_EQ(TableOf(spaced)->h, 43);
@@ -325,23 +325,23 @@ TEST(TableTest, Layouts)
     } kCases[] = {
         // An empty cell takes its place in the line without widening it.
         {"empty cell", "<table cellspacing=3><tr><td></td><td>b</td></table>", "b", 3, 0},
-        {"empty cell and below", "<table cellspacing=3><tr><td></td><td>b<tr><td>aa<td>c</table>", "b", 19, 0},
-        {"below an empty cell", "<table cellspacing=3><tr><td></td><td>b<tr><td>aa<td>c</table>", "c", 19, 19},
+        {"empty cell and below", "<table cellspacing=3><tr><td></td><td>b<tr><td>aa<td>c</table>", "b", 17, 0},
+        {"below an empty cell", "<table cellspacing=3><tr><td></td><td>b<tr><td>aa<td>c</table>", "c", 17, 19},
         // A cell three lines tall grows its line; the next line and the
         // text after the table move down.
         {"tall cell", "<table><tr><td>a<br>b<br>c<td>x<tr><td>y</table>after", "y", 0, 48},
         {"after tall", "<table><tr><td>a<br>b<br>c<td>x<tr><td>y</table>after", "after", 0, 64},
         // A rowspan: the cell of line 1 starts in column 1.
-        {"rowspan", "<table><tr><td rowspan=2>aaaa<td>b<tr><td>c</table>", "c", 30, 16},
+        {"rowspan", "<table><tr><td rowspan=2>aaaa<td>b<tr><td>c</table>", "c", 28, 16},
         // A colspan over two columns; its content wider than both widens
         // the first column at the next growth of its line.
-        {"colspan", "<table><tr><td colspan=2>wide text<tr><td>a<td>b</table>", "b", 21, 32},
+        {"colspan", "<table><tr><td colspan=2>wide text<tr><td>a<td>b</table>", "b", 28, 32},
         {"colspan wraps", "<table><tr><td colspan=2>wide text<tr><td>a<td>b</table>", "text", 0, 16},
         // TH is a cell like TD.
-        {"th", "<table><tr><th>aa<th>bbb</table>", "bbb", 16, 0},
+        {"th", "<table><tr><th>aa<th>bbb</table>", "bbb", 14, 0},
         // A cell's percentage is of the band the table stands in, and only
         // reaches the column's max; the unfixed column then takes the rest.
-        {"percent", "<table><tr><td width=50%>a<td>bb</table>", "bb", 9, 0},
+        {"percent", "<table><tr><td width=50%>a<td>bb</table>", "bb", 7, 0},
         // Two tables in a row: each starts a line at the left edge.
         {"two tables", "x<table><tr><td>aa</table><table><tr><td>bb</table>", "bb", 0, 32},
         // Text inside a table but in no cell stays in the table's band and
@@ -383,8 +383,8 @@ TEST(TableTest, BordersAndOutlines)
         TD_DocElem* a = CellOf(page, 0);
         TD_DocElem* b = CellOf(page, 1);
         EXPECT_EQ(a->x, c.border);
-        EXPECT_EQ(b->x, c.border + 9 + c.gap);
-        EXPECT_EQ(table->w, 2 * c.border + 18 + c.gap);
+        EXPECT_EQ(b->x, c.border + 7 + c.gap);
+        EXPECT_EQ(table->w, 2 * c.border + 14 + c.gap);
         std::vector<std::string> bevels = page.frame.Calls("DrawBorder3D");
         EXPECT_TRUE(bevels.empty());
         DrawLog(page);
@@ -407,7 +407,7 @@ TEST(TableTest, BordersAndOutlines)
 TEST(TableTest, ForcedBordersTakeEffectAtTheNextFormatting)
 {
     Page page("<table><tr><td>a<td>b</table>");
-    EXPECT_EQ(CellOf(page, 1)->x, 9);
+    EXPECT_EQ(CellOf(page, 1)->x, 7);
     {
         TraceScope forced(enableTrace.load() | 0x800000);
         testing::internal::CaptureStdout();
@@ -420,7 +420,7 @@ TEST(TableTest, ForcedBordersTakeEffectAtTheNextFormatting)
     TableDocElem* table = TableOf(page);
     EXPECT_EQ(table->border, 2);
     EXPECT_EQ(table->cellspacing, 2);
-    EXPECT_EQ(CellOf(page, 1)->x, 2 + 9 + 3);
+    EXPECT_EQ(CellOf(page, 1)->x, 2 + 7 + 3);
     // The bevel and each cell's outline are drawn twice.
     EXPECT_EQ(page.frame.Calls("DrawBorder3D").size(), 2u);
     EXPECT_EQ(page.frame.Calls("DrawRect").size(), 4u);
@@ -430,7 +430,7 @@ TEST(TableTest, ForcedBordersTakeEffectAtTheNextFormatting)
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(table->border, 0);
-    EXPECT_EQ(CellOf(page, 1)->x, 9);
+    EXPECT_EQ(CellOf(page, 1)->x, 7);
 }
 
 TEST(TableTest, ColoursOfTablesRowsAndCells)
@@ -493,18 +493,18 @@ TEST(TableTest, WidthDistributionTraces)
         "Found WIDTH=20 in row 0\n",
         "Found WIDTH=300 for table id=" + std::to_string(table) + "\n",
         "Table req width = 300\n",
-        "TABLE id=" + std::to_string(table) + " col 2 * line 1\n\t9<<9\t9<<9\n",
+        "TABLE id=" + std::to_string(table) + " col 2 * line 1\n\t7<<7\t7<<7\n",
         "\t(-1,-1)\t(-1,-1)\n\tConstraint Width = 600\n\tcellPadding = 0\n\tcellSpacing = 0\n",
-        "NO INCREASE : stage 9 min=9, max=9, eff=9, req=-1\n",
-        "INCREASE : stage 9 min=9, max=9, eff=30, req=20, (+10)\n",
+        "NO INCREASE : stage 9 min=7, max=7, eff=7, req=-1\n",
+        "INCREASE : stage 9 min=7, max=7, eff=30, req=20, (+10)\n",
         "Update for TD " + std::to_string(cell) + " H 16 was 0\n",
         "TableDim::infoLine : line 0 - prev H : 0 / new H 16\n",
-        "\tH16 * L291R20\tH16 * L9R-1\n",
+        "\tH16 * L293R20\tH16 * L7R-1\n",
     };
     for (const std::string& line : kOut)
         EXPECT_NE(page.out.find(line), std::string::npos) << line;
     EXPECT_NE(page.err.find("<TABLE " + std::to_string(table) + "/TD " + std::to_string(cell)
-                  + "> content </TD> width 0 => cellWidth 9\n"),
+                  + "> content </TD> width 0 => cellWidth 7\n"),
         std::string::npos)
         << page.err;
 }
@@ -600,8 +600,8 @@ TEST(TableTest, GridBeyondFortyColumnsAndSevenHundredLines)
     wide += "</table>";
     Page columns(wide, 800);
     EXPECT_EQ(TableOf(columns)->dim->nb_cols, 50);
-    EXPECT_EQ(CellOf(columns, 49)->x, 49 * 9);
-    EXPECT_EQ(columns.Run("x", 49)->x, 49 * 9);
+    EXPECT_EQ(CellOf(columns, 49)->x, 49 * 7);
+    EXPECT_EQ(columns.Run("x", 49)->x, 49 * 7);
 
     std::string tall = "<table>";
     for (int l = 0; l < 800; l++)
@@ -644,7 +644,7 @@ TEST(TableTest, TablesNestedHundredsDeep)
     EXPECT_EQ(core->x, kDepth);
     EXPECT_EQ(core->y, kDepth);
     ASSERT_NE(dynamic_cast<TableDocElem*>(outer), nullptr);
-    EXPECT_EQ(outer->w, 30 + 2 * kDepth);
+    EXPECT_EQ(outer->w, 28 + 2 * kDepth);
     EXPECT_EQ(outer->h, 16 + 2 * kDepth);
 }
 

@@ -91,7 +91,7 @@ protected:
         io->Write(data.data(), data.size());
         r->SetData(io);
         r->size = int32_t(data.size());
-        r->SetMimeType(type);
+        r->SetContentType(type);
         r->ok = ok;
         r->SetLocation(location);
         return r;

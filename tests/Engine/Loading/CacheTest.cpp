@@ -73,7 +73,8 @@ TEST_F(CacheTest, LogLinesAreReadAndBadOnesSkippedWithOneLineEach)
     WriteFile(folder + "Cache1-0.html", "<p>one</p>");
     std::string outside = dir + "/outside.txt";
     WriteFile(outside, "abs");
-    std::string log = t + " 0 0 Cache1-0.html http://h.example/1 text/html 5 10\n" + t + " 0 0 " + outside +
+    // The type word carries the charset the server named.
+    std::string log = t + " 0 0 Cache1-0.html http://h.example/1 text/html;charset=koi8-r 5 10\n" + t + " 0 0 " + outside +
         " http://h.example/abs text/plain 0 3\n" +
         t + " 0 0 missing http://h.example/2\n" +                                   // fields missing
         "yesterday 0 0 f http://h.example/3 text/plain 0 1\n" +                     // not a number
@@ -106,12 +107,14 @@ TEST_F(CacheTest, LogLinesAreReadAndBadOnesSkippedWithOneLineEach)
     EXPECT_EQ(std::string(one.GetResource()->CachedFile()), folder + "Cache1-0.html");
     EXPECT_EQ(one.GetResource()->size, 10);
     EXPECT_STREQ(one.GetResource()->mimeType, "text/html");
+    EXPECT_STREQ(one.GetResource()->charset, "koi8-r");
 
     // At exit they come back with their file field and reserved value.
     Cache::cache.Shutdown();
     auto lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], (std::vector<std::string>{t, "0", "0", "Cache1-0.html", "http://h.example/1", "text/html", "5", "10"}));
+    EXPECT_EQ(lines[0], (std::vector<std::string>{t, "0", "0", "Cache1-0.html", "http://h.example/1",
+        "text/html;charset=koi8-r", "5", "10"}));
     EXPECT_EQ(lines[1][4], "http://h.example/after-nul");
 }
 
@@ -314,7 +317,7 @@ TEST_F(CacheTest, ExitWritesOnlyWholeResponsesWithTheirFileNames)
         const char* data;
     } kWant[] = {
         {"http://h.example/odd", "application/../../evil", "..._.._evil", "x"},   // no '/' in a name
-        {"http://h.example/c", "text/html", ".html", "<html>"},
+        {"http://h.example/c", "text/html;charset=utf-8", ".html", "<html>"},
         {"http://h.example/b", "notype", "", "bytes"},
         {"http://h.example/a.gif", "image/gif", ".gif", "GIF89a"},
     };
