@@ -2,6 +2,7 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/HttpServerConnection.h"
+#include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Url.h"
 #include "Prefs/Model/Pref.h"
 
@@ -76,6 +77,8 @@ ServerConnection* ConnectionMgr::GetConnection(Url* url)
     if (rc != 0 || !found) {
         const char* reason = rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc);
         DiagErr("host %s : unknown host: %s\n", lookup.c_str(), reason);
+        std::string words = std::string(useProxy ? "Unknown proxy host " : "Unknown host ") + lookup + " (" + reason + ")";
+        SetGetterReason(words.c_str());
         if (found)
             freeaddrinfo(found);
         return nullptr;

@@ -4,6 +4,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Http/ServerConnection.h"
+#include "Engine/Loading/FetchAbort.h"
 #include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
@@ -16,7 +17,8 @@ int httpGetter(Url* url, Resource** result)
     ServerConnection* connection = ConnectionMgr::Default.GetConnection(url);
     if (!connection) {
         DiagErr("Could not get connection to Server\n");
-        SetGetterReason("Could not get connection to Server");
+        if (!HasGetterReason())
+            SetGetterReason("Could not get connection to Server");
         return -1;
     }
     int status = 0;
@@ -28,12 +30,23 @@ int httpGetter(Url* url, Resource** result)
         *result = connection->GetData();
 
     StrRef reason;
-    if (!connection->Status(&reason)) {
+    if (FetchAborted()) {
+        // Whatever arrived before the stop is a cut page: it never reaches
+        // the cache.
+        if (*result) {
+            (*result)->Acquire();
+            (*result)->Release();
+            *result = nullptr;
+        }
+        DiagErr("Reason : %s\n", kFetchStopped);
+        SetGetterReason(kFetchStopped);
+    } else if (!connection->Status(&reason)) {
         if (reason.IsEmpty())
             DiagErr("Unknown http reason\n");
         else
             DiagErr("Reason : %s\n", reason.String());
-        SetGetterReason(reason.IsEmpty() ? "Unknown http reason" : reason.String());
+        if (!HasGetterReason())
+            SetGetterReason(reason.IsEmpty() ? "Unknown http reason" : reason.String());
     } else if (status >= 400 && (!*result || (*result)->size == 0)) {
         // An error page without a body shows nothing: say what the server said.
         char text[64];

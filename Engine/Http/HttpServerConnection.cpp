@@ -5,6 +5,8 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Loading/Cookies.h"
+#include "Engine/Loading/FetchAbort.h"
+#include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
 
@@ -37,10 +39,18 @@ HttpServerConnection::HttpServerConnection(sockaddr_in a, bool p) : address(a), 
 
 HttpServerConnection::~HttpServerConnection()
 {
-    if (socket >= 0)
-        ::close(socket);
-    socket = -1;
+    CloseSocket();
     statusMessage.Free();
+}
+
+void HttpServerConnection::CloseSocket()
+{
+    if (socket < 0)
+        return;
+    // Nothing may shut the descriptor down once it is closed and reused.
+    UnwatchSocket(socket);
+    ::close(socket);
+    socket = -1;
 }
 
 bool HttpServerConnection::Match(Url* url) const
@@ -74,8 +84,12 @@ void HttpServerConnection::OpenConnection(Url* url)
     badLength = false;
     statusCode = 0;
     headerBytes = 0;
-    if (!closed && (proxy || url->Port() == port))
+    if (!closed && (proxy || url->Port() == port)) {
+        // An open connection taken for another exchange answers to Stop too.
+        if (!WatchSocket(socket))
+            SetError(kFetchStopped);
         return;
+    }
 
     CloseConnection();
     port = url->Port();
@@ -85,6 +99,12 @@ void HttpServerConnection::OpenConnection(Url* url)
         DiagPerror("socket");
         socket = -1;
         SetError(kNoSocket);
+        return;
+    }
+    // Stop (or a closing window) shuts this socket down from another thread.
+    if (!WatchSocket(socket)) {
+        CloseSocket();
+        SetError(kFetchStopped);
         return;
     }
 
@@ -123,13 +143,17 @@ void HttpServerConnection::OpenConnection(Url* url)
     }
     fcntl(socket, F_SETFL, flags);
     if (rc < 0) {
+        int why = timedOutConnect ? ETIMEDOUT : errno;
         if (timedOutConnect)
             ReportTimeout("could not connect to");
         else
             DiagPerror("connect");
-        ::close(socket);
-        socket = -1;
+        CloseSocket();
         SetError(proxy ? kNoProxy : kNoServer);
+        // The words the user reads: what failed and what the system said.
+        char reason[160];
+        std::snprintf(reason, sizeof reason, "%s: %s", proxy ? kNoProxy : kNoServer, std::strerror(why));
+        SetGetterReason(reason);
         return;
     }
     closed = false;
@@ -139,9 +163,7 @@ void HttpServerConnection::OpenConnection(Url* url)
 
 void HttpServerConnection::CloseConnection()
 {
-    if (socket >= 0)
-        ::close(socket);
-    socket = -1;
+    CloseSocket();
     closed = true;
     error = false;
     timedOut = false;

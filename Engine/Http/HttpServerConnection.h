@@ -88,6 +88,8 @@ public:
 
 private:
     void SetError(const char* message);
+    // Closes the socket, if open, after letting go of it (FetchAbort).
+    void CloseSocket();
     // Buffered reading: the socket is read in blocks of up to 1536 bytes;
     // lines and body bytes are taken from the block first, so no body byte
     // is lost to the line reader.

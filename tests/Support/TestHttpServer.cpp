@@ -191,6 +191,14 @@ std::string TestHttpServer::Url(const char* path) const
     return "http://" + HostAndPort() + path;
 }
 
+std::string TestHttpServer::RefusedUrl(const char* path)
+{
+    TestHttpServer closed;
+    std::string url = closed.Url(path);
+    closed.Stop();
+    return url;
+}
+
 std::string TestHttpServer::HostAndPort() const
 {
     return "127.0.0.1:" + std::to_string(port);
