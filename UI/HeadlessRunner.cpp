@@ -194,8 +194,9 @@ void HeadlessRunner::Poll()
             double(clock.nsecsElapsed()) / 1e6);
         DiagErr("timing: longest pause of the event loop %.1f ms\n", std::max(longestPause, 0.0));
     }
-    // A page refused for its certificate is a failed run, picture or not.
-    Finish(!ok ? 2 : window->LoadRefused() ? 1 : 0);
+    // A page that could not be loaded is drawn (the picture shows why), but
+    // the run did not do what was asked.
+    Finish(!ok ? 2 : view->ShowsFailure() ? 1 : 0);
 }
 
 bool HeadlessRunner::PreferencesDone()

@@ -2,6 +2,7 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/HttpServerConnection.h"
+#include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Url.h"
 #include "Prefs/Model/Pref.h"
 
@@ -162,6 +163,8 @@ ServerConnection* ConnectionMgr::GetConnection(Url* url, Reuse reuse)
     if (rc != 0 || !addresses) {
         const char* reason = rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc);
         DiagErr("host %s : unknown host: %s\n", lookup.c_str(), reason);
+        std::string words = std::string(useProxy ? "Unknown proxy host " : "Unknown host ") + lookup + " (" + reason + ")";
+        SetGetterReason(words.c_str());
         if (addresses)
             freeaddrinfo(addresses);
         return nullptr;
@@ -194,6 +197,9 @@ void ConnectionMgr::ReleaseConnection(ServerConnection* connection)
         return;
     int serverIdleMs = -1;
     int keepMs = connection->KeptAlive(&serverIdleMs) ? KeepMs(serverIdleMs) : 0;
+    // Before another thread can take it, or the closer close it.
+    if (keepMs > 0)
+        connection->Park();
     std::vector<ServerConnection*> closing;
     bool kept = false;
     int left;

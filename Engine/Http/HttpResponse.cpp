@@ -382,6 +382,7 @@ int HttpServerConnection::ReadHeader(int* status)
         *status = code;
         statusCode = code;
         resource->ok = code == 200;
+        resource->status = code;
         if (code != 200 && TraceOn(0x4000))
             DiagOut("HTTP status code is %d\n", code);
         result = ReadHeaderLines(true);

@@ -5,6 +5,8 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Http/TlsSession.h"
+#include "Engine/Loading/FetchAbort.h"
+#include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
 
@@ -34,11 +36,20 @@ HttpServerConnection::HttpServerConnection(sockaddr_in a, bool p) : address(a), 
 
 HttpServerConnection::~HttpServerConnection()
 {
-    tls.reset();
-    if (socket >= 0)
-        ::close(socket);
-    socket = -1;
+    CloseSocket();
     statusMessage.Free();
+}
+
+void HttpServerConnection::CloseSocket()
+{
+    // The session goes first: its last words go over the socket.
+    tls.reset();
+    if (socket < 0)
+        return;
+    // Nothing may shut the descriptor down once it is closed and reused.
+    UnwatchSocket(socket);
+    ::close(socket);
+    socket = -1;
 }
 
 bool HttpServerConnection::Match(Url* url) const
@@ -86,9 +97,11 @@ void HttpServerConnection::OpenConnection(Url* url)
     http10 = false;
     keepAliveToken = false;
     serverIdleMs = -1;
-    refused = false;
     if (!closed && socket >= 0 && Match(url)) {
         reused = true;
+        // An open connection taken for another exchange answers to Stop too.
+        if (!WatchSocket(socket))
+            SetError(kFetchStopped);
         return;
     }
 
@@ -102,6 +115,12 @@ void HttpServerConnection::OpenConnection(Url* url)
         DiagPerror("socket");
         socket = -1;
         SetError(kNoSocket);
+        return;
+    }
+    // Stop (or a closing window) shuts this socket down from another thread.
+    if (!WatchSocket(socket)) {
+        CloseSocket();
+        SetError(kFetchStopped);
         return;
     }
 
@@ -145,13 +164,17 @@ void HttpServerConnection::OpenConnection(Url* url)
     }
     fcntl(socket, F_SETFL, flags);
     if (rc < 0) {
+        int why = timedOutConnect ? ETIMEDOUT : errno;
         if (timedOutConnect)
             ReportTimeout("could not connect to");
         else
             DiagPerror("connect");
-        ::close(socket);
-        socket = -1;
+        CloseSocket();
         SetError(proxy ? kNoProxy : kNoServer);
+        // The words the user reads: what failed and what the system said.
+        char reason[160];
+        std::snprintf(reason, sizeof reason, "%s: %s", proxy ? kNoProxy : kNoServer, std::strerror(why));
+        SetGetterReason(reason);
         return;
     }
     closed = false;
@@ -207,8 +230,7 @@ void HttpServerConnection::StartTls(Url* url)
             timedOut = true;
             ReportTimeout("no answer from");
         }
-        refused = failure == TlsSession::Failure::Certificate;
-        SetErrorText(reason);
+            SetErrorText(reason);
         return;
     }
     if (TraceOn(0x4000))
@@ -217,10 +239,7 @@ void HttpServerConnection::StartTls(Url* url)
 
 void HttpServerConnection::CloseConnection()
 {
-    tls.reset();
-    if (socket >= 0)
-        ::close(socket);
-    socket = -1;
+    CloseSocket();
     closed = true;
     error = false;
     timedOut = false;
@@ -244,6 +263,8 @@ bool HttpServerConnection::KeptAlive(int* idleMs) const
     bool drained = inStart == inEnd && !(tls && tls->HasPending());
     return !error && !timedOut && !closed && socket >= 0 && bodyComplete && drained && (!http10 || keepAliveToken);
 }
+
+void HttpServerConnection::Park() { UnwatchSocket(socket); }
 
 bool HttpServerConnection::StillOpen() const
 {

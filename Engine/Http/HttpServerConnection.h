@@ -64,9 +64,9 @@ public:
     Resource* GetData() override;
     bool Status(StrRef* out) override;
     bool KeptAlive(int* idleMs) const override;
+    void Park() override;
     bool StillOpen() const override;
     bool LostOnReuse() const override;
-    bool Refused() const override { return refused; }
     const char* Host() const override { return host.c_str(); }
     int Port() const override { return port; }
     ~HttpServerConnection() override;
@@ -112,6 +112,8 @@ private:
     bool ReadTrailer();
     // Bytes are waiting, or arrive within ms.
     bool InputReady(int ms);
+    // Closes the socket, if open, after letting go of it (FetchAbort).
+    void CloseSocket();
     // Buffered reading: the socket is read in blocks of up to 1536 bytes;
     // lines and body bytes are taken from the block first, so no body byte
     // is lost to the line reader.
@@ -168,7 +170,6 @@ private:
     bool http10 = false;         // an HTTP/1.0 answer: kept alive only when it says so
     bool keepAliveToken = false; // "Connection: keep-alive"
     int serverIdleMs = -1;       // "Keep-Alive: timeout=N", -1 when not given
-    bool refused = false;        // the server's certificate was not accepted
 
     char inBuffer[1536];
     size_t inStart = 0;

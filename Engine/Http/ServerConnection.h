@@ -31,6 +31,10 @@ public:
     // alive. *idleMs: how long the server said it keeps an idle connection,
     // -1 when it did not say.
     virtual bool KeptAlive(int* idleMs) const = 0;
+    // Called when the pool keeps the connection after its exchange: it no
+    // longer answers to that exchange's Stop (FetchAbort); the exchange that
+    // takes it next watches it again.
+    virtual void Park() = 0;
     // For a kept connection before it is used again: false when the server
     // has closed it meanwhile (or sent something nobody asked for).
     virtual bool StillOpen() const = 0;
@@ -38,9 +42,6 @@ public:
     // closed: the request failed before any byte of an answer came, so the
     // server did not act on it.
     virtual bool LostOnReuse() const = 0;
-    // True when the server was refused rather than unreachable: its
-    // certificate was not accepted.
-    virtual bool Refused() const = 0;
     // The server (host and port of the URL) last opened.
     virtual const char* Host() const = 0;
     virtual int Port() const = 0;

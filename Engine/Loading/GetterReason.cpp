@@ -2,20 +2,14 @@
 
 namespace {
 thread_local std::string lastReason;
-thread_local GetterFailure lastKind = GetterFailure::Failed;
 }
 
-void SetGetterReason(const char* reason, GetterFailure kind)
-{
-    lastReason = reason ? reason : "";
-    lastKind = kind;
-}
+void SetGetterReason(const char* reason) { lastReason = reason ? reason : ""; }
 
-std::string TakeGetterReason(GetterFailure* kind)
+bool HasGetterReason() { return !lastReason.empty(); }
+
+std::string TakeGetterReason()
 {
-    if (kind)
-        *kind = lastKind;
-    lastKind = GetterFailure::Failed;
     std::string reason;
     reason.swap(lastReason);
     return reason;

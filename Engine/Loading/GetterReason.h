@@ -7,13 +7,10 @@
 
 #include <string>
 
-enum class GetterFailure {
-    Failed,    // the resource could not be fetched
-    Refused,   // the server was refused (its certificate was not accepted):
-               // the load ends, with no way past it
-};
-
-void SetGetterReason(const char* reason, GetterFailure kind = GetterFailure::Failed);
+void SetGetterReason(const char* reason);
+// True when a reason has been recorded on this thread since the last take:
+// a step that knows more (the name lookup, the connect) says it first.
+bool HasGetterReason();
 // The reason recorded on this thread since the last call, then forgotten;
-// empty when none. *kind (when given) says what kind of failure it was.
-std::string TakeGetterReason(GetterFailure* kind = nullptr);
+// empty when none.
+std::string TakeGetterReason();

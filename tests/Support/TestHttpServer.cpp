@@ -221,6 +221,14 @@ std::string TestHttpServer::Url(const char* host, const char* path) const
     return std::string(tls ? "https://" : "http://") + host + ":" + std::to_string(port) + path;
 }
 
+std::string TestHttpServer::RefusedUrl(const char* path)
+{
+    TestHttpServer closed;
+    std::string url = closed.Url(path);
+    closed.Stop();
+    return url;
+}
+
 std::string TestHttpServer::HostAndPort() const
 {
     return "127.0.0.1:" + std::to_string(port);

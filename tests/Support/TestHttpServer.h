@@ -104,6 +104,9 @@ public:
     std::string Url(const char* host, const char* path) const;
     // "127.0.0.1:<port>", as a Host line names it.
     std::string HostAndPort() const;
+    // A URL on 127.0.0.1 at a port nobody listens on any more: connecting
+    // to it is refused.
+    static std::string RefusedUrl(const char* path = "/");
 
     void Enqueue(TestHttpResponse response);
     void Route(const std::string& target, TestHttpResponse response);

@@ -1,5 +1,9 @@
-// Several threads fetching at once share ConnectionMgr::Default.
+// Several threads fetching at once share ConnectionMgr::Default; Stop from
+// another thread reaches an exchange on a kept connection.
 #include "Engine/Http/ConnectionMgr.h"
+#include "Engine/Loading/Cache.h"
+#include "Engine/Loading/ResourceGetter.h"
+#include "Platform/Core/Looper.h"
 #include "tests/Engine/Http/HttpTestUtil.h"
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestTls.h"
@@ -88,4 +92,47 @@ TEST(HttpThreadTest, KeptConnectionsSharedByWorkers)
     EXPECT_LT(plain.Connections() + secure.Connections(), kThreads * kFetches);
     ConnectionMgr::Default.CloseIdle();
     ConnectionMgr::SetIdleTimeout(oldIdle);
+}
+
+TEST(HttpThreadTest, StopReachesAnExchangeOnAKeptConnection)
+{
+    // The worker's second request goes over the connection its first one
+    // left open, to a server that never answers it; Stop from another
+    // thread ends the wait at once, and the connection is not kept.
+    class Inbox : public BLooper {
+    public:
+        Inbox() : BLooper("inbox", 10, 10) {}
+    } inbox;
+    ScopedTimeout timeout(20000);
+    for (bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "https" : "http");
+        ConnectionMgr::Default.CloseIdle();
+        Cache::cache.ClearAll();
+        TestHttpServer server;
+        if (secure)
+            ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+        server.Route("/page.html", TestHttpResponse::Length("<p>page</p>"));
+        server.Route("/silent.png", TestHttpResponse::Silent());
+        ResourceGetter worker(&inbox);
+        testing::internal::CaptureStderr();
+        auto start = std::chrono::steady_clock::now();
+        std::thread fetching([&] {
+            for (const char* path : {"/page.html", "/silent.png"}) {
+                BMessage request(kMsgGetImage);
+                request.AddString("url", server.Url(path).c_str());
+                worker.MessageReceived(&request);
+            }
+        });
+        ASSERT_TRUE(server.WaitForRequests(2, 10000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));   // into the receive
+        worker.AbortFetch();
+        fetching.join();
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(server.Connections(), 1);
+        EXPECT_NE(errors.find("Reason : Stopped\n"), std::string::npos) << errors;
+        EXPECT_EQ(ConnectionMgr::Default.IdleCount(), 0);
+        EXPECT_EQ(ConnectionMgr::Default.Pending(), 0);
+        Cache::cache.ClearAll();
+    }
 }

@@ -83,12 +83,10 @@ TEST(HttpsTest, UntrustedCertificatesAreRefusedWithTheirReason)
         server.Route("/secret", TestHttpResponse::Length("must not arrive"));
         TakeGetterReason();
         FetchResult f = Fetch(server.Url(c.host, "/secret"));
-        GetterFailure kind;
-        std::string reason = TakeGetterReason(&kind);
+        std::string reason = TakeGetterReason();
         EXPECT_EQ(f.rc, -1);
         EXPECT_FALSE(f.resource);
         EXPECT_EQ(reason, c.reason);
-        EXPECT_EQ(kind, GetterFailure::Refused);
         EXPECT_NE(f.errors.find(std::string("Reason : ") + c.reason + "\n"), std::string::npos) << f.errors;
         EXPECT_EQ(server.RequestCount(), 0u);
         EXPECT_EQ(server.Connections(), 1) << "no second try, in the clear or otherwise";
@@ -99,7 +97,7 @@ TEST(HttpsTest, UntrustedCertificatesAreRefusedWithTheirReason)
 TEST(HttpsTest, ServerThatDoesNotSpeakTls)
 {
     // A plain HTTP server behind an https URL answers the hello with an
-    // error page: the handshake fails, which is a failure, not a refusal.
+    // error page: the handshake fails, and says so.
     int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listener, 0);
     sockaddr_in a {};
@@ -122,11 +120,9 @@ TEST(HttpsTest, ServerThatDoesNotSpeakTls)
     FetchResult f = Fetch("https://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/x");
     plain.join();
     close(listener);
-    GetterFailure kind;
-    std::string reason = TakeGetterReason(&kind);
+    std::string reason = TakeGetterReason();
     EXPECT_EQ(f.rc, -1);
     EXPECT_EQ(reason.rfind("Secure connection failed: ", 0), 0u) << reason;
-    EXPECT_EQ(kind, GetterFailure::Failed);
 
     // One that says nothing at all costs one time-out, the whole handshake.
     ScopedTimeout timeout(300);
