@@ -209,6 +209,9 @@ int main(int argc, char** argv)
     bool ok = Measure("300 PNGs of 16 x 16", velnor, server, "/small.html", work, runs);
     ok = Measure("50 JPEGs of 1000 x 1000", velnor, server, "/large.html", work, runs) && ok;
     ok = Measure("20 PNGs over HTTPS", velnor, secure, "/secure.html", work, runs) && ok;
+    // A failed run's stderr.txt stays for reading.
+    if (!ok)
+        return 1;
     std::string cleanup = "rm -rf '" + work + "'";
-    return std::system(cleanup.c_str()) == 0 && ok ? 0 : 1;
+    return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }
