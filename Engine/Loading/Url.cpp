@@ -12,7 +12,7 @@
 const Protocol protocol_list[] = {
     {kProtocolHttp, "http:", true, 80, httpGetter},
     {kProtocolFile, "file:", false, 0, fileGetter},
-    {kProtocolHttps, "https:", true, 443, nullptr},
+    {kProtocolHttps, "https:", true, 443, httpGetter},
     {kProtocolMailto, "mailto:", false, 0, nullptr},
     {kProtocolFtp, "ftp:", true, 21, nullptr},
     {5, nullptr, false, 0, nullptr},

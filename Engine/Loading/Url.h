@@ -36,7 +36,7 @@ enum { kProtocolHttp = 0, kProtocolHttps = 1, kProtocolFile = 2, kProtocolMailto
 // Rows in search order: "http:", "file:", "https:", "mailto:", "ftp:", end.
 extern const Protocol protocol_list[];
 
-int httpGetter(Url* url, Resource** result);   // Engine/Http
+int httpGetter(Url* url, Resource** result);   // Engine/Http: "http:" and "https:"
 int fileGetter(Url* url, Resource** result);
 
 class UrlQuery {

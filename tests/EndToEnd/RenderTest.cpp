@@ -6,6 +6,7 @@
 #include "tests/Support/TestPages.h"
 #include "tests/Support/TestPaths.h"
 #include "tests/Support/TestPictures.h"
+#include "tests/Support/TestTls.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +351,64 @@ TEST_F(RenderTest, ExitLeavesCacheLogSettingsAndCookies)
     r = Velnor({"--render", QString::fromStdString(dir + "/d.png"), QString::fromStdString(url)});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(server.Requests().size(), asked);
+}
+
+TEST_F(RenderTest, SecurePagesRenderAndRefusedCertificatesEndTheRun)
+{
+    // The browser trusts the test authority through SSL_CERT_FILE, as any
+    // OpenSSL program would.
+    TestCertificateAuthority& ca = TestCertificateAuthority::Shared();
+    ASSERT_TRUE(ca.Ok());
+    TestHttpServer secure;
+    ASSERT_TRUE(secure.UseTls(ca.Issue({"localhost", "127.0.0.1"})));
+    secure.Route("/page.html", TestHttpResponse::Length("<html><body><p>Served over HTTPS to the browser.</p>"
+                                                        "<p>A second paragraph of dark words.</p>"
+                                                        "<img src=\"a.png\"><img src=\"b.png\"><img src=\"c.png\">"
+                                                        "</body></html>"));
+    for (const char* picture : {"/a.png", "/b.png", "/c.png"})
+        secure.Route(picture, TestHttpResponse::Length(EncodePicture(SolidPicture(30, 20, 0xFFFF00FF), "PNG"), "image/png"));
+    TestHttpServer plain;
+    std::string secureUrl = secure.Url("localhost", "/page.html");
+    plain.Route("/start", TestHttpResponse::Redirect(302, secureUrl.c_str()));
+    // Cookies and the cache treat the secure page as any other.
+    WriteTestFile(dir + "/Cookies.data", "localhost / 0 kept=1\n");
+
+    ProcessRun r = Velnor({"--render", QString::fromStdString(dir + "/s.png"), "--size", "400x200",
+        QString::fromStdString(plain.Url("/start"))});
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("HTMLFrame::CheckUrl() trying new location : " + secureUrl), std::string::npos) << r.out;
+    QImage image(QString::fromStdString(dir + "/s.png"));
+    EXPECT_GT(Count(image, Dark), 100) << "text drawn";
+    // The page and its pictures over one kept connection.
+    ASSERT_EQ(secure.RequestCount(), 4u);
+    EXPECT_EQ(secure.Connections(), 1);
+    EXPECT_GT(Count(image, [](QRgb c) { return c == 0xFFFF00FF; }), 3 * 500) << "pictures drawn";
+    EXPECT_EQ(secure.Requests()[0].Header("Cookie"), "kept=1");
+    std::string log = ReadTestFile(config + "/Velnor/NetCache/CacheLog");
+    EXPECT_NE(log.find(" " + secureUrl + " text/html "), std::string::npos) << log;
+
+    const struct {
+        const char* name;
+        TestCertificate certificate;
+        const char* reason;
+    } kRefused[] = {
+        {"self-signed", ca.SelfSigned({"127.0.0.1"}), "Certificate not trusted: self-signed certificate"},
+        {"for another host", ca.Issue({"elsewhere.test"}), "Certificate is for another host"},
+    };
+    for (const auto& c : kRefused) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer server;
+        ASSERT_TRUE(server.UseTls(c.certificate));
+        std::string url = server.Url("/page.html");
+        ProcessRun refused = Velnor({"--render", QString::fromStdString(dir + "/r.png"), QString::fromStdString(url)});
+        ASSERT_TRUE(refused.finished);
+        EXPECT_EQ(refused.exitCode, 1) << refused.err;
+        // The status bar's words, also on standard error.
+        EXPECT_NE(refused.err.find("Could not load " + url + ": " + c.reason + "\n"), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(server.RequestCount(), 0u);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -45,7 +45,7 @@ TEST(UrlTest, ProtocolTable)
     } kRows[] = {
         {"http:", 0, true, 80, true},
         {"file:", 2, false, 0, true},
-        {"https:", 1, true, 443, false},
+        {"https:", 1, true, 443, true},
         {"mailto:", 3, false, 0, false},
         {"ftp:", 4, true, 21, false},
     };
