@@ -243,8 +243,9 @@ TEST(HttpResponseTest, BodyStopsAtTheCap)
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.name) + (secure ? " (https)" : ""));
         TestHttpServer server;
-        if (secure)
+        if (secure) {
             ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+        }
         server.Enqueue(c.response);
         FetchResult f = Fetch(server.Url("/big"));
         EXPECT_EQ(f.rc, 0);

@@ -109,8 +109,9 @@ TEST(HttpThreadTest, StopReachesAnExchangeOnAKeptConnection)
         ConnectionMgr::Default.CloseIdle();
         Cache::cache.ClearAll();
         TestHttpServer server;
-        if (secure)
+        if (secure) {
             ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+        }
         server.Route("/page.html", TestHttpResponse::Length("<p>page</p>"));
         server.Route("/silent.png", TestHttpResponse::Silent());
         ResourceGetter worker(&inbox);

@@ -42,8 +42,9 @@ TEST(HttpTimeoutTest, SilentServerGivesUp)
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.name) + (secure ? " (https)" : ""));
         TestHttpServer server;
-        if (secure)
+        if (secure) {
             ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+        }
         server.Enqueue(c.response);
         FetchResult f = Fetch(server.Url("/slow"));
         EXPECT_EQ(f.rc, c.rc) << f.errors;

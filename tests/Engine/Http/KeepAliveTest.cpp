@@ -133,8 +133,9 @@ TEST_F(KeepAliveTest, PageAndPicturesThroughTheWorker)
         SCOPED_TRACE(secure ? "https" : "http");
         Cache::cache.ClearAll();
         TestHttpServer server;
-        if (secure)
+        if (secure) {
             ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+        }
         server.SetHandler([](const TestHttpRequest& r) {
             return TestHttpResponse::Length("bytes of " + r.target, r.target == "/page.html" ? "text/html" : "image/png");
         });
