@@ -3,10 +3,10 @@
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 #include "UI/BookmarkMenu.h"
+#include "UI/TypedLocation.h"
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +42,10 @@ const char* const kUsage =
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
-    "Exit status: 0 success, 1 time-out, 2 bad arguments.\n";
+    "Exit status: 0 success; 1 when the page could not be loaded (a refused\n"
+    "connection, an unknown host, a missing file, an error answer without a\n"
+    "page, a redirect loop: the picture shows the failure page) or the time-out\n"
+    "ran out; 2 bad arguments or the picture could not be written.\n";
 
 const char* const kVersionText = "Velnor 0.1.0\n";
 
@@ -203,12 +206,7 @@ std::string ToLocation(const char* argument)
         return "";
     std::string a = argument;
     // Something with a scheme ("http:", "file:", "javascript:") is a URL.
-    size_t colon = a.find(':');
-    bool scheme = colon != std::string::npos && colon > 1;
-    for (size_t i = 0; scheme && i < colon; i++)
-        if (!std::isalnum(static_cast<unsigned char>(a[i])) && a[i] != '+' && a[i] != '-' && a[i] != '.')
-            scheme = false;
-    if (scheme)
+    if (HasScheme(a))
         return a;
     struct stat st;
     bool exists = stat(a.c_str(), &st) == 0;

@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -457,6 +459,26 @@ void HTMLView::ScrollTo(int x, int y)
     scroll(dx, dy);
 }
 
+void HTMLView::ScrollDocumentTo(int y)
+{
+    if (!scrollView)
+        return;
+    if (!painter) {
+        // The bar clamps y to the document and scrolls the view.
+        scrollView->SetVerticalValue(y);
+        return;
+    }
+    // Layout runs inside a paint pass: the bar moves without scrolling the
+    // view, and the page is painted again from the new offset.
+    QSignalBlocker block(scrollView->VerticalBar());
+    scrollView->SetVerticalValue(y);
+    if (scrollView->VerticalValue() != scrollY) {
+        scrollY = scrollView->VerticalValue();
+        repaintAfterPaint = true;
+        update();
+    }
+}
+
 void HTMLView::Redraw()
 {
     if (!formatter)
@@ -495,22 +517,6 @@ bool HTMLView::Settle()
 bool HTMLView::HasQueuedEvents() const { return formatter && formatter->events.Count() > 0; }
 
 const char* HTMLView::PendingLocation() const { return pendingUrl ? pendingUrl->String() : nullptr; }
-
-bool HTMLView::PendingCannotArrive(const char** why) const
-{
-    if (!pendingUrl)
-        return false;
-    const Protocol* p = pendingUrl->GetProtocol();
-    if (!p || !p->getter) {
-        *why = "nothing fetches this kind of location";
-        return true;
-    }
-    if (p->hasHost && !Pref::Default.Online()) {
-        *why = "offline";
-        return true;
-    }
-    return false;
-}
 
 Resource* HTMLView::PageResource() const { return document.url ? document.url->GetResource() : nullptr; }
 

@@ -66,6 +66,8 @@ public:
     void DecResourceWaiting() override;
     uint32_t SourceEncoding() override { return sourceEncoding; }
     void SetSourceEncoding(uint32_t encoding) override;
+    int DocumentScrollY() override { return scrollY; }
+    void ScrollDocumentTo(int y) override;
     // A new browser window at left 10, top 100, right 600, bottom 600 on
     // url, made once the script that asked for it has finished.
     bool OpenWindow(const char* url) override;
@@ -101,10 +103,6 @@ public:
     bool HasQueuedEvents() const;
     // The pending navigation's location, or null.
     const char* PendingLocation() const;
-    // True when the pending location can never arrive: its protocol has no
-    // getter, or it needs the network while the browser is offline; why
-    // says which.
-    bool PendingCannotArrive(const char** why) const;
     // The current drawing colours (tests).
     QColor HighColor() const { return high; }
     QColor ViewColor() const { return viewColor; }

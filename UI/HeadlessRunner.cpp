@@ -200,7 +200,9 @@ void HeadlessRunner::Poll()
         DiagErr("timing: longest pause of the event loop %.1f ms\n", std::max(longestPause, 0.0));
         TimeGestures(view);
     }
-    Finish(ok ? 0 : 2);
+    // A page that could not be loaded is drawn (the picture shows why), but
+    // the run did not do what was asked.
+    Finish(!ok ? 2 : view->ShowsFailure() ? 1 : 0);
 }
 
 void HeadlessRunner::TimeGestures(HTMLView* view)

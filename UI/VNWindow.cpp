@@ -19,6 +19,7 @@
 #include "UI/OpenedFile.h"
 #include "UI/StatusBarView.h"
 #include "UI/ToolBarView.h"
+#include "UI/TypedLocation.h"
 #include "UI/UiCodes.h"
 #include "UI/UrlText.h"
 #include "UI/Velnor.h"
@@ -351,26 +352,31 @@ void VNWindow::SetUrl(const char* url)
 
 void VNWindow::Load(const char* location) { SetUrl(location); }
 
+void VNWindow::Reload(const char* location)
+{
+    if (!Lock())
+        return;
+    pageView->SetUrl(location, HTMLFrame::kReload);
+    Unlock();
+}
+
 const char* VNWindow::LocationText()
 {
     locationCopy = locationField->text().toUtf8();
     return locationCopy.constData();
 }
 
-const char* VNWindow::ShownUrl() const
-{
-    const Url* url = pageView ? pageView->GetDocument().url.get() : nullptr;
-    return url ? url->String() : nullptr;
-}
+std::string VNWindow::ShownUrl() const { return pageView ? pageView->ShownLocation() : std::string(); }
 
 const History::HistLine* VNWindow::StepTarget(bool back) const
 {
-    const char* shown = ShownUrl();
+    // Another fragment of the page shown is a step of its own.
+    std::string shown = ShownUrl();
     const History::HistLine* line = History::history.cursor;
-    if (!shown || !line)
+    if (shown.empty() || !line)
         return nullptr;
     for (line = back ? line->next : line->prev; line; line = back ? line->next : line->prev)
-        if (!line->url.String() || std::strcmp(line->url.String(), shown) != 0)
+        if (!line->url.String() || shown != line->url.String())
             return line;
     return nullptr;
 }
@@ -432,8 +438,8 @@ void VNWindow::RecordVisit(const char* url)
 {
     // The title belongs to the page shown, which a later page may have
     // replaced since the notice was posted.
-    const char* shown = ShownUrl();
-    const char* title = shown && url && std::strcmp(shown, url) == 0 ? pageView->GetDocument().title : nullptr;
+    std::string shown = ShownUrl();
+    const char* title = url && shown == url ? pageView->GetDocument().title : nullptr;
     VisitedPages::Record(url, title);
 }
 
@@ -445,12 +451,12 @@ void VNWindow::FocusLocationField()
 
 void VNWindow::AddToBookmarks()
 {
-    const char* url = ShownUrl();
-    if (!url) {
+    std::string url = ShownUrl();
+    if (url.empty()) {
         statusBar->SetText("Nothing to bookmark");
         return;
     }
-    std::string path = WriteBookmark(HostPath(ui::kBookmarksFolder).c_str(), pageView->GetDocument().title, url);
+    std::string path = WriteBookmark(HostPath(ui::kBookmarksFolder).c_str(), pageView->GetDocument().title, url.c_str());
     std::string text = path.empty() ? std::string("Could not add ") + url + " to Bookmarks"
                                     : "Added to Bookmarks: " + path.substr(path.rfind('/') + 1);
     statusBar->SetText(text.c_str());
@@ -467,7 +473,7 @@ uint32 VNWindow::SetEncoding(uint32 encoding)
     pageView->SetSourceEncoding(encoding);
     // The page is read again in the chosen encoding, whatever it declares.
     pageView->ChooseEncoding(encoding);
-    Load(LocationText());
+    Reload(TypedLocation(LocationText()).c_str());
     Pref::Default.SetEncoding(int(encoding));
     return previous;
 }
@@ -529,7 +535,7 @@ void VNWindow::MessageReceived(BMessage* message)
         }
         break;
     case ui::kHome:
-        Load(Pref::Default.HomePage());
+        Load(Velnor::StartPage().c_str());
         UpdateNavControls();
         break;
     case ui::kForward:
@@ -539,7 +545,7 @@ void VNWindow::MessageReceived(BMessage* message)
     case ui::kReloadButton:
     case ui::kReload:
         Cache::cache.ClearAll();
-        Load(LocationText());
+        Reload(TypedLocation(LocationText()).c_str());
         break;
     case ui::kCurrentUrl: {
         const char* url = nullptr;
@@ -562,7 +568,8 @@ void VNWindow::MessageReceived(BMessage* message)
     case ui::kEnterUrl: {
         const char* text = LocationText();
         DiagErr("User asks %s\n", text);
-        Load(text);
+        // What is typed is absolute, never relative to the page shown.
+        Load(TypedLocation(text).c_str());
         UpdateNavControls();
         break;
     }
@@ -689,7 +696,15 @@ void VNWindow::DownloadEnded(BMessage* message)
 {
     if (TraceOn(ui::kTraceShell))
         DiagOut("######## Message REFORMAT received in VN Window\n");
-    pageView->CheckUrl();
+    // The frame judges what came: the page, a redirect, or a failure page
+    // with its line in the status bar.
+    const char* url = nullptr;
+    const char* reason = nullptr;
+    if (message->FindString("url", &url) != B_OK)
+        url = nullptr;
+    if (message->FindString("reason", &reason) != B_OK)
+        reason = nullptr;
+    pageView->DownloadEnded(url, reason);
     bool reformat = false;
     if (message->FindBool("reformat", &reformat) != B_OK)
         reformat = false;
@@ -697,26 +712,6 @@ void VNWindow::DownloadEnded(BMessage* message)
         pageView->Refresh();
     else
         pageView->Redraw();
-    // The page awaited is no longer being fetched and did not arrive: the
-    // download failed. The page shown stays; the status bar says why.
-    const char* pending = pageView->PendingLocation();
-    const char* reason = nullptr;
-    bool never = pageView->PendingCannotArrive(&reason);
-    if (pending && (never || Cache::cache.StateOf(pending) != Cache::kPending)) {
-        std::string failed = pending;
-        std::string text;
-        if (!never)
-            reason = nullptr;
-        if (!reason && message->FindString("reason", &reason) != B_OK)
-            reason = nullptr;
-        if (reason && reason[0])
-            text = std::string("Could not load ") + failed + ": " + reason;
-        else
-            text = std::string("Could not load ") + failed;
-        pageView->Stop();
-        statusBar->SetText(text.c_str());
-        DiagErr("%s\n", text.c_str());
-    }
 }
 
 void VNWindow::SavePage()

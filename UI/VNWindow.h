@@ -23,6 +23,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class HTMLView;
@@ -84,14 +85,18 @@ private:
     QAction* AddItem(QMenu* menu, const char* label, BMessage* message, const QKeySequence& shortcut = {},
         bool enabled = true);
     void Load(const char* location);
+    // Loads location even when it names the page shown (Reload, a change of
+    // encoding or fonts).
+    void Reload(const char* location);
     const char* LocationText();
     void AddBookmarkItem(QMenu* menu, const char* title, const char* url);
     void RefillGoMenu();
     void RefillBookmarksMenu();
     void HandleDrop(BMessage* message);
     void OpenDroppedFile(const char* path);
-    // The URL this window shows; null before its first page.
-    const char* ShownUrl() const;
+    // The URL this window shows, its fragment included; empty before its
+    // first page.
+    std::string ShownUrl() const;
     // The nearest history line in that direction whose page is not the
     // one shown here; null when there is none or nothing is shown.
     const History::HistLine* StepTarget(bool back) const;

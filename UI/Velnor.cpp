@@ -20,8 +20,9 @@
 
 namespace {
 Velnor* theApp = nullptr;
-// The home page a fresh settings file holds.
-constexpr const char* kDefaultHomePage = "http://velnor.example.org/";
+// The placeholder earlier settings files hold as their home page: it
+// stands for the shipped start page too.
+constexpr const char* kOldDefaultHomePage = "http://velnor.example.org/";
 }
 
 const QRect Velnor::kWindowFrame(QPoint(10, 30), QPoint(610, 430));
@@ -53,11 +54,13 @@ VNWindow* Velnor::CreateWindow(const char* url)
     return w;
 }
 
-std::string Velnor::StartPage()
+std::string Velnor::StartPage() { return HomePageFor(Pref::Default.HomePage(), Pref::Default.AppDir()); }
+
+std::string Velnor::HomePageFor(const char* home, const char* dir)
 {
-    const char* home = Pref::Default.HomePage();
-    const char* dir = Pref::Default.AppDir();
-    if ((!home || std::strcmp(home, kDefaultHomePage) == 0) && dir) {
+    if (home && home[0] && std::strcmp(home, kOldDefaultHomePage) != 0)
+        return home;
+    if (dir) {
         BPath demo(dir, "../share/demo/index.html");
         if (demo.InitCheck() == B_OK && QFileInfo::exists(demo.Path()))
             return std::string("file://") + demo.Path();

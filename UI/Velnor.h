@@ -53,9 +53,12 @@ public:
     // Set by the headless runner: what exec should return.
     void SetExitCode(int code) { exitCode = code; }
 
-    // What ReadyToRun opens: the demo page shipped beside the executable
-    // while the home page is still the built-in default, else the home page.
+    // The home page (what ReadyToRun opens and Home loads): the one the user
+    // set, or while none is set (the built-in default is empty) the start
+    // page shipped beside the executable, share/demo/index.html.
     static std::string StartPage();
+    // The same for a home page setting and the executable's folder.
+    static std::string HomePageFor(const char* home, const char* appDir);
 
 private:
     int quitRequests = 0;

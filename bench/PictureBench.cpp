@@ -1,15 +1,19 @@
 // Times whole headless runs of pages full of pictures served from a
-// loopback server: 300 small PNGs, and 50 JPEGs of 1000 x 1000 pixels.
-// For each page: the median wall time from start to PNG over RUNS runs,
-// the peak resident memory, and the longest pause of the browser's event
-// loop (the runner's --timing line), which says how long the page view
-// could not respond while the pictures were fetched and decoded.
+// loopback server: 300 small PNGs, 50 JPEGs of 1000 x 1000 pixels, and 20
+// small PNGs over HTTPS (the server's certificate from a test authority
+// that the browser is told to trust through SSL_CERT_FILE). For each page:
+// the median wall time from start to PNG over RUNS runs, the peak resident
+// memory, the longest pause of the browser's event loop (the runner's
+// --timing line), which says how long the page view could not respond
+// while the pictures were fetched and decoded, and the most connections
+// one run opened to the server.
 //
 //   build/bench/picture_bench [BUILD_DIR] [RUNS]     (defaults: build, 5)
 
 #include "Platform/Graphics/TranslationUtils.h"
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPictures.h"
+#include "tests/Support/TestTls.h"
 
 #include <QGuiApplication>
 
@@ -93,23 +97,30 @@ Run RenderOnce(const std::string& velnor, const std::string& url, const std::str
     return run;
 }
 
-void Measure(const char* name, const std::string& velnor, const std::string& url, const std::string& work, int runs)
+// False when a run failed; the row then says so and the next page is tried.
+bool Measure(const char* name, const std::string& velnor, const TestHttpServer& server, const char* path,
+    const std::string& work, int runs)
 {
     std::vector<double> times;
     long peak = 0;
     double pause = 0;
+    int connections = 0;
     for (int i = 0; i < runs; i++) {
-        Run r = RenderOnce(velnor, url, work);
+        int before = server.Connections();
+        Run r = RenderOnce(velnor, server.Url(path), work);
         if (!r.ok) {
-            std::fprintf(stderr, "picture_bench: %s: run failed (see %s/stderr.txt)\n", name, work.c_str());
-            std::exit(1);
+            std::printf("%-26s run failed (see %s/stderr.txt)\n", name, work.c_str());
+            return false;
         }
         times.push_back(r.ms);
         peak = std::max(peak, r.peakKb);
         pause = std::max(pause, r.pause);
+        connections = std::max(connections, server.Connections() - before);
     }
     std::sort(times.begin(), times.end());
-    std::printf("%-26s %10.0f %14.0f %22.1f\n", name, times[times.size() / 2], peak / 1024.0, pause);
+    std::printf("%-26s %10.0f %14.0f %22.1f %12d\n", name, times[times.size() / 2], peak / 1024.0, pause,
+        connections);
+    return true;
 }
 
 }   // namespace
@@ -166,6 +177,25 @@ int main(int argc, char** argv)
     if (!server.Ok())
         return 2;
 
+    // The browser trusts the authority through SSL_CERT_FILE, which its
+    // runs inherit.
+    TestCertificateAuthority& authority = TestCertificateAuthority::Shared();
+    std::string securePage = "<html><head><title>20 pictures</title></head><body><p>";
+    for (int i = 0; i < 20; i++)
+        securePage += "<img src=\"s" + std::to_string(i) + ".png\">";
+    securePage += "</p></body></html>";
+    TestHttpServer secure(3600 * 1000);
+    if (!authority.Ok() || !secure.UseTls(authority.Issue({"127.0.0.1"})))
+        return 2;
+    secure.SetHandler([&](const TestHttpRequest& q) {
+        int n = -1;
+        if (std::sscanf(q.target.c_str(), "/s%d.png", &n) == 1 && n >= 0 && n < 20)
+            return TestHttpResponse::Length(small[size_t(n)], "image/png");
+        if (q.target == "/secure.html")
+            return TestHttpResponse::Length(securePage);
+        return TestHttpResponse::NotFound("not here");
+    });
+
     std::printf("%d runs each; the 50 JPEGs hold %.1f MB encoded, %.0f MB decoded\n", runs, largeBytes / 1e6,
         50 * 1000.0 * 1000 * 4 / 1e6);
     // What one of them would hold up the window for, decoded on its thread.
@@ -174,9 +204,14 @@ int main(int argc, char** argv)
         delete BTranslationUtils::GetBitmap(jpeg.data(), jpeg.size(), {}, nullptr);
     double decode = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("decoding one of them takes %.1f ms on one thread\n", decode / double(large.size()));
-    std::printf("%-26s %10s %14s %22s\n", "page", "median ms", "peak RSS MB", "longest loop pause ms");
-    Measure("300 PNGs of 16 x 16", velnor, server.Url("/small.html"), work, runs);
-    Measure("50 JPEGs of 1000 x 1000", velnor, server.Url("/large.html"), work, runs);
+    std::printf("%-26s %10s %14s %22s %12s\n", "page", "median ms", "peak RSS MB", "longest loop pause ms",
+        "connections");
+    bool ok = Measure("300 PNGs of 16 x 16", velnor, server, "/small.html", work, runs);
+    ok = Measure("50 JPEGs of 1000 x 1000", velnor, server, "/large.html", work, runs) && ok;
+    ok = Measure("20 PNGs over HTTPS", velnor, secure, "/secure.html", work, runs) && ok;
+    // A failed run's stderr.txt stays for reading.
+    if (!ok)
+        return 1;
     std::string cleanup = "rm -rf '" + work + "'";
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

@@ -1,9 +1,12 @@
 #include "Engine/Browsing/HTMLFrame.h"
 
 #include "Engine/Base/Trace.h"
+#include "Engine/Browsing/FailurePage.h"
 #include "Engine/Browsing/History.h"
 #include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Cache.h"
+#include "Engine/Loading/FetchAbort.h"
+#include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
@@ -16,6 +19,16 @@
 constexpr uint32 kMsgCurrentUrl = FourCC("CURL");
 
 namespace {
+
+// Whether res sends the browser elsewhere: any 3xx answer that names a
+// location, whatever short page comes with it, and an empty answer that
+// names one.
+bool Redirects(const Resource* res)
+{
+    if (!res->location || !res->location[0])
+        return false;
+    return res->size == 0 || (res->status >= 300 && res->status < 400 && res->status != 304);
+}
 
 // A text/plain resource, or a local file named *.txt (files carry no type),
 // is shown as preformatted text.
@@ -41,6 +54,9 @@ HTMLFrame::~HTMLFrame()
     // No download may be posted to a worker that is going away.
     Cache::cache.ForgetResourceGetter(resourceGetter.get());
     if (resourceGetter) {
+        // The worker's lock is held while it fetches: a silent server must
+        // not keep the window from closing.
+        resourceGetter->AbortAllFetches();
         resourceGetter->Lock();
         resourceGetter->Quit();
         resourceGetter->Unlock();
@@ -61,7 +77,7 @@ void HTMLFrame::Resize(int w, int h)
     height = h;
 }
 
-void HTMLFrame::SetUrl(const char* location)
+void HTMLFrame::SetUrl(const char* location, Load how)
 {
     if (!location || !location[0]) {
         Alert("Invalid URL (empty string)");
@@ -69,10 +85,10 @@ void HTMLFrame::SetUrl(const char* location)
     }
     auto q = std::make_unique<UrlQuery>();
     q->SetUrl(location);
-    SetUrl(q.release());
+    SetUrl(q.release(), how);
 }
 
-void HTMLFrame::SetUrl(UrlQuery* q)
+void HTMLFrame::SetUrl(UrlQuery* q, Load how)
 {
     std::unique_ptr<UrlQuery> taken(q);
     if (!taken)
@@ -82,6 +98,15 @@ void HTMLFrame::SetUrl(UrlQuery* q)
         return;
     }
     Cache::cache.SetResourceGetter(resourceGetter.get());
+    // The page shown with another fragment: it is only scrolled.
+    if (how == kFollow && document.url && formatter && failure.empty() && taken->method == kMethodGet
+        && taken->nbParams == 0 && std::strchr(taken->Url(), '#')) {
+        Url target(taken.get(), document.url.get(), Url::NoLookup{});
+        if (target.IsValid() && std::strcmp(target.String(), document.url->String()) == 0) {
+            GoToFragment(target.Anchor());
+            return;
+        }
+    }
     auto url = std::make_unique<Url>(taken.get(), document.url.get(), true, true);
     if (!url->IsValid()) {
         // The navigation in progress, if any, goes on untouched.
@@ -90,10 +115,17 @@ void HTMLFrame::SetUrl(UrlQuery* q)
         Alert(text);
         return;
     }
+    // A page read again comes back where it was.
+    reloadY = how == kReload && document.url && std::strcmp(url->String(), document.url->String()) == 0
+        ? DocumentScrollY()
+        : -1;
     // Replaces (and releases) a navigation still pending.
+    bool wasWaiting = pendingUrl != nullptr;
     query = std::move(taken);
     pendingUrl = std::move(url);
-    IncResourceWaiting();
+    endedUrl.clear();
+    if (!wasWaiting)
+        IncResourceWaiting();
     CheckUrl();
 }
 
@@ -103,18 +135,19 @@ void HTMLFrame::CheckUrl()
         DiagOut("HTMLFrame::CheckUrl() not waiting\n");
         return;
     }
-    Resource* res = pendingUrl->GetIfAvail();
-    while (res && res->size == 0 && query->redirectBudget > 0 && pendingUrl) {
+    // What was fetched for the navigation is shown whatever its freshness.
+    Resource* res = pendingUrl->GetArrived();
+    while (res && Redirects(res) && query->redirectBudget > 0) {
         const char* target = res->location;
         const char* current = query->Url() ? query->Url() : "";
-        bool moved = target && std::strcmp(target, current) != 0;
+        bool moved = std::strcmp(target, current) != 0;
         const Protocol* named = moved ? Url::ProtocolOf(target) : nullptr;
         if (named && named->id == kProtocolFile && pendingUrl->GetProtocol()->hasHost) {
             // A remote server must not make the browser open local files.
             DiagErr("HTMLFrame::CheckUrl() redirect to local file refused : %s\n", target);
-            break;
+            Fail(std::string("A remote page may not send the browser to a local file (") + target + ")");
+            return;
         }
-        std::unique_ptr<Url> old = std::move(pendingUrl);
         query->redirectBudget--;
         if (moved) {
             DiagOut("HTMLFrame::CheckUrl() trying new location : %s\n", target);
@@ -122,22 +155,78 @@ void HTMLFrame::CheckUrl()
         } else {
             DiagOut("HTMLFrame::CheckUrl() url empty but and no new location \n");
         }
-        pendingUrl = std::make_unique<Url>(query.get(), old.get(), true, true);
-        if (!pendingUrl->IsValid()) {
-            DiagErr("HTMLFrame::CheckUrl() invalid location : %s\n", pendingUrl->InvalidReason());
-            res = nullptr;
-            break;
+        // The new location resolves against the URL that redirected.
+        auto next = std::make_unique<Url>(query.get(), pendingUrl.get(), true, true);
+        if (!next->IsValid()) {
+            DiagErr("HTMLFrame::CheckUrl() invalid location : %s\n", next->InvalidReason());
+            Fail(std::string("The server sent the browser to an invalid location (") + next->InvalidReason() + ")");
+            return;
         }
-        res = pendingUrl->GetIfAvail();
+        pendingUrl = std::move(next);
+        res = pendingUrl->GetArrived();
     }
-    if (res && res->size != 0) {
-        DiagOut("HTMLFrame::CheckUrl() success\n");
-        SetToUrl(pendingUrl.release());
-        DecResourceWaiting();
-        query.reset();
+    std::string why;
+    if (!res) {
+        if (endedUrl != pendingUrl->String()) {
+            DiagOut("HTMLFrame::CheckUrl() waiting but not avail\n");
+            return;
+        }
+        why = endedReason.empty() ? WhyNothingCame(pendingUrl.get()) : endedReason;
+    } else if (Redirects(res)) {
+        why = "The server sent the browser elsewhere too many times (a redirect loop)";
+    } else {
+        why = WhyNotAPage(res, pendingUrl.get());
+    }
+    if (!why.empty()) {
+        Fail(why);
         return;
     }
-    DiagOut("HTMLFrame::CheckUrl() waiting but not avail\n");
+    DiagOut("HTMLFrame::CheckUrl() success\n");
+    SetToUrl(pendingUrl.release());
+    DecResourceWaiting();
+    query.reset();
+}
+
+void HTMLFrame::DownloadEnded(const char* url, const char* reason)
+{
+    if (pendingUrl && url && std::strcmp(url, pendingUrl->String()) == 0) {
+        if (reason && std::strcmp(reason, kFetchStopped) == 0 && !pendingUrl->GetArrived()) {
+            // The exchange an earlier Stop abandoned, while the same location
+            // was asked for again: it is fetched anew.
+            pendingUrl = std::make_unique<Url>(query.get(), pendingUrl.get(), true, true);
+            endedUrl.clear();
+            return;
+        }
+        endedUrl = url;
+        endedReason = reason ? reason : "";
+    }
+    CheckUrl();
+}
+
+void HTMLFrame::Fail(const std::string& reason)
+{
+    std::unique_ptr<Url> failed = std::move(pendingUrl);
+    query.reset();
+    endedUrl.clear();
+    reloadY = -1;
+    ShowFailure(std::move(failed), reason, kRecordInHistory);
+    DecResourceWaiting();
+}
+
+void HTMLFrame::ShowFailure(std::unique_ptr<Url> url, const std::string& reason, Record record)
+{
+    std::string location = HistoryKey(url.get());
+    std::string text = "Could not load " + location + ": " + reason;
+    DiagErr("%s\n", text.c_str());
+    // The page is the Url's own, never the cache's: the location is fetched
+    // again when asked for again.
+    url->SetResource(MakeFailurePage(location.c_str(), reason.c_str()));
+    if (record == kRecordInHistory)
+        SetToUrl(url.release());
+    else
+        ModifyUrl(url.release());
+    failure = reason;
+    Message(text.c_str(), MSG_INFO);
 }
 
 void HTMLFrame::SetToUrl(Url* u)
@@ -145,15 +234,30 @@ void HTMLFrame::SetToUrl(Url* u)
     std::unique_ptr<Url> url(u);
     if (!url)
         return;
-    StrRef shown;
-    url->ToStrRef(&shown);
-    if (Show(std::move(url)))
+    RememberScroll();
+    StrRef shown(HistoryKey(url.get()).c_str());
+    int y = reloadY;
+    reloadY = -1;
+    if (Show(std::move(url), y))
         History::history.Add(&shown);
+    shown.Free();
 }
 
-void HTMLFrame::ModifyUrl(Url* u) { Show(std::unique_ptr<Url>(u)); }
+void HTMLFrame::ModifyUrl(Url* u)
+{
+    std::unique_ptr<Url> url(u);
+    // The page shown, built again (new fonts): it keeps its fragment and
+    // where it was scrolled.
+    if (url && document.url && failure.empty() && std::strcmp(url->String(), document.url->String()) == 0) {
+        if (!url->Anchor()[0])
+            url->anchor = document.url->anchor;
+        Show(std::move(url), DocumentScrollY());
+        return;
+    }
+    Show(std::move(url));
+}
 
-bool HTMLFrame::Show(std::unique_ptr<Url> url)
+bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
 {
     if (!url)
         return false;
@@ -168,6 +272,8 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url)
     document.url = std::move(url);
     document.title = nullptr;
     document.linkCount = 0;
+    failure.clear();
+    scrollTarget = y >= 0 ? ScrollTarget{true, "", y} : ScrollTarget{true, document.url->Anchor(), 0};
     formatter = std::make_unique<DocFormater>();
 
     static const char* const kKnownTypes[] = {"text/html", "text/plain", "image/gif", "image/jpg"};
@@ -198,15 +304,68 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url)
     formatter->AttachToFrame(this);
     DiagOut("HTMLFrame::ModifyUrl() : Refresh\n");
     Refresh();
-
-    if (looper) {
-        BMessage message(kMsgCurrentUrl);
-        message.AddString("URL", document.url->String());
-        if (looper->PostMessage(&message) != B_OK)
-            DiagErr("HTMLFrame::ModifyUrl() cannot tell the window the new URL\n");
-    }
+    PostCurrentUrl();
     NewDocumentLoaded();
     return true;
+}
+
+void HTMLFrame::PostCurrentUrl()
+{
+    if (!looper || !document.url)
+        return;
+    BMessage message(kMsgCurrentUrl);
+    message.AddString("URL", HistoryKey(document.url.get()).c_str());
+    if (looper->PostMessage(&message) != B_OK)
+        DiagErr("HTMLFrame::ModifyUrl() cannot tell the window the new URL\n");
+}
+
+std::string HTMLFrame::HistoryKey(const Url* url)
+{
+    std::string key = url->String();
+    if (url->Anchor()[0])
+        key += std::string("#") + url->Anchor();
+    return key;
+}
+
+void HTMLFrame::RememberScroll()
+{
+    if (document.url)
+        History::history.RememberScroll(HistoryKey(document.url.get()).c_str(), DocumentScrollY());
+}
+
+void HTMLFrame::GoToFragment(const char* anchor)
+{
+    if (pendingUrl) {
+        // A click on the page shown wins over a page still on its way.
+        pendingUrl.reset();
+        query.reset();
+        DecResourceWaiting();
+    }
+    RememberScroll();
+    document.url->anchor = anchor ? anchor : "";
+    StrRef shown(HistoryKey(document.url.get()).c_str());
+    History::history.Add(&shown);
+    shown.Free();
+    PostCurrentUrl();
+    scrollTarget.pending = true;
+    scrollTarget.anchor = document.url->anchor;
+    // A fragment the page does not hold leaves it where it is; "#" alone
+    // goes to the top.
+    scrollTarget.y = scrollTarget.anchor.empty() ? 0 : DocumentScrollY();
+    ApplyScrollTarget();
+}
+
+void HTMLFrame::DocumentLaidOut() { ApplyScrollTarget(); }
+
+void HTMLFrame::ApplyScrollTarget()
+{
+    if (!scrollTarget.pending || !formatter || !formatter->IsFormatted())
+        return;
+    scrollTarget.pending = false;
+    int y = scrollTarget.y;
+    if (!scrollTarget.anchor.empty())
+        formatter->FindAnchor(scrollTarget.anchor.c_str(), &y);
+    ScrollDocumentTo(y);
 }
 
 void HTMLFrame::ChooseEncoding(uint32_t encoding)
@@ -266,29 +425,51 @@ bool HTMLFrame::OpenWindow(const char* url)
     return false;
 }
 
-void HTMLFrame::Back()
-{
-    if (!History::history.HasBack())
-        return;
-    UrlQuery q;
-    q.SetUrl(History::history.Back());
-    ModifyUrl(new Url(&q, nullptr, false, false));
-}
+void HTMLFrame::Back() { Step(false); }
 
-void HTMLFrame::Forward()
+void HTMLFrame::Forward() { Step(true); }
+
+void HTMLFrame::Step(bool forward)
 {
-    if (!History::history.HasForward())
+    if (forward ? !History::history.HasForward() : !History::history.HasBack())
         return;
+    RememberScroll();
     UrlQuery q;
-    q.SetUrl(History::history.Forward());
-    ModifyUrl(new Url(&q, nullptr, false, false));
+    q.SetUrl(forward ? History::history.Forward() : History::history.Back());
+    int y = History::history.CursorScroll();
+    // Another fragment of the page shown: only the position changes.
+    Url target(&q, nullptr, Url::NoLookup{});
+    if (document.url && formatter && failure.empty() && target.IsValid()
+        && std::strcmp(target.String(), document.url->String()) == 0) {
+        document.url->anchor = target.Anchor();
+        PostCurrentUrl();
+        scrollTarget = ScrollTarget{true, "", y};
+        ApplyScrollTarget();
+        return;
+    }
+    // A page not at hand is fetched now, on this thread.
+    TakeGetterReason();
+    auto url = std::make_unique<Url>(&q, nullptr, false, false);
+    Resource* res = url->GetIfAvail();
+    std::string why = res ? WhyNotAPage(res, url.get()) : TakeGetterReason();
+    if (!res && why.empty())
+        why = WhyNothingCame(url.get());
+    if (why.empty())
+        Show(std::move(url), y);
+    else if (url->IsValid())
+        ShowFailure(std::move(url), why, kNotRecorded);
 }
 
 void HTMLFrame::Stop()
 {
+    // The worker lets go of its exchange at once, so the next request does
+    // not wait behind a silent server.
+    if (resourceGetter)
+        resourceGetter->AbortFetch();
     if (!pendingUrl)
         return;
     pendingUrl.reset();
     query.reset();
+    endedUrl.clear();
     DecResourceWaiting();
 }

@@ -3,7 +3,8 @@
 // HTMLFrame: the seam between the engine and the window system. Towards the
 // interface it navigates (takes a location, waits for its resource,
 // follows redirects within a budget, creates the page's formatter, records
-// the page in the history and tells its window). Towards the engine it is
+// the page in the history and tells its window; a navigation that brings
+// no page ends on a generated page saying why). Towards the engine it is
 // an abstract drawing surface: elements measure and draw only through the
 // pure virtual slots below, in document pixels; a box x, y, w, h covers the
 // pixels x..x+w-1 by y..y+h-1; colours come from the Style argument.
@@ -51,14 +52,25 @@ public:
     virtual void DecResourceWaiting() = 0;
     virtual uint32_t SourceEncoding() = 0;
     virtual void SetSourceEncoding(uint32_t encoding) = 0;
+    // The visible area's top in document pixels, and moving it there (the
+    // view clamps y to the document). A frame that does not scroll keeps
+    // these defaults.
+    virtual int DocumentScrollY() { return 0; }
+    virtual void ScrollDocumentTo(int y) { (void)y; }
     // Opens a new browser window on the absolute location url (a page's
     // script asked for it). A frame without windows says so and refuses.
     virtual bool OpenWindow(const char* url);
 
-    // Navigation.
-    void SetUrl(const char* location);
-    void SetUrl(UrlQuery* query);   // takes the query over
+    // Navigation. kFollow: a location naming the page shown with a fragment
+    // only scrolls it; kReload fetches it all the same (Reload, a change of
+    // encoding).
+    enum Load { kFollow, kReload };
+    void SetUrl(const char* location, Load how = kFollow);
+    void SetUrl(UrlQuery* query, Load how = kFollow);   // takes the query over
     void CheckUrl();
+    // The download worker has finished fetching url (its 'ULDD' notice);
+    // reason says why nothing came, when nothing did. Then CheckUrl.
+    void DownloadEnded(const char* url, const char* reason);
     void SetToUrl(Url* url);        // takes the url over
     void ModifyUrl(Url* url);       // takes the url over
     bool Select(int x, int y, Action action);
@@ -66,11 +78,22 @@ public:
     // Shift+Tab move the focus between fields, Return submits the field's
     // form. True when the page used the key (it is then redrawn or left).
     bool KeyDown(PageKey key, const char* text = nullptr);
+    // Steps through the history; the page comes back where it was scrolled.
     void Back();
     void Forward();
-    // Abandons the pending navigation, if any (the Stop button).
+    // Abandons the pending navigation, if any, and the exchange the worker
+    // has in flight (the Stop button).
     void Stop();
+    // Called by the formatter after each layout: a fragment or a scroll
+    // position the page was opened at is applied once positions are known.
+    void DocumentLaidOut();
     bool IsWaiting() const { return pendingUrl != nullptr; }
+    // The page shown as its history line and the location field name it,
+    // fragment included; empty before the first page.
+    std::string ShownLocation() const { return document.url ? HistoryKey(document.url.get()) : std::string(); }
+    // Why the page shown is a failure page; empty for a real page.
+    const std::string& Failure() const { return failure; }
+    bool ShowsFailure() const { return !failure.empty(); }
     // The navigation in progress (null when idle).
     const Url* PendingUrl() const { return pendingUrl.get(); }
     const UrlQuery* PendingQuery() const { return query.get(); }
@@ -90,9 +113,25 @@ public:
     int height = 0;
 
 protected:
-    // Puts url on screen when its resource is available (ModifyUrl); false,
-    // and url released, otherwise.
-    bool Show(std::unique_ptr<Url> url);
+    // Puts url on screen when its resource is available (ModifyUrl): at y,
+    // or with y below 0 at its fragment (else the top); false, and url
+    // released, otherwise.
+    bool Show(std::unique_ptr<Url> url, int y = -1);
+    // Ends the pending navigation with a page that says why it failed.
+    void Fail(const std::string& reason);
+    enum Record { kRecordInHistory, kNotRecorded };
+    void ShowFailure(std::unique_ptr<Url> url, const std::string& reason, Record record);
+    // Moves the page shown to its fragment's anchor without fetching it
+    // again ("#" alone: the top; a name it does not hold: it stays put).
+    void GoToFragment(const char* anchor);
+    void Step(bool forward);
+    // The scroll position goes with the page's history line when it is left.
+    void RememberScroll();
+    void PostCurrentUrl();
+    void ApplyScrollTarget();
+    // A document's string with its fragment: the history line and the
+    // location the window shows.
+    static std::string HistoryKey(const Url* url);
     // Navigates to what a click or a key chose (takes q over).
     void Follow(std::unique_ptr<UrlQuery> q);
 
@@ -102,6 +141,20 @@ protected:
     std::unique_ptr<ResourceGetter> resourceGetter;
     BLooper* looper;   // not owned
     Document document;
+    std::string failure;
+    // The last download notice for the pending location, and its reason.
+    std::string endedUrl;
+    std::string endedReason;
+    // Where the page shown was scrolled when a reload of it began; -1 when
+    // the pending navigation is no reload.
+    int reloadY = -1;
+    // Where the page goes once laid out: its anchor when one is named and
+    // found, else y.
+    struct ScrollTarget {
+        bool pending = false;
+        std::string anchor;
+        int y = 0;
+    } scrollTarget;
     // The encoding chosen for the page at choiceUrl; below 0 none.
     int32_t encodingChoice = -1;
     std::string choiceUrl;

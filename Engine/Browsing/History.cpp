@@ -57,3 +57,9 @@ void History::Query(const char* pattern) const
         if (line->url.String() && std::strstr(line->url.String(), pattern))
             DiagOut("Matches %s\n", line->url.String());
 }
+
+void History::RememberScroll(const char* url, int y)
+{
+    if (cursor && url && cursor->url.String() && std::strcmp(cursor->url.String(), url) == 0)
+        cursor->scrollY = y;
+}

@@ -15,6 +15,7 @@ public:
         HistLine* next = nullptr;   // older
         HistLine* prev = nullptr;   // newer
         StrRef url;
+        int scrollY = 0;   // where the page was scrolled when it was left
     };
 
     History() = default;
@@ -28,6 +29,11 @@ public:
     StrRef* Back();
     StrRef* Forward();
     void Query(const char* pattern) const;
+    // The cursor's line keeps y as its scroll position when it records url
+    // (the page being left); otherwise nothing changes.
+    void RememberScroll(const char* url, int y);
+    // The scroll position of the cursor's line, 0 when there is none.
+    int CursorScroll() const { return cursor ? cursor->scrollY : 0; }
     // Forgets every line (tests).
     void Clear();
 

@@ -158,6 +158,10 @@ void DocFormater::format()
     if (root->constraint != nullptr && frame != nullptr)
         frame->SetFrame(root->constraint->right - root->constraint->left,
             root->constraint->y + root->constraint->lineHeight);
+    // Positions are known now: a fragment the page was opened at can be
+    // scrolled to.
+    if (frame != nullptr)
+        frame->DocumentLaidOut();
 }
 
 bool DocFormater::IndexReady()
@@ -270,6 +274,28 @@ bool DocFormater::RunScriptLink(const char* url)
     if (jsCtx)
         jsCtx->Execute(url + 11, JsCtx::Origin::kClick);
     return true;
+}
+
+bool DocFormater::FindAnchor(const char* name, int* y) const
+{
+    if (root == nullptr || name == nullptr || !formatted)
+        return false;
+    DocWalker walker(root);
+    while (DocElem* e = walker.Next()) {
+        walker.Feed(e);
+        TagDocElem* t = e->AsTagDocElem();
+        if (t == nullptr || t->IsClosingTag())
+            continue;
+        bool anchor = strcasecmp(t->tag->BareName(), "A") == 0;
+        for (const TagAttr* a = t->attrs; a != nullptr; a = a->next) {
+            if ((a->Is("ID") || (anchor && a->Is("NAME"))) && a->value.String()
+                && std::strcmp(a->value.String(), name) == 0) {
+                *y = e->y;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void DocFormater::Process(int code)

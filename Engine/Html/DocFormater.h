@@ -60,6 +60,11 @@ public:
     // A click on a text field also gives it the keyboard focus; a click
     // anywhere else takes the focus away.
     bool Select(int x, int y, Action action, UrlQuery* query);
+    // The top of the element a fragment names: the first whose ID is name,
+    // or an A whose NAME is name (exact comparison). False when there is
+    // none or the page has not been laid out yet.
+    bool FindAnchor(const char* name, int* y) const;
+    bool IsFormatted() const { return formatted; }
     void Process(int code) override;
     // depth: how many script writes deep the text lies (1 for what a
     // script of the document itself writes).

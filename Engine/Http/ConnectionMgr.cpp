@@ -2,6 +2,7 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/HttpServerConnection.h"
+#include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Url.h"
 #include "Prefs/Model/Pref.h"
 
@@ -9,6 +10,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -17,77 +19,164 @@ ConnectionMgr ConnectionMgr::Default(10);
 
 std::atomic<int> ConnectionMgr::timeoutMs{30000};
 std::atomic<int32_t> ConnectionMgr::maxBodySize{256 * 1024 * 1024};
+std::atomic<int> ConnectionMgr::idleTimeoutMs{15000};
 
-ConnectionMgr::ConnectionMgr(int n) : slotCount(n > 0 ? n : 0), slots(new ServerConnection*[slotCount]())
+namespace {
+
+// The pool's Mutex as the standard lock interface, for the closer's waits.
+struct MutexLock {
+    Mutex& mutex;
+    void lock() VN_NO_THREAD_SAFETY_ANALYSIS { mutex.Lock(); }
+    void unlock() VN_NO_THREAD_SAFETY_ANALYSIS { mutex.Unlock(); }
+};
+
+// How long a kept connection may wait: the pool's limit, and a little less
+// than the server's own when it gave one, so that the server is not the
+// first to close.
+int KeepMs(int serverIdleMs)
 {
+    int keep = ConnectionMgr::IdleTimeout();
+    if (serverIdleMs >= 0)
+        keep = std::min(keep, serverIdleMs - std::min(1000, serverIdleMs / 2));
+    return keep;
 }
+
+}   // namespace
+
+ConnectionMgr::ConnectionMgr(int n) : slotCount(n > 0 ? n : 0), slots(new Slot[slotCount]()) {}
 
 ConnectionMgr::~ConnectionMgr()
 {
-    MutexLocker locker(lock);
-    for (int i = 0; i < slotCount; i++) {
-        if (slots[i]) {
-            slots[i]->CloseConnection();
-            delete slots[i];
-            slots[i] = nullptr;
-        }
+    std::thread ending;
+    {
+        MutexLocker locker(lock);
+        stopping = true;
+        ending.swap(closer);
     }
-    delete[] slots;
-    slots = nullptr;
+    wake.notify_all();
+    if (ending.joinable())
+        ending.join();
+    std::vector<ServerConnection*> kept;
+    {
+        MutexLocker locker(lock);
+        TakeExpired(&kept, true);
+        delete[] slots;
+        slots = nullptr;
+        slotCount = 0;
+    }
+    Close(kept);
 }
 
 int ConnectionMgr::Pending() const
 {
     MutexLocker locker(lock);
-    return pending;
+    return int(lent.size());
 }
 
-ServerConnection* ConnectionMgr::GetConnection(Url* url)
+int ConnectionMgr::IdleCount() const
 {
+    MutexLocker locker(lock);
+    int n = 0;
+    for (int i = 0; i < slotCount; i++)
+        n += slots[i].connection != nullptr;
+    return n;
+}
+
+void ConnectionMgr::CloseIdle()
+{
+    std::vector<ServerConnection*> kept;
     {
         MutexLocker locker(lock);
-        for (int i = 0; i < slotCount; i++) {
-            if (slots[i] && slots[i]->Match(url)) {
-                ServerConnection* c = slots[i];
-                slots[i] = nullptr;
-                pending++;
-                if (TraceOn(0x4000))
-                    DiagErr("Reuse connection to : %s:%d\n", url->Host(), int(url->Port()));
-                return c;
-            }
+        TakeExpired(&kept, true);
+    }
+    Close(kept);
+}
+
+void ConnectionMgr::TakeExpired(std::vector<ServerConnection*>* out, bool all)
+{
+    Clock::time_point now = Clock::now();
+    for (int i = 0; i < slotCount; i++) {
+        Slot& s = slots[i];
+        if (s.connection && (all || now >= s.closeAt)) {
+            out->push_back(s.connection);
+            s.connection = nullptr;
         }
     }
+}
 
+void ConnectionMgr::Close(const std::vector<ServerConnection*>& connections)
+{
+    for (ServerConnection* c : connections) {
+        if (TraceOn(0x4000))
+            DiagOut("ConnectionMgr: closing idle connection to %s:%d\n", c->Host(), c->Port());
+        c->CloseConnection();
+        delete c;
+    }
+}
+
+ServerConnection* ConnectionMgr::GetConnection(Url* url, Reuse reuse)
+{
     // An empty proxy name is what a cleared preference field leaves: it
     // names no proxy, and looking it up would fail every request.
     bool hasName = false;
     std::string proxyName = Pref::Default.HttpProxyNameCopy(&hasName);
     bool useProxy = hasName && !proxyName.empty();
+    int proxyPort = Pref::Default.HttpProxyPort();
+    std::string route = useProxy ? proxyName + ":" + std::to_string(proxyPort) : "";
+
+    ServerConnection* found = nullptr;
+    std::vector<ServerConnection*> stale;
+    {
+        MutexLocker locker(lock);
+        TakeExpired(&stale, false);
+        for (int i = 0; i < slotCount && reuse == Reuse::Allowed && !found; i++) {
+            Slot& s = slots[i];
+            if (!s.connection || s.route != route || !s.connection->Match(url))
+                continue;
+            ServerConnection* c = s.connection;
+            s.connection = nullptr;
+            if (c->StillOpen())
+                found = c;
+            else
+                stale.push_back(c);
+        }
+        if (found)
+            lent.push_back({found, route});
+    }
+    Close(stale);
+    if (found) {
+        if (TraceOn(0x4000))
+            DiagErr("Reuse connection to : %s:%d\n", url->Host(), int(url->Port()));
+        return found;
+    }
+
     std::string lookup = useProxy ? proxyName : std::string(url->Host());
-    int port = useProxy ? Pref::Default.HttpProxyPort() : int(url->Port());
+    int port = useProxy ? proxyPort : int(url->Port());
 
     // getaddrinfo, unlike gethostbyname, is safe from several threads. The
     // address field is IPv4, so only IPv4 answers are asked for.
     addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int rc = getaddrinfo(lookup.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || !found) {
+    addrinfo* addresses = nullptr;
+    int rc = getaddrinfo(lookup.c_str(), nullptr, &hints, &addresses);
+    if (rc != 0 || !addresses) {
         const char* reason = rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc);
         DiagErr("host %s : unknown host: %s\n", lookup.c_str(), reason);
-        if (found)
-            freeaddrinfo(found);
+        std::string words = std::string(useProxy ? "Unknown proxy host " : "Unknown host ") + lookup + " (" + reason + ")";
+        SetGetterReason(words.c_str());
+        if (addresses)
+            freeaddrinfo(addresses);
         return nullptr;
     }
     if (port <= 0 || port > 65535) {
         DiagErr("ConnectionMgr::GetConnection: port %d of %s out of range\n", port, lookup.c_str());
-        freeaddrinfo(found);
+        freeaddrinfo(addresses);
         return nullptr;
     }
     sockaddr_in address {};
-    std::memcpy(&address, found->ai_addr, sizeof address);
-    freeaddrinfo(found);
+    std::memcpy(&address, addresses->ai_addr, sizeof address);
+    freeaddrinfo(addresses);
     address.sin_family = AF_INET;
     address.sin_port = htons(uint16_t(port));
 
@@ -96,24 +185,116 @@ ServerConnection* ConnectionMgr::GetConnection(Url* url)
         inet_ntop(AF_INET, &address.sin_addr, dotted, sizeof dotted);
         DiagErr("Connecting to : %s:%d\n", dotted, port);
     }
-    {
-        MutexLocker locker(lock);
-        pending++;
-    }
-    return new HttpServerConnection(address, useProxy);
+    ServerConnection* c = new HttpServerConnection(address, useProxy);
+    MutexLocker locker(lock);
+    lent.push_back({c, route});
+    return c;
 }
 
 void ConnectionMgr::ReleaseConnection(ServerConnection* connection)
 {
     if (!connection)
         return;
+    int serverIdleMs = -1;
+    int keepMs = connection->KeptAlive(&serverIdleMs) ? KeepMs(serverIdleMs) : 0;
+    // Before another thread can take it, or the closer close it.
+    if (keepMs > 0)
+        connection->Park();
+    std::vector<ServerConnection*> closing;
+    bool kept = false;
     int left;
     {
         MutexLocker locker(lock);
-        left = --pending;
+        auto it = std::find_if(lent.begin(), lent.end(), [&](const Lent& l) { return l.connection == connection; });
+        if (it != lent.end()) {
+            std::string route = std::move(it->route);
+            lent.erase(it);
+            TakeExpired(&closing, false);
+            if (keepMs > 0 && slotCount > 0 && !stopping) {
+                Keep(connection, route, keepMs, &closing);
+                kept = true;
+            }
+        } else {
+            DiagErr("ConnectionMgr::ReleaseConnection: a connection this pool did not hand out\n");
+        }
+        left = int(lent.size());
     }
-    connection->CloseConnection();
-    delete connection;
+    Close(closing);
+    if (kept) {
+        if (TraceOn(0x4000))
+            DiagOut("ConnectionMgr: keeping connection to %s:%d for %d ms\n", connection->Host(), connection->Port(),
+                keepMs);
+    } else {
+        connection->CloseConnection();
+        delete connection;
+    }
     if (TraceOn(0x4000))
         DiagOut("ConnectionMgr: still %d connections pending\n", left);
+}
+
+void ConnectionMgr::Keep(ServerConnection* connection, const std::string& route, int keepMs,
+    std::vector<ServerConnection*>* evicted)
+{
+    // A free slot, else the one idle longest.
+    Slot* slot = nullptr;
+    for (int i = 0; i < slotCount; i++) {
+        Slot& s = slots[i];
+        if (!s.connection) {
+            slot = &s;
+            break;
+        }
+        if (!slot || s.keptAt < slot->keptAt)
+            slot = &s;
+    }
+    if (slot->connection)
+        evicted->push_back(slot->connection);
+    Clock::time_point now = Clock::now();
+    slot->connection = connection;
+    slot->route = route;
+    slot->keptAt = now;
+    slot->closeAt = now + std::chrono::milliseconds(keepMs);
+
+    if (!closerRunning) {
+        // A closer that ended has left the lock for good; joining it here
+        // cannot wait on this thread.
+        if (closer.joinable())
+            closer.join();
+        closerRunning = true;
+        closer = std::thread([this] { CloserLoop(); });
+    } else {
+        wake.notify_all();
+    }
+}
+
+void ConnectionMgr::CloserLoop()
+{
+    MutexLock adapter {lock};
+    std::vector<ServerConnection*> expired;
+    lock.Lock();
+    for (;;) {
+        if (stopping)
+            break;
+        bool any = false;
+        Clock::time_point next = Clock::time_point::max();
+        for (int i = 0; i < slotCount; i++) {
+            if (slots[i].connection) {
+                any = true;
+                next = std::min(next, slots[i].closeAt);
+            }
+        }
+        if (!any)
+            break;
+        wake.wait_until(adapter, next);
+        if (stopping)
+            break;
+        TakeExpired(&expired, false);
+        if (!expired.empty()) {
+            lock.Unlock();
+            Close(expired);
+            expired.clear();
+            lock.Lock();
+        }
+    }
+    closerRunning = false;
+    lock.Unlock();
 }

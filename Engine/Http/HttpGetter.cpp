@@ -1,39 +1,81 @@
-// The getter of the "http:" row of the protocol table: one exchange through
-// a connection of ConnectionMgr::Default.
+// The getter of the "http:" and "https:" rows of the protocol table: one
+// exchange through a connection of ConnectionMgr::Default.
 #include "Engine/Base/StrRef.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Http/ServerConnection.h"
+#include "Engine/Loading/FetchAbort.h"
 #include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
 
 #include <cstdio>
 
-int httpGetter(Url* url, Resource** result)
+namespace {
+
+Resource* Exchange(ServerConnection* connection, Url* url, int* status)
 {
-    *result = nullptr;
-    ServerConnection* connection = ConnectionMgr::Default.GetConnection(url);
-    if (!connection) {
-        DiagErr("Could not get connection to Server\n");
-        SetGetterReason("Could not get connection to Server");
-        return -1;
-    }
-    int status = 0;
+    *status = 0;
     connection->OpenConnection(url);
     connection->PrepareHeader(url, true);
     connection->SendHeader(url);
-    connection->ReadHeader(&status);
-    if (status != 204)
-        *result = connection->GetData();
+    connection->ReadHeader(status);
+    return *status != 204 ? connection->GetData() : nullptr;
+}
+
+ServerConnection* Connect(Url* url, ConnectionMgr::Reuse reuse)
+{
+    ServerConnection* connection = ConnectionMgr::Default.GetConnection(url, reuse);
+    if (!connection) {
+        DiagErr("Could not get connection to Server\n");
+        if (!HasGetterReason())
+            SetGetterReason("Could not get connection to Server");
+    }
+    return connection;
+}
+
+}   // namespace
+
+int httpGetter(Url* url, Resource** result)
+{
+    *result = nullptr;
+    ServerConnection* connection = Connect(url, ConnectionMgr::Reuse::Allowed);
+    if (!connection)
+        return -1;
+    int status = 0;
+    *result = Exchange(connection, url, &status);
+    // A kept connection the server had closed meanwhile: the request never
+    // reached it, so a GET goes again, once, on a new connection. A POST is
+    // never sent twice, and a stopped exchange not at all.
+    if (!*result && connection->LostOnReuse() && url->Method() != kMethodPost && !FetchAborted()) {
+        if (TraceOn(0x4000))
+            DiagErr("Connection to %s:%d was closed by the server: asking again on a new one\n", url->Host(),
+                int(url->Port()));
+        ConnectionMgr::Default.ReleaseConnection(connection);
+        connection = Connect(url, ConnectionMgr::Reuse::NewOnly);
+        if (!connection)
+            return -1;
+        *result = Exchange(connection, url, &status);
+    }
 
     StrRef reason;
-    if (!connection->Status(&reason)) {
+    if (FetchAborted()) {
+        // Whatever arrived before the stop is a cut page: it never reaches
+        // the cache.
+        if (*result) {
+            (*result)->Acquire();
+            (*result)->Release();
+            *result = nullptr;
+        }
+        DiagErr("Reason : %s\n", kFetchStopped);
+        SetGetterReason(kFetchStopped);
+    } else if (!connection->Status(&reason)) {
         if (reason.IsEmpty())
             DiagErr("Unknown http reason\n");
         else
             DiagErr("Reason : %s\n", reason.String());
-        SetGetterReason(reason.IsEmpty() ? "Unknown http reason" : reason.String());
+        if (!HasGetterReason())
+            SetGetterReason(reason.IsEmpty() ? "Unknown http reason" : reason.String());
     } else if (status >= 400 && (!*result || (*result)->size == 0)) {
         // An error page without a body shows nothing: say what the server said.
         char text[64];

@@ -4,27 +4,14 @@
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
-#include "Engine/Http/ConnectionMgr.h"
+#include "Engine/Http/TlsSession.h"
 #include "Engine/Loading/Cookies.h"
 #include "Engine/Loading/Resource.h"
-#include "Platform/Core/DataIO.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <clocale>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <locale.h>
-#include <strings.h>
 
 namespace {
 
@@ -130,7 +117,9 @@ void HttpServerConnection::PrepareHeader(Url* url, bool keepAlive)
     ProtocolMethod method = url->Method();
     requestHead += MethodStr(method);
     requestHead += ' ';
-    requestHead += EncodeTarget(proxy ? url->String() : url->File());
+    // A plain proxy is asked for the whole URL; through a tunnel the server
+    // itself is spoken to.
+    requestHead += EncodeTarget(proxy && !secure ? url->String() : url->File());
     if (method == kMethodFormGet) {
         for (int i = 0; i < url->NbParams(); i++) {
             const char* param = url->ParamAt(i);
@@ -170,6 +159,16 @@ bool HttpServerConnection::SendAll(const char* bytes, size_t length)
 {
     if (socket < 0)
         return false;
+    if (tls) {
+        bool late = false;
+        if (tls->Write(bytes, length, &late))
+            return true;
+        if (late)
+            ReportTimeout("could not send to");
+        else
+            DiagErr("could not send header: the secure connection failed\n");
+        return false;
+    }
     while (length > 0) {
         // MSG_NOSIGNAL: a peer that has gone must not kill the process.
         ssize_t n = ::send(socket, bytes, length, MSG_NOSIGNAL);

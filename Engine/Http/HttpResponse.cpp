@@ -5,16 +5,12 @@
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
-#include "Engine/Loading/Cookies.h"
+#include "Engine/Http/TlsSession.h"
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,6 +40,9 @@ constexpr size_t kMaxChunkLine = 64 * 1024;
 const char kBadHeader[] = "Invalid HTTP header from server";
 const char kReadError[] = "Error while reading data from server";
 const char kTimedOut[] = "Server did not answer in time";
+// How long the end of a chunked body may keep the client waiting once the
+// last chunk has come: a server that keeps alive sends it at once.
+constexpr int kTrailerWaitMs = 1000;
 
 // Token comparison ignoring case and the optional white space around a
 // header value ("chunked ", "close\t").
@@ -55,6 +54,43 @@ bool TokenEquals(const char* value, const char* token)
     while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\t'))
         n--;
     return n == std::strlen(token) && strncasecmp(value, token, n) == 0;
+}
+
+// Whether a comma-separated header value ("keep-alive, Upgrade") holds the
+// token, ignoring case.
+bool HasToken(const char* value, const char* token)
+{
+    size_t length = std::strlen(token);
+    for (const char* p = value;;) {
+        while (*p == ' ' || *p == '\t' || *p == ',')
+            p++;
+        if (!*p)
+            return false;
+        const char* end = p;
+        while (*end && *end != ',')
+            end++;
+        const char* last = end;
+        while (last > p && (last[-1] == ' ' || last[-1] == '\t'))
+            last--;
+        if (size_t(last - p) == length && strncasecmp(p, token, length) == 0)
+            return true;
+        p = end;
+    }
+}
+
+// The "timeout=N" parameter of a Keep-Alive header, in seconds; -1 without one.
+int KeepAliveTimeout(const char* value)
+{
+    for (const char* p = value; *p; p++) {
+        if (strncasecmp(p, "timeout=", 8) == 0 && (p == value || p[-1] == ' ' || p[-1] == ',' || p[-1] == '\t')) {
+            int seconds = 0;
+            int digits = 0;
+            for (p += 8; *p >= '0' && *p <= '9' && digits < 6; p++, digits++)
+                seconds = seconds * 10 + (*p - '0');
+            return digits > 0 ? seconds : -1;
+        }
+    }
+    return -1;
 }
 
 // A Content-Length: decimal digits only, at most INT32_MAX.
@@ -153,16 +189,42 @@ long HttpServerConnection::ReadSome(char* buffer, size_t size)
     }
     if (timedOut || socket < 0)
         return -1;
-    for (;;) {
-        ssize_t n = ::recv(socket, buffer, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
+    long n;
+    if (tls) {
+        bool late = false;
+        n = tls->Read(buffer, size, &late);
+        if (late) {
+            timedOut = true;
+            ReportTimeout("no answer from");
+        }
+    } else {
+        do {
+            n = long(::recv(socket, buffer, size, 0));
+        } while (n < 0 && errno == EINTR);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             timedOut = true;
             ReportTimeout("no answer from");
         }
-        return long(n);
     }
+    if (n > 0)
+        answerBytes += size_t(n);
+    return n;
+}
+
+bool HttpServerConnection::InputReady(int ms)
+{
+    if (inStart < inEnd || (tls && tls->HasPending()))
+        return true;
+    if (socket < 0)
+        return false;
+    pollfd p {};
+    p.fd = socket;
+    p.events = POLLIN;
+    int n;
+    do {
+        n = poll(&p, 1, ms);
+    } while (n < 0 && errno == EINTR);
+    return n > 0;
 }
 
 HttpServerConnection::LineEnd HttpServerConnection::ReadLine(char* buffer, size_t size, size_t limit,
@@ -255,6 +317,7 @@ int HttpServerConnection::ReadHttpStatus(int* status)
         if (TraceOn(0x4000))
             DiagOut("-- ReadHttpStatus error = %d - %s\n", code, p);
         if (code >= 200) {
+            http10 = line[7] == '0';
             *status = code;
             return 0;
         }
@@ -319,6 +382,7 @@ int HttpServerConnection::ReadHeader(int* status)
         *status = code;
         statusCode = code;
         resource->ok = code == 200;
+        resource->status = code;
         if (code != 200 && TraceOn(0x4000))
             DiagOut("HTTP status code is %d\n", code);
         result = ReadHeaderLines(true);
@@ -329,6 +393,10 @@ int HttpServerConnection::ReadHeader(int* status)
         SetError(kBadHeader);
         result = -1;
     }
+    // A 204 or 304 ends with its head: the exchange is complete even when
+    // GetData is not asked for the (absent) body.
+    if (result == 0 && !error && (statusCode == 204 || statusCode == 304))
+        bodyComplete = true;
     if (error && TraceOn(0x4000))
         DiagOut("-- ReadHeader error = %d\n", int(error));
     return result;
@@ -351,9 +419,17 @@ void HttpServerConnection::ParseHeader(const char* name, char* value)
                 resource->SetLocation(value);
             break;
         case kHttpConnection:
-            if (TokenEquals(value, "close"))
+            if (HasToken(value, "close"))
                 closed = true;
+            if (HasToken(value, "keep-alive"))
+                keepAliveToken = true;
             break;
+        case kHttpKeepAlive: {
+            int seconds = KeepAliveTimeout(value);
+            if (seconds >= 0)
+                serverIdleMs = seconds > 1000000 ? 1000000000 : seconds * 1000;
+            break;
+        }
         case kHttpContentLength: {
             int length;
             if (ParseLength(value, &length)) {
@@ -437,6 +513,22 @@ long HttpServerConnection::ReadChunkSize(bool* end, bool* failed)
     }
 }
 
+bool HttpServerConnection::ReadTrailer()
+{
+    for (int lines = 0; lines <= kMaxHeaderLines; lines++) {
+        if (!InputReady(std::min(kTrailerWaitMs, ConnectionMgr::Timeout())))
+            return false;
+        char line[kHeaderLineSize];
+        bool cut;
+        size_t got;
+        if (ReadLine(line, sizeof line, kMaxHeaderBlock, &cut, &got) != kLineComplete)
+            return false;
+        if (line[0] == '\0')
+            return true;
+    }
+    return false;
+}
+
 Resource* HttpServerConnection::GetData()
 {
     if (error || !resource)
@@ -452,11 +544,13 @@ Resource* HttpServerConnection::GetData()
     long total = 0;
     bool end = noBody;
     bool failed = false;
+    bool lastChunk = false;
     char buffer[1536];
     while (!end && !failed) {
         long amount;
         if (chunked) {
             amount = ReadChunkSize(&end, &failed);
+            lastChunk = end && amount == 0;
             if (end || failed)
                 break;
         } else {
@@ -494,6 +588,16 @@ Resource* HttpServerConnection::GetData()
             end = true;
     }
 
+    // Only a body whose end the answer itself marked leaves the connection
+    // fit for another exchange.
+    if (!failed) {
+        if (noBody)
+            bodyComplete = true;
+        else if (chunked)
+            bodyComplete = lastChunk && ReadTrailer();
+        else
+            bodyComplete = contentLength >= 0 && total == contentLength;
+    }
     if (failed && TraceOn(0x4000))
         DiagOut("-- Warning : an error occured while http'ing data\n");
     resource->size = int32_t(total);

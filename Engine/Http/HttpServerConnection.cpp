@@ -4,11 +4,14 @@
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
-#include "Engine/Loading/Cookies.h"
+#include "Engine/Http/TlsSession.h"
+#include "Engine/Loading/FetchAbort.h"
+#include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
 
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,19 +20,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <locale.h>
-#include <strings.h>
 
 namespace {
 
 const char kNoSocket[] = "Network error : could not create socket";
 const char kNoProxy[] = "Could not connect to proxy";
 const char kNoServer[] = "Could not connect to server";
+const char kProxyAnswer[] = "Invalid answer from proxy";
 
 }   // namespace
 
@@ -37,24 +36,43 @@ HttpServerConnection::HttpServerConnection(sockaddr_in a, bool p) : address(a), 
 
 HttpServerConnection::~HttpServerConnection()
 {
-    if (socket >= 0)
-        ::close(socket);
-    socket = -1;
+    CloseSocket();
     statusMessage.Free();
+}
+
+void HttpServerConnection::CloseSocket()
+{
+    // The session goes first: its last words go over the socket.
+    tls.reset();
+    if (socket < 0)
+        return;
+    // Nothing may shut the descriptor down once it is closed and reused.
+    UnwatchSocket(socket);
+    ::close(socket);
+    socket = -1;
 }
 
 bool HttpServerConnection::Match(Url* url) const
 {
-    if (proxy)
-        return true;
     const Protocol* p = url->GetProtocol();
-    return p && p->id == kProtocolHttp && url->Port() == port && host == url->Host();
+    if (!p || (p->id != kProtocolHttp && p->id != kProtocolHttps) || (p->id == kProtocolHttps) != secure)
+        return false;
+    // Through a proxy too, a connection serves one server only: some
+    // proxies relay every later byte of a kept connection to the server of
+    // its first request.
+    return url->Port() == port && host == url->Host();
 }
 
 void HttpServerConnection::SetError(const char* message)
 {
     error = true;
     statusMessage.SetLiteral(message);
+}
+
+void HttpServerConnection::SetErrorText(const std::string& message)
+{
+    error = true;
+    statusMessage.SetTo(message.c_str());
 }
 
 void HttpServerConnection::ReportTimeout(const char* what)
@@ -74,17 +92,35 @@ void HttpServerConnection::OpenConnection(Url* url)
     badLength = false;
     statusCode = 0;
     headerBytes = 0;
-    if (!closed && (proxy || url->Port() == port))
+    answerBytes = 0;
+    bodyComplete = false;
+    http10 = false;
+    keepAliveToken = false;
+    serverIdleMs = -1;
+    if (!closed && socket >= 0 && Match(url)) {
+        reused = true;
+        // An open connection taken for another exchange answers to Stop too.
+        if (!WatchSocket(socket))
+            SetError(kFetchStopped);
         return;
+    }
 
     CloseConnection();
+    reused = false;
     port = url->Port();
     host = url->Host();
+    secure = url->GetProtocol() && url->GetProtocol()->id == kProtocolHttps;
     socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0) {
         DiagPerror("socket");
         socket = -1;
         SetError(kNoSocket);
+        return;
+    }
+    // Stop (or a closing window) shuts this socket down from another thread.
+    if (!WatchSocket(socket)) {
+        CloseSocket();
+        SetError(kFetchStopped);
         return;
     }
 
@@ -94,6 +130,11 @@ void HttpServerConnection::OpenConnection(Url* url)
     tv.tv_usec = (timeout % 1000) * 1000;
     setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    // Every request goes out in one piece; holding back the last segment of
+    // the TLS handshake or of a request until the server acknowledges the
+    // one before costs a delayed acknowledgement (40 ms) each time.
+    int noDelay = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
 
     // connect in non-blocking mode so a server that never answers the
     // handshake gives up after the time-out, then back to blocking.
@@ -123,28 +164,86 @@ void HttpServerConnection::OpenConnection(Url* url)
     }
     fcntl(socket, F_SETFL, flags);
     if (rc < 0) {
+        int why = timedOutConnect ? ETIMEDOUT : errno;
         if (timedOutConnect)
             ReportTimeout("could not connect to");
         else
             DiagPerror("connect");
-        ::close(socket);
-        socket = -1;
+        CloseSocket();
         SetError(proxy ? kNoProxy : kNoServer);
+        // The words the user reads: what failed and what the system said.
+        char reason[160];
+        std::snprintf(reason, sizeof reason, "%s: %s", proxy ? kNoProxy : kNoServer, std::strerror(why));
+        SetGetterReason(reason);
         return;
     }
     closed = false;
+    if (secure && (!proxy || OpenTunnel(url)))
+        StartTls(url);
     if (TraceOn(0x4000))
         DiagOut("-- OpenConnection error = %d\n", int(error));
 }
 
+bool HttpServerConnection::OpenTunnel(Url* url)
+{
+    std::string target = std::string(url->Host()) + ":" + std::to_string(url->Port());
+    std::string head = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\nUser-Agent: Velnor\r\n\r\n";
+    if (TraceOn(0x4000))
+        DiagErr("----sending-----\n%s\n", head.c_str());
+    if (!SendAll(head.data(), head.size())) {
+        SetError(kNoProxy);
+        return false;
+    }
+    int code = 0;
+    if (ReadHttpStatus(&code) != 0)
+        return false;
+    if (ReadHeaderLines(false) != 0) {
+        if (!error)
+            SetError(kProxyAnswer);
+        return false;
+    }
+    headerBytes = 0;
+    if (code != 200) {
+        char text[128];
+        std::snprintf(text, sizeof text, "The proxy could not open a tunnel to the server (status %d)", code);
+        DiagErr("HttpServerConnection: the proxy answered CONNECT %s with status %d\n", target.c_str(), code);
+        SetErrorText(text);
+        return false;
+    }
+    // The server speaks first only after the client's hello: anything
+    // already here came from the proxy and would corrupt the session.
+    if (inStart != inEnd) {
+        SetError(kProxyAnswer);
+        return false;
+    }
+    answerBytes = 0;
+    return true;
+}
+
+void HttpServerConnection::StartTls(Url* url)
+{
+    TlsSession::Failure failure;
+    std::string reason;
+    tls = TlsSession::Start(socket, url->Host(), std::max(1, ConnectionMgr::Timeout()), &failure, &reason);
+    if (!tls) {
+        if (failure == TlsSession::Failure::TimedOut) {
+            timedOut = true;
+            ReportTimeout("no answer from");
+        }
+            SetErrorText(reason);
+        return;
+    }
+    if (TraceOn(0x4000))
+        DiagErr("Secure connection to %s:%d: %s\n", host.c_str(), port, tls->Describe().c_str());
+}
+
 void HttpServerConnection::CloseConnection()
 {
-    if (socket >= 0)
-        ::close(socket);
-    socket = -1;
+    CloseSocket();
     closed = true;
     error = false;
     timedOut = false;
+    reused = false;
     inStart = inEnd = 0;
     statusMessage.Free();
 }
@@ -153,7 +252,34 @@ bool HttpServerConnection::Status(StrRef* out)
 {
     if (!error)
         return true;
-    out->Free();
-    out->SetLiteral(statusMessage.String());
+    out->Share(statusMessage);
     return false;
 }
+
+bool HttpServerConnection::KeptAlive(int* idleMs) const
+{
+    *idleMs = serverIdleMs;
+    // Bytes left over would be read as the next answer's start.
+    bool drained = inStart == inEnd && !(tls && tls->HasPending());
+    return !error && !timedOut && !closed && socket >= 0 && bodyComplete && drained && (!http10 || keepAliveToken);
+}
+
+void HttpServerConnection::Park() { UnwatchSocket(socket); }
+
+bool HttpServerConnection::StillOpen() const
+{
+    if (error || closed || socket < 0 || inStart != inEnd || (tls && tls->HasPending()))
+        return false;
+    // An idle connection has nothing to read: readable means the server
+    // closed it (or wrote unasked).
+    pollfd p {};
+    p.fd = socket;
+    p.events = POLLIN;
+    int n;
+    do {
+        n = poll(&p, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    return n == 0;
+}
+
+bool HttpServerConnection::LostOnReuse() const { return reused && error && !timedOut && answerBytes == 0; }

@@ -1,20 +1,27 @@
 #pragma once
 
-// One HTTP/1.1 exchange over TCP, directly with the server or through an
-// HTTP proxy: the request head with the cookies that apply (and the form
-// body of a POST), then the status line, the header lines and the body read
-// by Content-Length, by chunks or until the server closes, into a
-// MemoryResource whose ResourceInfo carries the type, size, dates and
-// redirect location of the response.
+// One HTTP/1.1 exchange at a time over TCP, directly with the server or
+// through an HTTP proxy, in the clear ("http:") or over TLS ("https:"; through
+// a proxy inside a CONNECT tunnel): the request head with the cookies that
+// apply (and the form body of a POST), then the status line, the header
+// lines and the body read by Content-Length, by chunks or until the server
+// closes, into a MemoryResource whose ResourceInfo carries the type, size,
+// dates and redirect location of the response.
 //
 // Once an error is recorded every later step does nothing; the status
-// message says what went wrong ("Could not connect to server", ...).
+// message says what went wrong ("Could not connect to server", "Certificate
+// is for another host", ...).
+//
+// A response read to its end on a connection the server keeps alive leaves
+// the connection open for the next exchange with the same server (see
+// KeptAlive); the pool keeps it meanwhile.
 //
 // Limits against a hostile or broken server: status lines keep 511 bytes,
 // header lines 1023 and chunk-size lines 1535 (the rest of a longer line is
 // read and dropped); more than 100 header lines or 64 KiB of header block
 // end the exchange; the body stops at ConnectionMgr::MaxBodySize(); connect,
-// send and every receive give up after ConnectionMgr::Timeout().
+// the TLS handshake, send and every receive give up after
+// ConnectionMgr::Timeout().
 //
 // Threads: used by the one thread that took it from the pool.
 
@@ -29,6 +36,7 @@
 
 class BMallocIO;
 class MemoryResource;
+class TlsSession;
 
 // The 22 response header names this client recognises, null-terminated; the
 // index selects what ParseHeader does with the value.
@@ -55,6 +63,12 @@ public:
     void CloseConnection() override;
     Resource* GetData() override;
     bool Status(StrRef* out) override;
+    bool KeptAlive(int* idleMs) const override;
+    void Park() override;
+    bool StillOpen() const override;
+    bool LostOnReuse() const override;
+    const char* Host() const override { return host.c_str(); }
+    int Port() const override { return port; }
     ~HttpServerConnection() override;
 
     // 0 when a status line was read (interim 1xx responses are skipped).
@@ -78,8 +92,6 @@ public:
     // stderr line.
     static const char* MethodStr(ProtocolMethod method);
 
-    const char* Host() const { return host.c_str(); }
-    int Port() const { return port; }
     // The request as it goes on the wire, without the cookie lines.
     const std::string& RequestHead() const { return requestHead; }
     bool IsProxy() const { return proxy; }
@@ -88,6 +100,20 @@ public:
 
 private:
     void SetError(const char* message);
+    // The same with a message made for this error (a copy is kept).
+    void SetErrorText(const std::string& message);
+    // Asks the proxy for a tunnel to the URL's host and port; false with
+    // the error set when it does not open one.
+    bool OpenTunnel(Url* url);
+    // The TLS handshake with the URL's host; on failure the error is set.
+    void StartTls(Url* url);
+    // The trailer after the last chunk, up to its empty line; false when it
+    // does not come at once (the connection then cannot be used again).
+    bool ReadTrailer();
+    // Bytes are waiting, or arrive within ms.
+    bool InputReady(int ms);
+    // Closes the socket, if open, after letting go of it (FetchAbort).
+    void CloseSocket();
     // Buffered reading: the socket is read in blocks of up to 1536 bytes;
     // lines and body bytes are taken from the block first, so no body byte
     // is lost to the line reader.
@@ -119,10 +145,12 @@ private:
     std::string requestHead;     // built by PrepareHeader; any length
     std::string requestBody;     // the form body of a POST
     bool error = false;
-    StrRef statusMessage;        // a literal, never owned
+    StrRef statusMessage;        // a literal or a copy made for the error
     int socket = -1;
     sockaddr_in address;
     bool proxy;
+    bool secure = false;         // the connection carries https
+    std::unique_ptr<TlsSession> tls;   // while a secure session runs
     bool chunked = false;
     bool closed = true;
     int contentLength = -1;      // -1: unknown
@@ -134,6 +162,15 @@ private:
     bool badLength = false;      // a Content-Length that is not a number
     bool timedOut = false;
     size_t headerBytes = 0;
+
+    // Whether the connection may carry another exchange.
+    bool reused = false;         // this exchange runs on a connection kept from an earlier one
+    size_t answerBytes = 0;      // bytes received in this exchange
+    bool bodyComplete = false;   // the body was read to its end, nothing more
+    bool http10 = false;         // an HTTP/1.0 answer: kept alive only when it says so
+    bool keepAliveToken = false; // "Connection: keep-alive"
+    int serverIdleMs = -1;       // "Keep-Alive: timeout=N", -1 when not given
+
     char inBuffer[1536];
     size_t inStart = 0;
     size_t inEnd = 0;

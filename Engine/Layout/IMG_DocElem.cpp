@@ -136,7 +136,8 @@ void IMG_DocElem::LoadImage(HTMLFrame* frame)
 {
     if (bitmap == nullptr && url && !failed && !emptyReported && frame != nullptr) {
         if (!picture) {
-            Resource* res = url->GetIfAvail();
+            // What was fetched for the page is shown whatever its freshness.
+            Resource* res = url->GetArrived();
             if (res == nullptr) {
                 GetSize();
                 return;

@@ -56,8 +56,9 @@ void LINK_DocElem::dynamicGeometry(HTMLFrame* frame)
 {
     if (url && frame != nullptr) {
         // Tried once: the icon is decoded when it has arrived, and given up
-        // when its download is over without it.
-        Resource* res = url->GetIfAvail();
+        // when its download is over without it (whatever the freshness of
+        // what came).
+        Resource* res = url->GetArrived();
         if (res != nullptr) {
             if (res->size > 0 && (res->CachedFile() != nullptr || res->Data() != nullptr))
                 icon = frame->GetDocument().Pictures(frame->Looper())->Request(url->String(), res);

@@ -226,7 +226,10 @@ void Cache::FetchDone(const char* url, ResourceGetter* g)
             return;
         if (line->pendingFor == g)
             line->pendingFor = nullptr;
-        HandOverLocked(line, &posts);
+        // A fetch that brought nothing leaves nothing on its way: a later
+        // request (the user trying again) fetches anew.
+        if (!HandOverLocked(line, &posts) && line->state == kPending && !line->pendingFor && line->fetching == 0)
+            line->state = kExpired;
     }
     SendHandOvers(posts);
 }
@@ -254,7 +257,7 @@ Cache::cacheLine* Cache::FindCacheLine(const char* url)
     return url ? FindLineLocked(url) : nullptr;
 }
 
-Resource* Cache::FindLocked(const char* key, time_t now, cacheLine** match)
+Resource* Cache::FindLocked(const char* key, time_t now, cacheLine** match, Freshness freshness)
 {
     if (match)
         *match = nullptr;
@@ -271,7 +274,7 @@ Resource* Cache::FindLocked(const char* key, time_t now, cacheLine** match)
             continue;
         if (TraceOn(kTraceCache))
             DiagOut("Cache::Find FOUND url %s\n", key);
-        if (!l->IsValidAt(now)) {
+        if (freshness == kFreshOnly && !l->IsValidAt(now)) {
             if (TraceOn(kTraceCache))
                 DiagOut("Cache: Url %s has expired\n", key);
             continue;
@@ -300,13 +303,13 @@ Resource* Cache::FindLocked(const char* key, time_t now, cacheLine** match)
     return nullptr;
 }
 
-Resource* Cache::Find(Url* url)
+Resource* Cache::Find(Url* url, Freshness freshness)
 {
     if (!url)
         return nullptr;
     MutexLocker locker(lock);
     ReleaseRetiredLocked();
-    Resource* r = FindLocked(url->String(), std::time(nullptr));
+    Resource* r = FindLocked(url->String(), std::time(nullptr), nullptr, freshness);
     HandOutLocked(r);
     return r;
 }

@@ -108,7 +108,11 @@ public:
     // clears it if current, drops its overflow requests and turns the lines
     // still pending for it back to state 0, so a later request queues again.
     void ForgetResourceGetter(ResourceGetter* getter);
-    Resource* Find(Url* url);
+    // kAnyAge: a resource that is no longer fresh answers too. A navigation
+    // shows what it fetched whatever the server's clock says; freshness only
+    // decides whether a later request may reuse a resource.
+    enum Freshness { kFreshOnly, kAnyAge };
+    Resource* Find(Url* url, Freshness freshness = kFreshOnly);
     // r null: records a fetch to queue; true when one should be queued (the
     // line was new, expired or removed; it is then marked pending). r given:
     // the line holds r in memory (state 3); the result is false.
@@ -127,7 +131,8 @@ public:
     // Posts the overflow requests for getter while its queue takes them.
     void DrainOverflow(ResourceGetter* getter);
     // Called by a worker when it has handled its request for url: a worker
-    // that asked for the same URL meanwhile is sent the request in turn.
+    // that asked for the same URL meanwhile is sent the request in turn;
+    // when none did and the fetch failed, the line stops being pending.
     void FetchDone(const char* url, ResourceGetter* getter);
 
     // Observers (tests and diagnostics).
@@ -155,7 +160,8 @@ private:
     cacheLine* FindLineLocked(const char* url, bool trace = true) VN_REQUIRES(lock);
     // *line, when given, receives the url's line whether or not it yields
     // a resource (null when it has none).
-    Resource* FindLocked(const char* url, time_t now, cacheLine** line = nullptr) VN_REQUIRES(lock);
+    Resource* FindLocked(const char* url, time_t now, cacheLine** line = nullptr, Freshness freshness = kFreshOnly)
+        VN_REQUIRES(lock);
     cacheLine* NewLineLocked(const char* url) VN_REQUIRES(lock);
     // Both hand back, through *line (when given) or as result, the url's
     // line, so callers need not look it up again. known: *line already holds

@@ -6,6 +6,8 @@ thread_local std::string lastReason;
 
 void SetGetterReason(const char* reason) { lastReason = reason ? reason : ""; }
 
+bool HasGetterReason() { return !lastReason.empty(); }
+
 std::string TakeGetterReason()
 {
     std::string reason;

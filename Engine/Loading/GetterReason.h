@@ -8,6 +8,9 @@
 #include <string>
 
 void SetGetterReason(const char* reason);
+// True when a reason has been recorded on this thread since the last take:
+// a step that knows more (the name lookup, the connect) says it first.
+bool HasGetterReason();
 // The reason recorded on this thread since the last call, then forgotten;
 // empty when none.
 std::string TakeGetterReason();

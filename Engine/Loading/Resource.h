@@ -44,6 +44,7 @@ public:
     // null when the server named none.
     char* charset = nullptr;
     bool ok = true;             // HTTP status 200
+    int32_t status = 0;         // HTTP status code; 0 when not fetched over HTTP
 };
 
 class Resource : public ResourceInfo {

@@ -23,7 +23,9 @@ ResourceGetter::ResourceGetter(BLooper* t) : BLooper("Http worker", kPriority, k
 ResourceGetter::~ResourceGetter()
 {
     // Join the thread before the object goes: MessageReceived must not run
-    // on a half-destroyed worker. Then the cache drops what it kept for it.
+    // on a half-destroyed worker, and an exchange in flight is abandoned
+    // rather than waited for. Then the cache drops what it kept for it.
+    AbortAllFetches();
     Quit();
     Cache::cache.ForgetResourceGetter(this);
 }
@@ -45,6 +47,7 @@ void ResourceGetter::MessageReceived(BMessage* message)
     DiagErr("ResourceGetter: got work : url %s\n", text);
     TakeGetterReason();   // nothing left over from an earlier fetch
     {
+        FetchAbort::Scope abortable(&abort);
         UrlQuery query;
         query.SetUrl(text);
         int32 method;
@@ -66,6 +69,7 @@ void ResourceGetter::MessageReceived(BMessage* message)
             reformat = true;
         BMessage done(kMsgDownloaded);
         done.AddBool("reformat", reformat);
+        done.AddString("url", text);
         std::string reason = TakeGetterReason();
         if (!reason.empty())
             done.AddString("reason", reason.c_str());

@@ -9,12 +9,15 @@
 // int32 "method" (2 GET from a form, 3 POST) and the form parameters as
 // repeated strings "param", from which the worker rebuilds the request.
 // 'ULDD' fields: bool "reformat", copied from the request (true when it had
-// none).
+// none); string "url", the URL text fetched; string "reason", why the fetch
+// failed, when it did.
 //
 // Thread: MessageReceived runs on the worker's own thread; the owner starts
 // it (Run) and stops it (Quit, or destruction, which joins the thread and
-// then tells the cache to forget the worker).
+// then tells the cache to forget the worker). AbortFetch and AbortAllFetches
+// may be called from any thread.
 
+#include "Engine/Loading/FetchAbort.h"
 #include "Platform/Core/Looper.h"
 
 constexpr uint32 kMsgGetImage = FourCC("GIMG");
@@ -31,6 +34,14 @@ public:
 
     BLooper* Target() const { return target; }
 
+    // Abandons the exchange in flight at once (its socket is shut down), so
+    // the worker is free for the next request (Stop).
+    void AbortFetch() { abort.Abort(); }
+    // The same for the exchange in flight and every later one: the worker
+    // is about to be stopped, and must not wait out a silent server first.
+    void AbortAllFetches() { abort.AbortAll(); }
+
 private:
     BLooper* target;   // not owned
+    FetchAbort abort;
 };

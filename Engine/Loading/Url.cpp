@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 const Protocol protocol_list[] = {
     {kProtocolHttp, "http:", true, 80, httpGetter},
     {kProtocolFile, "file:", false, 0, fileGetter},
-    {kProtocolHttps, "https:", true, 443, nullptr},
+    {kProtocolHttps, "https:", true, 443, httpGetter},
     {kProtocolMailto, "mailto:", false, 0, nullptr},
     {kProtocolFtp, "ftp:", true, 21, nullptr},
     {5, nullptr, false, 0, nullptr},
@@ -94,10 +95,7 @@ Url::Url(const UrlQuery* query, const Url* base, bool queue, bool reformat)
     _SetTo(query, base, queue, reformat);
 }
 
-Url::Url(const UrlQuery* query, const Url* base, NoLookup) : lookup(false)
-{
-    _SetTo(query, base, false, false);
-}
+Url::Url(const UrlQuery* query, const Url* base, NoLookup) { Parse(query, base); }
 
 std::string Url::Resolve(const char* location, const Url* base)
 {
@@ -144,7 +142,62 @@ static bool CleanLocation(const char* s, size_t length, std::string* out)
     return true;
 }
 
+// Removes the "." and ".." segments of an absolute path (RFC 3986 section
+// 5.2.4), so that one document has one name; a ".." above the root is
+// dropped. Trace bit 6 shows each ".." that takes a segment off.
+static std::string RemoveDotSegments(const std::string& path, bool trace)
+{
+    std::string out;
+    out.reserve(path.size());
+    const size_t n = path.size();
+    // i is at a "/"; its segment runs to the next "/" or the end.
+    for (size_t i = 0; i < n;) {
+        size_t next = path.find('/', i + 1);
+        if (next == std::string::npos)
+            next = n;
+        std::string_view segment(path.data() + i + 1, next - i - 1);
+        const char* rest = next < n ? path.c_str() + next + 1 : "";
+        if (segment == "..") {
+            if (trace)
+                DiagErr("URL DIRNAME(..) avant %s + %s\n", out.c_str(), path.c_str() + i + 1);
+            size_t cut = out.rfind('/');
+            out.erase(cut == std::string::npos ? 0 : cut);
+            if (trace)
+                DiagErr("URL DIRNAME(..) apres %s + %s\n", out.c_str(), rest);
+        } else if (segment != ".") {
+            out.append(path, i, next - i);
+        }
+        // "/a/." and "/a/.." end in a folder.
+        if (next == n && (segment == "." || segment == ".."))
+            out += '/';
+        i = next;
+    }
+    return out;
+}
+
+// The dot segments of the path part of file (a query is left alone).
+static void NormalisePath(std::string* file, bool trace)
+{
+    if (file->empty() || (*file)[0] != '/')
+        return;
+    size_t query = file->find('?');
+    std::string path = file->substr(0, query);
+    if (path.find("/.") == std::string::npos)
+        return;
+    std::string rest = query == std::string::npos ? std::string() : file->substr(query);
+    *file = RemoveDotSegments(path, trace) + rest;
+}
+
 void Url::_SetTo(const UrlQuery* query, const Url* base, bool queue, bool reformat)
+{
+    if (!Parse(query, base))
+        return;
+    SetResource(Cache::cache.Retrieve(this, queue, reformat));
+    if (!resource && !queue)
+        DiagErr("Url %s not found\n", String());
+}
+
+bool Url::Parse(const UrlQuery* query, const Url* base)
 {
     host[0] = '\0';
     port = 0;
@@ -232,7 +285,7 @@ void Url::_SetTo(const UrlQuery* query, const Url* base, bool queue, bool reform
         file = "/";
         string.SetTo("");
         DiagErr("Invalid URL %s: %s\n", given, invalidReason);
-        return;
+        return false;
     }
 
     // Path and fragment.
@@ -243,9 +296,7 @@ void Url::_SetTo(const UrlQuery* query, const Url* base, bool queue, bool reform
     } else {
         file.assign(s);
     }
-    if (file.empty())
-        file = "/";
-    else if (hostGiven && file[0] != '/')
+    if (hostGiven && (file.empty() || file[0] != '/'))
         file.insert(0, "/");   // "http://h?q=1": the query belongs to "/"
 
     if (query) {
@@ -259,8 +310,13 @@ void Url::_SetTo(const UrlQuery* query, const Url* base, bool queue, bool reform
     if (TraceOn(kTraceUrl))
         DiagOut("URL: Decoding file : %s\n", file.c_str());
 
+    // An empty path is kept until resolution: "#top" names the base
+    // document itself, not its site's root.
     if (base)
         ToAbsolute(base);
+    NormalisePath(&file, TraceOn(kTraceUrl));
+    if (file.empty())
+        file = "/";
 
     std::string canonical = protocol->name;
     canonical += "//";
@@ -272,12 +328,7 @@ void Url::_SetTo(const UrlQuery* query, const Url* base, bool queue, bool reform
     }
     canonical += file;
     string.SetTo(canonical.c_str(), canonical.size());
-    if (!lookup)
-        return;
-
-    SetResource(Cache::cache.Retrieve(this, queue, reformat));
-    if (!resource && !queue)
-        DiagErr("Url %s not found\n", String());
+    return true;
 }
 
 void Url::ToAbsolute(const Url* base)
@@ -290,33 +341,39 @@ void Url::ToAbsolute(const Url* base)
     // not made relative to the base: it would borrow the base's host.
     if (protocol != base->protocol)
         return;
-    if (host[0] == '\0') {
-        std::memcpy(host, base->host, sizeof host);
-        port = base->port;
-    }
-    if (!file.empty() && file[0] == '/')
-        return;
-
-    std::string d = base->file;
     bool trace = TraceOn(kTraceUrl);
-    if (trace)
-        DiagErr("URL DIRNAME avant %s\n", d.c_str());
-    UrlDirname(&d);
-    if (trace)
-        DiagErr("URL DIRNAME apres %s\n", d.c_str());
-    size_t start = 0;
-    while (file.compare(start, 2, "./") == 0)
-        start += 2;
-    file.erase(0, start);
-    while (file.compare(0, 3, "../") == 0) {
-        if (trace)
-            DiagErr("URL DIRNAME(..) avant %s + %s\n", d.c_str(), file.c_str());
-        file.erase(0, 3);
-        UrlDirname(&d);
-        if (trace)
-            DiagErr("URL DIRNAME(..) apres %s + %s\n", d.c_str(), file.c_str());
+    // A reference with its own host ("//h/p") keeps its path.
+    if (host[0] != '\0') {
+        NormalisePath(&file, trace);
+        return;
     }
-    file = d + "/" + file;
+    std::memcpy(host, base->host, sizeof host);
+    port = base->port;
+
+    // Reference resolution (RFC 3986 section 5.2.2): the path and query of
+    // the reference, of the base, or the two merged.
+    const std::string& b = base->file;
+    size_t baseQuery = b.find('?');
+    size_t refQuery = file.find('?');
+    std::string path = file.substr(0, refQuery);
+    std::string query = refQuery == std::string::npos ? std::string() : file.substr(refQuery);
+    if (path.empty()) {
+        // "#frag" names the document itself; "?q" keeps its path.
+        path = b.substr(0, baseQuery);
+        if (refQuery == std::string::npos && baseQuery != std::string::npos)
+            query = b.substr(baseQuery);
+    } else if (path[0] != '/') {
+        std::string d = b.substr(0, baseQuery);
+        if (trace)
+            DiagErr("URL DIRNAME avant %s\n", d.c_str());
+        size_t slash = d.rfind('/');
+        d.erase(slash == std::string::npos ? 0 : slash);
+        if (trace)
+            DiagErr("URL DIRNAME apres %s\n", d.c_str());
+        path = slash == std::string::npos ? path : d + "/" + path;
+    }
+    file = path + query;
+    NormalisePath(&file, trace);
 }
 
 const Protocol* Url::ProtocolOf(const char* location)
@@ -335,6 +392,15 @@ Resource* Url::GetIfAvail()
         return nullptr;
     if (!resource)
         SetResource(Cache::cache.Find(this));
+    return resource;
+}
+
+Resource* Url::GetArrived()
+{
+    if (!IsValid())
+        return nullptr;
+    if (!resource)
+        SetResource(Cache::cache.Find(this, Cache::kAnyAge));
     return resource;
 }
 

@@ -36,7 +36,7 @@ enum { kProtocolHttp = 0, kProtocolHttps = 1, kProtocolFile = 2, kProtocolMailto
 // Rows in search order: "http:", "file:", "https:", "mailto:", "ftp:", end.
 extern const Protocol protocol_list[];
 
-int httpGetter(Url* url, Resource** result);   // Engine/Http
+int httpGetter(Url* url, Resource** result);   // Engine/Http: "http:" and "https:"
 int fileGetter(Url* url, Resource** result);
 
 class UrlQuery {
@@ -70,6 +70,10 @@ class Url {
 public:
     Url(const char* location, const Url* base, bool queue, bool reformat);
     Url(const UrlQuery* query, const Url* base, bool queue, bool reformat);
+    // Parses and resolves only: the cache is not asked, so the resource
+    // stays null until GetIfAvail or GetDataNow.
+    struct NoLookup {};
+    Url(const UrlQuery* query, const Url* base, NoLookup);
     ~Url();
     Url(const Url&) = delete;
     Url& operator=(const Url&) = delete;
@@ -81,6 +85,9 @@ public:
     bool IsValid() const { return invalidReason == nullptr; }
 
     Resource* GetIfAvail();   // asks Cache::Find only
+    // As GetIfAvail, but a resource that is no longer fresh answers too: the
+    // one a navigation fetched is shown whatever its freshness.
+    Resource* GetArrived();
     Resource* GetDataNow();   // synchronous fetch unless in error
     void SetError() { error = true; }
     bool Error() const { return error; }
@@ -105,7 +112,9 @@ public:
     // Copies protocol, port, host, file and anchor; clears resource and
     // error; string and location are not copied.
     void CopyFrom(const Url* other);
-    // Resolves a relative reference against base (leading "./" and "../").
+    // Resolves a reference against base as RFC 3986 section 5.2 does: a
+    // fragment-only reference names the base document, a query-only one
+    // keeps its path, and "." and ".." segments are removed.
     void ToAbsolute(const Url* base);
 
     // The protocol row a location names by itself (after dropping tab, CR
@@ -134,12 +143,11 @@ public:
     StrRef location;
 
 private:
-    struct NoLookup {};
-    // Parses and resolves only: the cache is not asked.
-    Url(const UrlQuery* query, const Url* base, NoLookup);
     void _SetTo(const UrlQuery* query, const Url* base, bool queue, bool reformat);
+    // Fills the fields and the canonical string; false for an invalid
+    // location (then in error, with an empty string).
+    bool Parse(const UrlQuery* query, const Url* base);
     const char* invalidReason = nullptr;
-    bool lookup = true;   // _SetTo asks the cache for the resource
 };
 
 // Cuts a NUL-terminated path to its directory in place: "/truc/bidule"

@@ -5,15 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int OpenRegularForRead(const char* path)
+namespace {
+
+// fd when it is open on a regular file, made blocking again; else -1 with
+// errno EINVAL (the descriptor is closed).
+int KeepIfRegular(int fd)
 {
-    if (path == nullptr) {
-        errno = EINVAL;
-        return -1;
-    }
-    // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a
-    // writer; the fstat below then refuses it.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st;
@@ -26,6 +23,19 @@ int OpenRegularForRead(const char* path)
     if (flags >= 0)
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
+}
+
+}   // namespace
+
+int OpenRegularForRead(const char* path)
+{
+    if (path == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a
+    // writer; KeepIfRegular then refuses it.
+    return KeepIfRegular(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
 FILE* OpenRegularStream(const char* path)
@@ -45,19 +55,7 @@ int OpenPrivateForWrite(const char* path, int flags)
         errno = EINVAL;
         return -1;
     }
-    int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0600);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0)
-        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    return fd;
+    return KeepIfRegular(open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0600));
 }
 
 FILE* OpenPrivateStream(const char* path, int flags, const char* mode)

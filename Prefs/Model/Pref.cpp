@@ -42,7 +42,9 @@ static void Assign(char*& field, const char* v)
 
 Pref::Pref()
 {
-    homePage = Dup("http://velnor.example.org/");
+    // Empty: the start page shipped with the browser (the application
+    // knows where it is); a page the user sets is kept.
+    homePage = Dup("");
     searchPage = Dup("http://search.example.org/");
     downloadDirectory = Dup("/boot/home/");
     for (int i = 0; i < kDisplayEncodings; i++) {

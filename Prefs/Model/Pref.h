@@ -55,6 +55,7 @@ public:
     static bool DefaultAlive() { return defaultAlive.load(); }
 
     const char* AppDir() const { return appDir; }
+    // Empty by default: the start page shipped with the browser.
     const char* HomePage() const { return homePage; }
     void SetHomePage(const char* v);
     const char* SearchPage() const { return searchPage; }

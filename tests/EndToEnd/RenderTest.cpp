@@ -3,7 +3,10 @@
 #include "Prefs/Model/Pref.h"
 #include "tests/EndToEnd/RenderFixture.h"
 #include "tests/Support/TestHttpServer.h"
+#include "tests/Support/TestPages.h"
 #include "tests/Support/TestPaths.h"
+#include "tests/Support/TestPictures.h"
+#include "tests/Support/TestTls.h"
 
 #include <gtest/gtest.h>
 
@@ -130,15 +133,125 @@ TEST_F(RenderTest, PreferencesWindowOkRedrawsAndSaves)
     EXPECT_NE(bad.err.find("no control named no_such"), std::string::npos) << bad.err;
 }
 
-TEST_F(RenderTest, MissingFileRendersAndSaysWhy)
+TEST_F(RenderTest, FailuresEndOnAPageOfTheirOwnAndExit1)
 {
-    std::string png = dir + "/missing.png";
-    ProcessRun r = Velnor({"--render", QString::fromStdString(png), "file://" + QString::fromStdString(dir) + "/none.html"});
-    ASSERT_TRUE(r.finished);
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.err.find("Could not load"), std::string::npos) << r.err;
-    QImage image(QString::fromStdString(png));
-    EXPECT_EQ(image.size(), QSize(800, 600));
+    TestHttpServer server;
+    server.Route("/gone.html", TestHttpResponse::Length("", "text/html", 404));
+    server.Route("/loop", TestHttpResponse::Redirect(302, "/loop"));
+    std::string refused = TestHttpServer::RefusedUrl("/x.html");
+    const struct {
+        std::string url;
+        const char* reason;
+    } kCases[] = {
+        {refused, "Could not connect to server: Connection refused"},
+        {"http://unknown..invalid/", "Unknown host unknown..invalid"},
+        {"file://" + dir + "/none.html", "There is no such file"},
+        {"file://" + dir, "This is a folder, not a file"},
+        {server.Url("/gone.html"), "The server answered with status 404 (Not Found) and sent no page"},
+        {server.Url("/loop"), "(a redirect loop)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.url);
+        std::string png = dir + "/failed.png";
+        QElapsedTimer t;
+        t.start();
+        // Each ends at once: a refused port in particular never waits out
+        // the time-out.
+        ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--size", "400x200", "--timeout", "20",
+            QString::fromStdString(c.url)});
+        qint64 ms = t.elapsed();
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_LT(ms, 10000) << "the whole run, against a time-out of 20 s";
+        std::string line = "Could not load " + c.url + ": ";
+        size_t at = r.err.find(line);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.reason, at), std::string::npos) << r.err;
+        // The page that says so is drawn: heading and text.
+        QImage image(QString::fromStdString(png));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GT(Count(image, Dark), 300);
+    }
+    ProcessRun help = Velnor({"--help"});
+    EXPECT_NE(help.out.find("1 when the page could not be loaded"), std::string::npos) << help.out;
+}
+
+TEST_F(RenderTest, MovedPagesAndOldServerClocksStillShowThePage)
+{
+    TestHttpServer server;
+    std::string moved = "<html><body><h1>Moved Permanently</h1><p>The document has moved.</p></body></html>";
+    server.Route("/moved", TestHttpResponse::Raw("HTTP/1.1 301 Moved Permanently\r\nLocation: /site/page.html\r\n"
+                                                 "Content-Type: text/html\r\nContent-Length: "
+        + std::to_string(moved.size()) + "\r\n\r\n" + moved));
+    server.Route("/site/page.html", TestHttpResponse::Length("<p>The page after the move.</p>"));
+    // A server clock (or a caching proxy's copy) more than five days old,
+    // for the page and its picture.
+    const char* kOldDate = "Date: Mon, 01 Jan 2001 00:00:00 GMT\r\n";
+    server.Route("/old.html", TestHttpResponse::Length("<p>Served with a date long gone.</p>"
+                                                       "<p><img src=\"old.png\" width=\"40\" height=\"20\"></p>",
+        "text/html", 200, kOldDate));
+    server.Route("/old.png", TestHttpResponse::Length(EncodePicture(SolidPicture(40, 20, qRgb(0, 200, 0)), "PNG"),
+        "image/png", 200, kOldDate));
+    for (const char* path : {"/moved", "/old.html"}) {
+        SCOPED_TRACE(path);
+        std::string png = dir + "/shown.png";
+        ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--size", "400x200",
+            QString::fromStdString(server.Url(path))});
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("Could not load"), std::string::npos) << r.err;
+        QImage image(QString::fromStdString(png));
+        EXPECT_GT(Count(image, Dark), 100);
+        if (std::string(path) == "/old.html") {
+            EXPECT_EQ(Count(image, [](QRgb c) { return c == qRgb(0, 200, 0); }), 40 * 20) << "the picture too";
+        }
+    }
+    std::vector<std::string> targets;
+    for (const TestHttpRequest& q : server.Requests())
+        targets.push_back(q.target);
+    EXPECT_EQ(targets, (std::vector<std::string>{"/moved", "/site/page.html", "/old.html", "/old.png"}));
+}
+
+TEST_F(RenderTest, AFragmentShowsItsAnchorAtTheTop)
+{
+    std::string html = "<html><body><p><a href=\"#target\">jump to the red line</a></p>" + Paragraphs("filler line", 60)
+        + "<p><a name=\"target\"><font color=\"red\">THE RED TARGET LINE</font></a></p>"
+        + Paragraphs("more filler", 60) + "</body></html>";
+    std::string url = Page("long.html", html);
+    auto redRows = [](const QImage& image) {
+        std::vector<int> rows;
+        for (int y = 0; y < image.height(); y++)
+            for (int x = 0; x < image.width(); x++)
+                if (QRgb c = image.pixel(x, y); qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90) {
+                    rows.push_back(y);
+                    break;
+                }
+        return rows;
+    };
+    const struct {
+        const char* name;
+        QStringList args;   // before the location
+        std::string location;
+    } kCases[] = {
+        {"opened at the fragment", {}, url + "#target"},
+        {"a click on #target, same page", {"--click", "20,6"}, url},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string png = dir + "/fragment.png";
+        QStringList args = {"--render", QString::fromStdString(png), "--size", "400x200"};
+        args << c.args << QString::fromStdString(c.location);
+        ProcessRun r = Velnor(args);
+        ASSERT_TRUE(r.finished);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        QImage image(QString::fromStdString(png));
+        std::vector<int> rows = redRows(image);
+        ASSERT_FALSE(rows.empty()) << "the red line is in view";
+        EXPECT_LT(rows.front(), 20) << "at the top";
+        // The same page was not fetched again for the click.
+        EXPECT_EQ(r.err.find("got work : url " + url + "\n", r.err.find("got work : url " + url) + 1),
+            std::string::npos);
+    }
 }
 
 TEST_F(RenderTest, SilentServerTimesOut)
@@ -238,6 +351,64 @@ TEST_F(RenderTest, ExitLeavesCacheLogSettingsAndCookies)
     r = Velnor({"--render", QString::fromStdString(dir + "/d.png"), QString::fromStdString(url)});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(server.Requests().size(), asked);
+}
+
+TEST_F(RenderTest, SecurePagesRenderAndRefusedCertificatesEndTheRun)
+{
+    // The browser trusts the test authority through SSL_CERT_FILE, as any
+    // OpenSSL program would.
+    TestCertificateAuthority& ca = TestCertificateAuthority::Shared();
+    ASSERT_TRUE(ca.Ok());
+    TestHttpServer secure;
+    ASSERT_TRUE(secure.UseTls(ca.Issue({"localhost", "127.0.0.1"})));
+    secure.Route("/page.html", TestHttpResponse::Length("<html><body><p>Served over HTTPS to the browser.</p>"
+                                                        "<p>A second paragraph of dark words.</p>"
+                                                        "<img src=\"a.png\"><img src=\"b.png\"><img src=\"c.png\">"
+                                                        "</body></html>"));
+    for (const char* picture : {"/a.png", "/b.png", "/c.png"})
+        secure.Route(picture, TestHttpResponse::Length(EncodePicture(SolidPicture(30, 20, 0xFFFF00FF), "PNG"), "image/png"));
+    TestHttpServer plain;
+    std::string secureUrl = secure.Url("localhost", "/page.html");
+    plain.Route("/start", TestHttpResponse::Redirect(302, secureUrl.c_str()));
+    // Cookies and the cache treat the secure page as any other.
+    WriteTestFile(dir + "/Cookies.data", "localhost / 0 kept=1\n");
+
+    ProcessRun r = Velnor({"--render", QString::fromStdString(dir + "/s.png"), "--size", "400x200",
+        QString::fromStdString(plain.Url("/start"))});
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("HTMLFrame::CheckUrl() trying new location : " + secureUrl), std::string::npos) << r.out;
+    QImage image(QString::fromStdString(dir + "/s.png"));
+    EXPECT_GT(Count(image, Dark), 100) << "text drawn";
+    // The page and its pictures over one kept connection.
+    ASSERT_EQ(secure.RequestCount(), 4u);
+    EXPECT_EQ(secure.Connections(), 1);
+    EXPECT_GT(Count(image, [](QRgb c) { return c == 0xFFFF00FF; }), 3 * 500) << "pictures drawn";
+    EXPECT_EQ(secure.Requests()[0].Header("Cookie"), "kept=1");
+    std::string log = ReadTestFile(config + "/Velnor/NetCache/CacheLog");
+    EXPECT_NE(log.find(" " + secureUrl + " text/html "), std::string::npos) << log;
+
+    const struct {
+        const char* name;
+        TestCertificate certificate;
+        const char* reason;
+    } kRefused[] = {
+        {"self-signed", ca.SelfSigned({"127.0.0.1"}), "Certificate not trusted: self-signed certificate"},
+        {"for another host", ca.Issue({"elsewhere.test"}), "Certificate is for another host"},
+    };
+    for (const auto& c : kRefused) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer server;
+        ASSERT_TRUE(server.UseTls(c.certificate));
+        std::string url = server.Url("/page.html");
+        ProcessRun refused = Velnor({"--render", QString::fromStdString(dir + "/r.png"), QString::fromStdString(url)});
+        ASSERT_TRUE(refused.finished);
+        EXPECT_EQ(refused.exitCode, 1) << refused.err;
+        // The status bar's words, also on standard error.
+        EXPECT_NE(refused.err.find("Could not load " + url + ": " + c.reason + "\n"), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(server.RequestCount(), 0u);
+    }
 }
 
 // ---------------------------------------------------------------------------

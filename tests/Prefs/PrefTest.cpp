@@ -25,8 +25,8 @@ const char* const kEncodingKeys[] = {
 TEST_F(PrefTest, FirstStartYieldsTheDefaultsOfEveryField)
 {
     Pref p;
-    ASSERT_NE(p.HomePage(), nullptr);
-    EXPECT_EQ(std::strncmp(p.HomePage(), "http://", 7), 0);
+    // Empty: the start page shipped with the browser.
+    EXPECT_STREQ(p.HomePage(), "");
     ASSERT_NE(p.SearchPage(), nullptr);
     EXPECT_EQ(std::strncmp(p.SearchPage(), "http://", 7), 0);
     EXPECT_STREQ(p.DownloadDirectory(), "/boot/home/");
@@ -164,7 +164,7 @@ TEST_F(PrefTest, KeysOfAnotherTypeOrUnknownEnumValuesKeepTheDefault)
     }
     Pref p;
     EXPECT_EQ(p.CacheSize(), 10);
-    EXPECT_EQ(std::strncmp(p.HomePage(), "http://", 7), 0);
+    EXPECT_STREQ(p.HomePage(), "");
     EXPECT_TRUE(p.LaunchDownloaded());
     EXPECT_EQ(p.NewWindowAction(), kCloneWindow);
     EXPECT_EQ(p.RefreshCache(), kRefreshOncePerSession);

@@ -107,6 +107,12 @@ void FakeFrame::DecResourceWaiting()
     Log("DecResourceWaiting");
 }
 
+void FakeFrame::ScrollDocumentTo(int y)
+{
+    scrollY = y;
+    Log("ScrollTo %d", y);
+}
+
 bool FakeFrame::OpenWindow(const char* url)
 {
     Log("OpenWindow %s", url ? url : "(null)");

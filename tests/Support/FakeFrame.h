@@ -36,6 +36,8 @@ public:
     void DecResourceWaiting() override;
     uint32_t SourceEncoding() override { return encoding; }
     void SetSourceEncoding(uint32_t e) override { encoding = e; }
+    int DocumentScrollY() override { return scrollY; }
+    void ScrollDocumentTo(int y) override;
     // Logs "OpenWindow <url>" and says it opened one.
     bool OpenWindow(const char* url) override;
 
@@ -53,6 +55,7 @@ public:
     int redraws = 0;
     int documentsLoaded = 0;
     uint32_t encoding = 0;
+    int scrollY = 0;   // the top of the visible area, as ScrollDocumentTo left it
 
 private:
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));

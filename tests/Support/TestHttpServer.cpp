@@ -1,8 +1,14 @@
 #include "tests/Support/TestHttpServer.h"
 
+#include "tests/Support/TestTls.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -142,6 +148,8 @@ TestHttpResponse TestHttpResponse::Redirect(int status, const char* location)
     return Length("", nullptr, status, std::string("Location: ") + location + "\r\n");
 }
 
+TestHttpResponse TestHttpResponse::HangUp() { return Raw("", After::Close); }
+
 TestHttpResponse TestHttpResponse::Silent()
 {
     TestHttpResponse r;
@@ -184,11 +192,41 @@ TestHttpServer::~TestHttpServer()
             close(fd);
         fd = -1;
     }
+    SSL_CTX_free(tls);
+}
+
+bool TestHttpServer::UseTls(const TestCertificate& certificate)
+{
+    InitTestTls();
+    SSL_CTX* c = SSL_CTX_new(TLS_server_method());
+    if (!c || SSL_CTX_use_certificate_chain_file(c, certificate.certFile.c_str()) != 1
+        || SSL_CTX_use_PrivateKey_file(c, certificate.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+        std::fprintf(stderr, "TestHttpServer: cannot use certificate %s\n", certificate.certFile.c_str());
+        SSL_CTX_free(c);
+        return false;
+    }
+    std::lock_guard<std::mutex> l(lock);
+    SSL_CTX_free(tls);
+    tls = c;
+    return true;
 }
 
 std::string TestHttpServer::Url(const char* path) const
 {
-    return "http://" + HostAndPort() + path;
+    return Url("127.0.0.1", path);
+}
+
+std::string TestHttpServer::Url(const char* host, const char* path) const
+{
+    return std::string(tls ? "https://" : "http://") + host + ":" + std::to_string(port) + path;
+}
+
+std::string TestHttpServer::RefusedUrl(const char* path)
+{
+    TestHttpServer closed;
+    std::string url = closed.Url(path);
+    closed.Stop();
+    return url;
 }
 
 std::string TestHttpServer::HostAndPort() const
@@ -292,6 +330,9 @@ void TestHttpServer::AcceptLoop()
         if (fd < 0)
             continue;
         number++;
+        // Answers go out as written, as a real server sends them.
+        int noDelay = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         if (hangUpAtOnce.load()) {
             // Unread data at close makes the kernel answer with a reset.
             linger l {1, 0};
@@ -316,7 +357,13 @@ TestHttpResponse TestHttpServer::Answer(const TestHttpRequest& request)
             queue.pop_front();
             return r;
         }
-        auto found = routes.find(request.target);
+        std::string target = request.target;
+        for (const char* scheme : {"http://", "https://"}) {
+            std::string self = scheme + HostAndPort();
+            if (routes.find(target) == routes.end() && target.compare(0, self.size(), self) == 0)
+                target.erase(0, self.size());
+        }
+        auto found = routes.find(target);
         if (found != routes.end())
             return found->second;
         h = handler;
@@ -326,27 +373,106 @@ TestHttpResponse TestHttpServer::Answer(const TestHttpRequest& request)
     return TestHttpResponse::NotFound("<html><body>no scripted answer</body></html>");
 }
 
+long TestHttpServer::Receive(int fd, SSL* ssl, char* buffer, size_t size, int waitMs)
+{
+    for (;;) {
+        if (!ssl) {
+            if (!WaitReadable(fd, waitMs))
+                return 0;
+            ssize_t n = recv(fd, buffer, size, 0);
+            return n > 0 ? long(n) : 0;
+        }
+        ERR_clear_error();
+        int n = SSL_read(ssl, buffer, int(size));
+        if (n > 0)
+            return n;
+        int e = SSL_get_error(ssl, n);
+        if (e != SSL_ERROR_WANT_READ || !WaitReadable(fd, waitMs))
+            return 0;
+    }
+}
+
+bool TestHttpServer::Send(int fd, SSL* ssl, const std::string& bytes)
+{
+    if (!ssl)
+        return SendAll(fd, bytes);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ERR_clear_error();
+        int n = SSL_write(ssl, bytes.data() + done, int(bytes.size() - done));
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        int e = SSL_get_error(ssl, n);
+        pollfd p {fd, short(e == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN), 0};
+        if ((e != SSL_ERROR_WANT_WRITE && e != SSL_ERROR_WANT_READ) || poll(&p, 1, 5000) <= 0)
+            return false;
+    }
+    return true;
+}
+
+bool TestHttpServer::Handshake(int fd, SSL* ssl)
+{
+    for (;;) {
+        ERR_clear_error();
+        int rc = SSL_accept(ssl);
+        if (rc == 1)
+            return true;
+        int e = SSL_get_error(ssl, rc);
+        if (e == SSL_ERROR_WANT_READ) {
+            if (!WaitReadable(fd, 10000))
+                return false;
+        } else if (e == SSL_ERROR_WANT_WRITE) {
+            pollfd p {fd, POLLOUT, 0};
+            if (poll(&p, 1, 5000) <= 0)
+                return false;
+        } else {
+            // The client refused the certificate, or spoke something else.
+            return false;
+        }
+    }
+}
+
 void TestHttpServer::Serve(int fd, int number)
 {
     // A client that stops talking for this long is given up on.
     const int kIdleMs = 30000;
+    SSL* ssl = nullptr;
+    {
+        std::lock_guard<std::mutex> l(lock);
+        if (tls)
+            ssl = SSL_new(tls);
+    }
+    if (ssl) {
+        // Non-blocking, so that waits go through WaitReadable and a stop
+        // ends them.
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+        SSL_set_fd(ssl, fd);
+        if (!Handshake(fd, ssl)) {
+            SSL_free(ssl);
+            close(fd);
+            return;
+        }
+    }
+    const char* sni = ssl ? SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name) : nullptr;
     std::string pending;
     char buffer[4096];
-    auto readMore = [&]() {
-        if (!WaitReadable(fd, kIdleMs))
-            return false;
-        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    auto readMore = [&](int waitMs) {
+        long n = Receive(fd, ssl, buffer, sizeof buffer, waitMs);
         if (n <= 0)
             return false;
         pending.append(buffer, size_t(n));
         return true;
     };
 
-    for (;;) {
+    for (int sequence = 1;; sequence++) {
         size_t headEnd;
         bool ok = true;
         while ((headEnd = pending.find("\r\n\r\n")) == std::string::npos) {
-            if (pending.size() > (1u << 20) || !readMore()) {
+            // Between requests a kept connection may be closed sooner.
+            int wait = sequence > 1 && pending.empty() ? idleCloseMs.load() : kIdleMs;
+            if (pending.size() > (1u << 20) || !readMore(wait)) {
                 ok = false;
                 break;
             }
@@ -355,6 +481,8 @@ void TestHttpServer::Serve(int fd, int number)
             break;
         TestHttpRequest request;
         request.connection = number;
+        request.sequence = sequence;
+        request.serverName = sni ? sni : "";
         request.head = pending.substr(0, headEnd + 4);
         pending.erase(0, headEnd + 4);
         size_t sp1 = request.head.find(' ');
@@ -370,7 +498,7 @@ void TestHttpServer::Serve(int fd, int number)
         if (length > (16u << 20))
             length = 0;
         while (pending.size() < length && ok)
-            ok = readMore();
+            ok = readMore(kIdleMs);
         request.body = pending.substr(0, std::min(length, pending.size()));
         pending.erase(0, request.body.size());
         {
@@ -386,20 +514,23 @@ void TestHttpServer::Serve(int fd, int number)
             WaitReadable(-1, answer.delayMs);
         if (answer.silent) {
             // Say nothing; wait for the client to give up.
-            while (readMore()) {
+            while (readMore(kIdleMs)) {
             }
             break;
         }
-        if (!SendAll(fd, answer.bytes))
+        if (!Send(fd, ssl, answer.bytes))
             break;
         if (answer.after == TestHttpResponse::After::Close) {
             // FIN first, then let the client read everything and close, so
             // the end of the body is not lost to a reset.
+            if (ssl)
+                SSL_shutdown(ssl);
             shutdown(fd, SHUT_WR);
-            while (WaitReadable(fd, 2000) && recv(fd, buffer, sizeof buffer, 0) > 0) {
+            while (Receive(fd, ssl, buffer, sizeof buffer, 2000) > 0) {
             }
             break;
         }
     }
+    SSL_free(ssl);
     close(fd);
 }

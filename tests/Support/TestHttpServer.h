@@ -11,8 +11,12 @@
 //   EXPECT_EQ(server.Requests()[0].head, "GET /a.html HTTP/1.1\r\n...");
 //
 // Which answer a request gets: the next queued one (Enqueue, first in first
-// out), else the one routed to its target (Route, every time), else the
-// handler's (SetHandler), else a 404.
+// out), else the one routed to its target (Route, every time; a full URL
+// naming this server, as a proxy may pass on, is routed by its path), else
+// the handler's (SetHandler), else a 404.
+//
+// With UseTls the server speaks HTTPS with the certificate given, and Url()
+// gives https URLs.
 //
 // Threads: the server accepts on its own thread and serves each connection
 // on another; every public call is safe from any thread. It stops in its
@@ -29,12 +33,18 @@
 #include <thread>
 #include <vector>
 
+struct TestCertificate;
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
+
 struct TestHttpRequest {
     std::string head;     // request line and header lines, up to and including the empty line
     std::string body;     // the Content-Length bytes after the head
     std::string method;   // "GET"
     std::string target;   // "/a.html", or the full URL a proxy is sent
     int connection = 0;   // which connection it came on, counted from 1
+    int sequence = 0;     // its place among the requests of that connection, from 1
+    std::string serverName;   // the name the client gave in its TLS hello (SNI), if any
 
     std::string Raw() const { return head + body; }
     // Value of the first header line with that name (any case), without
@@ -69,6 +79,9 @@ struct TestHttpResponse {
     // 301, 302, 303 or 307 with a Location and an empty body (length 0).
     static TestHttpResponse Redirect(int status, const char* location);
     static TestHttpResponse Silent();
+    // Read the request, then close the connection without a byte of answer
+    // (a server closing a kept connection just as a request comes).
+    static TestHttpResponse HangUp();
     static const char* Reason(int status);
 };
 
@@ -82,10 +95,18 @@ public:
 
     bool Ok() const { return listenFd >= 0; }
     int Port() const { return port; }
-    // "http://127.0.0.1:<port>" followed by path.
+    // Speaks TLS with this certificate from now on; call it before the
+    // first connection. False when the certificate cannot be used.
+    bool UseTls(const TestCertificate& certificate);
+    // "http://127.0.0.1:<port>" (https with TLS) followed by path.
     std::string Url(const char* path = "/") const;
+    // The same with another host name for this server ("localhost").
+    std::string Url(const char* host, const char* path) const;
     // "127.0.0.1:<port>", as a Host line names it.
     std::string HostAndPort() const;
+    // A URL on 127.0.0.1 at a port nobody listens on any more: connecting
+    // to it is refused.
+    static std::string RefusedUrl(const char* path = "/");
 
     void Enqueue(TestHttpResponse response);
     void Route(const std::string& target, TestHttpResponse response);
@@ -94,6 +115,9 @@ public:
     // Hang up on every new connection before reading anything (a peer that
     // has gone away while the client is still sending).
     void SetHangUpAtOnce(bool on) { hangUpAtOnce.store(on); }
+    // Close a kept connection that carries no new request for this long
+    // (the default waits 30 s).
+    void SetIdleCloseMs(int ms) { idleCloseMs.store(ms); }
 
     std::vector<TestHttpRequest> Requests() const;
     size_t RequestCount() const;
@@ -110,6 +134,11 @@ private:
     TestHttpResponse Answer(const TestHttpRequest& request);
     // Waits until fd is readable or the server stops; false on stop.
     bool WaitReadable(int fd, int timeoutMs);
+    // Reads what the client sent (through TLS when ssl is set), waiting at
+    // most waitMs; 0 when nothing came, the client closed or the server stops.
+    long Receive(int fd, SSL* ssl, char* buffer, size_t size, int waitMs);
+    bool Send(int fd, SSL* ssl, const std::string& bytes);
+    bool Handshake(int fd, SSL* ssl);
     void RequestStop();
 
     int listenFd = -1;
@@ -118,6 +147,8 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<int> connections{0};
     std::atomic<bool> hangUpAtOnce{false};
+    std::atomic<int> idleCloseMs{30000};
+    SSL_CTX* tls = nullptr;
     long long deadlineMs;
 
     mutable std::mutex lock;

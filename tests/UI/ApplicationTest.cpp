@@ -118,6 +118,40 @@ TEST_F(ApplicationTest, StartPageOnlyWhenNoWindowExists)
     EXPECT_EQ(BrowserWindows(), 1);
 }
 
+TEST_F(ApplicationTest, HomeIsTheShippedStartPageUntilTheUserSetsOne)
+{
+    // The executable's folder: the start page lies at ../share/demo.
+    std::string appDir = std::string(VELNOR_SOURCE_DIR) + "/UI";
+    std::string shipped = "file://" + std::string(VELNOR_SOURCE_DIR) + "/share/demo/index.html";
+    const struct {
+        const char* home;
+        const char* dir;
+        std::string want;
+    } kCases[] = {
+        {"", appDir.c_str(), shipped},
+        {nullptr, appDir.c_str(), shipped},
+        {"http://velnor.example.org/", appDir.c_str(), shipped},   // what earlier settings hold
+        {"http://127.0.0.1:9/mine.html", appDir.c_str(), "http://127.0.0.1:9/mine.html"},
+        {"", "/no/such/folder", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.home ? c.home : "(null)");
+        EXPECT_EQ(Velnor::HomePageFor(c.home, c.dir), c.want);
+    }
+
+    // Home loads the page the user set.
+    std::string dir = MakeTempDir("velnor-home");
+    std::string page = dir + "/home.html";
+    WriteFile(page, "<p>home</p>");
+    std::string saved = Pref::Default.HomePage() ? Pref::Default.HomePage() : "";
+    Pref::Default.SetHomePage(("file://" + page).c_str());
+    QPointer<VNWindow> w = app->CreateWindow(nullptr);
+    BMessage home(ui::kHome);
+    w->MessageReceived(&home);
+    EXPECT_TRUE(WaitFor([&] { return w->LocationField()->text().toStdString() == "file://" + page; }));
+    Pref::Default.SetHomePage(saved.c_str());
+}
+
 TEST_F(ApplicationTest, RefsOpenBookmarksAndPagesAndAlertOtherwise)
 {
     std::string dir = MakeTempDir("velnor-refs");

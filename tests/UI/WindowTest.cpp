@@ -19,6 +19,7 @@
 #include "UI/VisitedPages.h"
 #include "Platform/Core/Node.h"
 #include "UI/Alert.h"
+#include "tests/Support/TestPages.h"
 #include "tests/Support/TestPaths.h"
 #include "tests/Support/TestPictures.h"
 #include "tests/UI/UiTestSupport.h"
@@ -264,6 +265,30 @@ TEST_F(WindowTest, BackAndForwardFollowTheHistory)
     EXPECT_FALSE(ButtonEnabled(ui::kForward));
 }
 
+TEST_F(WindowTest, FragmentsAreStepsThatKeepTheirPositions)
+{
+    std::string path = dir + "/long.html";
+    WriteFile(path, "<html><body>" + Paragraphs("line", 60) + "<p><a name=\"mid\">middle</a></p>"
+            + Paragraphs("more", 60) + "</body></html>");
+    std::string url = "file://" + path;
+    ASSERT_TRUE(LoadAndWait(url));
+    HTMLView* view = window->PageView();
+    view->Settle();
+    EXPECT_EQ(view->ScrollY(), 0);
+    window->SetUrl("#mid");   // a click on a link to it does the same
+    ASSERT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == url + "#mid"; }));
+    int mid = view->ScrollY();
+    EXPECT_GT(mid, 300);
+    EXPECT_TRUE(ButtonEnabled(ui::kBack)) << "the page before the fragment is a step back";
+
+    Dispatch(ui::kBack);
+    ASSERT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == url; }));
+    EXPECT_EQ(view->ScrollY(), 0);
+    Dispatch(ui::kForward);
+    ASSERT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == url + "#mid"; }));
+    EXPECT_EQ(view->ScrollY(), mid);
+}
+
 TEST_F(WindowTest, LocationFieldEnterTabEscapeAndThePopup)
 {
     UrlText* field = window->LocationField();
@@ -326,39 +351,53 @@ TEST_F(WindowTest, HistoryPagesAreChoices)
     EXPECT_EQ(field->List()->FirstChoice(), first);
 }
 
-TEST_F(WindowTest, FailedDownloadShowsWhyAndKeepsThePage)
+TEST_F(WindowTest, FailedLoadsShowAPageThatSaysWhy)
 {
     std::string first = Page("kept.html", "Kept");
     ASSERT_TRUE(LoadAndWait(first));
-    std::string missing = "file://" + dir + "/missing.html";
-    window->SetUrl(missing.c_str());
-    ASSERT_TRUE(WaitFor([&] { return std::string(window->StatusBar()->Text()).find("Could not load") == 0; }));
-    EXPECT_NE(std::string(window->StatusBar()->Text()).find("missing.html"), std::string::npos);
-    EXPECT_FALSE(window->PageView()->IsWaiting());
-    EXPECT_EQ(window->LocationField()->text().toStdString(), first);
-    EXPECT_FALSE(ButtonEnabled(ui::kStop));
-}
-
-TEST_F(WindowTest, LocationsThatCannotArriveAreAbandoned)
-{
     const struct {
-        const char* url;
+        std::string url;
         const char* reason;
     } kCases[] = {
-        {"mailto:someone@127.0.0.1", ": nothing fetches this kind of location"},
-        {"http://127.0.0.1:1/offline.html", ": offline"},
+        {"file://" + dir + "/missing.html", "There is no such file"},
+        {"file://" + dir, "This is a folder, not a file"},
+        {"mailto://someone@127.0.0.1", "This browser cannot fetch mailto: locations"},
+        {"http://127.0.0.1:1/offline.html", "The browser is offline"},
     };
     for (auto& c : kCases) {
         SCOPED_TRACE(c.url);
-        window->SetUrl(c.url);
-        auto shown = [&] {
-            std::string t = window->StatusBar()->Text();
-            return t.rfind("Could not load ", 0) == 0 && t.size() > std::strlen(c.reason)
-                && t.compare(t.size() - std::strlen(c.reason), std::string::npos, c.reason) == 0;
-        };
-        ASSERT_TRUE(WaitFor(shown)) << window->StatusBar()->Text();
+        window->SetUrl(c.url.c_str());
+        std::string line = "Could not load " + c.url + ": " + c.reason;
+        ASSERT_TRUE(WaitFor([&] { return window->StatusBar()->Text() == line; })) << window->StatusBar()->Text();
         EXPECT_FALSE(window->PageView()->IsWaiting());
+        EXPECT_EQ(window->PageView()->Failure(), c.reason);
         EXPECT_FALSE(ButtonEnabled(ui::kStop));
+        // The failure page is the page now: the location field names what
+        // failed, so Reload tries it again.
+        EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == c.url; }));
+        EXPECT_TRUE(window->windowTitle().startsWith("Page not loaded")) << window->windowTitle().toStdString();
+    }
+}
+
+TEST_F(WindowTest, TypedLocationsAreAbsolute)
+{
+    std::string shown = Page("shown.html", "Shown");
+    std::string other = Page("other.html", "Other");
+    const struct {
+        std::string typed;
+        std::string loaded;
+    } kCases[] = {
+        {"127.0.0.1:1/x.html", "http://127.0.0.1:1/x.html"},   // not a file beside the page shown
+        {other.substr(7), other},                              // a path from the root
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(LoadAndWait(shown));
+        window->LocationField()->setText(QString::fromStdString(c.typed));
+        Dispatch(ui::kEnterUrl);
+        // Offline, the http location ends on its failure page, which names it.
+        EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == c.loaded; }))
+            << window->LocationField()->text().toStdString();
     }
 }
 

@@ -8,13 +8,18 @@
 #include "Engine/Loading/Url.h"
 #include "Platform/Core/DataIO.h"
 #include "Platform/Core/Looper.h"
+#include "Prefs/Model/Pref.h"
+#include "Engine/Http/ConnectionMgr.h"
 #include "tests/Support/FakeFrame.h"
+#include "tests/Support/TestHttpServer.h"
+#include "tests/Support/TestPages.h"
 #include "tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -248,6 +253,60 @@ TEST_F(FrameThreadTest, QueuedPageArrivesWithTheWorkersNotification)
     rmdir(dir.c_str());
 }
 
+// The notice the worker posts once it has fetched url (others are kept).
+static std::unique_ptr<BMessage> NoticeFor(TestLooper& window, const std::string& url, std::chrono::milliseconds timeout)
+{
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        std::unique_ptr<BMessage> m = window.Take(kMsgDownloaded, std::chrono::milliseconds(50));
+        const char* fetched = nullptr;
+        if (m && m->FindString("url", &fetched) == B_OK && url == fetched)
+            return m;
+    }
+    return nullptr;
+}
+
+TEST_F(FrameThreadTest, StopFreesTheWorkerAndClosingDoesNotWaitForIt)
+{
+    TestHttpServer server;
+    server.Route("/stall.html", TestHttpResponse::Silent());
+    int savedTimeout = ConnectionMgr::Timeout();
+    ConnectionMgr::SetTimeout(20000);   // far longer than anything below may take
+    std::string dir = MakeTempDir("velnor-stop");
+    std::string path = dir + "/next.html";
+    WriteTestFile(path, "<p>next");
+    std::string next = "file://" + path;
+    testing::internal::CaptureStderr();
+
+    Out([&] { frame->SetUrl(server.Url("/stall.html").c_str()); });
+    ASSERT_TRUE(server.WaitForRequests(1, 10000));
+    auto start = std::chrono::steady_clock::now();
+    frame->Stop();
+    EXPECT_FALSE(frame->IsWaiting());
+    Out([&] { frame->SetUrl(next.c_str()); });
+    std::unique_ptr<BMessage> done = NoticeFor(window, next, std::chrono::seconds(15));
+    auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_NE(done, nullptr);
+    EXPECT_LT(took, std::chrono::seconds(5)) << "the next request did not wait behind the silent server";
+    Out([&] { frame->DownloadEnded(next.c_str(), nullptr); });
+    ASSERT_NE(frame->GetDocument().url, nullptr);
+    EXPECT_STREQ(frame->GetDocument().url->String(), next.c_str());
+    // What the stalled exchange had read never became a page in the cache.
+    EXPECT_EQ(Cache::cache.StateOf(server.Url("/stall.html").c_str()), Cache::kExpired);
+
+    // A window closing while its worker waits on a silent server.
+    auto closing = std::make_unique<FakeFrame>(&window);
+    Out([&] { closing->SetUrl(server.Url("/stall.html").c_str()); });
+    ASSERT_TRUE(server.WaitForRequests(2, 10000));
+    start = std::chrono::steady_clock::now();
+    closing.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    testing::internal::GetCapturedStderr();
+    ConnectionMgr::SetTimeout(savedTimeout);
+    std::remove(path.c_str());
+    rmdir(dir.c_str());
+}
+
 TEST_F(FrameTest, RedirectsResolveAgainstTheRedirectingUrl)
 {
     Cache::cache.AddResource("http://r.test/a/x.html", Redirect("b.html"));
@@ -267,19 +326,36 @@ TEST_F(FrameTest, RedirectsResolveAgainstTheRedirectingUrl)
     EXPECT_EQ(History::history.head->next, nullptr);
 }
 
-TEST_F(FrameTest, EmptyResponseWithoutNewLocationSpendsTheBudget)
+TEST_F(FrameTest, RedirectsAreFollowedWhateverTheirBody)
 {
-    const char* kLocations[] = {"http://e.test/self", nullptr};
-    for (const char* location : kLocations) {
-        SCOPED_TRACE(location ? location : "(no location)");
-        Cache::cache.ClearAll();
-        Cache::cache.AddResource("http://e.test/self", Redirect(location));
-        std::string out = Out([&] { frame->SetUrl("http://e.test/self"); });
-        EXPECT_EQ(CountOf(out, "HTMLFrame::CheckUrl() url empty but and no new location \n"), 10u);
-        EXPECT_EQ(CountOf(out, "HTMLFrame::CheckUrl() waiting but not avail\n"), 1u);
-        ASSERT_TRUE(frame->IsWaiting());
-        EXPECT_EQ(frame->PendingQuery()->redirectBudget, 0);
-        EXPECT_STREQ(frame->PendingQuery()->Url(), "http://e.test/self");
+    // Nearly every server sends a short "Moved" page with its 301 or 302.
+    MemoryResource* moved = Page("<html><body>Moved <a href=/new.html>here</a></body></html>");
+    moved->status = 301;
+    moved->SetLocation("/new.html");
+    Cache::cache.AddResource("http://moved.test/old.html", moved);
+    Cache::cache.AddResource("http://moved.test/new.html", Page("<p>the page"));
+    std::string out = Out([&] { frame->SetUrl("http://moved.test/old.html"); });
+    EXPECT_NE(out.find("HTMLFrame::CheckUrl() trying new location : /new.html\n"), std::string::npos) << out;
+    ASSERT_NE(frame->GetDocument().url, nullptr);
+    EXPECT_STREQ(frame->GetDocument().url->String(), "http://moved.test/new.html");
+    EXPECT_FALSE(frame->ShowsFailure());
+
+    // A page that only names its own location (200 with Content-Location),
+    // and a 300 without any location, are pages.
+    const struct {
+        int status;
+        const char* location;
+    } kPages[] = {{200, "http://moved.test/elsewhere.html"}, {300, nullptr}};
+    for (const auto& c : kPages) {
+        SCOPED_TRACE(c.status);
+        std::string key = "http://moved.test/" + std::to_string(c.status);
+        MemoryResource* page = Page("<p>shown");
+        page->status = c.status;
+        page->SetLocation(c.location);
+        Cache::cache.AddResource(key.c_str(), page);
+        out = Out([&] { frame->SetUrl(key.c_str()); });
+        EXPECT_EQ(out.find("trying new location"), std::string::npos) << out;
+        EXPECT_STREQ(frame->GetDocument().url->String(), key.c_str());
     }
 }
 
@@ -300,45 +376,230 @@ TEST_F(FrameTest, RedirectBudgetIsTen)
         }
         std::string last = "http://b.test/" + std::to_string(c.redirects);
         Cache::cache.AddResource(last.c_str(), Page("<p>end"));
+        testing::internal::CaptureStderr();
         std::string out = Out([&] { frame->SetUrl("http://b.test/0"); });
+        testing::internal::GetCapturedStderr();
         EXPECT_EQ(CountOf(out, "trying new location"), size_t(std::min(c.redirects, 10)));
-        EXPECT_EQ(frame->IsWaiting(), !c.shown);
+        EXPECT_FALSE(frame->IsWaiting());
+        EXPECT_EQ(frame->waiting, 0);
+        ASSERT_NE(frame->GetDocument().url, nullptr);
         if (c.shown) {
             EXPECT_STREQ(frame->GetDocument().url->String(), last.c_str());
+            EXPECT_FALSE(frame->ShowsFailure());
         } else {
-            EXPECT_EQ(frame->GetDocument().url, nullptr);
-            EXPECT_STREQ(frame->PendingUrl()->String(), "http://b.test/10");
-            EXPECT_NE(out.find("HTMLFrame::CheckUrl() waiting but not avail\n"), std::string::npos);
+            // The chain ends where the budget ran out, on a failure page.
+            EXPECT_STREQ(frame->GetDocument().url->String(), "http://b.test/10");
+            EXPECT_NE(frame->Failure().find("redirect loop"), std::string::npos) << frame->Failure();
         }
     }
 }
 
-TEST_F(FrameTest, RemoteServerCannotRedirectToALocalFile)
+TEST_F(FrameTest, NavigationsThatBringNoPageEndOnAFailurePage)
 {
-    Cache::cache.AddResource("http://evil.test/", Redirect("file:///etc/passwd"));
-    testing::internal::CaptureStderr();
-    std::string out = Out([&] { frame->SetUrl("http://evil.test/"); });
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(CountOf(err, "HTMLFrame::CheckUrl() redirect to local file refused : file:///etc/passwd\n"), 1u);
-    EXPECT_EQ(out, "HTMLFrame::CheckUrl() waiting but not avail\n");
-    EXPECT_TRUE(frame->IsWaiting());
-    EXPECT_EQ(frame->PendingQuery()->redirectBudget, 10);
-    EXPECT_EQ(frame->GetDocument().url, nullptr);
+    MemoryResource* empty404 = Redirect(nullptr);
+    empty404->status = 404;
+    Cache::cache.AddResource("http://f.test/gone", empty404);
+    Cache::cache.AddResource("http://f.test/self", Redirect("http://f.test/self"));
+    Cache::cache.AddResource("http://f.test/evil", Redirect("file:///etc/passwd"));
+    Cache::cache.AddResource("http://f.test/tab", Redirect("\tfi\nle:///etc/passwd"));   // bytes parsing drops
+    Cache::cache.AddResource("http://f.test/bad", Redirect("http://f.test:0/"));
+    Cache::cache.AddResource("http://f.test/empty", Redirect(nullptr));
+    const struct {
+        const char* location;
+        const char* shown;    // the failure page's location
+        const char* reason;   // what the page and the status line say
+    } kCases[] = {
+        {"http://f.test/gone", "http://f.test/gone", "The server answered with status 404 (Not Found) and sent no page"},
+        {"http://f.test/self", "http://f.test/self",
+            "The server sent the browser elsewhere too many times (a redirect loop)"},
+        {"http://f.test/evil", "http://f.test/evil",
+            "A remote page may not send the browser to a local file (file:///etc/passwd)"},
+        {"http://f.test/tab", "http://f.test/tab",
+            "A remote page may not send the browser to a local file (\tfi\nle:///etc/passwd)"},
+        {"http://f.test/bad", "http://f.test/bad", "The server sent the browser to an invalid location (port out of range)"},
+        {"http://f.test/empty", "http://f.test/empty", "The server sent an empty page"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.location);
+        frame->ClearLog();
+        frame->messages.clear();
+        testing::internal::CaptureStderr();
+        Out([&] { frame->SetUrl(c.location); });
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(frame->IsWaiting());
+        EXPECT_EQ(frame->waiting, 0);
+        ASSERT_NE(frame->GetDocument().url, nullptr);
+        EXPECT_STREQ(frame->GetDocument().url->String(), c.shown);
+        EXPECT_EQ(frame->Failure(), c.reason);
+        std::string line = std::string("Could not load ") + c.shown + ": " + c.reason;
+        EXPECT_NE(err.find(line + "\n"), std::string::npos) << err;
+        EXPECT_EQ(frame->messages, std::vector<std::string>{line});
+        // The page is drawn by the engine like any other and enters the
+        // history, so Back leaves it.
+        ASSERT_NE(frame->Formatter(), nullptr);
+        EXPECT_EQ(frame->documentsLoaded > 0, true);
+        EXPECT_STREQ(History::history.head->url.String(), c.shown);
+    }
+    // The failure page is the Url's own, not the cache's: the location is
+    // fetched anew when asked for again.
+    Resource* drawn = frame->GetDocument().url->GetResource();
+    EXPECT_NE(Cache::cache.Find(frame->GetDocument().url.get()), drawn);
 
-    // Bytes that parsing drops do not hide the protocol.
-    Cache::cache.AddResource("http://evil.test/tab", Redirect("\tfi\nle:///etc/passwd"));
-    testing::internal::CaptureStderr();
-    Out([&] { frame->SetUrl("http://evil.test/tab"); });
-    err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("redirect to local file refused"), std::string::npos);
-    EXPECT_STREQ(frame->PendingUrl()->String(), "http://evil.test/tab");
+    // What the worker's notice says when nothing came. Offline, the worker
+    // fetches nothing itself.
+    Pref::Default.SetOnline(false);
+    const struct {
+        const char* location;
+        const char* reason;   // the notice's
+        const char* shown;    // the page's
+    } kNotices[] = {
+        {"http://n.test/refused", "Could not connect to server: Connection refused",
+            "Could not connect to server: Connection refused"},
+        {"mailto:someone@n.test", nullptr, "This browser cannot fetch mailto: locations"},
+    };
+    for (const auto& c : kNotices) {
+        SCOPED_TRACE(c.location);
+        testing::internal::CaptureStderr();
+        Out([&] { frame->SetUrl(c.location); });
+        ASSERT_TRUE(frame->IsWaiting());
+        std::string pending = frame->PendingUrl()->String();
+        Out([&] { frame->DownloadEnded("http://n.test/other", "unrelated"); });   // another download
+        EXPECT_TRUE(frame->IsWaiting());
+        Out([&] { frame->DownloadEnded(pending.c_str(), c.reason); });
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(frame->IsWaiting());
+        EXPECT_EQ(frame->Failure(), c.shown);
+    }
+    Pref::Default.SetOnline(true);
+    // A real page clears the failure.
+    Cache::cache.AddResource("http://f.test/fine", Page("<p>fine"));
+    Out([&] { frame->SetUrl("http://f.test/fine"); });
+    EXPECT_FALSE(frame->ShowsFailure());
+}
 
-    // A local page may lead to another local page.
+TEST_F(FrameTest, ALocalPageMayLeadToAnotherLocalPage)
+{
     Cache::cache.AddResource("file:///local/a.html", Redirect("file:///local/b.html"));
     Cache::cache.AddResource("file:///local/b.html", Page("<p>b"));
     Out([&] { frame->SetUrl("file:///local/a.html"); });
     ASSERT_NE(frame->GetDocument().url, nullptr);
     EXPECT_STREQ(frame->GetDocument().url->String(), "file:///local/b.html");
+}
+
+TEST_F(FrameTest, APageThatArrivesExpiredIsShown)
+{
+    // Fetched for the navigation, then judged by a server clock days behind.
+    MemoryResource* old = Page("<p>old clock");
+    old->date = std::time(nullptr) - 10 * 86400;
+    Pref::Default.SetOnline(false);   // the worker fetches nothing itself
+    testing::internal::CaptureStderr();
+    Out([&] { frame->SetUrl("http://old.test/page.html"); });
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(frame->IsWaiting());
+    Cache::cache.AddResource("http://old.test/page.html", old);   // what the worker stores
+    Out([&] { frame->DownloadEnded("http://old.test/page.html", nullptr); });
+    EXPECT_FALSE(frame->IsWaiting());
+    ASSERT_NE(frame->GetDocument().url, nullptr);
+    EXPECT_STREQ(frame->GetDocument().url->String(), "http://old.test/page.html");
+    EXPECT_FALSE(frame->ShowsFailure());
+    // Freshness still decides reuse: a later request does not take it.
+    Url later("http://old.test/page.html", nullptr, true, false);
+    EXPECT_EQ(later.GetResource(), nullptr);
+    Pref::Default.SetOnline(true);
+}
+
+TEST_F(FrameTest, FragmentsScrollAndHistoryKeepsThePosition)
+{
+    std::string html = "<p>top <a href=\"#mid\">to the middle</a></p>" + Paragraphs("line", 40)
+        + "<p><a name=\"mid\">middle</a></p>" + Paragraphs("more", 40) + "<h2 id=\"far\">far down</h2><p>end</p>";
+    Cache::cache.AddResource("http://frag.test/page.html", Page(html.c_str()));
+    Cache::cache.AddResource("http://frag.test/other.html", Page("<p>other"));
+    auto laidOut = [&] {
+        frame->ClearLog();
+        frame->Formatter()->format();
+        std::vector<std::string> scrolls = frame->Calls("ScrollTo ");
+        return scrolls.empty() ? std::string("(none)") : scrolls.back();
+    };
+
+    // Opened at a fragment: the element it names is at the top.
+    Out([&] { frame->SetUrl("http://frag.test/page.html#far"); });
+    std::string shown = laidOut();
+    int far = -1;
+    int mid = -1;
+    ASSERT_TRUE(frame->Formatter()->FindAnchor("far", &far));
+    ASSERT_TRUE(frame->Formatter()->FindAnchor("mid", &mid));
+    EXPECT_GT(far, mid);
+    EXPECT_GT(mid, 300);
+    EXPECT_EQ(shown, "ScrollTo " + std::to_string(far));
+    EXPECT_STREQ(History::history.head->url.String(), "http://frag.test/page.html#far");
+    EXPECT_EQ(laidOut(), "(none)") << "only the first layout moves the page";
+
+    // The reader scrolls, then follows "#mid" on the same page: no fetch,
+    // no new document, the page moves at once.
+    frame->scrollY = 40;
+    int documents = frame->documentsLoaded;
+    window.kept.clear();
+    while (window.Take(kCurl)) {
+    }
+    frame->ClearLog();
+    Out([&] { frame->SetUrl("#mid"); });
+    EXPECT_EQ(frame->documentsLoaded, documents);
+    EXPECT_FALSE(frame->IsWaiting());
+    EXPECT_EQ(frame->log, std::vector<std::string>{"ScrollTo " + std::to_string(mid)});
+    std::unique_ptr<BMessage> curl = window.Take(kCurl);
+    ASSERT_NE(curl, nullptr);
+    const char* posted = nullptr;
+    curl->FindString("URL", &posted);
+    EXPECT_STREQ(posted, "http://frag.test/page.html#mid");
+    // A name the page does not hold leaves it where it is.
+    frame->scrollY = mid;
+    frame->ClearLog();
+    Out([&] { frame->SetUrl("page.html#nowhere"); });
+    EXPECT_EQ(frame->log, std::vector<std::string>{"ScrollTo " + std::to_string(mid)});
+
+    // Through another page and back: the page is read again and laid out
+    // where it was left.
+    frame->scrollY = 123;
+    Out([&] { frame->SetUrl("other.html"); });
+    EXPECT_STREQ(frame->GetDocument().url->String(), "http://frag.test/other.html");
+    EXPECT_EQ(laidOut(), "ScrollTo 0") << "a new page starts at the top";
+    int loaded = frame->documentsLoaded;
+    Out([&] { frame->Back(); });
+    EXPECT_EQ(frame->documentsLoaded, loaded + 1);
+    EXPECT_STREQ(frame->GetDocument().url->String(), "http://frag.test/page.html");
+    EXPECT_EQ(laidOut(), "ScrollTo 123");
+
+    // Back and Forward within the page return to the positions it had.
+    loaded = frame->documentsLoaded;
+    frame->ClearLog();
+    Out([&] { frame->Back(); });   // to "#mid"
+    EXPECT_EQ(frame->log, std::vector<std::string>{"ScrollTo " + std::to_string(mid)});
+    frame->ClearLog();
+    Out([&] { frame->Back(); });   // to "#far", scrolled by the reader
+    EXPECT_EQ(frame->log, std::vector<std::string>{"ScrollTo 40"});
+    frame->ClearLog();
+    Out([&] { frame->Forward(); });
+    EXPECT_EQ(frame->log, std::vector<std::string>{"ScrollTo " + std::to_string(mid)});
+    EXPECT_EQ(frame->documentsLoaded, loaded) << "the page is not read again";
+
+    // A reload reads the page again even when a fragment names the page
+    // shown, and keeps where the reader was.
+    frame->scrollY = 77;
+    frame->ClearLog();
+    testing::internal::CaptureStderr();
+    Out([&] { frame->SetUrl("http://frag.test/page.html#mid", HTMLFrame::kReload); });
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(frame->Calls("NewDocumentLoaded").size(), 1u);
+    EXPECT_EQ(laidOut(), "ScrollTo 77");
+
+    // The page built again from its resource (new fonts) keeps its
+    // fragment and position.
+    frame->scrollY = 66;
+    auto* again = new Url(frame->GetDocument().url->String(), nullptr, true, false);
+    again->SetResource(frame->GetDocument().url->GetResource());
+    Out([&] { frame->ModifyUrl(again); });
+    EXPECT_EQ(laidOut(), "ScrollTo 66");
+    EXPECT_STREQ(frame->GetDocument().url->Anchor(), "mid");
 }
 
 TEST_F(FrameTest, SelectNeedsAFormatter)

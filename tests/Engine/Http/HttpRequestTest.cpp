@@ -172,8 +172,8 @@ TEST(HttpRequestTest, ServerReceivesExactBytes)
             + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
             + std::to_string(body.size()) + "\r\n\r\n" + body);
     EXPECT_EQ(r[2].Raw(), "GET /a/b.html?q=a%20b&n=1 HTTP/1.1\r\n" + host + kTail + "\r\n");
-    // Every exchange opens its own connection.
-    EXPECT_EQ(server.Connections(), 3);
+    // The answers were kept alive: all three went over one connection.
+    EXPECT_EQ(server.Connections(), 1);
 }
 
 TEST(HttpRequestTest, LongHeadIsSentWhole)

@@ -5,6 +5,7 @@
 #include "Engine/Http/ConnectionMgr.h"
 #include "tests/Engine/Http/HttpTestUtil.h"
 #include "tests/Support/TestHttpServer.h"
+#include "tests/Support/TestTls.h"
 
 #include <gtest/gtest.h>
 
@@ -238,9 +239,13 @@ TEST(HttpResponseTest, BodyStopsAtTheCap)
         {"by chunks", TestHttpResponse::Chunked({std::string(700, 'b'), std::string(700, 'b')})},
         {"until close", TestHttpResponse::UntilClose(kBig)},
     };
+    for (bool secure : {false, true})
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (secure ? " (https)" : ""));
         TestHttpServer server;
+        if (secure) {
+            ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+        }
         server.Enqueue(c.response);
         FetchResult f = Fetch(server.Url("/big"));
         EXPECT_EQ(f.rc, 0);

@@ -3,6 +3,7 @@
 #include "Engine/Http/ConnectionMgr.h"
 #include "tests/Engine/Http/HttpTestUtil.h"
 #include "tests/Support/TestHttpServer.h"
+#include "tests/Support/TestTls.h"
 #include "tests/Support/TextCount.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,15 @@ TEST(HttpTimeoutTest, SilentServerGivesUp)
         {"no length, never closes", TestHttpResponse::Raw("HTTP/1.1 200 OK\r\n\r\nopen", After::KeepOpen), 0,
             "open"},
     };
+    // The same over TLS: every receive of a secure connection has the same
+    // time-out.
+    for (bool secure : {false, true})
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (secure ? " (https)" : ""));
         TestHttpServer server;
+        if (secure) {
+            ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+        }
         server.Enqueue(c.response);
         FetchResult f = Fetch(server.Url("/slow"));
         EXPECT_EQ(f.rc, c.rc) << f.errors;

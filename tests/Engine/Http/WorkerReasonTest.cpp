@@ -45,9 +45,7 @@ TEST(WorkerReasonTest, NoticeCarriesWhyTheFetchFailed)
     server.Route("/ok.html", TestHttpResponse::Length("<p>fine</p>"));
     server.Route("/broken.html", TestHttpResponse::Length("", "text/html", 500));
     server.Route("/bad.html", TestHttpResponse::Raw("HTTP/2 200 OK\r\n\r\n"));
-    TestHttpServer closed;
-    std::string refused = closed.Url("/x.html");
-    closed.Stop();
+    std::string refused = TestHttpServer::RefusedUrl("/x.html");
 
     const struct {
         std::string url;
@@ -56,7 +54,8 @@ TEST(WorkerReasonTest, NoticeCarriesWhyTheFetchFailed)
         {server.Url("/ok.html"), ""},
         {server.Url("/broken.html"), "The server answered with status 500"},
         {server.Url("/bad.html"), "Invalid HTTP header from server"},
-        {refused, "Could not connect to server"},
+        {refused, "Could not connect to server: Connection refused"},
+        {"http://unknown..invalid/x.html", "Unknown host unknown..invalid (Name or service not known)"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.url);

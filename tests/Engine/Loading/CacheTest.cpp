@@ -550,25 +550,26 @@ TEST_F(CacheTest, ClosedWindowHandsItsDownloadToTheNextAsker)
     EXPECT_EQ(Cache::cache.StateOf("http://h.example/both"), Cache::kPending);
 }
 
-TEST_F(CacheTest, ClearAllForgetsAFailedDownloadSoItCanBeAskedAgain)
+TEST_F(CacheTest, AFailedDownloadCanBeAskedForAgain)
 {
     Cache::cache.Init();
     Mailbox window;
     ResourceGetter worker(&window);
     Cache::cache.SetResourceGetter(&worker);
-    Url first("http://h.example/fails", nullptr, true, true);
+    Url first("http://unknown..invalid/fails", nullptr, true, true);
+    Url meanwhile("http://unknown..invalid/fails", nullptr, true, true);
+    EXPECT_EQ(worker.CountQueued(), 1) << "not queued twice while on its way";
     BMessage request(kMsgGetImage);
-    request.AddString("url", "http://h.example/fails");
+    request.AddString("url", "http://unknown..invalid/fails");
     testing::internal::CaptureStderr();
     worker.MessageReceived(&request);   // no connection
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Cache::cache.StateOf("http://h.example/fails"), Cache::kPending);
-    Url again("http://h.example/fails", nullptr, true, true);
-    EXPECT_EQ(worker.CountQueued(), 1);   // only the first request
-    Cache::cache.ClearAll();   // the browser's Reload
-    EXPECT_EQ(Cache::cache.StateOf("http://h.example/fails"), -1);
-    Url retry("http://h.example/fails", nullptr, true, true);
+    // Nothing is on its way any more: the user trying again fetches again.
+    EXPECT_EQ(Cache::cache.StateOf("http://unknown..invalid/fails"), Cache::kExpired);
+    Url again("http://unknown..invalid/fails", nullptr, true, true);
     EXPECT_EQ(worker.CountQueued(), 2);
+    Cache::cache.ClearAll();   // the browser's Reload keeps a request on its way
+    EXPECT_EQ(Cache::cache.StateOf("http://unknown..invalid/fails"), Cache::kPending);
 }
 
 TEST_F(CacheTest, DatesThatDoNotFitAreStaleWithoutOverflow)

@@ -82,7 +82,7 @@ TEST_F(ResourceGetterTest, MissingFileGivesAnEmptyResourceAndStillNotifies)
     EXPECT_EQ(url.GetResource()->size, 0);
 }
 
-TEST_F(ResourceGetterTest, FailedFetchNotifiesAndLeavesTheQueuedLinePending)
+TEST_F(ResourceGetterTest, FailedFetchNotifiesAndCanBeAskedForAgain)
 {
     Inbox inbox;
     ResourceGetter worker(&inbox);
@@ -94,11 +94,14 @@ TEST_F(ResourceGetterTest, FailedFetchNotifiesAndLeavesTheQueuedLinePending)
     testing::internal::CaptureStderr();
     worker.MessageReceived(&request);
     testing::internal::GetCapturedStderr();
-    EXPECT_NE(inbox.Next(), nullptr);
-    EXPECT_EQ(Cache::cache.StateOf(key.c_str()), Cache::kPending);
-    // Not queued again while pending.
+    std::unique_ptr<BMessage> notice = inbox.Next();
+    ASSERT_NE(notice, nullptr);
+    const char* url = nullptr;
+    EXPECT_EQ(notice->FindString("url", &url), B_OK);
+    EXPECT_EQ(url, key);
+    EXPECT_EQ(Cache::cache.StateOf(key.c_str()), Cache::kExpired);
     Url again("mailto:someone@example.org", nullptr, true, false);
-    EXPECT_EQ(worker.CountQueued(), 1);
+    EXPECT_EQ(worker.CountQueued(), 2);
 }
 
 TEST_F(ResourceGetterTest, UnknownOrIncompleteMessagesAreReported)

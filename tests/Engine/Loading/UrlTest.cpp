@@ -45,7 +45,7 @@ TEST(UrlTest, ProtocolTable)
     } kRows[] = {
         {"http:", 0, true, 80, true},
         {"file:", 2, false, 0, true},
-        {"https:", 1, true, 443, false},
+        {"https:", 1, true, 443, true},
         {"mailto:", 3, false, 0, false},
         {"ftp:", 4, true, 21, false},
     };
@@ -129,10 +129,10 @@ TEST(UrlTest, ResolutionAgainstABase)
         {"././x.html", "http://www.example.com/dir/x.html", ""},
         {"../x.html", "http://www.example.com/x.html", ""},
         {"../../x.html", "http://www.example.com/x.html", ""},
-        {"a/./b/../c.html", "http://www.example.com/dir/a/./b/../c.html", ""},
+        {"a/./b/../c.html", "http://www.example.com/dir/a/c.html", ""},
         {"a.html#sec", "http://www.example.com/dir/a.html", "sec"},
-        {"?q=1", "http://www.example.com/dir/?q=1", ""},
-        {"#top", "http://www.example.com/", "top"},
+        {"?q=1", "http://www.example.com/dir/page.html?q=1", ""},
+        {"#top", "http://www.example.com/dir/page.html", "top"},
         {"//other.org/y", "http://other.org/y", ""},
         {"https://secure.example/z", "https://secure.example/z", ""},
         {"http://other.org:81", "http://other.org:81/", ""},
@@ -151,6 +151,51 @@ TEST(UrlTest, ResolutionAgainstABase)
     // A single-segment base: going above the root stays under "/".
     auto top = Parse("http://h/page.html");
     EXPECT_STREQ(Parse("../../x.html", top.get())->String(), "http://h/x.html");
+}
+
+// RFC 3986 section 5.4, normal and abnormal examples, against its base.
+// Written in this browser's canonical form: an empty http path is "/",
+// and the fragment is kept apart from the string (shown after "#").
+TEST(UrlTest, Rfc3986ResolutionExamples)
+{
+    auto base = Parse("http://a/b/c/d;p?q");
+    const struct {
+        const char* ref;
+        const char* want;
+    } kCases[] = {
+        // "g:h" is left out: "g:" is no protocol this browser knows, and an
+        // unknown protocol is read as a path.
+        {"g", "http://a/b/c/g"}, {"./g", "http://a/b/c/g"}, {"g/", "http://a/b/c/g/"},
+        {"/g", "http://a/g"}, {"//g", "http://g/"}, {"?y", "http://a/b/c/d;p?y"},
+        {"g?y", "http://a/b/c/g?y"}, {"#s", "http://a/b/c/d;p?q#s"}, {"g#s", "http://a/b/c/g#s"},
+        {"g?y#s", "http://a/b/c/g?y#s"}, {";x", "http://a/b/c/;x"}, {"g;x", "http://a/b/c/g;x"},
+        {"g;x?y#s", "http://a/b/c/g;x?y#s"}, {"", "http://a/b/c/d;p?q"}, {".", "http://a/b/c/"},
+        {"./", "http://a/b/c/"}, {"..", "http://a/b/"}, {"../", "http://a/b/"}, {"../g", "http://a/b/g"},
+        {"../..", "http://a/"}, {"../../", "http://a/"}, {"../../g", "http://a/g"},
+        // Abnormal examples.
+        {"../../../g", "http://a/g"}, {"../../../../g", "http://a/g"}, {"/./g", "http://a/g"},
+        {"/../g", "http://a/g"}, {"g.", "http://a/b/c/g."}, {".g", "http://a/b/c/.g"},
+        {"g..", "http://a/b/c/g.."}, {"..g", "http://a/b/c/..g"}, {"./../g", "http://a/b/g"},
+        {"./g/.", "http://a/b/c/g/"}, {"g/./h", "http://a/b/c/g/h"}, {"g/../h", "http://a/b/c/h"},
+        {"g;x=1/./y", "http://a/b/c/g;x=1/y"}, {"g;x=1/../y", "http://a/b/c/y"},
+        {"g?y/./x", "http://a/b/c/g?y/./x"}, {"g?y/../x", "http://a/b/c/g?y/../x"},
+        {"g#s/./x", "http://a/b/c/g#s/./x"}, {"g#s/../x", "http://a/b/c/g#s/../x"},
+        {"http:g", "http://a/b/c/g"},   // the compatible reading
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.ref);
+        auto u = Parse(c.ref, base.get());
+        std::string got = u->String();
+        if (u->Anchor()[0])
+            got += std::string("#") + u->Anchor();
+        EXPECT_EQ(got, c.want);
+    }
+    // Dot segments go from absolute locations too, and from local files.
+    EXPECT_STREQ(Parse("http://h/a/./b/../c")->String(), "http://h/a/c");
+    EXPECT_STREQ(Parse("file:///x/y/../z.html")->String(), "file:///x/z.html");
+    auto local = Parse("file:///doc/guide/page.html");
+    EXPECT_STREQ(Parse("#sec", local.get())->String(), "file:///doc/guide/page.html");
+    EXPECT_STREQ(Parse("../index.html", local.get())->String(), "file:///doc/index.html");
 }
 
 TEST(UrlTest, DirnamePairs)
