@@ -34,10 +34,11 @@ StrDocElem* StrDocElem::Touching() const
     if (!touchesAfter)
         return nullptr;
     // The elements made after a run follow it in document order, and only
-    // tags of the text's look lie between touching runs.
+    // tags of the text's look lie between touching runs, or runs that touch
+    // nothing (the reader's messages, tags shown as text).
     for (DocElem* e = DocWalker::After(this); e != nullptr; e = DocWalker::After(e))
-        if (auto* run = dynamic_cast<StrDocElem*>(e))
-            return run;
+        if (e->IsTextRun() && static_cast<StrDocElem*>(e)->touchesBefore)
+            return static_cast<StrDocElem*>(e);
     return nullptr;
 }
 

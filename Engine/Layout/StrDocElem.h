@@ -47,8 +47,8 @@ public:
         prev->touchesAfter = true;
         touchesBefore = true;
     }
-    // The run this one touches (the next run made, with only tags of the
-    // text's look between them), or null.
+    // The run this one touches (the next run made from the text, with only
+    // tags of the text's look between them), or null.
     StrDocElem* Touching() const;
     // Runs are measured in document order, each pass starting with this:
     // it forgets what the last pass remembered (the same styles may stand
