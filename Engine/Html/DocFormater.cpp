@@ -98,10 +98,14 @@ void DocFormater::format()
     DiagBatch diagnostics;
     if (root == nullptr)
         return;
+    // (Text runs, most of a page, are called directly: their class is final.)
     {
         DocWalker walker(root);
         while (DocElem* e = walker.Next()) {
-            e->initPlacement();
+            if (e->IsTextRun())
+                static_cast<StrDocElem*>(e)->initPlacement();
+            else
+                e->initPlacement();
             walker.Feed(e);
         }
     }
@@ -112,9 +116,14 @@ void DocFormater::format()
     int width = frame != nullptr ? frame->width : 0;
     if (root->constraint != nullptr)
         root->constraint->Reset(0, width);
-    for (DocElem* e = lastAdded; e != nullptr; e = e->sourcePrev)
-        if (e->constraint != nullptr)
+    for (DocElem* e = lastAdded; e != nullptr; e = e->sourcePrev) {
+        if (e->constraint == nullptr)
+            continue;
+        if (e->IsTextRun())
+            static_cast<StrDocElem*>(e)->dynamicGeometry(frame);
+        else
             e->dynamicGeometry(frame);
+    }
     if (root->constraint != nullptr)
         root->constraint->Reset(0, width);
 
@@ -126,7 +135,10 @@ void DocFormater::format()
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
         placed.Add(e);
-        e->place();
+        if (e->IsTextRun())
+            static_cast<StrDocElem*>(e)->place();
+        else
+            e->place();
         int right = e->x + e->w - 1;
         int top = e->y;
         int bottom = INT_MIN;

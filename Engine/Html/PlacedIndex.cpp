@@ -37,13 +37,16 @@ bool PlacedIndex::Finish()
         bottom = std::max(bottom, e->y + std::max(e->h, 1) - 1);
         blockBottom[b] = bottom;
         blockTop[b] = std::min(blockTop[b], e->y);
-        if (e->IsActive())
+        // (Text runs are neither active nor closing tags, and have no
+        // children: most elements of a page pass without a call.)
+        bool run = e->IsTextRun();
+        if (!run && e->IsActive())
             candidate = e;
-        else if (candidate != nullptr && e->IsClosingTag() && e->Parent() == candidate)
+        else if (candidate != nullptr && !run && e->IsClosingTag() && e->Parent() == candidate)
             candidate = nullptr;
         if (e == candidate && e->firstChild == nullptr)
             candidate = nullptr;
-        e = DocWalker::After(e);
+        e = run && e->next != nullptr ? e->next.get() : DocWalker::After(e);
         if (e == nullptr && i + 1 < count)
             return false;
     }

@@ -21,21 +21,6 @@ DocWalker::DocWalker(DocElem* root)
         push(root);
 }
 
-DocElem* DocWalker::Next()
-{
-    if (items.empty())
-        return nullptr;
-    DocElem* e = items.back();
-    items.pop_back();
-    return e;
-}
-
-void DocWalker::Feed(DocElem* e)
-{
-    e->pushNext(this);
-    e->pushChildren(this);
-}
-
 void DocWalker::FeedHidden(DocElem* e) { e->pushHidden(this); }
 
 DocElem* DocWalker::After(const DocElem* e)

@@ -2,16 +2,17 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Layout/DocHeap.h"
+#include "Engine/Layout/PageProvider.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <sys/mman.h>
-#include <time.h>
 
 void RunArena::Reset()
 {
+    // Pages still being provided are done before their chunk goes back.
+    PageProvider::Wait(lastTicket);
+    lastTicket = 0;
     // Chunks taken one after the other mostly lie one after the other: they
     // go back in as few ranges as they make (each range costs the system a
     // pass over its page tables).
@@ -31,55 +32,10 @@ void RunArena::Reset()
     reserved = 0;
 }
 
-namespace {
-
-// Large chunks are offered as huge pages while the system provides them
-// quickly. Where free contiguous memory is short or must be made ready
-// first (a virtual machine that gave it back to its host), a huge page
-// costs milliseconds instead of tens of microseconds: after such a one the
-// next kPlainAfterSlow large chunks come in ordinary pages, then huge pages
-// are tried again. Shared by the threads (a count, no order needed).
-std::atomic<int> plainChunksLeft{0};
-constexpr int kPlainAfterSlow = 32;
-// A huge page provided in more than this is slow (clearing 2 MB takes a
-// tenth of it).
-constexpr int64_t kSlowHugePageNs = 1000000;
-
-int64_t Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-}   // namespace
-
-void RunArena::Provide(void* p, size_t size)
-{
-    // The pages of a chunk are about to be written: the system provides
-    // them at once rather than one fault each. Advice only: failure
-    // changes nothing.
-#if defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
-    bool huge = size >= kLargestChunk;
-    if (huge && plainChunksLeft.load(std::memory_order_relaxed) > 0) {
-        plainChunksLeft.fetch_sub(1, std::memory_order_relaxed);
-        huge = false;
-    }
-    if (huge)
-        madvise(p, size, MADV_HUGEPAGE);
-    int64_t start = huge ? Now() : 0;
-    madvise(p, size, MADV_POPULATE_WRITE);
-    if (huge && Now() - start > kSlowHugePageNs * int64_t(size / kLargestChunk))
-        plainChunksLeft.store(kPlainAfterSlow, std::memory_order_relaxed);
-#else
-    (void)p;
-    (void)size;
-#endif
-}
-
 void RunArena::Abandon()
 {
     chunks.clear();
+    lastTicket = 0;
     Reset();
 }
 
@@ -92,7 +48,9 @@ char* RunArena::NewChunk(size_t size)
         DiagErr("RunArena: out of memory (%zu bytes)\n", size);
         std::abort();
     }
-    Provide(p, size);
+    // Its pages are about to be written.
+    if (uint64_t ticket = PageProvider::Chunk(p, size))
+        lastTicket = ticket;
     chunks.push_back({static_cast<char*>(p), size});
     reserved += size;
     return static_cast<char*>(p);

@@ -8,11 +8,11 @@
 // resets or destroys the arena. One thread.
 //
 // Chunks grow from 64 KB to 2 MB as a document grows, so a small page takes
-// little; each chunk's pages are provided by the system at once, which
-// spares the page faults of filling it, and the large chunks as huge pages
-// while the system has them at hand.
+// little; each chunk's pages are provided by the system before they are
+// written (PageProvider), which spares the page faults of filling it.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class RunArena {
@@ -55,7 +55,6 @@ private:
     };
     void* Grow(size_t n);
     char* NewChunk(size_t size);
-    static void Provide(void* chunk, size_t size);
 
     std::vector<Chunk> chunks;
     size_t chunkSize = kFirstChunk;
@@ -63,6 +62,7 @@ private:
     size_t left = 0;
     size_t used = 0;
     size_t reserved = 0;
+    uint64_t lastTicket = 0;   // the PageProvider's work on the chunks
 };
 
 // Objects of a document (elements, tags, attributes, styles, bands) made

@@ -1,4 +1,5 @@
 #include "Engine/Layout/DocHeap.h"
+#include "Engine/Layout/PageProvider.h"
 #include "Engine/Layout/RunArena.h"
 
 #include <gtest/gtest.h>
@@ -41,4 +42,39 @@ TEST(DocHeapThreadTest, ThreadsMakeAndFreeObjectsAndChunksApart)
         thread.join();
     for (int t = 0; t < kThreads; t++)
         EXPECT_EQ(failures[t], 0) << "thread " << t;
+}
+
+// Large arenas on several threads while the provider's thread provides the
+// pages of their chunks: what each writes stays, and their chunks go back
+// once the provider is done with them.
+TEST(DocHeapThreadTest, ArenasFillChunksWhileTheProviderThreadProvidesTheirPages)
+{
+    PageProvider::OrdinaryPagesFor(1000);
+    constexpr int kThreads = 3;
+    size_t before = DocHeap::ChunkBytes();
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; t++) {
+        threads.emplace_back([t, &failures] {
+            for (int round = 0; round < 3; round++) {
+                RunArena arena;
+                std::vector<unsigned char*> blocks;
+                for (int i = 0; i < 6000; i++) {   // past the 2 MB chunks
+                    auto* p = static_cast<unsigned char*>(arena.Allocate(1024));
+                    std::memset(p, t + round + 1, 1024);
+                    blocks.push_back(p);
+                }
+                for (unsigned char* p : blocks)
+                    if (p[0] != t + round + 1 || p[1023] != t + round + 1)
+                        failures[t]++;
+                arena.Reset();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    PageProvider::OrdinaryPagesFor(0);
+    for (int t = 0; t < kThreads; t++)
+        EXPECT_EQ(failures[t], 0) << "thread " << t;
+    EXPECT_EQ(DocHeap::ChunkBytes(), before);
 }
