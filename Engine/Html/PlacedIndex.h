@@ -9,8 +9,8 @@
 // and the smallest top row from the block's start on: the first block that
 // may reach an area, and the last that may lie in it. For the hit test it
 // keeps the active element the walk holds as its candidate on entering
-// each block when everything before lies above the point. About a byte an
-// element. Not owned: the elements.
+// each block when everything before lies above the point. A quarter of a
+// byte an element. Not owned: the elements.
 
 #include "Engine/Layout/DocRef.h"
 #include "Engine/Layout/DocElemStack.h"
@@ -22,7 +22,7 @@ class DocElem;
 
 class PlacedIndex {
 public:
-    static constexpr size_t kBlock = 16;
+    static constexpr size_t kBlock = 64;
 
     void Clear();
     void Reserve(size_t n) { starts.reserve((n + kBlock - 1) / kBlock); }

@@ -12,8 +12,6 @@ namespace PageProvider {
 namespace {
 
 constexpr size_t kHugePage = 2 * 1024 * 1024;
-// The first pages of a chunk, provided at once: they are written first.
-constexpr size_t kFirstPages = 128 * 1024;
 // A huge page provided in more than this is slow (clearing 2 MB takes a
 // tenth of it).
 constexpr int64_t kSlowHugePageNs = 1000000;
@@ -22,7 +20,7 @@ constexpr int kPlainAfterSlow = 32;
 // Shared by the threads (a count, no order needed).
 std::atomic<int> plainChunksLeft{0};
 
-int64_t Now()
+int64_t Clock()
 {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -83,28 +81,35 @@ Provider& TheProvider()
 
 }   // namespace
 
-uint64_t Chunk(void* p, size_t size)
+bool Huge(void* p, size_t size)
 {
-    bool large = size >= kHugePage && reinterpret_cast<uintptr_t>(p) % kHugePage == 0;
-    if (!large) {
-        Populate(p, size);
-        return 0;
-    }
 #ifdef MADV_HUGEPAGE
-    if (plainChunksLeft.load(std::memory_order_relaxed) == 0) {
-        madvise(p, size, MADV_HUGEPAGE);
-        int64_t start = Now();
-        Populate(p, size);
-        if (Now() - start > kSlowHugePageNs * int64_t(size / kHugePage))
-            plainChunksLeft.store(kPlainAfterSlow, std::memory_order_relaxed);
-        return 0;
+    if (size < kHugePage || reinterpret_cast<uintptr_t>(p) % kHugePage != 0)
+        return false;
+    if (plainChunksLeft.load(std::memory_order_relaxed) > 0) {
+        plainChunksLeft.fetch_sub(1, std::memory_order_relaxed);
+        return false;
     }
-    plainChunksLeft.fetch_sub(1, std::memory_order_relaxed);
+    madvise(p, size, MADV_HUGEPAGE);
+    int64_t start = Clock();
+    Populate(p, size);
+    if (Clock() - start > kSlowHugePageNs * int64_t(size / kHugePage))
+        plainChunksLeft.store(kPlainAfterSlow, std::memory_order_relaxed);
+    return true;
+#else
+    (void)p;
+    (void)size;
+    return false;
 #endif
-    Populate(p, kFirstPages);
+}
+
+void Now(void* p, size_t size) { Populate(p, size); }
+
+uint64_t Ahead(void* p, size_t size)
+{
     Provider& provider = TheProvider();
     std::lock_guard<std::mutex> hold(provider.lock);
-    provider.queue.push_back({static_cast<char*>(p) + kFirstPages, size - kFirstPages});
+    provider.queue.push_back({p, size});
     provider.wake.notify_one();
     return ++provider.issued;
 }

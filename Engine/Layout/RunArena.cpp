@@ -28,6 +28,7 @@ void RunArena::Reset()
     chunkSize = kFirstChunk;
     next = nullptr;
     left = 0;
+    chunkEnd = providedEnd = nullptr;
     used = 0;
     reserved = 0;
 }
@@ -48,9 +49,6 @@ char* RunArena::NewChunk(size_t size)
         DiagErr("RunArena: out of memory (%zu bytes)\n", size);
         std::abort();
     }
-    // Its pages are about to be written.
-    if (uint64_t ticket = PageProvider::Chunk(p, size))
-        lastTicket = ticket;
     chunks.push_back({static_cast<char*>(p), size});
     reserved += size;
     return static_cast<char*>(p);
@@ -58,14 +56,45 @@ char* RunArena::NewChunk(size_t size)
 
 void* RunArena::Grow(size_t n)
 {
-    if (n > chunkSize / 4) {
-        // A long run gets a block of its own; the current chunk stays in use.
-        return NewChunk(n);
+    char* limit = next + left;
+    if (limit < chunkEnd && n <= size_t(chunkEnd - next)) {
+        // The next piece of the current chunk, whose pages were provided
+        // ahead; the one after it is asked for now.
+        while (next + n > limit)
+            limit = std::min(chunkEnd, limit + kPiece);
+        if (providedEnd < chunkEnd) {
+            size_t piece = std::min(kPiece, size_t(chunkEnd - providedEnd));
+            lastTicket = PageProvider::Ahead(providedEnd, piece);
+            providedEnd += piece;
+        }
+        left = size_t(limit - next);
+    } else if (n > chunkSize / 4) {
+        // A long run gets a block of its own, written at once; the current
+        // chunk stays in use.
+        char* block = NewChunk(n);
+        size_t size = chunks.back().size;
+        if (!PageProvider::Huge(block, size))
+            PageProvider::Now(block, size);
+        return block;
+    } else {
+        next = NewChunk(chunkSize);
+        chunkEnd = next + chunkSize;
+        if (PageProvider::Huge(next, chunkSize) || chunkSize < 4 * kPiece) {
+            if (chunkSize < 4 * kPiece)
+                PageProvider::Now(next, chunkSize);
+            providedEnd = chunkEnd;
+            left = chunkSize;
+        } else {
+            // In ordinary pages: filled a piece at a time, each provided
+            // before the filling reaches it.
+            PageProvider::Now(next, kPiece);
+            lastTicket = PageProvider::Ahead(next + kPiece, kPiece);
+            providedEnd = next + 2 * kPiece;
+            left = kPiece;
+        }
+        if (chunkSize < kLargestChunk)
+            chunkSize *= 2;
     }
-    next = NewChunk(chunkSize);
-    left = chunkSize;
-    if (chunkSize < kLargestChunk)
-        chunkSize *= 2;
     void* p = next;
     next += n;
     left -= n;

@@ -9,7 +9,9 @@
 //
 // Chunks grow from 64 KB to 2 MB as a document grows, so a small page takes
 // little; each chunk's pages are provided by the system before they are
-// written (PageProvider), which spares the page faults of filling it.
+// written (PageProvider), which spares the page faults of filling it, and
+// only a piece ahead of the filling, so that the end of the last chunk
+// takes no memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,8 @@ class RunArena {
 public:
     static constexpr size_t kFirstChunk = 64 * 1024;
     static constexpr size_t kLargestChunk = 2 * 1024 * 1024;
+    // Chunks in ordinary pages are filled this much at a time.
+    static constexpr size_t kPiece = 256 * 1024;
 
     RunArena() = default;
     ~RunArena() { Reset(); }
@@ -59,7 +63,9 @@ private:
     std::vector<Chunk> chunks;
     size_t chunkSize = kFirstChunk;
     char* next = nullptr;
-    size_t left = 0;
+    size_t left = 0;            // until the end of the piece being filled
+    char* chunkEnd = nullptr;   // of the chunk being filled
+    char* providedEnd = nullptr;   // its pages provided or asked for up to here
     size_t used = 0;
     size_t reserved = 0;
     uint64_t lastTicket = 0;   // the PageProvider's work on the chunks

@@ -54,6 +54,15 @@ printf '%-12s %12s %12s %14s\n' page bytes "median ms" "peak RSS MB"
 for name in empty 100K 1M 10M; do
     measure_page "$name" "$work/$name.html"
 done
+# The start-up alone, without the wrapper that measures the memory.
+starts=()
+for _ in $(seq "$runs"); do
+    start=$(date +%s%N)
+    "$velnor" --render "$work/empty.png" "file://$work/empty.html" >/dev/null 2>&1
+    end=$(date +%s%N)
+    starts+=($(( (end - start) / 1000000 )))
+done
+echo "empty page to PNG without the memory wrapper: median $(printf '%s\n' "${starts[@]}" | median) ms"
 
 # Pointer moves and clicks at 55 points from the top of the page to its
 # bottom, after the picture: the slowest of each run, median of the runs.
