@@ -6,6 +6,7 @@
 //   memory_breakdown [text|soup|table|nested] [SIZE]   (default: text 10000000)
 
 #include "bench/PageGenerator.h"
+#include "bench/PageResource.h"
 #include "Engine/Html/DocFormater.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
@@ -15,8 +16,6 @@
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Layout/TagDocElem.h"
-#include "Engine/Loading/Resource.h"
-#include "Platform/Core/DataIO.h"
 #include "tests/Support/FakeFrame.h"
 
 #include <QCoreApplication>
@@ -82,12 +81,7 @@ int main(int argc, char** argv)
 
     FakeFrame frame(nullptr, 800, 600);
     MemoryResource resource;
-    auto* io = new BMallocIO();
-    io->SetBlockSize(1 << 20);
-    io->Write(page.data(), page.size());
-    io->Seek(0, SEEK_SET);
-    resource.SetData(io);
-    resource.size = int32_t(page.size());
+    LoadPage(resource, page);
 
     long before = Resident();
     size_t objectsBefore = DocHeap::ObjectBytes();

@@ -18,10 +18,9 @@
 // machine weighs on both pages alike.
 
 #include "bench/PageGenerator.h"
+#include "bench/PageResource.h"
 #include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/DocElem.h"
-#include "Engine/Loading/Resource.h"
-#include "Platform/Core/DataIO.h"
 #include "tests/Support/FakeFrame.h"
 
 #include <benchmark/benchmark.h>
@@ -204,12 +203,7 @@ Run RunOnce(const PageSpec& spec, Result& result)
     const std::string& bytes = PageBytes(spec);
     FakeFrame* frame = Frame();
     MemoryResource resource;
-    BMallocIO* io = new BMallocIO();
-    io->SetBlockSize(1 << 20);
-    io->Write(bytes.data(), bytes.size());
-    io->Seek(0, SEEK_SET);
-    resource.SetData(io);
-    resource.size = static_cast<int32_t>(bytes.size());
+    LoadPage(resource, bytes);
     auto formatter = std::make_unique<DocFormater>();
     ResetPeakMemory();
     long before = PeakMemory();
@@ -258,67 +252,43 @@ void ParseAttachFormat(benchmark::State& state, const PageSpec* spec)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PageBytes(*spec).size()));
 }
 
-// The soup against the text page in alternating runs, so that a busy spell
-// of the machine weighs on both alike: the ratio of each pair, and their
-// median.
-std::vector<double> pairedRatios;
-std::vector<double> pairedInstructionRatios;
-
-void PairedRuns(int pairs)
+const PageSpec* Spec(const char* name)
 {
-    const PageSpec* text = nullptr;
-    const PageSpec* soup = nullptr;
-    for (const PageSpec& spec : kPages) {
-        if (std::strcmp(spec.name, "text_1MB") == 0)
-            text = &spec;
-        if (std::strcmp(spec.name, "soup_1MB") == 0)
-            soup = &spec;
-    }
-    Result scratchText, scratchSoup;
-    for (int i = 0; i < pairs; i++) {
-        // The order alternates too: neither page always runs on a warm heap.
-        Run t, s;
-        if (i % 2 == 0) {
-            t = RunOnce(*text, scratchText);
-            s = RunOnce(*soup, scratchSoup);
-        } else {
-            s = RunOnce(*soup, scratchSoup);
-            t = RunOnce(*text, scratchText);
-        }
-        pairedRatios.push_back(s.seconds / t.seconds);
-        if (!scratchText.instructions.empty() && !scratchSoup.instructions.empty())
-            pairedInstructionRatios.push_back(
-                double(scratchSoup.instructions.back()) / double(scratchText.instructions.back()));
-    }
+    for (const PageSpec& spec : kPages)
+        if (std::strcmp(spec.name, name) == 0)
+            return &spec;
+    return nullptr;
 }
 
-// The 10 MB text page against the 1 MB one in alternating runs: how the
-// cost grows with the page, judged as the pairs above.
-std::vector<double> growthRatios;
-
-void GrowthPairs(int pairs)
+// Two pages in alternating runs, so that a busy spell of the machine weighs
+// on both alike: the ratio (second / first) of the times of each pair, and
+// of the instructions when they are counted. The order alternates too:
+// neither page always runs on a warm heap.
+void AlternatingRuns(const PageSpec& first, const PageSpec& second, int pairs, std::vector<double>* ratios,
+    std::vector<double>* instructionRatios)
 {
-    const PageSpec* small = nullptr;
-    const PageSpec* large = nullptr;
-    for (const PageSpec& spec : kPages) {
-        if (std::strcmp(spec.name, "text_1MB") == 0)
-            small = &spec;
-        if (std::strcmp(spec.name, "text_10MB") == 0)
-            large = &spec;
-    }
-    Result scratchSmall, scratchLarge;
+    Result scratchFirst, scratchSecond;
     for (int i = 0; i < pairs; i++) {
         Run a, b;
         if (i % 2 == 0) {
-            a = RunOnce(*small, scratchSmall);
-            b = RunOnce(*large, scratchLarge);
+            a = RunOnce(first, scratchFirst);
+            b = RunOnce(second, scratchSecond);
         } else {
-            b = RunOnce(*large, scratchLarge);
-            a = RunOnce(*small, scratchSmall);
+            b = RunOnce(second, scratchSecond);
+            a = RunOnce(first, scratchFirst);
         }
-        growthRatios.push_back(b.seconds / a.seconds);
+        ratios->push_back(b.seconds / a.seconds);
+        if (instructionRatios != nullptr && !scratchFirst.instructions.empty() && !scratchSecond.instructions.empty())
+            instructionRatios->push_back(
+                double(scratchSecond.instructions.back()) / double(scratchFirst.instructions.back()));
     }
 }
+
+// The soup against the text page, and the 10 MB text page against the 1 MB
+// one (how the cost grows with the page).
+std::vector<double> pairedRatios;
+std::vector<double> pairedInstructionRatios;
+std::vector<double> growthRatios;
 
 double Median(std::vector<double> v)
 {
@@ -442,9 +412,9 @@ int main(int argc, char** argv)
     reporter.SetErrorStream(&reportStream);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (pairs > 0 && results.count("text_1MB") && results.count("soup_1MB"))
-        PairedRuns(pairs);
+        AlternatingRuns(*Spec("text_1MB"), *Spec("soup_1MB"), pairs, &pairedRatios, &pairedInstructionRatios);
     if (growthPairs > 0 && results.count("text_1MB") && results.count("text_10MB"))
-        GrowthPairs(growthPairs);
+        AlternatingRuns(*Spec("text_1MB"), *Spec("text_10MB"), growthPairs, &growthRatios, nullptr);
     bool ok = Summary(reportStream);
     reportStream.flush();
     benchmark::Shutdown();

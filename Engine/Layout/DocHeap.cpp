@@ -158,7 +158,7 @@ void* AllocateChunk(size_t size)
     State& s = Heap();
     size_t count = GranulesFor(size);
     std::lock_guard<std::mutex> hold(s.lock);
-    size_t first = TakeGranules(s, count, size >= kHuge ? kHugeGranules : 1);
+    size_t first = TakeGranules(s, count, 1);
     if (first == 0)
         return nullptr;
     Mark(first, count, kArenaChunk);

@@ -32,9 +32,8 @@ constexpr size_t kLargestSmall = 2048;
 // The start of the range; null until the first allocation.
 inline char* base = nullptr;
 
-// A chunk of size bytes (a multiple of kGranule) for an arena; chunks of
-// 2 MB and more are aligned to 2 MB (huge pages). Null when the range is
-// exhausted.
+// A chunk of size bytes (a multiple of kGranule) for an arena. Null when
+// the range is exhausted.
 void* AllocateChunk(size_t size);
 // Gives back a chunk from AllocateChunk of that size, or several that lie
 // one after the other, as one.

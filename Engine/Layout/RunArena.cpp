@@ -72,21 +72,18 @@ void* RunArena::Grow(size_t n)
         // A long run gets a block of its own, written at once; the current
         // chunk stays in use.
         char* block = NewChunk(n);
-        size_t size = chunks.back().size;
-        if (!PageProvider::Huge(block, size))
-            PageProvider::Now(block, size);
+        PageProvider::Now(block, chunks.back().size);
         return block;
     } else {
         next = NewChunk(chunkSize);
         chunkEnd = next + chunkSize;
-        if (PageProvider::Huge(next, chunkSize) || chunkSize < 4 * kPiece) {
-            if (chunkSize < 4 * kPiece)
-                PageProvider::Now(next, chunkSize);
+        if (chunkSize < 4 * kPiece) {
+            PageProvider::Now(next, chunkSize);
             providedEnd = chunkEnd;
             left = chunkSize;
         } else {
-            // In ordinary pages: filled a piece at a time, each provided
-            // before the filling reaches it.
+            // Filled a piece at a time, each provided before the filling
+            // reaches it.
             PageProvider::Now(next, kPiece);
             lastTicket = PageProvider::Ahead(next + kPiece, kPiece);
             providedEnd = next + 2 * kPiece;

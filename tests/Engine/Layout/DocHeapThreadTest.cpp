@@ -1,5 +1,4 @@
 #include "Engine/Layout/DocHeap.h"
-#include "Engine/Layout/PageProvider.h"
 #include "Engine/Layout/RunArena.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +48,6 @@ TEST(DocHeapThreadTest, ThreadsMakeAndFreeObjectsAndChunksApart)
 // once the provider is done with them.
 TEST(DocHeapThreadTest, ArenasFillChunksWhileTheProviderThreadProvidesTheirPages)
 {
-    PageProvider::OrdinaryPagesFor(1000);
     constexpr int kThreads = 3;
     size_t before = DocHeap::ChunkBytes();
     std::vector<std::thread> threads;
@@ -73,7 +71,6 @@ TEST(DocHeapThreadTest, ArenasFillChunksWhileTheProviderThreadProvidesTheirPages
     }
     for (std::thread& thread : threads)
         thread.join();
-    PageProvider::OrdinaryPagesFor(0);
     for (int t = 0; t < kThreads; t++)
         EXPECT_EQ(failures[t], 0) << "thread " << t;
     EXPECT_EQ(DocHeap::ChunkBytes(), before);
