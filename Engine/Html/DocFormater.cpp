@@ -86,7 +86,10 @@ void DocFormater::AttachToFrame(HTMLFrame* f)
         StrDocElem::NewMeasuringPass();
         DocWalker walker(root);
         while (DocElem* e = walker.Next()) {
-            e->RelationSet(frame);
+            if (e->IsTextRun())
+                static_cast<StrDocElem*>(e)->RelationSet(frame);
+            else
+                e->RelationSet(frame);
             walker.Feed(e);
         }
     }

@@ -42,9 +42,14 @@ void DocFormater::AddDocElem(DocElem* e)
 {
     if (e == nullptr)
         return;
+    // (Text runs, most of a page, are called directly: their class is final.)
+    bool run = e->IsTextRun();
     if (current != nullptr) {
         current->next = e;
-        e->Attached(current, lastAdded);
+        if (run)
+            static_cast<StrDocElem*>(e)->Attached(current, lastAdded);
+        else
+            e->Attached(current, lastAdded);
         current = e;
     } else {
         root = current = e;
@@ -57,7 +62,7 @@ void DocFormater::AddDocElem(DocElem* e)
             openTags.pop_back();
         }
     }
-    if (TagDocElem* t = e->AsTagDocElem())
+    if (TagDocElem* t = run ? nullptr : e->AsTagDocElem())
         TrackOpen(t);
     lastAdded = e;
     elementCount++;
