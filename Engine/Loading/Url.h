@@ -79,7 +79,7 @@ public:
     Url& operator=(const Url&) = delete;
 
     // Null when the location could be parsed; otherwise the reason it is
-    // invalid ("control character in location", "port out of range",
+    // invalid ("control character in location", "invalid port", "port out of range",
     // "host name too long"). An invalid Url never asks the cache.
     const char* InvalidReason() const { return invalidReason; }
     bool IsValid() const { return invalidReason == nullptr; }
