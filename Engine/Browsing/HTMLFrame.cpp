@@ -306,6 +306,13 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     Refresh();
     PostCurrentUrl();
     NewDocumentLoaded();
+    if (!res->complete) {
+        // Shown as far as it came, and said so.
+        std::string text = "Incomplete: only " + std::to_string(res->size) + " bytes of "
+            + HistoryKey(document.url.get()) + " arrived";
+        DiagErr("%s\n", text.c_str());
+        Message(text.c_str(), MSG_INFO);
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "Engine/Loading/Cookies.h"
 #include "Engine/Loading/Resource.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -161,6 +162,7 @@ bool HttpServerConnection::SendAll(const char* bytes, size_t length)
         return false;
     if (tls) {
         bool late = false;
+        tls->SetDeadline(deadlineMs);
         if (tls->Write(bytes, length, &late))
             return true;
         if (late)
@@ -170,14 +172,14 @@ bool HttpServerConnection::SendAll(const char* bytes, size_t length)
         return false;
     }
     while (length > 0) {
-        // MSG_NOSIGNAL: a peer that has gone must not kill the process.
-        ssize_t n = ::send(socket, bytes, length, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!SocketReady(POLLOUT)) {
             ReportTimeout("could not send to");
             return false;
         }
+        // MSG_NOSIGNAL: a peer that has gone must not kill the process.
+        ssize_t n = ::send(socket, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
         if (n <= 0) {
             DiagPerror("could not send header");
             return false;

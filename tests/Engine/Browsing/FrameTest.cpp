@@ -486,25 +486,46 @@ TEST_F(FrameTest, ALocalPageMayLeadToAnotherLocalPage)
     EXPECT_STREQ(frame->GetDocument().url->String(), "file:///local/b.html");
 }
 
-TEST_F(FrameTest, APageThatArrivesExpiredIsShown)
+TEST_F(FrameTest, APageThatArrivesExpiredOrCutShortIsShown)
 {
-    // Fetched for the navigation, then judged by a server clock days behind.
+    // Fetched for the navigation, then judged by a server clock days behind,
+    // or cut short by the server: shown all the same, the cut one said so.
     MemoryResource* old = Page("<p>old clock");
     old->date = std::time(nullptr) - 10 * 86400;
+    MemoryResource* cut = Page("<p>half a pa");
+    cut->complete = false;
+    const struct {
+        const char* location;
+        MemoryResource* page;
+        std::vector<std::string> messages;
+    } kCases[] = {
+        {"http://old.test/page.html", old, {}},
+        {"http://cut.test/page.html", cut, {"Incomplete: only 12 bytes of http://cut.test/page.html arrived"}},
+    };
     Pref::Default.SetOnline(false);   // the worker fetches nothing itself
-    testing::internal::CaptureStderr();
-    Out([&] { frame->SetUrl("http://old.test/page.html"); });
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(frame->IsWaiting());
-    Cache::cache.AddResource("http://old.test/page.html", old);   // what the worker stores
-    Out([&] { frame->DownloadEnded("http://old.test/page.html", nullptr); });
-    EXPECT_FALSE(frame->IsWaiting());
-    ASSERT_NE(frame->GetDocument().url, nullptr);
-    EXPECT_STREQ(frame->GetDocument().url->String(), "http://old.test/page.html");
-    EXPECT_FALSE(frame->ShowsFailure());
-    // Freshness still decides reuse: a later request does not take it.
-    Url later("http://old.test/page.html", nullptr, true, false);
-    EXPECT_EQ(later.GetResource(), nullptr);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.location);
+        frame->messages.clear();
+        testing::internal::CaptureStderr();
+        Out([&] { frame->SetUrl(c.location); });
+        ASSERT_TRUE(frame->IsWaiting());
+        Cache::cache.AddResource(c.location, c.page);   // what the worker stores
+        Out([&] { frame->DownloadEnded(c.location, nullptr); });
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(frame->IsWaiting());
+        ASSERT_NE(frame->GetDocument().url, nullptr);
+        EXPECT_STREQ(frame->GetDocument().url->String(), c.location);
+        EXPECT_FALSE(frame->ShowsFailure());
+        EXPECT_EQ(frame->messages, c.messages);
+        for (const std::string& m : c.messages) {
+            EXPECT_NE(err.find(m + "\n"), std::string::npos) << err;
+        }
+        // Freshness still decides reuse: a later request does not take it.
+        testing::internal::CaptureStderr();
+        Url later(c.location, nullptr, true, false);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(later.GetResource(), nullptr);
+    }
     Pref::Default.SetOnline(true);
 }
 
