@@ -456,7 +456,11 @@ void HTMLFrame::Step(bool forward)
     }
     // A page not at hand is fetched now, on this thread.
     TakeGetterReason();
-    auto url = std::make_unique<Url>(&q, nullptr, false, false);
+    std::unique_ptr<Url> url;
+    {
+        FetchAbort::Scope abortable(&stepAbort);
+        url = std::make_unique<Url>(&q, nullptr, false, false);
+    }
     Resource* res = url->GetIfAvail();
     std::string why = res ? WhyNotAPage(res, url.get()) : TakeGetterReason();
     if (!res && why.empty())
