@@ -307,6 +307,42 @@ TEST_F(FrameThreadTest, StopFreesTheWorkerAndClosingDoesNotWaitForIt)
     rmdir(dir.c_str());
 }
 
+TEST_F(FrameThreadTest, AMissingLocalFileFailsAtOnceEveryTime)
+{
+    // A link to a local file that is not there, followed again and again
+    // from its page: each time ends on the failure page, none waits for a
+    // download that never comes.
+    std::string dir = MakeTempDir("velnor-missing");
+    WriteTestFile(dir + "/page.html", "<p><a href=\"missing.html\">gone</a>");
+    std::string page = "file://" + dir + "/page.html";
+    std::string missing = "file://" + dir + "/missing.html";
+    testing::internal::CaptureStderr();
+    auto navigate = [&](const std::string& location, const std::string& arrives) {
+        Out([&] { frame->SetUrl(location.c_str()); });
+        if (frame->IsWaiting()) {
+            std::unique_ptr<BMessage> done = NoticeFor(window, arrives, std::chrono::seconds(15));
+            ASSERT_NE(done, nullptr) << "no notice for " << arrives;
+            const char* reason = nullptr;
+            if (done->FindString("reason", &reason) != B_OK)
+                reason = nullptr;
+            Out([&] { frame->DownloadEnded(arrives.c_str(), reason); });
+        }
+        EXPECT_FALSE(frame->IsWaiting()) << location;
+    };
+    navigate(page, page);
+    ASSERT_FALSE(frame->ShowsFailure());
+    for (int click = 1; click <= 3; click++) {
+        SCOPED_TRACE("click " + std::to_string(click));
+        navigate("missing.html", missing);
+        EXPECT_EQ(frame->Failure(), "There is no such file");
+        navigate(page, page);
+        EXPECT_FALSE(frame->ShowsFailure());
+    }
+    testing::internal::GetCapturedStderr();
+    std::remove((dir + "/page.html").c_str());
+    rmdir(dir.c_str());
+}
+
 TEST_F(FrameTest, RedirectsResolveAgainstTheRedirectingUrl)
 {
     Cache::cache.AddResource("http://r.test/a/x.html", Redirect("b.html"));
