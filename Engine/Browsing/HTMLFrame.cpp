@@ -397,6 +397,16 @@ bool HTMLFrame::Select(int x, int y, Action action)
 
 void HTMLFrame::Follow(std::unique_ptr<UrlQuery> q)
 {
+    // A page from the network must not open local files, by a link or a
+    // form any more than by a redirect or a picture.
+    const Protocol* named = Url::ProtocolOf(q->Url());
+    const Url* shown = document.url.get();
+    if (named && named->id == kProtocolFile && shown && shown->GetProtocol() && shown->GetProtocol()->hasHost) {
+        std::string refused = std::string("A remote page may not open the local file ") + q->Url();
+        DiagErr("HTMLFrame: %s\n", refused.c_str());
+        Message(refused.c_str(), MSG_INFO);
+        return;
+    }
     char text[79];
     std::snprintf(text, sizeof text, "New URL selected : %s (name=%s)", q->Url(), q->name ? q->name : "none");
     Message(text, MSG_INFO);

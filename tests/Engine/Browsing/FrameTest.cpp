@@ -771,6 +771,13 @@ TEST_F(FrameTest, SelectFollowsLinksAndHoverOnlyTells)
         {"target.html", true, "New URL selected : target.html (name=none)", "http://sel.test/target.html"},
         {longHref, true, ("New URL selected : " + longHref).substr(0, 78), "http://sel.test" + longHref},
         {"javascript:1", false, "", "http://sel.test/"},
+        {" \n target.html ", true, "New URL selected : target.html (name=none)", "http://sel.test/target.html"},
+        // A remote page may not open a local file: the click is refused
+        // with a line in the status bar.
+        {"file:///etc/passwd", true, "A remote page may not open the local file file:///etc/passwd",
+            "http://sel.test/"},
+        {"FILE:///etc/passwd", true, "A remote page may not open the local file FILE:///etc/passwd",
+            "http://sel.test/"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.href);
@@ -778,7 +785,8 @@ TEST_F(FrameTest, SelectFollowsLinksAndHoverOnlyTells)
         frame = std::make_unique<FakeFrame>(&window);
         std::string html = "<a href=\"" + c.href + "\">link</a> text";
         Cache::cache.AddResource("http://sel.test/", Page(html.c_str()));
-        Cache::cache.AddResource(c.shown.c_str(), Page("there"));
+        if (c.shown != "http://sel.test/")
+            Cache::cache.AddResource(c.shown.c_str(), Page("there"));
         Out([&] { frame->SetUrl("http://sel.test/"); });
         ASSERT_NE(frame->Formatter(), nullptr);
         frame->Formatter()->format();   // "link" covers x 0..27, y 0..15
@@ -788,7 +796,9 @@ TEST_F(FrameTest, SelectFollowsLinksAndHoverOnlyTells)
         bool hovered = frame->Select(5, 5, ACTION_MOVE);
         if (c.clicked) {
             EXPECT_TRUE(hovered);
-            EXPECT_EQ(frame->Calls("Message 2 "), std::vector<std::string>{"Message 2 link to " + c.href});
+            std::string trimmed = c.href.substr(c.href.find_first_not_of(" \n"));
+            trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+            EXPECT_EQ(frame->Calls("Message 2 "), std::vector<std::string>{"Message 2 link to " + trimmed});
         }
         EXPECT_FALSE(frame->IsWaiting());   // hovering never navigates
         EXPECT_STREQ(frame->GetDocument().url->String(), "http://sel.test/");
