@@ -120,14 +120,21 @@ void HttpServerConnection::PrepareHeader(Url* url, bool keepAlive)
     requestHead += ' ';
     // A plain proxy is asked for the whole URL; through a tunnel the server
     // itself is spoken to.
-    requestHead += EncodeTarget(proxy && !secure ? url->String() : url->File());
+    std::string target = proxy && !secure ? url->String() : url->File();
     if (method == kMethodFormGet) {
+        // The form's data is the query: it replaces any the action had.
+        size_t query = target.find('?');
+        if (query != std::string::npos)
+            target.erase(query);
+        target += '?';
         for (int i = 0; i < url->NbParams(); i++) {
             const char* param = url->ParamAt(i);
-            requestHead += i == 0 ? '?' : '&';
-            requestHead += EncodeParam(param ? param : "");
+            if (i > 0)
+                target += '&';
+            target += EncodeParam(param ? param : "");
         }
     }
+    requestHead += EncodeTarget(target.c_str());
     requestHead += " HTTP/1.1\r\n";
 
     char hostAndPort[300];
