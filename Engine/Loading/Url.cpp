@@ -286,16 +286,8 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
     if (port == 0 && protocol->hasHost && !invalidReason)
         port = protocol->defaultPort;
 
-    if (invalidReason) {
-        // Never asks the cache; GetDataNow does not try either.
-        error = true;
-        host[0] = '\0';
-        port = protocol->defaultPort;
-        file = "/";
-        string.SetTo("");
-        DiagErr("Invalid URL %s: %s\n", given, invalidReason);
-        return false;
-    }
+    if (invalidReason)
+        return MarkInvalid(given);
 
     // Path and fragment.
     const char* hash = std::strchr(s, '#');
@@ -326,6 +318,11 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
     NormalisePath(&file, TraceOn(kTraceUrl));
     if (file.empty())
         file = "/";
+    // "http:page" without a base, or "http:///page", names no server.
+    if (protocol->hasHost && host[0] == '\0') {
+        invalidReason = "no host name";
+        return MarkInvalid(given);
+    }
 
     std::string canonical = protocol->name;
     canonical += "//";
@@ -338,6 +335,21 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
     canonical += file;
     string.SetTo(canonical.c_str(), canonical.size());
     return true;
+}
+
+bool Url::MarkInvalid(const char* given)
+{
+    // Never asks the cache; GetDataNow does not try either.
+    error = true;
+    host[0] = '\0';
+    port = protocol->defaultPort;
+    file = "/";
+    anchor.clear();
+    params.clear();
+    nbParams = 0;
+    string.SetTo("");
+    DiagErr("Invalid URL %s: %s\n", given, invalidReason);
+    return false;
 }
 
 void Url::ToAbsolute(const Url* base)

@@ -142,6 +142,7 @@ TEST(UrlTest, ResolutionAgainstABase)
         {"http://other.org:81", "http://other.org:81/", ""},
         {"HTTP://x/y", "http://x/y", ""},
         {"  ../x.html  ", "http://www.example.com/x.html", ""},
+        {"http:x.html", "http://www.example.com/dir/x.html", ""},   // the base's own scheme: relative
         {"file:///tmp/a.html", "file:///tmp/a.html", ""},   // no host borrowed
     };
     for (const auto& c : kCases) {
@@ -276,6 +277,10 @@ TEST(UrlTest, InvalidLocations)
         {"http://h:18080abc/", "invalid port"},
         {"http://h:80 /", "invalid port"},
         {"http://user:secret@h/", "invalid port"},
+        // A protocol with a server needs one.
+        {"http:1808", "no host name"},
+        {"http:///x", "no host name"},
+        {"https://:443/", "no host name"},
         {"http://h/\x01", "control character in location"},
         {"http://h/a\x1b[2Jb", "control character in location"},
         {"file:///tmp/x\x7fy\x0b", "control character in location"},
