@@ -175,6 +175,16 @@ void HttpServerConnection::OpenConnection(Url* url)
         DiagOut("-- OpenConnection error = %d\n", int(error));
 }
 
+void HttpServerConnection::AdoptSocket(int connected, Url* url)
+{
+    CloseConnection();
+    socket = connected;
+    host = url->Host();
+    port = url->Port();
+    secure = false;
+    closed = false;
+}
+
 bool HttpServerConnection::OpenTunnel(Url* url)
 {
     std::string target = std::string(url->Host()) + ":" + std::to_string(url->Port());

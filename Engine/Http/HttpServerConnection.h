@@ -81,6 +81,11 @@ public:
     int Port() const override { return port; }
     ~HttpServerConnection() override;
 
+    // Takes a socket already connected to url's server over, as if
+    // OpenConnection had opened it: the next exchange for url runs on it
+    // (the fuzzer feeds answers to the reader through a socket pair).
+    void AdoptSocket(int connected, Url* url);
+
     // 0 when a status line was read (interim 1xx responses are skipped).
     int ReadHttpStatus(int* status);
     // Interprets one header line; value is null for a line without ':'.
