@@ -570,9 +570,11 @@ Resource* HttpServerConnection::GetData()
     const long cap = ConnectionMgr::MaxBodySize();
     // A body of known length gets its room at once: it is never copied to
     // grow (room a short body leaves unused is given back below).
-    bool roomToCap = false;
-    if (!noBody && !chunked && contentLength > 0)
-        roomToCap = data->Reserve(size_t(std::min<long>(contentLength, cap)));
+    bool reserved = false;
+    if (!noBody && !chunked && contentLength > 0) {
+        data->Reserve(size_t(std::min<long>(contentLength, cap)));
+        reserved = true;
+    }
     long total = 0;
     bool end = noBody;
     bool failed = false;
@@ -606,8 +608,10 @@ Resource* HttpServerConnection::GetData()
             if (n > 0) {
                 if (TraceOn(0x2000))
                     DiagErr("HttpServerConnection::GetData recv %ld bytes\n", n);
-                if (!roomToCap && total + n > kDoublingLimit)
-                    roomToCap = data->Reserve(size_t(cap));
+                if (!reserved && total + n > kDoublingLimit) {
+                    data->Reserve(size_t(cap));
+                    reserved = true;
+                }
                 if (data->Write(buffer, size_t(n)) != n) {
                     DiagErr("HttpServerConnection::GetData no memory for %ld bytes of body\n", total + n);
                     failed = true;
