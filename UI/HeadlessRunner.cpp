@@ -37,9 +37,10 @@ void HeadlessRunner::Start()
 {
     clock.start();
     phase.start();
-    // No single exchange may outlast the whole run: a silent server then
-    // lets go of the worker in time for the quit.
-    int limit = options.timeoutSeconds * 1000;
+    // No single exchange may outlast the whole run: a server that stalls or
+    // trickles is given up on with a fifth of the run left, so what came of
+    // the page is shown (and the worker is free in time for the quit).
+    int limit = options.timeoutSeconds * 800;
     if (limit < ConnectionMgr::Timeout())
         ConnectionMgr::SetTimeout(limit);
     window = app->CreateWindow(nullptr);

@@ -2,21 +2,18 @@
 
 // SIGINT and SIGTERM end the browser through its quit path (every window
 // closes, then the settings, cookies and cache are written), instead of
-// killing it with those writes lost. The handler only writes a byte to a
-// pipe; the GUI thread reads it and asks the application to quit.
+// killing it with those writes lost, and within a second whatever it is
+// doing: the handler only writes the signal to a pipe; a thread of its own
+// reads it, lets go of every network exchange at once (FetchAbort), asks the
+// application to quit, and ends the process itself when the quit has not
+// ended 800 ms later or a second signal comes (status 128 + the signal).
 
-#include <QObject>
-
-class QSocketNotifier;
 class Velnor;
 
-class QuitSignals : public QObject {
-public:
-    // Installs the handlers; false when the pipe cannot be made.
-    static bool Install(Velnor* app);
-
-private:
-    explicit QuitSignals(Velnor* app, int readEnd);
-    Velnor* app;   // not owned
-    QSocketNotifier* notifier;
-};
+namespace QuitSignals {
+// Installs the handlers and starts the signal thread; false when the pipe
+// cannot be made.
+bool Install(Velnor* app);
+// The application is going away: a later signal ends the process without it.
+void Forget(Velnor* app);
+}

@@ -8,6 +8,7 @@
 #include "Prefs/Window/PrefWindow.h"
 #include "UI/DropDownListWindow.h"
 #include "UI/OpenedFile.h"
+#include "UI/QuitSignals.h"
 #include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
 
@@ -38,6 +39,7 @@ Velnor::Velnor(const char* url) : BQtLooper("Velnor")
 
 Velnor::~Velnor()
 {
+    QuitSignals::Forget(this);
     Quit();
     if (theApp == this)
         theApp = nullptr;

@@ -32,6 +32,28 @@ inline size_t Utf8Prefix(const char* s, size_t room)
     return room;
 }
 
+// The HTML standard's ASCII white space: blank, tab, line feed, form feed,
+// carriage return. A URL written in an attribute may be surrounded by it.
+inline bool IsAsciiWhitespace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// The part of the length bytes at s without the ASCII white space around
+// it: *start moves past the leading run, the result is the length left.
+inline size_t TrimAsciiWhitespace(const char** start, size_t length)
+{
+    const char* s = *start;
+    while (length > 0 && IsAsciiWhitespace(*s)) {
+        s++;
+        length--;
+    }
+    while (length > 0 && IsAsciiWhitespace(s[length - 1]))
+        length--;
+    *start = s;
+    return length;
+}
+
 inline bool HasControlByte(const char* s)
 {
     for (; *s; s++)

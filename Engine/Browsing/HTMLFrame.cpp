@@ -306,6 +306,13 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     Refresh();
     PostCurrentUrl();
     NewDocumentLoaded();
+    if (!res->complete) {
+        // Shown as far as it came, and said so.
+        std::string text = "Incomplete: only " + std::to_string(res->size) + " bytes of "
+            + HistoryKey(document.url.get()) + " arrived";
+        DiagErr("%s\n", text.c_str());
+        Message(text.c_str(), MSG_INFO);
+    }
     return true;
 }
 
@@ -390,6 +397,16 @@ bool HTMLFrame::Select(int x, int y, Action action)
 
 void HTMLFrame::Follow(std::unique_ptr<UrlQuery> q)
 {
+    // A page from the network must not open local files, by a link or a
+    // form any more than by a redirect or a picture.
+    const Protocol* named = Url::ProtocolOf(q->Url());
+    const Url* shown = document.url.get();
+    if (named && named->id == kProtocolFile && shown && shown->GetProtocol() && shown->GetProtocol()->hasHost) {
+        std::string refused = std::string("A remote page may not open the local file ") + q->Url();
+        DiagErr("HTMLFrame: %s\n", refused.c_str());
+        Message(refused.c_str(), MSG_INFO);
+        return;
+    }
     char text[79];
     std::snprintf(text, sizeof text, "New URL selected : %s (name=%s)", q->Url(), q->name ? q->name : "none");
     Message(text, MSG_INFO);
@@ -449,7 +466,11 @@ void HTMLFrame::Step(bool forward)
     }
     // A page not at hand is fetched now, on this thread.
     TakeGetterReason();
-    auto url = std::make_unique<Url>(&q, nullptr, false, false);
+    std::unique_ptr<Url> url;
+    {
+        FetchAbort::Scope abortable(&stepAbort);
+        url = std::make_unique<Url>(&q, nullptr, false, false);
+    }
     Resource* res = url->GetIfAvail();
     std::string why = res ? WhyNotAPage(res, url.get()) : TakeGetterReason();
     if (!res && why.empty())

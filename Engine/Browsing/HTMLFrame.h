@@ -15,6 +15,7 @@
 #include "Engine/Browsing/Document.h"
 #include "Engine/Browsing/PageKey.h"
 #include "Engine/Forward.h"
+#include "Engine/Loading/FetchAbort.h"
 
 #include <cstdint>
 #include <memory>
@@ -139,6 +140,9 @@ protected:
     std::unique_ptr<Url> pendingUrl;
     std::unique_ptr<DocFormater> formatter;
     std::unique_ptr<ResourceGetter> resourceGetter;
+    // The fetches Back and Forward make on this thread answer to a quit
+    // signal too (FetchAbort::AbortEverything).
+    FetchAbort stepAbort;
     BLooper* looper;   // not owned
     Document document;
     std::string failure;

@@ -284,7 +284,8 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
 
 bool DocFormater::RunScriptLink(const char* url)
 {
-    if (std::strncmp(url, "javascript:", 11) != 0)
+    // Schemes compare without regard to case.
+    if (strncasecmp(url, "javascript:", 11) != 0)
         return false;
     if (jsCtx)
         jsCtx->Execute(url + 11, JsCtx::Origin::kClick);

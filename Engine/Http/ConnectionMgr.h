@@ -51,8 +51,10 @@ public:
     // counting the connections it opened).
     void CloseIdle();
 
-    // How long connect, send and each receive wait, in milliseconds
-    // (30000 by default; tests shorten it).
+    // How long one exchange may take up to the end of its response head,
+    // connect and TLS handshake included, in milliseconds (30000 by
+    // default; tests shorten it); a body then has as long again for each
+    // 64 KiB of it.
     static int Timeout() { return timeoutMs.load(std::memory_order_relaxed); }
     static void SetTimeout(int ms) { timeoutMs.store(ms, std::memory_order_relaxed); }
     // The largest body kept, in bytes (256 MiB by default).

@@ -8,6 +8,7 @@
 #include "Engine/Loading/Cookies.h"
 #include "Engine/Loading/Resource.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -119,14 +120,21 @@ void HttpServerConnection::PrepareHeader(Url* url, bool keepAlive)
     requestHead += ' ';
     // A plain proxy is asked for the whole URL; through a tunnel the server
     // itself is spoken to.
-    requestHead += EncodeTarget(proxy && !secure ? url->String() : url->File());
+    std::string target = proxy && !secure ? url->String() : url->File();
     if (method == kMethodFormGet) {
+        // The form's data is the query: it replaces any the action had.
+        size_t query = target.find('?');
+        if (query != std::string::npos)
+            target.erase(query);
+        target += '?';
         for (int i = 0; i < url->NbParams(); i++) {
             const char* param = url->ParamAt(i);
-            requestHead += i == 0 ? '?' : '&';
-            requestHead += EncodeParam(param ? param : "");
+            if (i > 0)
+                target += '&';
+            target += EncodeParam(param ? param : "");
         }
     }
+    requestHead += EncodeTarget(target.c_str());
     requestHead += " HTTP/1.1\r\n";
 
     char hostAndPort[300];
@@ -161,6 +169,7 @@ bool HttpServerConnection::SendAll(const char* bytes, size_t length)
         return false;
     if (tls) {
         bool late = false;
+        tls->SetDeadline(deadlineMs);
         if (tls->Write(bytes, length, &late))
             return true;
         if (late)
@@ -170,14 +179,14 @@ bool HttpServerConnection::SendAll(const char* bytes, size_t length)
         return false;
     }
     while (length > 0) {
-        // MSG_NOSIGNAL: a peer that has gone must not kill the process.
-        ssize_t n = ::send(socket, bytes, length, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!SocketReady(POLLOUT)) {
             ReportTimeout("could not send to");
             return false;
         }
+        // MSG_NOSIGNAL: a peer that has gone must not kill the process.
+        ssize_t n = ::send(socket, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
         if (n <= 0) {
             DiagPerror("could not send header");
             return false;

@@ -5,6 +5,7 @@
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
+#include "Engine/Http/SocketWait.h"
 #include "Engine/Http/TlsSession.h"
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
@@ -36,13 +37,19 @@ constexpr size_t kHeaderLineSize = 1024;
 constexpr size_t kChunkLineSize = 1536;
 constexpr int kMaxHeaderLines = 100;
 constexpr size_t kMaxHeaderBlock = 64 * 1024;
-constexpr size_t kMaxChunkLine = 64 * 1024;
 const char kBadHeader[] = "Invalid HTTP header from server";
 const char kReadError[] = "Error while reading data from server";
 const char kTimedOut[] = "Server did not answer in time";
 // How long the end of a chunked body may keep the client waiting once the
 // last chunk has come: a server that keeps alive sends it at once.
 constexpr int kTrailerWaitMs = 1000;
+// Each stretch of this many body bytes that arrives in time earns the body
+// another time-out.
+constexpr long kProgressBytes = 64 * 1024;
+// A body of unknown length grows its buffer by doubling up to this size,
+// then takes room up to the cap at once: a big body is not copied again and
+// again, and room it never fills costs no memory.
+constexpr long kDoublingLimit = 8 * 1024 * 1024;
 
 // Token comparison ignoring case and the optional white space around a
 // header value ("chunked ", "close\t").
@@ -93,24 +100,34 @@ int KeepAliveTimeout(const char* value)
     return -1;
 }
 
-// A Content-Length: decimal digits only, at most INT32_MAX.
+// A Content-Length: decimal digits, at most INT32_MAX; a list of the same
+// value ("42, 42", what a proxy joining two equal fields makes) is that
+// value. False for anything else, two values that differ among them.
 bool ParseLength(const char* value, int* out)
 {
-    while (*value == ' ' || *value == '\t')
-        value++;
-    if (*value < '0' || *value > '9')
-        return false;
-    int64_t v = 0;
-    for (; *value >= '0' && *value <= '9'; value++) {
-        v = v * 10 + (*value - '0');
-        if (v > INT32_MAX)
+    int64_t first = -1;
+    for (const char* p = value;;) {
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (*p < '0' || *p > '9')
+            return false;
+        int64_t v = 0;
+        for (; *p >= '0' && *p <= '9'; p++) {
+            v = v * 10 + (*p - '0');
+            if (v > INT32_MAX)
+                return false;
+        }
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (first >= 0 && v != first)
+            return false;
+        first = v;
+        if (*p == '\0')
+            break;
+        if (*p++ != ',')
             return false;
     }
-    while (*value == ' ' || *value == '\t')
-        value++;
-    if (*value != '\0')
-        return false;
-    *out = int(v);
+    *out = int(first);
     return true;
 }
 
@@ -192,18 +209,22 @@ long HttpServerConnection::ReadSome(char* buffer, size_t size)
     long n;
     if (tls) {
         bool late = false;
+        tls->SetDeadline(deadlineMs);
         n = tls->Read(buffer, size, &late);
         if (late) {
             timedOut = true;
             ReportTimeout("no answer from");
         }
     } else {
-        do {
-            n = long(::recv(socket, buffer, size, 0));
-        } while (n < 0 && errno == EINTR);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            timedOut = true;
-            ReportTimeout("no answer from");
+        for (;;) {
+            if (!SocketReady(POLLIN)) {
+                timedOut = true;
+                ReportTimeout("no answer from");
+                return -1;
+            }
+            n = long(::recv(socket, buffer, size, MSG_DONTWAIT));
+            if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+                break;
         }
     }
     if (n > 0)
@@ -215,24 +236,20 @@ bool HttpServerConnection::InputReady(int ms)
 {
     if (inStart < inEnd || (tls && tls->HasPending()))
         return true;
-    if (socket < 0)
-        return false;
-    pollfd p {};
-    p.fd = socket;
-    p.events = POLLIN;
-    int n;
-    do {
-        n = poll(&p, 1, ms);
-    } while (n < 0 && errno == EINTR);
-    return n > 0;
+    return socket >= 0 && WaitSocket(socket, POLLIN, std::min(deadlineMs, SteadyMs() + ms)) == 1;
+}
+
+bool HttpServerConnection::SocketReady(short events)
+{
+    // A failed wait counts as ready: the receive or send after it says why.
+    return WaitSocket(socket, events, deadlineMs) != 0;
 }
 
 HttpServerConnection::LineEnd HttpServerConnection::ReadLine(char* buffer, size_t size, size_t limit,
-    bool* cut, size_t* received)
+    LineInfo* info)
 {
     size_t kept = 0;
-    *cut = false;
-    *received = 0;
+    *info = LineInfo();
     LineEnd end;
     for (;;) {
         char c;
@@ -241,19 +258,21 @@ HttpServerConnection::LineEnd HttpServerConnection::ReadLine(char* buffer, size_
             end = r == 0 ? kLineClosed : kLineError;
             break;
         }
-        ++*received;
+        info->received++;
         if (c == '\n') {
             end = kLineComplete;
             break;
         }
-        if (*received > limit) {
+        if (info->received > limit) {
             end = kLineTooLong;
             break;
         }
+        if (c == '\0')
+            info->nul = true;
         if (kept + 1 < size)
             buffer[kept++] = c;
         else
-            *cut = true;
+            info->cut = true;
     }
     if (kept > 0 && buffer[kept - 1] == '\r' && end == kLineComplete)
         kept--;
@@ -261,13 +280,19 @@ HttpServerConnection::LineEnd HttpServerConnection::ReadLine(char* buffer, size_
     return end;
 }
 
-HttpServerConnection::LineEnd HttpServerConnection::ReadHeadLine(char* buffer, size_t size, bool* cut,
-    size_t* received)
+HttpServerConnection::LineEnd HttpServerConnection::ReadHeadLine(char* buffer, size_t size, LineInfo* info)
 {
-    LineEnd end = ReadLine(buffer, size, kMaxHeaderBlock - std::min(headerBytes, kMaxHeaderBlock), cut, received);
-    headerBytes += *received;
+    LineEnd end = ReadLine(buffer, size, kMaxHeaderBlock - std::min(headerBytes, kMaxHeaderBlock), info);
+    headerBytes += info->received;
     if (end == kLineTooLong || headerBytes > kMaxHeaderBlock) {
         DiagErr("HTTP WARNING : header block larger than %zu bytes\n", kMaxHeaderBlock);
+        SetError(kBadHeader);
+        return kLineTooLong;
+    }
+    // A NUL would cut the text short of what the server sent: the head is
+    // not one this client can read.
+    if (info->nul) {
+        DiagErr("HTTP WARNING : NUL byte in the response head: %s\n", buffer);
         SetError(kBadHeader);
         return kLineTooLong;
     }
@@ -280,9 +305,8 @@ int HttpServerConnection::ReadHttpStatus(int* status)
     // their header lines are read and dropped.
     for (;;) {
         char line[kStatusLineSize];
-        bool cut;
-        size_t got;
-        LineEnd end = ReadHeadLine(line, sizeof line, &cut, &got);
+        LineInfo info;
+        LineEnd end = ReadHeadLine(line, sizeof line, &info);
         if (end == kLineTooLong)
             return -1;
         if (end != kLineComplete) {
@@ -335,16 +359,15 @@ int HttpServerConnection::ReadHeaderLines(bool parse)
 {
     for (int lines = 1;; lines++) {
         char line[kHeaderLineSize];
-        bool cut;
-        size_t got;
-        LineEnd end = ReadHeadLine(line, sizeof line, &cut, &got);
+        LineInfo info;
+        LineEnd end = ReadHeadLine(line, sizeof line, &info);
         if (end == kLineTooLong)
             return -1;
         if (end == kLineError && timedOut) {
             SetError(kTimedOut);
             return -1;
         }
-        if (got == 0 || end == kLineError)
+        if (info.received == 0 || end == kLineError)
             return -1;
         char* value = nullptr;
         if (char* colon = std::strchr(line, ':')) {
@@ -360,7 +383,7 @@ int HttpServerConnection::ReadHeaderLines(bool parse)
             SetError(kBadHeader);
             return -1;
         }
-        if (cut)
+        if (info.cut)
             DiagErr("HTTP WARNING : header line longer than %zu bytes cut: %s\n", sizeof line - 1, line);
         if (parse)
             ParseHeader(line, value);
@@ -431,13 +454,17 @@ void HttpServerConnection::ParseHeader(const char* name, char* value)
             break;
         }
         case kHttpContentLength: {
+            // Two lengths that differ leave no way to know where the body
+            // ends: the answer is invalid (unless chunked, which wins).
             int length;
-            if (ParseLength(value, &length)) {
-                contentLength = length;
-                badLength = false;
-            } else {
+            if (!ParseLength(value, &length)) {
                 DiagErr("HTTP WARNING : invalid Content-Length: %s\n", value);
                 badLength = true;
+            } else if (contentLength >= 0 && length != contentLength) {
+                DiagErr("HTTP WARNING : Content-Length %d after Content-Length %d\n", length, contentLength);
+                badLength = true;
+            } else {
+                contentLength = length;
             }
             if (TraceOn(0x4000))
                 DiagOut("Content-Length=%ld\n", long(contentLength));
@@ -476,19 +503,20 @@ long HttpServerConnection::ReadChunkSize(bool* end, bool* failed)
     // tolerated, a run of them is not a chunk size.
     for (int blank = 0;; blank++) {
         char line[kChunkLineSize];
-        bool cut;
-        size_t got;
-        LineEnd e = ReadLine(line, sizeof line, kMaxChunkLine, &cut, &got);
+        LineInfo info;
+        LineEnd e = ReadLine(line, sizeof line, sizeof line, &info);
         if (e == kLineError) {
             *failed = true;
             return -1;
         }
-        if (e == kLineTooLong) {
-            DiagErr("HttpServerConnection::GetData chunk-size line longer than %zu bytes\n", kMaxChunkLine);
+        // The digits may lie past what the buffer kept: "000...0001" cut
+        // short would read as the last chunk.
+        if (e == kLineTooLong || info.cut) {
+            DiagErr("HttpServerConnection::GetData chunk-size line longer than %zu bytes\n", sizeof line - 1);
             *failed = true;
             return -1;
         }
-        if (got == 0 || (e == kLineClosed && line[0] == '\0')) {
+        if (info.received == 0 || (e == kLineClosed && line[0] == '\0')) {
             *end = true;
             return -1;
         }
@@ -500,7 +528,7 @@ long HttpServerConnection::ReadChunkSize(bool* end, bool* failed)
             return -1;
         }
         long size;
-        if (!ParseChunkSize(line, &size)) {
+        if (info.nul || !ParseChunkSize(line, &size)) {
             DiagErr("HttpServerConnection::GetData invalid chunk size: %s\n", line);
             *failed = true;
             return -1;
@@ -519,9 +547,8 @@ bool HttpServerConnection::ReadTrailer()
         if (!InputReady(std::min(kTrailerWaitMs, ConnectionMgr::Timeout())))
             return false;
         char line[kHeaderLineSize];
-        bool cut;
-        size_t got;
-        if (ReadLine(line, sizeof line, kMaxHeaderBlock, &cut, &got) != kLineComplete)
+        LineInfo info;
+        if (ReadLine(line, sizeof line, kMaxHeaderBlock, &info) != kLineComplete)
             return false;
         if (line[0] == '\0')
             return true;
@@ -541,10 +568,20 @@ Resource* HttpServerConnection::GetData()
 
     data.reset(new BMallocIO);
     const long cap = ConnectionMgr::MaxBodySize();
+    // A body of known length gets its room at once: it is never copied to
+    // grow (room a short body leaves unused is given back below).
+    bool reserved = false;
+    if (!noBody && !chunked && contentLength > 0) {
+        data->Reserve(size_t(std::min<long>(contentLength, cap)));
+        reserved = true;
+    }
     long total = 0;
     bool end = noBody;
     bool failed = false;
+    bool capped = false;
+    bool serverClosed = false;
     bool lastChunk = false;
+    long sinceProgress = 0;
     char buffer[1536];
     while (!end && !failed) {
         long amount;
@@ -562,6 +599,7 @@ Resource* HttpServerConnection::GetData()
         while (remaining > 0) {
             if (total >= cap) {
                 DiagErr("HttpServerConnection::GetData body larger than %ld bytes: the rest is dropped\n", cap);
+                capped = true;
                 end = true;
                 break;
             }
@@ -570,10 +608,25 @@ Resource* HttpServerConnection::GetData()
             if (n > 0) {
                 if (TraceOn(0x2000))
                     DiagErr("HttpServerConnection::GetData recv %ld bytes\n", n);
-                data->Write(buffer, size_t(n));
+                if (!reserved && total + n > kDoublingLimit) {
+                    data->Reserve(size_t(cap));
+                    reserved = true;
+                }
+                if (data->Write(buffer, size_t(n)) != n) {
+                    DiagErr("HttpServerConnection::GetData no memory for %ld bytes of body\n", total + n);
+                    failed = true;
+                    break;
+                }
                 total += n;
                 remaining -= n;
+                // A body that keeps coming is not cut by the time-out.
+                sinceProgress += n;
+                if (sinceProgress >= kProgressBytes) {
+                    sinceProgress = 0;
+                    deadlineMs = SteadyMs() + std::max(1, ConnectionMgr::Timeout());
+                }
             } else if (n == 0) {
+                serverClosed = true;
                 end = true;
                 break;
             } else {
@@ -588,6 +641,19 @@ Resource* HttpServerConnection::GetData()
             end = true;
     }
 
+    // Whether the body is all the server meant to send: its length, its
+    // last chunk, or (without either) the close, before any fault or the cap.
+    bool whole;
+    if (noBody)
+        whole = true;
+    else if (failed || capped)
+        whole = false;
+    else if (chunked)
+        whole = lastChunk;
+    else if (contentLength >= 0)
+        whole = total == contentLength;
+    else
+        whole = serverClosed;
     // Only a body whose end the answer itself marked leaves the connection
     // fit for another exchange.
     if (!failed) {
@@ -598,10 +664,21 @@ Resource* HttpServerConnection::GetData()
         else
             bodyComplete = contentLength >= 0 && total == contentLength;
     }
+    if (!whole)
+        resource->complete = false;
+    if (!whole && (total > 0 || !failed)) {
+        DiagErr("HttpServerConnection: the body from %s:%d is incomplete: %ld bytes%s\n", host.c_str(), port, total,
+            capped ? ", stopped at the size limit" : timedOut ? ", the server did not send the rest in time"
+            : chunked ? ", the last chunk never came" : contentLength >= 0 ? ", fewer than announced"
+            : "");
+    }
     if (failed && TraceOn(0x4000))
         DiagOut("-- Warning : an error occured while http'ing data\n");
     resource->size = int32_t(total);
     if (total > 0) {
+        // Room the body did not use is given back, copying at most half of it.
+        if (data->Capacity() / 2 >= size_t(total))
+            data->Trim();
         data->Seek(0, SEEK_SET);
         resource->SetData(data.release());
         if (TraceOn(0x4000))

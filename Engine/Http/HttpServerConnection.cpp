@@ -4,6 +4,7 @@
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
+#include "Engine/Http/SocketWait.h"
 #include "Engine/Http/TlsSession.h"
 #include "Engine/Loading/FetchAbort.h"
 #include "Engine/Loading/GetterReason.h"
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,6 +97,8 @@ void HttpServerConnection::OpenConnection(Url* url)
     http10 = false;
     keepAliveToken = false;
     serverIdleMs = -1;
+    // One time-out for the whole exchange, whatever the server trickles.
+    deadlineMs = SteadyMs() + std::max(1, ConnectionMgr::Timeout());
     if (!closed && socket >= 0 && Match(url)) {
         reused = true;
         // An open connection taken for another exchange answers to Stop too.
@@ -124,12 +126,6 @@ void HttpServerConnection::OpenConnection(Url* url)
         return;
     }
 
-    int timeout = std::max(1, ConnectionMgr::Timeout());
-    timeval tv {};
-    tv.tv_sec = timeout / 1000;
-    tv.tv_usec = (timeout % 1000) * 1000;
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     // Every request goes out in one piece; holding back the last segment of
     // the TLS handshake or of a request until the server acknowledges the
     // one before costs a delayed acknowledgement (40 ms) each time.
@@ -137,19 +133,14 @@ void HttpServerConnection::OpenConnection(Url* url)
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
 
     // connect in non-blocking mode so a server that never answers the
-    // handshake gives up after the time-out, then back to blocking.
+    // handshake gives up at the deadline, then back to blocking (every later
+    // receive and send waits for the socket against the deadline first).
     int flags = fcntl(socket, F_GETFL, 0);
     fcntl(socket, F_SETFL, flags | O_NONBLOCK);
     int rc = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
     bool timedOutConnect = false;
     if (rc < 0 && errno == EINPROGRESS) {
-        pollfd p {};
-        p.fd = socket;
-        p.events = POLLOUT;
-        int n;
-        do {
-            n = poll(&p, 1, timeout);
-        } while (n < 0 && errno == EINTR);
+        int n = WaitSocket(socket, POLLOUT, deadlineMs);
         if (n == 0) {
             timedOutConnect = true;
         } else if (n > 0) {
@@ -182,6 +173,16 @@ void HttpServerConnection::OpenConnection(Url* url)
         StartTls(url);
     if (TraceOn(0x4000))
         DiagOut("-- OpenConnection error = %d\n", int(error));
+}
+
+void HttpServerConnection::AdoptSocket(int connected, Url* url)
+{
+    CloseConnection();
+    socket = connected;
+    host = url->Host();
+    port = url->Port();
+    secure = false;
+    closed = false;
 }
 
 bool HttpServerConnection::OpenTunnel(Url* url)
@@ -224,13 +225,13 @@ void HttpServerConnection::StartTls(Url* url)
 {
     TlsSession::Failure failure;
     std::string reason;
-    tls = TlsSession::Start(socket, url->Host(), std::max(1, ConnectionMgr::Timeout()), &failure, &reason);
+    tls = TlsSession::Start(socket, url->Host(), deadlineMs, &failure, &reason);
     if (!tls) {
         if (failure == TlsSession::Failure::TimedOut) {
             timedOut = true;
             ReportTimeout("no answer from");
         }
-            SetErrorText(reason);
+        SetErrorText(reason);
         return;
     }
     if (TraceOn(0x4000))

@@ -16,12 +16,22 @@
 // the connection open for the next exchange with the same server (see
 // KeptAlive); the pool keeps it meanwhile.
 //
-// Limits against a hostile or broken server: status lines keep 511 bytes,
-// header lines 1023 and chunk-size lines 1535 (the rest of a longer line is
-// read and dropped); more than 100 header lines or 64 KiB of header block
-// end the exchange; the body stops at ConnectionMgr::MaxBodySize(); connect,
-// the TLS handshake, send and every receive give up after
-// ConnectionMgr::Timeout().
+// Limits against a hostile or broken server: status lines keep 511 bytes
+// and header lines 1023 (the rest of a longer line is read and dropped); a
+// NUL byte in either, more than 100 header lines or 64 KiB of header block,
+// and a chunk-size line longer than 1535 bytes end the exchange; two
+// Content-Length values that differ make the answer invalid; the body stops
+// at ConnectionMgr::MaxBodySize().
+//
+// Time: the exchange as a whole, from the connect through the TLS handshake
+// and the request to the end of the response head, must be done within
+// ConnectionMgr::Timeout(); the body then has the same time for each 64 KiB
+// of it, so a body that keeps coming is read whole while one that trickles
+// (a byte a second) is given up on as soon as a silent one.
+//
+// A body that did not arrive whole (the server closed or stopped sending
+// too early, the chunks stopped before the last one, the cap was reached)
+// is handed over as far as it came with ResourceInfo::complete false.
 //
 // Threads: used by the one thread that took it from the pool.
 
@@ -71,6 +81,11 @@ public:
     int Port() const override { return port; }
     ~HttpServerConnection() override;
 
+    // Takes a socket already connected to url's server over, as if
+    // OpenConnection had opened it: the next exchange for url runs on it
+    // (the fuzzer feeds answers to the reader through a socket pair).
+    void AdoptSocket(int connected, Url* url);
+
     // 0 when a status line was read (interim 1xx responses are skipped).
     int ReadHttpStatus(int* status);
     // Interprets one header line; value is null for a line without ':'.
@@ -112,6 +127,8 @@ private:
     bool ReadTrailer();
     // Bytes are waiting, or arrive within ms.
     bool InputReady(int ms);
+    // Waits until the socket is ready for events before the deadline.
+    bool SocketReady(short events);
     // Closes the socket, if open, after letting go of it (FetchAbort).
     void CloseSocket();
     // Buffered reading: the socket is read in blocks of up to 1536 bytes;
@@ -122,16 +139,19 @@ private:
     // Up to size bytes; >0 received, 0 closed, -1 error or time-out.
     long ReadSome(char* buffer, size_t size);
     enum LineEnd { kLineComplete, kLineClosed, kLineError, kLineTooLong };
+    struct LineInfo {
+        bool cut = false;      // longer than the buffer: the rest was read and dropped
+        bool nul = false;      // a NUL byte was among its bytes
+        size_t received = 0;   // every byte taken, line end included
+    };
     // Reads one line up to and including '\n', keeping at most size-1 bytes
-    // of it in buffer without the line end ('\n' and a '\r' before it); the
-    // rest of a longer line is read and dropped (*cut becomes true). More
-    // than limit bytes without a line end give kLineTooLong. *received
-    // counts every byte taken, line end included.
-    LineEnd ReadLine(char* buffer, size_t size, size_t limit, bool* cut, size_t* received);
+    // of it in buffer without the line end ('\n' and a '\r' before it). More
+    // than limit bytes without a line end give kLineTooLong.
+    LineEnd ReadLine(char* buffer, size_t size, size_t limit, LineInfo* info);
     // One line of the response head, counted against the header block's
-    // limit; a line that goes past it ends the exchange (kLineTooLong, with
-    // the error set and one stderr line).
-    LineEnd ReadHeadLine(char* buffer, size_t size, bool* cut, size_t* received);
+    // limit; a line that goes past it, or holds a NUL byte, ends the
+    // exchange (kLineTooLong, with the error set and one stderr line).
+    LineEnd ReadHeadLine(char* buffer, size_t size, LineInfo* info);
     bool SendAll(const char* bytes, size_t length);
     // The header lines of one response, up to the empty line; parse false
     // drops them (an interim 1xx response).
@@ -159,8 +179,9 @@ private:
 
     // Status of the response, so GetData knows a 204/304 has no body.
     int statusCode = 0;
-    bool badLength = false;      // a Content-Length that is not a number
+    bool badLength = false;      // a Content-Length that is not a number, or two that differ
     bool timedOut = false;
+    long long deadlineMs = 0;    // the exchange must be done by then (SteadyMs)
     size_t headerBytes = 0;
 
     // Whether the connection may carry another exchange.

@@ -1,6 +1,7 @@
 #include "Engine/Http/TlsSession.h"
 
 #include "Engine/Base/Trace.h"
+#include "Engine/Http/SocketWait.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -8,7 +9,6 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -21,33 +21,48 @@
 namespace {
 
 // The socket BIO of OpenSSL writes with write(2), which raises SIGPIPE when
-// the server has gone; this one sends with MSG_NOSIGNAL. A receive or send
-// that would block (the socket's time-out, or a non-blocking socket during
-// the handshake) is reported as a retry.
-int SocketOf(BIO* bio) { return int(reinterpret_cast<intptr_t>(BIO_get_data(bio))); }
+// the server has gone; this one sends with MSG_NOSIGNAL. Every receive and
+// send first waits for the socket against the session's deadline; once it
+// has passed, the call is reported as a retry (the handshake loop and Read
+// and Write take that for the time-out).
+TlsSession::Link* LinkOf(BIO* bio) { return static_cast<TlsSession::Link*>(BIO_get_data(bio)); }
 
 int SocketWrite(BIO* bio, const char* data, int length)
 {
     BIO_clear_retry_flags(bio);
-    ssize_t n;
-    do {
-        n = ::send(SocketOf(bio), data, size_t(length), MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-        BIO_set_retry_write(bio);
-    return int(n);
+    TlsSession::Link* link = LinkOf(bio);
+    for (;;) {
+        int ready = WaitSocket(link->socket, POLLOUT, link->deadlineMs);
+        if (ready == 0) {
+            BIO_set_retry_write(bio);
+            return -1;
+        }
+        if (ready < 0)
+            return -1;
+        ssize_t n = ::send(link->socket, data, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        return int(n);
+    }
 }
 
 int SocketRead(BIO* bio, char* data, int length)
 {
     BIO_clear_retry_flags(bio);
-    ssize_t n;
-    do {
-        n = ::recv(SocketOf(bio), data, size_t(length), 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-        BIO_set_retry_read(bio);
-    return int(n);
+    TlsSession::Link* link = LinkOf(bio);
+    for (;;) {
+        int ready = WaitSocket(link->socket, POLLIN, link->deadlineMs);
+        if (ready == 0) {
+            BIO_set_retry_read(bio);
+            return -1;
+        }
+        if (ready < 0)
+            return -1;
+        ssize_t n = ::recv(link->socket, data, size_t(length), MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        return int(n);
+    }
 }
 
 long SocketCtrl(BIO*, int command, long, void*)
@@ -108,12 +123,6 @@ std::string LastErrorText(const char* otherwise)
     return text ? text : otherwise;
 }
 
-long long NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 }   // namespace
 
 bool TlsSession::InitLibrary()
@@ -139,7 +148,7 @@ std::string TlsSession::CertificateReason(long verifyResult)
     }
 }
 
-std::unique_ptr<TlsSession> TlsSession::Start(int socket, const char* host, int timeoutMs, Failure* failure,
+std::unique_ptr<TlsSession> TlsSession::Start(int socket, const char* host, long long deadlineMs, Failure* failure,
     std::string* reason)
 {
     *failure = Failure::Handshake;
@@ -156,9 +165,11 @@ std::unique_ptr<TlsSession> TlsSession::Start(int socket, const char* host, int 
         *reason = "Secure connections are not available";
         return nullptr;
     }
-    BIO_set_data(bio, reinterpret_cast<void*>(intptr_t(socket)));
-    SSL_set_bio(ssl, bio, bio);
     std::unique_ptr<TlsSession> session(new TlsSession(ssl));
+    session->link.socket = socket;
+    session->link.deadlineMs = deadlineMs;
+    BIO_set_data(bio, &session->link);
+    SSL_set_bio(ssl, bio, bio);
 
     // An address is checked against the certificate's IP addresses and is
     // not sent as a server name; a name is both.
@@ -176,39 +187,16 @@ std::unique_ptr<TlsSession> TlsSession::Start(int socket, const char* host, int 
         return nullptr;
     }
 
-    // The handshake runs non-blocking, so that its whole length, not each
-    // receive, is bounded by the time-out.
-    int flags = fcntl(socket, F_GETFL, 0);
-    fcntl(socket, F_SETFL, flags | O_NONBLOCK);
-    const long long deadline = NowMs() + timeoutMs;
-    int rc;
-    int error;
-    bool timedOut = false;
-    for (;;) {
-        ERR_clear_error();
-        rc = SSL_connect(ssl);
-        if (rc == 1)
-            break;
-        error = SSL_get_error(ssl, rc);
-        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
-            break;
-        long long left = deadline - NowMs();
-        pollfd p {};
-        p.fd = socket;
-        p.events = error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
-        int n = left > 0 ? poll(&p, 1, int(std::min<long long>(left, INT_MAX))) : 0;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            timedOut = true;
-            break;
-        }
-    }
-    fcntl(socket, F_SETFL, flags);
+    // The handshake as a whole is bounded by the deadline: each receive and
+    // send of the socket waits for it (SocketRead, SocketWrite).
+    ERR_clear_error();
+    int rc = SSL_connect(ssl);
     if (rc == 1) {
         *failure = Failure::None;
         return session;
     }
+    int error = SSL_get_error(ssl, rc);
+    bool timedOut = error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE;
 
     session->broken = true;
     long verified = SSL_get_verify_result(ssl);

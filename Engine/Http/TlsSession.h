@@ -9,9 +9,8 @@
 // address. A certificate that fails ends the handshake; there is no way past
 // it.
 //
-// Reads and writes never raise SIGPIPE and give up after the socket's own
-// receive and send time-outs; the handshake as a whole gives up after the
-// time-out it is given.
+// Reads and writes never raise SIGPIPE. The handshake, and every read and
+// write after it, give up at the deadline of the exchange (SetDeadline).
 //
 // Threads: one session is used by one thread at a time; sessions of several
 // threads share one process-wide context, which is safe.
@@ -31,17 +30,19 @@ public:
         Handshake,     // anything else: not TLS, no common protocol, closed
     };
 
-    // Runs the handshake on socket (blocking, not owned) for host, giving up
-    // after timeoutMs. On failure: null, with *failure and *reason set
+    // Runs the handshake on socket (not owned) for host, giving up at
+    // deadlineMs (SteadyMs). On failure: null, with *failure and *reason set
     // ("Certificate not trusted: self-signed certificate", "Certificate is
     // for another host", ...).
-    static std::unique_ptr<TlsSession> Start(int socket, const char* host, int timeoutMs, Failure* failure,
+    static std::unique_ptr<TlsSession> Start(int socket, const char* host, long long deadlineMs, Failure* failure,
         std::string* reason);
     ~TlsSession();
     TlsSession(const TlsSession&) = delete;
     TlsSession& operator=(const TlsSession&) = delete;
 
-    // >0 bytes read, 0 the server closed, -1 an error or the time-out
+    // The time by which the next reads and writes must be done (SteadyMs).
+    void SetDeadline(long long deadlineMs) { link.deadlineMs = deadlineMs; }
+    // >0 bytes read, 0 the server closed, -1 an error or the deadline
     // (*timedOut says which).
     long Read(char* buffer, size_t size, bool* timedOut);
     // Sends every byte; false on an error or the time-out (*timedOut).
@@ -60,8 +61,15 @@ public:
     // Every user of OpenSSL in the process calls it before anything else.
     static bool InitLibrary();
 
+    // What the session's socket reads and writes know of it.
+    struct Link {
+        int socket = -1;
+        long long deadlineMs = 0;
+    };
+
 private:
     explicit TlsSession(SSL* s) : ssl(s) {}
     SSL* ssl;
+    Link link;   // the data of the session's socket reader and writer
     bool broken = false;   // a fatal error or a time-out: no close_notify
 };

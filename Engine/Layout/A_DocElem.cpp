@@ -1,10 +1,13 @@
 #include "Engine/Layout/A_DocElem.h"
 
+#include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Loading/Url.h"
 #include "Prefs/Model/Pref.h"
+
+#include <cstring>
 
 void A_DocElem::geometry(HTMLFrame*)
 {
@@ -18,7 +21,13 @@ void A_DocElem::geometry(HTMLFrame*)
             field = &alt;
         else if (a->Is("ONCLICK"))
             field = &onclick;
-        if (field != nullptr) {
+        if (field == &href && a->value.String()) {
+            // A link surrounded by blanks (HREF=" page.html ") names the page.
+            const char* text = a->value.String();
+            size_t length = TrimAsciiWhitespace(&text, std::strlen(text));
+            href.SetTo(text, length);
+            a->DebugRead();
+        } else if (field != nullptr) {
             field->Share(a->value);
             a->DebugRead();
         }

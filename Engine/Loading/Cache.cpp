@@ -39,7 +39,9 @@ bool Cache::cacheLine::IsValid() const { return IsValidAt(std::time(nullptr)); }
 
 bool Cache::cacheLine::IsValidAt(time_t now) const
 {
-    return resource && Cache::IsFresh(resource->date, resource->expires, resource->lastModified, now);
+    // A body cut short answers only the navigation that fetched it.
+    return resource && resource->complete
+        && Cache::IsFresh(resource->date, resource->expires, resource->lastModified, now);
 }
 
 bool Cache::IsFresh(time_t date, time_t expires, time_t lastModified, time_t now)

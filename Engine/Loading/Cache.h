@@ -18,6 +18,10 @@
 // Content-Location) is logged under it only when that location is on the
 // same scheme, host and port as the URL that was asked for.
 //
+// A resource whose body arrived incomplete (ResourceInfo::complete false)
+// is never written, and never fresh: only the navigation that fetched it
+// finds it (kAnyAge), any later request fetches again.
+//
 // Files are deleted (expired or removed lines) only when they lie inside the
 // cache folder, and the exit write never replaces an existing file, so a
 // stale or planted log line cannot touch a file elsewhere.

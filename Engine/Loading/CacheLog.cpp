@@ -461,6 +461,10 @@ void Cache::WriteLog(cacheLine* list)
             // own place.
             if (!r || !r->ok || r->size == 0 || !r->Data())
                 break;
+            if (!r->complete) {
+                DiagErr("Cache : url %s not written: it arrived incomplete\n", url);
+                break;
+            }
             // A response that names its own location is logged under it only
             // when that location is on the server that was asked: another
             // server must not be able to plant an entry for a URL of its

@@ -2,9 +2,52 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
 namespace {
 // The handle of the request the calling thread is handling, or null.
 thread_local FetchAbort* current = nullptr;
+
+// Every handle alive, for AbortEverything. Made once and never destroyed:
+// a signal may come while static objects are being destroyed.
+struct Registry {
+    Mutex lock;
+    std::vector<FetchAbort*> handles VN_GUARDED_BY(lock);
+};
+Registry& Handles()
+{
+    static Registry* registry = new Registry;
+    return *registry;
+}
+std::atomic<bool> everything{false};
+}
+
+FetchAbort::FetchAbort()
+{
+    Registry& r = Handles();
+    MutexLocker locker(r.lock);
+    r.handles.push_back(this);
+    // A handle made while the process goes away starts abandoned.
+    MutexLocker self(lock);
+    closing = everything.load();
+}
+
+FetchAbort::~FetchAbort()
+{
+    Registry& r = Handles();
+    MutexLocker locker(r.lock);
+    r.handles.erase(std::remove(r.handles.begin(), r.handles.end(), this), r.handles.end());
+}
+
+void FetchAbort::AbortEverything()
+{
+    Registry& r = Handles();
+    MutexLocker locker(r.lock);
+    everything.store(true);
+    for (FetchAbort* a : r.handles)
+        a->AbortAll();
 }
 
 FetchAbort::Scope::Scope(FetchAbort* a) : abort(a), outer(current)

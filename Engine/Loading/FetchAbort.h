@@ -15,7 +15,10 @@
 // it again when an exchange takes it; the end of a Scope forgets the socket
 // in any case.
 //
-// Threads: Abort and AbortAll from any thread; Scope, WatchSocket,
+// The process going away (a quit signal) abandons every exchange of every
+// handle at once, and every one started after (AbortEverything).
+//
+// Threads: Abort, AbortAll and AbortEverything from any thread; Scope, WatchSocket,
 // UnwatchSocket and FetchAborted on the worker's thread. The socket is
 // shut down only under lock, and its owner unwatches it under the same lock
 // before closing it, so a closed (or reused) descriptor is never touched.
@@ -27,7 +30,8 @@ constexpr char kFetchStopped[] = "Stopped";
 
 class FetchAbort {
 public:
-    FetchAbort() = default;
+    FetchAbort();
+    ~FetchAbort();
     FetchAbort(const FetchAbort&) = delete;
     FetchAbort& operator=(const FetchAbort&) = delete;
 
@@ -50,6 +54,9 @@ public:
     // Abandons the exchange running now and every later one: the worker is
     // going away.
     void AbortAll();
+    // AbortAll for every handle there is and every one made later: the
+    // process is going away.
+    static void AbortEverything();
 
 private:
     friend bool WatchSocket(int socket);

@@ -44,6 +44,11 @@ public:
     // null when the server named none.
     char* charset = nullptr;
     bool ok = true;             // HTTP status 200
+    // The data is all there was: false for a body cut short (the server
+    // closed or stopped too early, the last chunk never came, the size cap
+    // was reached). Such a resource is shown as far as it came but never
+    // written to the disk cache, and a later request fetches it again.
+    bool complete = true;
     int32_t status = 0;         // HTTP status code; 0 when not fetched over HTTP
 };
 

@@ -1,5 +1,6 @@
 #include "Engine/Loading/Url.h"
 
+#include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Resource.h"
@@ -21,14 +22,16 @@ const Protocol protocol_list[] = {
 static constexpr uint32_t kTraceUrl = 1u << 6;
 static constexpr size_t kHostMax = 255;
 
-// The first row of the protocol table whose whole name starts s
-// (case-sensitive), or null.
+static char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// The first row of the protocol table whose whole name starts s, or null.
+// Schemes compare without regard to case: "HTTP:" is "http:".
 static const Protocol* LeadingProtocol(const char* s)
 {
     for (const Protocol* p = protocol_list; p->name; p++) {
         const char* n = p->name;
         const char* t = s;
-        while (*n && *t == *n) {
+        while (*n && AsciiLower(*t) == *n) {
             n++;
             t++;
         }
@@ -124,12 +127,14 @@ void Url::SetResource(Resource* r)
         old->Release();
 }
 
-// Removes tab, CR and LF (a link written across lines still works) and
-// refuses any other control byte: none may reach a request line or a file
-// name.
+// Drops the white space around the location (an attribute may hold
+// " page.html "), removes tab, CR and LF inside it (a link written across
+// lines still works) and refuses any other control byte: none may reach a
+// request line or a file name.
 static bool CleanLocation(const char* s, size_t length, std::string* out)
 {
     out->clear();
+    length = TrimAsciiWhitespace(&s, length);
     out->reserve(length);
     for (size_t i = 0; i < length; i++) {
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -254,6 +259,9 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
                 if (TraceOn(kTraceUrl))
                     DiagOut("URL: Decoding hostname %s\n", host);
                 if (*s == ':') {
+                    // Digits only, up to the path, query or fragment: "-1"
+                    // and "18080abc" name no port. An empty port is the
+                    // default one.
                     s++;
                     long value = 0;
                     bool digits = false;
@@ -263,11 +271,12 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
                             value = value * 10 + (*s - '0');
                         s++;
                     }
-                    if (digits && (value < 1 || value > 65535))
+                    if (*s && !std::strchr("/?#", *s))
+                        invalidReason = "invalid port";
+                    else if (digits && (value < 1 || value > 65535))
                         invalidReason = "port out of range";
                     else
                         port = int32_t(value);
-                    s += std::strcspn(s, "/?#");
                     if (TraceOn(kTraceUrl))
                         DiagOut("URL: Decoding port %d\n", port);
                 }
@@ -277,16 +286,8 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
     if (port == 0 && protocol->hasHost && !invalidReason)
         port = protocol->defaultPort;
 
-    if (invalidReason) {
-        // Never asks the cache; GetDataNow does not try either.
-        error = true;
-        host[0] = '\0';
-        port = protocol->defaultPort;
-        file = "/";
-        string.SetTo("");
-        DiagErr("Invalid URL %s: %s\n", given, invalidReason);
-        return false;
-    }
+    if (invalidReason)
+        return MarkInvalid(given);
 
     // Path and fragment.
     const char* hash = std::strchr(s, '#');
@@ -317,6 +318,11 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
     NormalisePath(&file, TraceOn(kTraceUrl));
     if (file.empty())
         file = "/";
+    // "http:page" without a base, or "http:///page", names no server.
+    if (protocol->hasHost && host[0] == '\0') {
+        invalidReason = "no host name";
+        return MarkInvalid(given);
+    }
 
     std::string canonical = protocol->name;
     canonical += "//";
@@ -329,6 +335,21 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
     canonical += file;
     string.SetTo(canonical.c_str(), canonical.size());
     return true;
+}
+
+bool Url::MarkInvalid(const char* given)
+{
+    // Never asks the cache; GetDataNow does not try either.
+    error = true;
+    host[0] = '\0';
+    port = protocol->defaultPort;
+    file = "/";
+    anchor.clear();
+    params.clear();
+    nbParams = 0;
+    string.SetTo("");
+    DiagErr("Invalid URL %s: %s\n", given, invalidReason);
+    return false;
 }
 
 void Url::ToAbsolute(const Url* base)

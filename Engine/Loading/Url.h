@@ -79,8 +79,9 @@ public:
     Url& operator=(const Url&) = delete;
 
     // Null when the location could be parsed; otherwise the reason it is
-    // invalid ("control character in location", "port out of range",
-    // "host name too long"). An invalid Url never asks the cache.
+    // invalid ("control character in location", "invalid port", "port out
+    // of range", "host name too long", "no host name"). An invalid Url never
+    // asks the cache.
     const char* InvalidReason() const { return invalidReason; }
     bool IsValid() const { return invalidReason == nullptr; }
 
@@ -147,6 +148,9 @@ private:
     // Fills the fields and the canonical string; false for an invalid
     // location (then in error, with an empty string).
     bool Parse(const UrlQuery* query, const Url* base);
+    // Leaves the Url invalid for invalidReason (one stderr line naming
+    // given); false.
+    bool MarkInvalid(const char* given);
     const char* invalidReason = nullptr;
 };
 

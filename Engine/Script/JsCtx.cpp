@@ -35,6 +35,13 @@ int PageLine(const QJSValue& error, const QStringList& stack)
     return error.property(QStringLiteral("lineNumber")).toInt();
 }
 
+// The limits new contexts start with.
+JsCtx::Limits& DefaultLimits()
+{
+    static JsCtx::Limits limits;
+    return limits;
+}
+
 }   // namespace
 
 // The interpreter with its script objects and the watchdog of its runs.
@@ -47,7 +54,9 @@ struct JsCtx::Runtime {
     explicit Runtime(JsCtx* ctx) : bridge(ctx, &engine), watchdog([this] { engine.setInterrupted(true); }) {}
 };
 
-JsCtx::JsCtx() = default;
+JsCtx::JsCtx() : limits(DefaultLimits()) {}
+
+void JsCtx::SetDefaultLimits(const Limits& l) { DefaultLimits() = l; }
 
 JsCtx::~JsCtx() = default;
 

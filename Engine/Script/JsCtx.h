@@ -47,6 +47,9 @@ public:
     // standard error, never returned.
     void Execute(const char* code, Origin origin = Origin::kParse, int depth = 0);
     void SetLimits(const Limits& l) { limits = l; }
+    // The limits every context starts with; set before any is made (the
+    // fuzzer shortens the time budget).
+    static void SetDefaultLimits(const Limits& l);
 
     // Bridge side, for the script objects while a run goes on.
     // Whether length bytes may still be written now; says why not (once).

@@ -171,6 +171,36 @@ void BMallocIO::SetBlockSize(size_t size)
     blockSize = size ? size : 1;
 }
 
+bool BMallocIO::Reserve(size_t capacity)
+{
+    if (capacity <= allocated)
+        return true;
+    if (capacity > size_t(kMaxMallocIOSize))
+        return false;
+    char* grown = static_cast<char*>(std::realloc(data, capacity));
+    if (grown == nullptr)
+        return false;
+    data = grown;
+    allocated = capacity;
+    return true;
+}
+
+void BMallocIO::Trim()
+{
+    if (allocated == length)
+        return;
+    if (length == 0) {
+        std::free(data);
+        data = nullptr;
+        allocated = 0;
+        return;
+    }
+    if (char* shrunk = static_cast<char*>(std::realloc(data, length))) {
+        data = shrunk;
+        allocated = length;
+    }
+}
+
 const void* BMallocIO::Buffer() const
 {
     return data;

@@ -48,6 +48,13 @@ public:
     void SetBlockSize(size_t blockSize);
     const void* Buffer() const;
     size_t BufferLength() const;
+    // Room for capacity bytes in all, so that writing that many never grows
+    // the buffer by copying; the contents stay. False (nothing changed) when
+    // the memory cannot be had or capacity is beyond the stream's limit.
+    bool Reserve(size_t capacity);
+    // Gives back the room beyond the bytes held.
+    void Trim();
+    size_t Capacity() const { return allocated; }
 
 private:
     char* data = nullptr;

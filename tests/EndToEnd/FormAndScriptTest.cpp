@@ -81,16 +81,16 @@ protected:
 
 // Boxes 0 to 3 on the first line, then a hidden field and a large button.
 const char kBoxes[] =
-    "<form action=\"/search\"%s>"
+    "<form action=\"%s\"%s>"
     "<input type=checkbox name=a value=1><input type=checkbox name=b value=2 checked>"
     "<input type=radio name=r value=x checked><input type=radio name=r value=y>"
     "<input type=hidden name=h value=\"two words\">"
     "<input type=submit name=go value=Search width=300 height=60></form>";
 
-std::string WithMethod(const char* method)
+std::string WithMethod(const char* method, const char* action = "/search")
 {
     char page[1024];
-    std::snprintf(page, sizeof page, kBoxes, method);
+    std::snprintf(page, sizeof page, kBoxes, action, method);
     return page;
 }
 
@@ -102,17 +102,20 @@ TEST_F(FormAndScriptTest, ClickedBoxesAndButtonGiveTheExactRequest)
     const QStringList clicks = {"--click", "10,10", "--click", "22,10", "--click", "46,10", "--click", "200,40"};
     const std::string fields = "a=1&r=y&h=two%20words&go=Search";
     const struct {
+        const char* action;
         const char* method;
         const char* line;
         const char* body;
     } kCases[] = {
-        {"", "GET /search?a=1&r=y&h=two%20words&go=Search HTTP/1.1\r\n", ""},
-        {" method=post", "POST /search HTTP/1.1\r\n", "a=1&r=y&h=two%20words&go=Search"},
+        {"/search", "", "GET /search?a=1&r=y&h=two%20words&go=Search HTTP/1.1\r\n", ""},
+        {"/search", " method=post", "POST /search HTTP/1.1\r\n", "a=1&r=y&h=two%20words&go=Search"},
+        // The fields replace the query the action had.
+        {"/search?old=1", "", "GET /search?a=1&r=y&h=two%20words&go=Search HTTP/1.1\r\n", ""},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.method);
+        SCOPED_TRACE(std::string(c.action) + c.method);
         size_t before = Later().size();
-        VelnorRun r = Run(WithMethod(c.method), clicks);
+        VelnorRun r = Run(WithMethod(c.method, c.action), clicks);
         ASSERT_TRUE(r.finished);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         std::vector<TestHttpRequest> later = Later();

@@ -275,7 +275,9 @@ TEST_F(RenderTest, SilentServerTimesOut)
     ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--timeout", "1", url}, 30000);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("timed out"), std::string::npos);
+    // The exchange gives up first, so the picture shows why.
+    EXPECT_NE(r.err.find("Could not load " + url.toStdString() + ": Server did not answer in time\n"),
+        std::string::npos) << r.err;
 }
 
 TEST_F(RenderTest, SettingsAreWrittenAtExit)

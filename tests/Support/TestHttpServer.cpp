@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -149,6 +150,16 @@ TestHttpResponse TestHttpResponse::Redirect(int status, const char* location)
 }
 
 TestHttpResponse TestHttpResponse::HangUp() { return Raw("", After::Close); }
+
+TestHttpResponse TestHttpResponse::Trickle(std::string head, std::string trickled, size_t piece, int everyMs,
+    After after)
+{
+    TestHttpResponse r = Raw(head + trickled, after);
+    r.trickleFrom = head.size();
+    r.pieceBytes = piece;
+    r.pieceMs = everyMs;
+    return r;
+}
 
 TestHttpResponse TestHttpResponse::Silent()
 {
@@ -518,7 +529,20 @@ void TestHttpServer::Serve(int fd, int number)
             }
             break;
         }
-        if (!Send(fd, ssl, answer.bytes))
+        bool sent = true;
+        if (answer.pieceBytes == 0) {
+            sent = Send(fd, ssl, answer.bytes);
+        } else {
+            size_t at = std::min(answer.trickleFrom, answer.bytes.size());
+            sent = at == 0 || Send(fd, ssl, answer.bytes.substr(0, at));
+            for (; sent && at < answer.bytes.size(); at += answer.pieceBytes) {
+                // The pause ends early only when the server stops.
+                if (WaitReadable(-1, answer.pieceMs) || stopping.load())
+                    break;
+                sent = Send(fd, ssl, answer.bytes.substr(at, answer.pieceBytes));
+            }
+        }
+        if (!sent)
             break;
         if (answer.after == TestHttpResponse::After::Close) {
             // FIN first, then let the client read everything and close, so

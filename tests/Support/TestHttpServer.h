@@ -62,6 +62,11 @@ struct TestHttpResponse {
     After after = After::Close;
     bool silent = false;   // never answer: keep the connection open, send nothing
     int delayMs = 0;       // wait this long before answering
+    // When pieceBytes is set, the bytes after the first trickleFrom go in
+    // pieces this big, pieceMs apart (a server that trickles).
+    size_t trickleFrom = 0;
+    size_t pieceBytes = 0;
+    int pieceMs = 0;
 
     static TestHttpResponse Raw(std::string bytes, After after = After::Close);
     // Status line "HTTP/1.1 <status> <reason>", Content-Type, Content-Length,
@@ -78,6 +83,9 @@ struct TestHttpResponse {
     static TestHttpResponse NotFound(std::string body);   // 404 with a body and its length
     // 301, 302, 303 or 307 with a Location and an empty body (length 0).
     static TestHttpResponse Redirect(int status, const char* location);
+    // head at once, then trickled in pieces of piece bytes, everyMs apart.
+    static TestHttpResponse Trickle(std::string head, std::string trickled, size_t piece, int everyMs,
+        After after = After::KeepOpen);
     static TestHttpResponse Silent();
     // Read the request, then close the connection without a byte of answer
     // (a server closing a kept connection just as a request comes).

@@ -14,11 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QuietEngine();
     static std::string folder;
     if (folder.empty()) {
-        char pattern[] = "/tmp/velnor-fuzz-cache.XXXXXX";
-        if (!mkdtemp(pattern))
+        if (FuzzFolder().empty())
             return 0;
-        setenv("XDG_CONFIG_HOME", pattern, 1);
-        folder = std::string(pattern) + "/Velnor/NetCache/";
+        setenv("XDG_CONFIG_HOME", FuzzFolder().c_str(), 1);
+        folder = FuzzFolder() + "/Velnor/NetCache/";
         create_directory(folder.c_str(), 0700);
         Pref::Default.SetCacheLocation(folder.c_str());
     }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ftw.h>
 #include <unistd.h>
 
 void QuietEngine()
@@ -39,16 +40,36 @@ int ChunkedResource::ReadChar(char* buffer, unsigned long length)
     return MemoryResource::ReadChar(buffer, piece < length ? piece : length);
 }
 
-std::string WriteFuzzFile(const uint8_t* data, size_t size, const char* name)
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return remove(path); }
+
+void RemoveFuzzFolder()
 {
-    static std::string dir;
-    if (dir.empty()) {
+    if (!FuzzFolder().empty())
+        nftw(FuzzFolder().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+}   // namespace
+
+const std::string& FuzzFolder()
+{
+    // Never destroyed: the removal at exit still reads it.
+    static const std::string* folder = [] {
         char pattern[] = "/tmp/velnor-fuzz.XXXXXX";
         if (!mkdtemp(pattern))
-            return std::string();
-        dir = pattern;
-    }
-    std::string path = dir + "/" + name;
+            return new std::string();
+        std::atexit(RemoveFuzzFolder);
+        return new std::string(pattern);
+    }();
+    return *folder;
+}
+
+std::string WriteFuzzFile(const uint8_t* data, size_t size, const char* name)
+{
+    if (FuzzFolder().empty())
+        return std::string();
+    std::string path = FuzzFolder() + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return std::string();

@@ -25,7 +25,12 @@ private:
     uint32_t state;
 };
 
-// Writes bytes to a private temporary file; its path, or empty. The file is
+// A private temporary folder for the run's files, made at the first call
+// and removed with everything in it when the process exits; empty when it
+// cannot be made.
+const std::string& FuzzFolder();
+
+// Writes bytes to a file of FuzzFolder(); its path, or empty. The file is
 // removed by RemoveFuzzFile.
 std::string WriteFuzzFile(const uint8_t* data, size_t size, const char* name);
 void RemoveFuzzFile(const std::string& path);

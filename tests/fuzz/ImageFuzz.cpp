@@ -1,5 +1,6 @@
 // Pictures from the network: decoding through the image readers with their
-// size and allocation limits.
+// size and allocation limits, as a stream and (as a page's pictures are)
+// from bytes in memory under a pixel budget that the first byte sets.
 #include "Platform/Core/DataIO.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Graphics/TranslationUtils.h"
@@ -20,7 +21,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     BMemoryIO stream(data, size);
-    BBitmap* bitmap = BTranslationUtils::GetBitmap(&stream);
-    delete bitmap;
+    delete BTranslationUtils::GetBitmap(&stream);
+    // 0 to 255 times 1024 pixels may be admitted.
+    const int64_t budget = size > 0 ? int64_t(data[0]) * 1024 : 0;
+    BTranslationUtils::Outcome outcome;
+    auto admit = [budget](int32 width, int32 height) { return int64_t(width) * height <= budget; };
+    delete BTranslationUtils::GetBitmap(data, size, admit, &outcome);
     return 0;
 }

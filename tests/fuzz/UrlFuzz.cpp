@@ -1,5 +1,6 @@
 // URL parsing and resolution: the input is a base and a reference split at
-// the first line feed.
+// the first line feed. Nothing is looked up in the cache or fetched: the
+// parser and the resolver are what is searched.
 #include "Engine/Loading/Url.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -12,12 +13,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t cut = text.find('\n');
     std::string base = text.substr(0, cut);
     std::string reference = cut == std::string::npos ? std::string() : text.substr(cut + 1);
-    Url b(base.c_str(), nullptr, false, false);
-    Url r(reference.c_str(), &b, false, false);
+    UrlQuery baseQuery;
+    baseQuery.SetUrl(base.c_str());
+    Url b(&baseQuery, nullptr, Url::NoLookup{});
+    // The reference as a C string, and whole (a NUL in it makes it invalid).
+    std::string resolved = Url::Resolve(reference.c_str(), &b);
     UrlQuery query;
     query.SetUrl(reference.data(), reference.size());
-    Url q(&query, &b, false, false);
+    Url r(&query, &b, Url::NoLookup{});
     char buffer[256];
     r.ToString(buffer, sizeof buffer);
+    r.HostAndPortStr(buffer, sizeof buffer);
+    Url::ProtocolOf(reference.c_str());
+    // A canonical string reads back as itself. (The first reading of a
+    // resolved location may still drop blanks its path ended in.)
+    if (!resolved.empty()) {
+        UrlQuery again;
+        again.SetUrl(resolved.c_str());
+        Url once(&again, nullptr, Url::NoLookup{});
+        UrlQuery third;
+        third.SetUrl(once.String());
+        Url twice(&third, nullptr, Url::NoLookup{});
+        if (!once.IsValid() || !twice.IsValid() || std::string(once.String()) != twice.String())
+            __builtin_trap();
+    }
     return 0;
 }

@@ -307,6 +307,42 @@ TEST_F(FrameThreadTest, StopFreesTheWorkerAndClosingDoesNotWaitForIt)
     rmdir(dir.c_str());
 }
 
+TEST_F(FrameThreadTest, AMissingLocalFileFailsAtOnceEveryTime)
+{
+    // A link to a local file that is not there, followed again and again
+    // from its page: each time ends on the failure page, none waits for a
+    // download that never comes.
+    std::string dir = MakeTempDir("velnor-missing");
+    WriteTestFile(dir + "/page.html", "<p><a href=\"missing.html\">gone</a>");
+    std::string page = "file://" + dir + "/page.html";
+    std::string missing = "file://" + dir + "/missing.html";
+    testing::internal::CaptureStderr();
+    auto navigate = [&](const std::string& location, const std::string& arrives) {
+        Out([&] { frame->SetUrl(location.c_str()); });
+        if (frame->IsWaiting()) {
+            std::unique_ptr<BMessage> done = NoticeFor(window, arrives, std::chrono::seconds(15));
+            ASSERT_NE(done, nullptr) << "no notice for " << arrives;
+            const char* reason = nullptr;
+            if (done->FindString("reason", &reason) != B_OK)
+                reason = nullptr;
+            Out([&] { frame->DownloadEnded(arrives.c_str(), reason); });
+        }
+        EXPECT_FALSE(frame->IsWaiting()) << location;
+    };
+    navigate(page, page);
+    ASSERT_FALSE(frame->ShowsFailure());
+    for (int click = 1; click <= 3; click++) {
+        SCOPED_TRACE("click " + std::to_string(click));
+        navigate("missing.html", missing);
+        EXPECT_EQ(frame->Failure(), "There is no such file");
+        navigate(page, page);
+        EXPECT_FALSE(frame->ShowsFailure());
+    }
+    testing::internal::GetCapturedStderr();
+    std::remove((dir + "/page.html").c_str());
+    rmdir(dir.c_str());
+}
+
 TEST_F(FrameTest, RedirectsResolveAgainstTheRedirectingUrl)
 {
     Cache::cache.AddResource("http://r.test/a/x.html", Redirect("b.html"));
@@ -486,25 +522,46 @@ TEST_F(FrameTest, ALocalPageMayLeadToAnotherLocalPage)
     EXPECT_STREQ(frame->GetDocument().url->String(), "file:///local/b.html");
 }
 
-TEST_F(FrameTest, APageThatArrivesExpiredIsShown)
+TEST_F(FrameTest, APageThatArrivesExpiredOrCutShortIsShown)
 {
-    // Fetched for the navigation, then judged by a server clock days behind.
+    // Fetched for the navigation, then judged by a server clock days behind,
+    // or cut short by the server: shown all the same, the cut one said so.
     MemoryResource* old = Page("<p>old clock");
     old->date = std::time(nullptr) - 10 * 86400;
+    MemoryResource* cut = Page("<p>half a pa");
+    cut->complete = false;
+    const struct {
+        const char* location;
+        MemoryResource* page;
+        std::vector<std::string> messages;
+    } kCases[] = {
+        {"http://old.test/page.html", old, {}},
+        {"http://cut.test/page.html", cut, {"Incomplete: only 12 bytes of http://cut.test/page.html arrived"}},
+    };
     Pref::Default.SetOnline(false);   // the worker fetches nothing itself
-    testing::internal::CaptureStderr();
-    Out([&] { frame->SetUrl("http://old.test/page.html"); });
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(frame->IsWaiting());
-    Cache::cache.AddResource("http://old.test/page.html", old);   // what the worker stores
-    Out([&] { frame->DownloadEnded("http://old.test/page.html", nullptr); });
-    EXPECT_FALSE(frame->IsWaiting());
-    ASSERT_NE(frame->GetDocument().url, nullptr);
-    EXPECT_STREQ(frame->GetDocument().url->String(), "http://old.test/page.html");
-    EXPECT_FALSE(frame->ShowsFailure());
-    // Freshness still decides reuse: a later request does not take it.
-    Url later("http://old.test/page.html", nullptr, true, false);
-    EXPECT_EQ(later.GetResource(), nullptr);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.location);
+        frame->messages.clear();
+        testing::internal::CaptureStderr();
+        Out([&] { frame->SetUrl(c.location); });
+        ASSERT_TRUE(frame->IsWaiting());
+        Cache::cache.AddResource(c.location, c.page);   // what the worker stores
+        Out([&] { frame->DownloadEnded(c.location, nullptr); });
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(frame->IsWaiting());
+        ASSERT_NE(frame->GetDocument().url, nullptr);
+        EXPECT_STREQ(frame->GetDocument().url->String(), c.location);
+        EXPECT_FALSE(frame->ShowsFailure());
+        EXPECT_EQ(frame->messages, c.messages);
+        for (const std::string& m : c.messages) {
+            EXPECT_NE(err.find(m + "\n"), std::string::npos) << err;
+        }
+        // Freshness still decides reuse: a later request does not take it.
+        testing::internal::CaptureStderr();
+        Url later(c.location, nullptr, true, false);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(later.GetResource(), nullptr);
+    }
     Pref::Default.SetOnline(true);
 }
 
@@ -714,6 +771,13 @@ TEST_F(FrameTest, SelectFollowsLinksAndHoverOnlyTells)
         {"target.html", true, "New URL selected : target.html (name=none)", "http://sel.test/target.html"},
         {longHref, true, ("New URL selected : " + longHref).substr(0, 78), "http://sel.test" + longHref},
         {"javascript:1", false, "", "http://sel.test/"},
+        {" \n target.html ", true, "New URL selected : target.html (name=none)", "http://sel.test/target.html"},
+        // A remote page may not open a local file: the click is refused
+        // with a line in the status bar.
+        {"file:///etc/passwd", true, "A remote page may not open the local file file:///etc/passwd",
+            "http://sel.test/"},
+        {"FILE:///etc/passwd", true, "A remote page may not open the local file FILE:///etc/passwd",
+            "http://sel.test/"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.href);
@@ -721,7 +785,8 @@ TEST_F(FrameTest, SelectFollowsLinksAndHoverOnlyTells)
         frame = std::make_unique<FakeFrame>(&window);
         std::string html = "<a href=\"" + c.href + "\">link</a> text";
         Cache::cache.AddResource("http://sel.test/", Page(html.c_str()));
-        Cache::cache.AddResource(c.shown.c_str(), Page("there"));
+        if (c.shown != "http://sel.test/")
+            Cache::cache.AddResource(c.shown.c_str(), Page("there"));
         Out([&] { frame->SetUrl("http://sel.test/"); });
         ASSERT_NE(frame->Formatter(), nullptr);
         frame->Formatter()->format();   // "link" covers x 0..27, y 0..15
@@ -731,7 +796,9 @@ TEST_F(FrameTest, SelectFollowsLinksAndHoverOnlyTells)
         bool hovered = frame->Select(5, 5, ACTION_MOVE);
         if (c.clicked) {
             EXPECT_TRUE(hovered);
-            EXPECT_EQ(frame->Calls("Message 2 "), std::vector<std::string>{"Message 2 link to " + c.href});
+            std::string trimmed = c.href.substr(c.href.find_first_not_of(" \n"));
+            trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+            EXPECT_EQ(frame->Calls("Message 2 "), std::vector<std::string>{"Message 2 link to " + trimmed});
         }
         EXPECT_FALSE(frame->IsWaiting());   // hovering never navigates
         EXPECT_STREQ(frame->GetDocument().url->String(), "http://sel.test/");

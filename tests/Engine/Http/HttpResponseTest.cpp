@@ -4,11 +4,13 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "tests/Engine/Http/HttpTestUtil.h"
+#include "tests/Engine/Loading/CacheFixture.h"
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestTls.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -61,10 +63,18 @@ TEST(HttpResponseTest, CannedResponses)
         {"chunked in any case, with an extension",
             Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n1a;x=y\r\n" + k26 + "\r\n0\r\n\r\n"),
             {0, true, k26, true, nullptr, nullptr, nullptr}},
-        {"long chunk extension is cut",
+        {"chunk-size line over the buffer",
             Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1a;ext=" + std::string(3000, 'x') + "\r\n" + k26
                 + "\r\n0\r\n\r\n"),
-            {0, true, k26, true, nullptr, nullptr, nullptr}},
+            {0, true, "", true, nullptr, nullptr, "chunk-size line longer than 1535 bytes"}},
+        // Cut to what the buffer keeps, the zeros would read as the last chunk.
+        {"chunk size past the buffer's zeros",
+            Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n" + std::string(2000, '0') + "1a\r\n"
+                + k26 + "\r\n0\r\n\r\n"),
+            {0, true, "ok", true, nullptr, nullptr, "chunk-size line longer than 1535 bytes"}},
+        {"NUL in a chunk-size line",
+            Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2" + std::string(1, '\0') + "ff\r\nok\r\n0\r\n\r\n"),
+            {0, true, "", true, nullptr, nullptr, "invalid chunk size: 2"}},
         {"chunked wins over Content-Length",
             Raw("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
                 "a\r\n0123456789\r\n0\r\n\r\n"),
@@ -139,6 +149,27 @@ TEST(HttpResponseTest, CannedResponses)
         {"bad chunk after good data",
             Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\nnope\r\n"),
             {0, true, "ok", true, nullptr, nullptr, "invalid chunk size: nope"}},
+        // A NUL would cut what the server sent short: the head is invalid.
+        {"NUL in the status line",
+            Raw("HTTP/1.1 200 OK" + std::string(1, '\0') + "junk\r\nContent-Length: 2\r\n\r\nok"),
+            {-1, false, "", true, nullptr, nullptr, kBad}},
+        {"NUL in a header value",
+            Raw("HTTP/1.1 200 OK\r\nContent-Type: text/html" + std::string(1, '\0') + "x\r\nContent-Length: 2\r\n\r\nok"),
+            {-1, false, "", true, nullptr, nullptr, kBad}},
+        {"NUL in a header name",
+            Raw("HTTP/1.1 200 OK\r\nLoca" + std::string(1, '\0') + "tion: /x\r\nContent-Length: 2\r\n\r\nok"),
+            {-1, false, "", true, nullptr, nullptr, kBad}},
+        // Lengths that differ leave no way to find the body's end.
+        {"two different Content-Length",
+            Raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 5\r\n\r\nok"),
+            {-1, false, "", true, nullptr, nullptr, kBad}},
+        {"a Content-Length list that differs", Raw("HTTP/1.1 200 OK\r\nContent-Length: 2, 5\r\n\r\nok"),
+            {-1, false, "", true, nullptr, nullptr, kBad}},
+        {"the same Content-Length twice",
+            Raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok"),
+            {0, true, "ok", true, nullptr, nullptr, nullptr}},
+        {"a Content-Length list of one value", Raw("HTTP/1.1 200 OK\r\nContent-Length: 2 , 2\r\n\r\nok"),
+            {0, true, "ok", true, nullptr, nullptr, nullptr}},
         {"unknown headers and Set-Cookie change nothing",
             Raw("HTTP/1.1 200 OK\r\nX-Whatever: 1\r\nSet-Cookie: a=b\r\nNoColon\r\nContent-Length: 2\r\n\r\nok"),
             {0, true, "ok", true, nullptr, nullptr, nullptr}},
@@ -252,6 +283,7 @@ TEST(HttpResponseTest, BodyStopsAtTheCap)
         ASSERT_TRUE(f.resource);
         EXPECT_EQ(f.resource->size, 1000);
         EXPECT_EQ(f.body, std::string(1000, 'b'));
+        EXPECT_FALSE(f.resource->complete);
         EXPECT_NE(f.errors.find("body larger than 1000 bytes"), std::string::npos) << f.errors;
     }
     ConnectionMgr::SetMaxBodySize(old);
@@ -342,4 +374,75 @@ TEST(HttpResponseTest, TraceLines)
         SCOPED_TRACE(line);
         EXPECT_NE(out.find(line), std::string::npos) << out;
     }
+}
+
+namespace {
+class HttpCacheTest : public CacheFixture {};
+}   // namespace
+
+TEST_F(HttpCacheTest, BodiesCutShortAreShownButNeverCached)
+{
+    // Each is fetched as a worker fetches (a synchronous Url through the
+    // cache), then the exit writes the cache: only the whole ones reach it.
+    ScopedTimeout timeout(400);
+    int32_t oldCap = ConnectionMgr::MaxBodySize();
+    ConnectionMgr::SetMaxBodySize(1000);
+    const struct {
+        const char* path;
+        TestHttpResponse response;
+        std::string body;
+        bool complete;
+    } kCases[] = {
+        {"/short", Raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789", After::Close), "0123456789", false},
+        {"/no-last-chunk", Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n", After::Close),
+            "ok", false},
+        {"/capped", TestHttpResponse::UntilClose(kBig), std::string(1000, 'b'), false},
+        {"/stalled", Raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nstalled"), "stalled", false},
+        {"/whole", TestHttpResponse::Length("<p>whole"), "<p>whole", true},
+        {"/whole-chunked", TestHttpResponse::Chunked({"<p>", "chunks"}), "<p>chunks", true},
+        {"/until-close", TestHttpResponse::UntilClose("<p>closed"), "<p>closed", true},
+    };
+    TestHttpServer server;
+    ASSERT_TRUE(server.Ok());
+    for (const auto& c : kCases)
+        server.Route(c.path, c.response);
+    Cache::cache.Init();
+    testing::internal::CaptureStderr();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        Url url(server.Url(c.path).c_str(), nullptr, false, false);
+        Resource* r = url.GetResource();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(BodyOf(r), c.body);
+        EXPECT_EQ(r->complete, c.complete);
+        // Only the navigation that fetched a cut body finds it; a later
+        // request fetches it again.
+        size_t asked = server.RequestCount();
+        Url again(server.Url(c.path).c_str(), nullptr, false, false);
+        EXPECT_EQ(server.RequestCount(), asked + (c.complete ? 0 : 1));
+    }
+    Cache::cache.Shutdown();
+    std::string err = testing::internal::GetCapturedStderr();
+    ConnectionMgr::SetMaxBodySize(oldCap);
+
+    std::vector<std::string> logged;
+    for (const auto& words : LogLines()) {
+        ASSERT_EQ(words.size(), 8u);
+        logged.push_back(words[4]);
+    }
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, (std::vector<std::string>{server.Url("/until-close"), server.Url("/whole"),
+                          server.Url("/whole-chunked")}));
+    for (const auto& c : kCases) {
+        if (!c.complete) {
+            EXPECT_NE(err.find("Cache : url " + server.Url(c.path) + " not written: it arrived incomplete\n"),
+                std::string::npos) << err;
+        }
+    }
+    EXPECT_NE(err.find("the body from 127.0.0.1:" + std::to_string(server.Port()) + " is incomplete: 10 bytes, fewer "
+                       "than announced\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("is incomplete: 2 bytes, the last chunk never came\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("is incomplete: 1000 bytes, stopped at the size limit\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("is incomplete: 7 bytes, the server did not send the rest in time\n"), std::string::npos)
+        << err;
 }

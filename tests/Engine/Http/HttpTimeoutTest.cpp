@@ -60,6 +60,83 @@ TEST(HttpTimeoutTest, SilentServerGivesUp)
     }
 }
 
+TEST(HttpTimeoutTest, TricklingServerGetsNoMoreTimeThanASilentOne)
+{
+    // A byte every 40 ms would keep a time-out per receive waiting for
+    // ever; the exchange as a whole has 400 ms, wherever it trickles.
+    ScopedTimeout timeout(400);
+    const std::string kHead = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+    std::string chunks;
+    for (int i = 0; i < 100; i++)
+        chunks += "1\r\nb\r\n";
+    const struct {
+        const char* name;
+        TestHttpResponse response;
+        int rc;
+    } kCases[] = {
+        {"status line", TestHttpResponse::Trickle("", "HTTP/1.1 200 OK" + std::string(100, ' ') + "\r\n\r\n", 1, 40),
+            -1},
+        {"header lines", TestHttpResponse::Trickle("HTTP/1.1 200 OK\r\n", std::string(100, 'X') + ": 1\r\n\r\n", 1, 40),
+            -1},
+        {"body", TestHttpResponse::Trickle(kHead, std::string(1000, 'b'), 1, 40), 0},
+        {"chunks", TestHttpResponse::Trickle("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                       chunks, 1, 40), 0},
+    };
+    for (bool secure : {false, true})
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.name) + (secure ? " (https)" : ""));
+        TestHttpServer server;
+        if (secure) {
+            ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+        }
+        server.Enqueue(c.response);
+        FetchResult f = Fetch(server.Url("/trickle"));
+        EXPECT_EQ(f.rc, c.rc) << f.errors;
+        EXPECT_GE(f.elapsedMs, 350);
+        EXPECT_LT(f.elapsedMs, 2500);
+        EXPECT_NE(f.errors.find("no answer from 127.0.0.1:" + std::to_string(server.Port()) + " within 400 ms\n"),
+            std::string::npos) << f.errors;
+        if (c.rc != 0) {
+            EXPECT_NE(f.errors.find("Reason : Server did not answer in time\n"), std::string::npos) << f.errors;
+        } else {
+            ASSERT_TRUE(f.resource);
+            EXPECT_FALSE(f.resource->complete);
+        }
+    }
+
+    // A TLS handshake the server never answers: a plain server waits for
+    // a request head that a client hello never ends.
+    TestHttpServer plain;
+    std::string https = "https://127.0.0.1:" + std::to_string(plain.Port()) + "/";
+    FetchResult f = Fetch(https);
+    EXPECT_EQ(f.rc, -1);
+    EXPECT_LT(f.elapsedMs, 2500);
+    EXPECT_NE(f.errors.find("Reason : Server did not answer in time\n"), std::string::npos) << f.errors;
+}
+
+TEST(HttpTimeoutTest, BodyThatKeepsComingIsReadWhole)
+{
+    // 64 KiB in time earns the body another time-out: five pieces of
+    // 70 KiB, 250 ms apart, take three times the 400 ms and arrive whole.
+    ScopedTimeout timeout(400);
+    std::string body(5 * 70 * 1024, 'k');
+    for (bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "https" : "http");
+        TestHttpServer server;
+        if (secure) {
+            ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+        }
+        server.Enqueue(TestHttpResponse::Trickle(
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n", body, 70 * 1024, 250));
+        FetchResult f = Fetch(server.Url("/steady"));
+        EXPECT_EQ(f.rc, 0) << f.errors;
+        EXPECT_GE(f.elapsedMs, 900);
+        ASSERT_TRUE(f.resource);
+        EXPECT_TRUE(f.resource->complete) << f.errors;
+        EXPECT_EQ(f.body.size(), body.size());
+    }
+}
+
 TEST(HttpTimeoutTest, ConnectGivesUp)
 {
     // A listener whose accept queue is full drops new handshakes, so a

@@ -87,8 +87,12 @@ TEST(UrlTest, CanonicalStrings)
         {"file:///tmp/a.html", "file:///tmp/a.html", "", 0, "/tmp/a.html", ""},
         {"/abs/path.html", "file:///abs/path.html", "", 0, "/abs/path.html", ""},
         {"foo.html", "file://foo.html", "", 0, "foo.html", ""},
-        {"HTTP://x/y", "file://HTTP://x/y", "", 0, "HTTP://x/y", ""},
+        // Schemes compare without regard to case; the string has the table's.
+        {"HTTP://x/y", "http://x/y", "x", 80, "/y", ""},
+        {"FiLe:///tmp/a", "file:///tmp/a", "", 0, "/tmp/a", ""},
         {"http://a.b/x\ny\t\r", "http://a.b/xy", "a.b", 80, "/xy", ""},
+        // The white space around a location (an attribute's) is not part of it.
+        {" \t\r\n\fhttp://a.b/c d \n ", "http://a.b/c d", "a.b", 80, "/c d", ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.in);
@@ -136,7 +140,9 @@ TEST(UrlTest, ResolutionAgainstABase)
         {"//other.org/y", "http://other.org/y", ""},
         {"https://secure.example/z", "https://secure.example/z", ""},
         {"http://other.org:81", "http://other.org:81/", ""},
-        {"HTTP://x/y", "http://www.example.com/dir/HTTP://x/y", ""},
+        {"HTTP://x/y", "http://x/y", ""},
+        {"  ../x.html  ", "http://www.example.com/x.html", ""},
+        {"http:x.html", "http://www.example.com/dir/x.html", ""},   // the base's own scheme: relative
         {"file:///tmp/a.html", "file:///tmp/a.html", ""},   // no host borrowed
     };
     for (const auto& c : kCases) {
@@ -266,6 +272,15 @@ TEST(UrlTest, InvalidLocations)
         {"http://h:65536/", "port out of range"},
         {"http://h:99999999999/", "port out of range"},
         {"http://h:4294967376/", "port out of range"},   // 80 once wrapped to 32 bits
+        // A port is digits only, up to the path.
+        {"http://h:-1/", "invalid port"},
+        {"http://h:18080abc/", "invalid port"},
+        {"http://h:80 /", "invalid port"},
+        {"http://user:secret@h/", "invalid port"},
+        // A protocol with a server needs one.
+        {"http:1808", "no host name"},
+        {"http:///x", "no host name"},
+        {"https://:443/", "no host name"},
         {"http://h/\x01", "control character in location"},
         {"http://h/a\x1b[2Jb", "control character in location"},
         {"file:///tmp/x\x7fy\x0b", "control character in location"},
