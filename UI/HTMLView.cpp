@@ -30,9 +30,6 @@
 
 namespace {
 
-// Strings measured once per font are remembered; past this many the table
-// starts again, so a page with endless distinct words cannot grow it freely.
-constexpr size_t kMaxCachedWidths = 200000;
 // Runs longer than this are measured and drawn piece by piece, and their
 // widths are not kept: shaping a run of megabytes at once costs tens of
 // bytes per character, and a table keyed by it would copy it.
@@ -88,7 +85,8 @@ bool PageKeyOf(const QKeyEvent* event, PageKey* key, QByteArray* text)
 
 }   // namespace
 
-HTMLView::FontEntry::FontEntry(const QFont& f) : font(f), metrics(f)
+HTMLView::FontEntry::FontEntry(const QFont& f, const char* fam, int sz, int fc)
+    : font(f), metrics(f), family(fam), size(sz), face(fc)
 {
     height = metrics.ascent() + metrics.descent() + metrics.leading();
     space = metrics.horizontalAdvance(QLatin1Char(' '));
@@ -135,6 +133,8 @@ void HTMLView::SetSourceEncoding(uint32_t e)
     sourceEncoding = e;
     displayEncoding = DisplayEncodingFor(e);
     lastFont = nullptr;
+    for (FontEntry*& f : recentFonts)
+        f = nullptr;
 }
 
 HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
@@ -162,6 +162,16 @@ HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
     }
     if (lastFont && size == lastSize && face == lastFace && lastFamily == family)
         return lastFont;
+    // Text switches between a few fonts (a bold word in a paragraph): the
+    // fonts used lately are found without building a key.
+    FontEntry*& recent = recentFonts[unsigned(size * 8 + face) % kRecentFonts];
+    if (recent && recent->size == size && recent->face == face && recent->family == family) {
+        lastFamily = family;
+        lastSize = size;
+        lastFace = face;
+        lastFont = recent;
+        return lastFont;
+    }
 
     lookupKey.assign(family);
     lookupKey += '\x01';
@@ -178,12 +188,13 @@ HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
         // Sizes are in pixels, as the layout was made against a 72 dpi screen.
         font.setPixelSize(size);
         ApplyFace(&font, face);
-        it = fonts.emplace(lookupKey, std::make_unique<FontEntry>(font)).first;
+        it = fonts.emplace(lookupKey, std::make_unique<FontEntry>(font, family, size, face)).first;
     }
     lastFamily = family;
     lastSize = size;
     lastFace = face;
     lastFont = it->second.get();
+    recent = lastFont;
     return lastFont;
 }
 
@@ -214,18 +225,13 @@ void HTMLView::StringDim(const char* text, const Style* style, int* width, int* 
         *width = w;
         return;
     }
-    // The lookup key reuses one buffer: a run longer than the short-string
-    // capacity would otherwise allocate a key for every measurement.
-    lookupKey.assign(text, length);
-    auto it = f->widths.find(lookupKey);
-    if (it != f->widths.end()) {
-        *width = it->second;
-        return;
+    // Strings measured once per font are remembered.
+    uint64_t hash = 0;
+    int w = f->widths.Find(text, length, &hash);
+    if (w < 0) {
+        w = f->metrics.horizontalAdvance(QString::fromUtf8(text, int(length)));
+        f->widths.Add(text, length, hash, w);
     }
-    if (f->widths.size() >= kMaxCachedWidths)
-        f->widths.clear();
-    int w = f->metrics.horizontalAdvance(QString::fromUtf8(lookupKey.data(), int(lookupKey.size())));
-    f->widths.emplace(lookupKey, w);
     *width = w;
 }
 

@@ -16,6 +16,7 @@
 #include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Html/TagAttr.h"
 #include "Prefs/Model/Pref.h"
+#include "UI/TextWidths.h"
 
 #include <QBrush>
 #include <QColor>
@@ -132,8 +133,12 @@ private:
         QFontMetrics metrics;
         int height;
         int space;   // width of a blank
-        std::unordered_map<std::string, int> widths;
-        explicit FontEntry(const QFont& f);
+        TextWidths widths;
+        // What the font was chosen for.
+        std::string family;
+        int size;
+        int face;
+        FontEntry(const QFont& f, const char* family, int size, int face);
     };
     FontEntry* WorkingFont(const Style* style);
     // Scrolls the field with the keyboard focus into view.
@@ -174,6 +179,8 @@ private:
     int lastSize = -1;
     int lastFace = -1;
     FontEntry* lastFont = nullptr;
-    // Scratch key for the font and width tables, kept to reuse its buffer.
+    static constexpr int kRecentFonts = 16;
+    FontEntry* recentFonts[kRecentFonts] = {};   // by size and face
+    // Scratch key for the font table, kept to reuse its buffer.
     std::string lookupKey;
 };

@@ -1,12 +1,15 @@
 #include "UI/HeadlessRunner.h"
 
 #include "Engine/Base/Trace.h"
+#include "Engine/Html/DocFormater.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/ResourceGetter.h"
+#include "Engine/Loading/Url.h"
 #include "Prefs/Window/PrefWindow.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
+#include "UI/PngWriter.h"
 #include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
 #include "UI/Velnor.h"
@@ -18,11 +21,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace {
 // Polling period, and how many idle polls in a row count as settled: the
 // worker takes a request off its queue just before it marks itself busy.
-constexpr int kPollMs = 5;
+// A short period: the run ends within a few milliseconds of settling.
+constexpr int kPollMs = 1;
 constexpr int kIdlePollsNeeded = 3;
 }
 
@@ -117,7 +122,7 @@ bool HeadlessRunner::WritePng(VNWindow* w, const char* path, double* millisecond
     view->render(&image);
     if (milliseconds)
         *milliseconds = double(t.nsecsElapsed()) / 1e6;
-    if (!image.save(QString::fromUtf8(path), "PNG")) {
+    if (!WritePagePng(image, path)) {
         DiagErr("velnor: cannot write %s\n", path);
         return false;
     }
@@ -186,7 +191,7 @@ void HeadlessRunner::Poll()
     }
     double draw = 0;
     bool ok = WritePng(window, options.output.c_str(), &draw);
-    if (!options.windowShot.empty() && !window->grab().save(QString::fromStdString(options.windowShot), "PNG")) {
+    if (!options.windowShot.empty() && !WritePagePng(window->grab().toImage(), options.windowShot.c_str())) {
         DiagErr("velnor: cannot write %s\n", options.windowShot.c_str());
         ok = false;
     }
@@ -194,10 +199,48 @@ void HeadlessRunner::Poll()
         DiagErr("timing: %s %.1f ms, total %.1f ms\n", scrolled ? "redraw after scroll" : "draw", draw,
             double(clock.nsecsElapsed()) / 1e6);
         DiagErr("timing: longest pause of the event loop %.1f ms\n", std::max(longestPause, 0.0));
+        TimeGestures(view);
     }
     // A page that could not be loaded is drawn (the picture shows why), but
     // the run did not do what was asked.
     Finish(!ok ? 2 : view->ShowsFailure() ? 1 : 0);
+}
+
+void HeadlessRunner::TimeGestures(HTMLView* view)
+{
+    // Pointer moves and clicks from the top of the page to its bottom, after
+    // the picture: what they change is not drawn. Clicks go to the
+    // formatter alone, so that a link hit is not followed.
+    DocFormater* formatter = view->Formatter();
+    if (formatter == nullptr)
+        return;
+    constexpr int kRows = 11;
+    constexpr int kColumns = 5;
+    std::vector<double> moves, clicks;
+    for (int row = 0; row < kRows; row++) {
+        int y = int(int64_t(std::max(view->DocumentHeight() - 1, 0)) * row / (kRows - 1));
+        for (int column = 0; column < kColumns; column++) {
+            int x = std::max(view->DocumentWidth(), 1) * (2 * column + 1) / (2 * kColumns);
+            QElapsedTimer t;
+            t.start();
+            view->Select(x, y, ACTION_MOVE);
+            moves.push_back(double(t.nsecsElapsed()) / 1e6);
+            UrlQuery query;
+            t.restart();
+            formatter->Select(x, y, ACTION_CLICK, &query);
+            clicks.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    auto report = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return std::make_pair(v.back(), v[v.size() / 2]);
+    };
+    auto [slowestMove, medianMove] = report(moves);
+    auto [slowestClick, medianClick] = report(clicks);
+    DiagErr("timing: %d pointer moves from the top of the page to its bottom: slowest %.3f ms, median %.3f ms\n",
+        kRows * kColumns, slowestMove, medianMove);
+    DiagErr("timing: %d clicks from the top of the page to its bottom: slowest %.3f ms, median %.3f ms\n",
+        kRows * kColumns, slowestClick, medianClick);
 }
 
 bool HeadlessRunner::PreferencesDone()

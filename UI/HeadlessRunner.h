@@ -21,6 +21,7 @@
 
 #include <string>
 
+class HTMLView;
 class QTimer;
 class QWidget;
 class Velnor;
@@ -50,6 +51,9 @@ private:
     // to do.
     bool PreferencesDone();
     void Finish(int code);
+    // With --timing: pointer moves and clicks at points over the whole
+    // page, the slowest and the median.
+    void TimeGestures(HTMLView* view);
 
     Velnor* app;   // not owned
     CommandLine options;

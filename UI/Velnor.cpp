@@ -1,6 +1,7 @@
 #include "UI/Velnor.h"
 
 #include "Engine/Base/Trace.h"
+#include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Singletons.h"
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
@@ -149,6 +150,7 @@ int Velnor::Run(int code)
     exitCode = code;
     QTimer::singleShot(0, QCoreApplication::instance(), [this] { ReadyToRun(); });
     int result = QCoreApplication::exec();
+    DocFormater::ProcessEnding();
     // Windows closed by the quit are deleted now, stopping their download
     // workers, before the singletons write their files. A preferences window
     // still open goes too, its changes dropped.

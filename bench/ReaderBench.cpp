@@ -3,22 +3,24 @@
 // counter is readable) the instructions of each page.
 //
 //   reader_bench [benchmark flags] [--diagnostics] [--iterations=N] [--pairs=N]
+//                [--growth-pairs=N]
 //
 // The engine's diagnostic lines go to /dev/null unless --diagnostics is
 // given; the report is written to the original standard output.
 // --iterations sets the runs of every page (default 15, 7 for 10 MB);
 // --pairs the alternating text/soup runs of the comparison (default 15, 0
-// for none). After the benchmarks a summary checks the targets on the
-// medians of the runs: the 10 MB text page under 0.6 s and 400 MB, 10 MB
-// costing at most 11 times 1 MB, and the 1 MB tag soup no slower than the
-// 1 MB text page, judged on the median ratio of the alternating pairs so
-// that a busy spell of a shared machine weighs on both pages alike.
+// for none), --growth-pairs the alternating 1 MB/10 MB text runs (default
+// 7). After the benchmarks a summary checks the targets on the medians of
+// the runs: the 10 MB text page under 0.6 s and 400 MB, 10 MB costing at
+// most 11 times 1 MB (also on the median ratio of the alternating pairs),
+// and the 1 MB tag soup no slower than the 1 MB text page, judged on the
+// median ratio of the alternating pairs so that a busy spell of a shared
+// machine weighs on both pages alike.
 
 #include "bench/PageGenerator.h"
+#include "bench/PageResource.h"
 #include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/DocElem.h"
-#include "Engine/Loading/Resource.h"
-#include "Platform/Core/DataIO.h"
 #include "tests/Support/FakeFrame.h"
 
 #include <benchmark/benchmark.h>
@@ -201,12 +203,7 @@ Run RunOnce(const PageSpec& spec, Result& result)
     const std::string& bytes = PageBytes(spec);
     FakeFrame* frame = Frame();
     MemoryResource resource;
-    BMallocIO* io = new BMallocIO();
-    io->SetBlockSize(1 << 20);
-    io->Write(bytes.data(), bytes.size());
-    io->Seek(0, SEEK_SET);
-    resource.SetData(io);
-    resource.size = static_cast<int32_t>(bytes.size());
+    LoadPage(resource, bytes);
     auto formatter = std::make_unique<DocFormater>();
     ResetPeakMemory();
     long before = PeakMemory();
@@ -255,39 +252,43 @@ void ParseAttachFormat(benchmark::State& state, const PageSpec* spec)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PageBytes(*spec).size()));
 }
 
-// The soup against the text page in alternating runs, so that a busy spell
-// of the machine weighs on both alike: the ratio of each pair, and their
-// median.
-std::vector<double> pairedRatios;
-std::vector<double> pairedInstructionRatios;
-
-void PairedRuns(int pairs)
+const PageSpec* Spec(const char* name)
 {
-    const PageSpec* text = nullptr;
-    const PageSpec* soup = nullptr;
-    for (const PageSpec& spec : kPages) {
-        if (std::strcmp(spec.name, "text_1MB") == 0)
-            text = &spec;
-        if (std::strcmp(spec.name, "soup_1MB") == 0)
-            soup = &spec;
-    }
-    Result scratchText, scratchSoup;
+    for (const PageSpec& spec : kPages)
+        if (std::strcmp(spec.name, name) == 0)
+            return &spec;
+    return nullptr;
+}
+
+// Two pages in alternating runs, so that a busy spell of the machine weighs
+// on both alike: the ratio (second / first) of the times of each pair, and
+// of the instructions when they are counted. The order alternates too:
+// neither page always runs on a warm heap.
+void AlternatingRuns(const PageSpec& first, const PageSpec& second, int pairs, std::vector<double>* ratios,
+    std::vector<double>* instructionRatios)
+{
+    Result scratchFirst, scratchSecond;
     for (int i = 0; i < pairs; i++) {
-        // The order alternates too: neither page always runs on a warm heap.
-        Run t, s;
+        Run a, b;
         if (i % 2 == 0) {
-            t = RunOnce(*text, scratchText);
-            s = RunOnce(*soup, scratchSoup);
+            a = RunOnce(first, scratchFirst);
+            b = RunOnce(second, scratchSecond);
         } else {
-            s = RunOnce(*soup, scratchSoup);
-            t = RunOnce(*text, scratchText);
+            b = RunOnce(second, scratchSecond);
+            a = RunOnce(first, scratchFirst);
         }
-        pairedRatios.push_back(s.seconds / t.seconds);
-        if (!scratchText.instructions.empty() && !scratchSoup.instructions.empty())
-            pairedInstructionRatios.push_back(
-                double(scratchSoup.instructions.back()) / double(scratchText.instructions.back()));
+        ratios->push_back(b.seconds / a.seconds);
+        if (instructionRatios != nullptr && !scratchFirst.instructions.empty() && !scratchSecond.instructions.empty())
+            instructionRatios->push_back(
+                double(scratchSecond.instructions.back()) / double(scratchFirst.instructions.back()));
     }
 }
+
+// The soup against the text page, and the 10 MB text page against the 1 MB
+// one (how the cost grows with the page).
+std::vector<double> pairedRatios;
+std::vector<double> pairedInstructionRatios;
+std::vector<double> growthRatios;
 
 double Median(std::vector<double> v)
 {
@@ -337,6 +338,13 @@ bool Summary(std::ostream& stream)
     print("       10 MB / 1 MB time ratio %.2f (medians), %.2f (best runs)\n", t10.medianSeconds / t1.medianSeconds,
         t10.minSeconds / t1.minSeconds);
     check(t10.medianSeconds <= 11 * t1.medianSeconds, "10 MB costs at most 11 times 1 MB (medians)");
+    if (!growthRatios.empty()) {
+        double paired = Median(growthRatios);
+        print("       10 MB / 1 MB in %zu alternating pairs: median ratio %.2f (range %.2f-%.2f)\n",
+            growthRatios.size(), paired, *std::min_element(growthRatios.begin(), growthRatios.end()),
+            *std::max_element(growthRatios.begin(), growthRatios.end()));
+        check(paired <= 11, "10 MB costs at most 11 times 1 MB (median of the paired ratios)");
+    }
     print("       soup / text (1 MB) time ratio %.2f (medians), %.2f (best runs)\n", s1.medianSeconds / t1.medianSeconds,
         s1.minSeconds / t1.minSeconds);
     if (s1.medianInstructions > 0 && t1.medianInstructions > 0)
@@ -363,6 +371,7 @@ int main(int argc, char** argv)
     bool diagnostics = false;
     int iterations = 0;
     int pairs = 15;
+    int growthPairs = 7;
     int kept = 1;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--diagnostics") == 0)
@@ -371,6 +380,8 @@ int main(int argc, char** argv)
             iterations = std::atoi(argv[i] + 13);
         else if (std::strncmp(argv[i], "--pairs=", 8) == 0)
             pairs = std::atoi(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--growth-pairs=", 15) == 0)
+            growthPairs = std::atoi(argv[i] + 15);
         else
             argv[kept++] = argv[i];
     }
@@ -401,7 +412,9 @@ int main(int argc, char** argv)
     reporter.SetErrorStream(&reportStream);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (pairs > 0 && results.count("text_1MB") && results.count("soup_1MB"))
-        PairedRuns(pairs);
+        AlternatingRuns(*Spec("text_1MB"), *Spec("soup_1MB"), pairs, &pairedRatios, &pairedInstructionRatios);
+    if (growthPairs > 0 && results.count("text_1MB") && results.count("text_10MB"))
+        AlternatingRuns(*Spec("text_1MB"), *Spec("text_10MB"), growthPairs, &growthRatios, nullptr);
     bool ok = Summary(reportStream);
     reportStream.flush();
     benchmark::Shutdown();

@@ -23,8 +23,8 @@ std::string DumpElements(const DocElem* root, DumpBoxes boxes)
         char line[256];
         std::snprintf(line, sizeof line, "%d %s", rel(e), e->toString());
         out += line;
-        if (e->parent != nullptr) {
-            std::snprintf(line, sizeof line, " ^%d", rel(e->parent));
+        if (e->Parent() != nullptr) {
+            std::snprintf(line, sizeof line, " ^%d", rel(e->Parent()));
             out += line;
         }
         if (boxes == DumpBoxes::kYes) {

@@ -26,11 +26,25 @@
 #include <string_view>
 #include <strings.h>
 
+namespace {
+
+constexpr uint32_t kTraceUnreadAttributes = 0x40000;
+
+}   // namespace
+
+std::atomic<bool> DocFormater::processEnding{false};
 
 DocFormater::DocFormater() = default;
 
 DocFormater::~DocFormater()
 {
+    if (processEnding.load(std::memory_order_relaxed) && !TraceOn(kTraceUnreadAttributes)) {
+        // What the elements hold is memory only (their arena's chunks, the
+        // strings and tables they own): the system takes it back at once.
+        runs.Abandon();
+        jsCtx.reset();
+        return;
+    }
     DeleteElements();
     jsCtx.reset();
 }
@@ -39,9 +53,11 @@ void DocFormater::DeleteElements()
 {
     // Along sourcePrev from the last element created: a loop, whatever the
     // depth of the tree, and content goes before the element containing it.
+    // Most runs free nothing: the arena takes them with the rest.
     for (DocElem* e = lastAdded; e != nullptr;) {
         DocElem* prev = e->sourcePrev;
-        delete e;
+        if (!e->IsTextRun() || !static_cast<StrDocElem*>(e)->FreesNothing())
+            delete e;
         e = prev;
     }
     // The runs are gone: their memory with them.
@@ -53,10 +69,7 @@ void DocFormater::DeleteElements()
     openUnknown.clear();
     elementCount = 0;
     formatted = false;
-    placed.clear();
-    maxBottom.clear();
-    minTop.clear();
-    placedValid = false;
+    placed.Clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -65,12 +78,18 @@ void DocFormater::DeleteElements()
 void DocFormater::AttachToFrame(HTMLFrame* f)
 {
     DiagBatch diagnostics;
+    // The styles the elements make for their content come from the
+    // document's arena too.
+    DocMemory::Scope memory(&runs);
     frame = f;
     if (!relationsDone) {
         StrDocElem::NewMeasuringPass();
         DocWalker walker(root);
         while (DocElem* e = walker.Next()) {
-            e->RelationSet(frame);
+            if (e->IsTextRun())
+                static_cast<StrDocElem*>(e)->RelationSet(frame);
+            else
+                e->RelationSet(frame);
             walker.Feed(e);
         }
     }
@@ -82,10 +101,14 @@ void DocFormater::format()
     DiagBatch diagnostics;
     if (root == nullptr)
         return;
+    // (Text runs, most of a page, are called directly: their class is final.)
     {
         DocWalker walker(root);
         while (DocElem* e = walker.Next()) {
-            e->initPlacement();
+            if (e->IsTextRun())
+                static_cast<StrDocElem*>(e)->initPlacement();
+            else
+                e->initPlacement();
             walker.Feed(e);
         }
     }
@@ -96,24 +119,36 @@ void DocFormater::format()
     int width = frame != nullptr ? frame->width : 0;
     if (root->constraint != nullptr)
         root->constraint->Reset(0, width);
-    for (DocElem* e = lastAdded; e != nullptr; e = e->sourcePrev)
-        if (e->constraint != nullptr)
+    for (DocElem* e = lastAdded; e != nullptr; e = e->sourcePrev) {
+        if (e->constraint == nullptr)
+            continue;
+        if (e->IsTextRun())
+            static_cast<StrDocElem*>(e)->dynamicGeometry(frame);
+        else
             e->dynamicGeometry(frame);
+    }
     if (root->constraint != nullptr)
         root->constraint->Reset(0, width);
 
     // Elements may leave part of their placement to the end of the pass.
     LayoutPass pass;
+    placed.Clear();
+    placed.Reserve(elementCount);
+    placedUnusable = false;
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
-        e->place();
+        placed.Add(e);
+        if (e->IsTextRun())
+            static_cast<StrDocElem*>(e)->place();
+        else
+            e->place();
         int right = e->x + e->w - 1;
         int top = e->y;
         int bottom = INT_MIN;
         if (e->constraint != nullptr)
             bottom = e->constraint->y + e->constraint->lineHeight - 1;
-        if (e->childConstraint != nullptr)
-            bottom = std::max(bottom, e->childConstraint->y + e->childConstraint->lineHeight - 1);
+        if (const Constraint* child = e->ChildConstraint())
+            bottom = std::max(bottom, child->y + child->lineHeight - 1);
         DocElem* q = e->constraint != nullptr ? e->constraint->owner : nullptr;
         if (q == e)
             q = nullptr;
@@ -133,11 +168,6 @@ void DocFormater::format()
     if (root->constraint != nullptr)
         root->constraint->FinishLine();
     pass.Finish();
-    // The index for drawing a part is made again when first needed.
-    placed.clear();
-    maxBottom.clear();
-    minTop.clear();
-    placedValid = false;
     formatted = true;
 
     if (root->constraint != nullptr && frame != nullptr)
@@ -149,31 +179,13 @@ void DocFormater::format()
         frame->DocumentLaidOut();
 }
 
-void DocFormater::IndexPlacedElements()
+bool DocFormater::IndexReady()
 {
-    // Elements in walk order with the running maximum of their bottom rows
-    // and the minimum of the top rows from each on.
-    placed.clear();
-    placed.reserve(elementCount);
-    DocWalker walker(root);
-    while (DocElem* e = walker.Next()) {
-        placed.push_back(e);
-        walker.Feed(e);
-    }
-    size_t n = placed.size();
-    maxBottom.resize(n);
-    minTop.resize(n);
-    int running = INT_MIN;
-    for (size_t i = 0; i < n; i++) {
-        running = std::max(running, placed[i]->y + std::max(placed[i]->h, 1) - 1);
-        maxBottom[i] = running;
-    }
-    running = INT_MAX;
-    for (size_t i = n; i-- > 0;) {
-        running = std::min(running, placed[i]->y);
-        minTop[i] = running;
-    }
-    placedValid = true;
+    if (!formatted)
+        return false;
+    if (!placed.Ready() && !placedUnusable)
+        placedUnusable = !placed.Finish();
+    return placed.Ready();
 }
 
 void DocFormater::SetDrawArea(int, int y, int, int h)
@@ -189,19 +201,12 @@ void DocFormater::Draw(bool refresh)
 {
     if (root == nullptr)
         return;
-    if (hasDrawArea && formatted) {
-        if (!placedValid)
-            IndexPlacedElements();
-        // Rows grow in walk order except inside framing elements (cells),
-        // so the running maximum of bottoms finds the first element that
-        // may reach the area and the minimum of the following tops the last.
-        size_t n = placed.size();
-        size_t i = static_cast<size_t>(std::lower_bound(maxBottom.begin(), maxBottom.end(), areaTop) - maxBottom.begin());
-        for (; i < n && minTop[i] <= areaBottom; i++) {
-            DocElem* e = placed[i];
+    if (hasDrawArea && IndexReady()) {
+        placed.Scan(areaTop, areaBottom, nullptr, [&](DocElem* e) {
             if (e->y + std::max(e->h, 1) - 1 >= areaTop && e->y <= areaBottom)
                 e->draw(frame, refresh);
-        }
+            return false;
+        });
         return;
     }
     DocWalker walker(root);
@@ -209,6 +214,29 @@ void DocFormater::Draw(bool refresh)
         e->draw(frame, refresh);
         walker.Feed(e);
     }
+}
+
+bool DocFormater::SelectStep(DocElem* e, int x, int y, Action action, UrlQuery* query, DocElem*& candidate,
+    INPUT_DocElem*& clickedField, bool& hit)
+{
+    if (e->IsActive() && e->y <= y)
+        candidate = e;
+    else if (candidate != nullptr && e->IsClosingTag() && e->Parent() == candidate)
+        candidate = nullptr;
+    if (candidate != nullptr && e->x <= x && x < e->x + e->w && e->y <= y && y < e->y + e->h) {
+        if (candidate->Action(action, query)) {
+            hit = true;
+            return true;
+        }
+        auto* field = dynamic_cast<INPUT_DocElem*>(candidate);
+        if (action == ACTION_CLICK && field != nullptr && field->TakesKeys()) {
+            clickedField = field;
+            return true;
+        }
+    }
+    if (e == candidate && e->firstChild == nullptr)
+        candidate = nullptr;
+    return false;
 }
 
 bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
@@ -221,26 +249,20 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
     DocElem* candidate = nullptr;
     INPUT_DocElem* clickedField = nullptr;
     bool hit = false;
-    DocWalker walker(root);
-    while (DocElem* e = walker.Next()) {
-        walker.Feed(e);
-        if (e->IsActive() && e->y <= y)
-            candidate = e;
-        else if (candidate != nullptr && e->IsClosingTag() && e->parent == candidate)
-            candidate = nullptr;
-        if (candidate != nullptr && e->x <= x && x < e->x + e->w && e->y <= y && y < e->y + e->h) {
-            if (candidate->Action(action, query)) {
-                hit = true;
+    if (!walkHitTest && IndexReady()) {
+        // Only what may reach row y: the elements before lie above it (the
+        // walk passes them without a hit, and the index knows the candidate
+        // it would hold), those after below it (no candidate, no hit).
+        placed.Scan(y, y, &candidate, [&](DocElem* e) {
+            return SelectStep(e, x, y, action, query, candidate, clickedField, hit);
+        });
+    } else {
+        DocWalker walker(root);
+        while (DocElem* e = walker.Next()) {
+            walker.Feed(e);
+            if (SelectStep(e, x, y, action, query, candidate, clickedField, hit))
                 break;
-            }
-            auto* field = dynamic_cast<INPUT_DocElem*>(candidate);
-            if (action == ACTION_CLICK && field != nullptr && field->TakesKeys()) {
-                clickedField = field;
-                break;
-            }
         }
-        if (e == candidate && e->firstChild == nullptr)
-            candidate = nullptr;
     }
     if (action == ACTION_CLICK)
         Focus(clickedField);

@@ -14,9 +14,12 @@
 #include "Engine/Browsing/PageKey.h"
 #include "Engine/Forward.h"
 #include "Engine/Html/DocEncoding.h"
+#include "Engine/Html/PlacedIndex.h"
+#include "Engine/Html/WordTable.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/RunArena.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -39,7 +42,14 @@ public:
     static constexpr int kBufferSize = 10000;
 
     DocFormater();
+    // Destroys every element, last made first, then the script context.
+    // Once the process is ending (ProcessEnding) the elements, whose
+    // destruction would only give memory back, are left to the system,
+    // unless the unread-attribute trace (bit 0x40000) is on.
     ~DocFormater() override;
+    // The application has left its loop: documents that go away from now on
+    // need not free their memory one element at a time.
+    static void ProcessEnding() { processEnding.store(true, std::memory_order_relaxed); }
     DocFormater(const DocFormater&) = delete;
     DocFormater& operator=(const DocFormater&) = delete;
 
@@ -80,6 +90,11 @@ public:
     // has run after a change of the element list the whole page is drawn.
     void SetDrawArea(int x, int y, int w, int h);
     void ClearDrawArea();
+    // The memory of the document's objects (for measurements).
+    const RunArena& Arena() const { return runs; }
+    // Whether drawing a part and hit tests go through the index of the
+    // elements placed by the last format() (made when first needed).
+    bool IndexReady();
 
     // Tree builder (also used by scripts and tests).
     void AddDocElem(DocElem* e);
@@ -114,8 +129,13 @@ public:
     // CloseDocElem walks the element chain step by step instead of using
     // the index of open tags (same result; for tests that compare the two).
     bool walkSearch = false;
+    // Select walks every element instead of using the index of placed
+    // elements (same result; for tests that compare the two).
+    bool walkHitTest = false;
 
 private:
+    static std::atomic<bool> processEnding;
+
     // A growable byte buffer, kept NUL-terminated on demand.
     struct Buffer {
         std::vector<char> data;
@@ -162,16 +182,17 @@ private:
 
     INPUT_DocElem* focused = nullptr;   // not owned
 
-    void IndexPlacedElements();
-
-    // The elements of the last layout in walk order, made when a drawing
-    // pass with an area first needs them.
-    std::vector<DocElem*> placed;   // not owned
-    std::vector<int> maxBottom;     // largest bottom row of placed[0..i]
-    std::vector<int> minTop;        // smallest top row of placed[i..]
+    // The elements of the last layout in walk order, recorded by format();
+    // their rows are indexed when drawing a part or a hit test first needs
+    // them.
+    PlacedIndex placed;
+    bool placedUnusable = false;    // the links no longer follow the walk the index recorded
     bool formatted = false;         // laid out since the last change of the list
-    bool placedValid = false;
     size_t elementCount = 0;
+    // The hit test's step for element e, with the walk's candidate: whether
+    // the walk ends there (hit: Action accepted; or a text field clicked).
+    bool SelectStep(DocElem* e, int x, int y, Action action, UrlQuery* query, DocElem*& candidate,
+        INPUT_DocElem*& clickedField, bool& hit);
     bool hasDrawArea = false;
     int areaTop = 0;
     int areaBottom = 0;
@@ -186,6 +207,7 @@ private:
     bool preStart = false;   // right after a PRE tag
     RunArena runs;   // the memory of the elements, tags and attributes read
     AttrValueCache attrValues;   // during parse_html
+    WordTable words;             // during parse_html
     Buffer text;    // pending text run
     Buffer token;   // tag tokens, quoted values, script bodies
     // The closing search without walking the chain. The search visits the

@@ -128,7 +128,9 @@ void DocFormater::AddText()
 {
     if (TraceOn(kTraceStack))
         DiagOut("<STR(%ld) '%s'>", static_cast<long>(text.len), text.Str());
-    StrDocElem* run = StrDocElem::Make(text.data.data(), text.len, &runs);
+    const char* shared = words.Text(text.data.data(), text.len, runs);
+    StrDocElem* run = shared != nullptr ? StrDocElem::WithText(shared, &runs)
+                                        : StrDocElem::Make(text.data.data(), text.len, &runs);
     if ((mode & kModePre) != 0)
         preColumn += TextColumns();
     textCounted = textColumns = 0;
@@ -150,7 +152,7 @@ void DocFormater::AddRunApart(const char* s, size_t n)
 void DocFormater::AddLineBreak()
 {
     static const TagInfo* const kBR = TagInfo::Find("BR");
-    AddTagDocElem(new TagDocElem(new Tag(kBR, false), nullptr));
+    AddTagDocElem(new TagDocElem(Tag::Known(kBR, false), nullptr));
     lastRun = nullptr;
     preColumn = 0;
 }
@@ -223,6 +225,7 @@ void DocFormater::parse_html(Resource* r)
         tagStack->pop();
     tagStack.reset();
     attrValues.Clear();
+    words.Clear();
     mode = 0;
     lastRun = nullptr;
     openLists.clear();
@@ -319,7 +322,7 @@ void DocFormater::ReadPlainText()
     // Preformatted and in the fixed font, as a PRE element gives it; no
     // tags, no references.
     static const TagInfo* const kPre = TagInfo::Find("PRE");
-    HandleTag(TagDocElemFactory::New(new Tag(kPre, false), nullptr));
+    HandleTag(TagDocElemFactory::New(Tag::Known(kPre, false), nullptr));
     preStart = false;
     InputReader& in = *inputReader;
     for (int c = in.Get(); c != InputReader::kEnd; c = in.Get()) {
@@ -340,7 +343,7 @@ void DocFormater::ReadPlainText()
     if (text.len > 0)
         AddText();
     // The text is the PRE's content, which takes its look.
-    HandleTag(new TagDocElem(new Tag(kPre, true), nullptr));
+    HandleTag(new TagDocElem(Tag::Known(kPre, true), nullptr));
 }
 
 TagDocElem* DocFormater::html_parse_tag()
@@ -353,7 +356,8 @@ TagDocElem* DocFormater::html_parse_tag()
     bool trace = TraceOn(kTraceTokenizer);
 
     auto discard = [&]() {
-        delete tag;
+        if (tag != nullptr && !tag->shared)
+            delete tag;
         while (attrs != nullptr) {
             TagAttr* n = attrs->next;
             delete attrs;
@@ -418,7 +422,7 @@ TagDocElem* DocFormater::html_parse_tag()
                 mode |= kModeComment;
                 token.Clear();
                 static const TagInfo* const kComment = TagInfo::Find("!--");
-                tag = new Tag(kComment, false);
+                tag = Tag::Known(kComment, false);
             }
             break;
         case ' ':
@@ -439,7 +443,7 @@ TagDocElem* DocFormater::html_parse_tag()
                         token.len--;
                     if (trace)
                         DiagOut("TAG: found tag %s\n", token.Str());
-                    tag = new Tag(token.Str());
+                    tag = Tag::Make(token.Str());
                     in.Mark();
                 } else if (!(token.len == 1 && token.data[0] == '/')) {
                     attrs = new TagAttr(token.Str(), attrs, &attrValues);

@@ -42,9 +42,14 @@ void DocFormater::AddDocElem(DocElem* e)
 {
     if (e == nullptr)
         return;
+    // (Text runs, most of a page, are called directly: their class is final.)
+    bool run = e->IsTextRun();
     if (current != nullptr) {
         current->next = e;
-        e->Attached(current, lastAdded);
+        if (run)
+            static_cast<StrDocElem*>(e)->Attached(current, lastAdded);
+        else
+            e->Attached(current, lastAdded);
         current = e;
     } else {
         root = current = e;
@@ -57,11 +62,10 @@ void DocFormater::AddDocElem(DocElem* e)
             openTags.pop_back();
         }
     }
-    if (TagDocElem* t = e->AsTagDocElem())
+    if (TagDocElem* t = run ? nullptr : e->AsTagDocElem())
         TrackOpen(t);
     lastAdded = e;
     elementCount++;
-    placedValid = false;
     formatted = false;
 }
 
@@ -118,13 +122,13 @@ bool DocFormater::WalkClose(const Tag* t)
 {
     if (current == nullptr)
         return false;
-    for (DocElem* q = current->attachedTo; q != nullptr;) {
+    for (DocElem* q = current->AttachedTo(); q != nullptr;) {
         if (q->close(t, current)) {
             current = q;
             Enclosed(q);
             return true;
         }
-        q = q->parent != nullptr ? q->parent : q->attachedTo;
+        q = q->Parent() != nullptr ? q->Parent() : q->AttachedTo();
     }
     return false;
 }
@@ -187,7 +191,7 @@ void DocFormater::ForceCloseHead()
 {
     Tag* top = tagStack->head();
     if (top->info != nullptr && top->info->kind == 0) {
-        Tag* t = new Tag(top->info, true);
+        Tag* t = Tag::Known(top->info, true);
         TagDocElem* closer = new TagDocElem(t, nullptr);
         if (TraceOn(kTraceImplicit))
             DiagOut("ForceCloseHead fakes <%s> tag\n", closer->toString());
@@ -337,7 +341,7 @@ void DocFormater::HandleOpening(TagDocElem* e)
                 DiagOut("-- stack was empty\n");
             else
                 DiagOut("-- stack head was %s\n", tagStack->head()->Name());
-            TagDocElem* tr = TagDocElemFactory::New(new Tag(kTR, false), nullptr);
+            TagDocElem* tr = TagDocElemFactory::New(Tag::Known(kTR, false), nullptr);
             tagStack->PushKnown(kTR);
             AddTagDocElem(tr);
         }

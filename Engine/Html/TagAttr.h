@@ -4,6 +4,7 @@
 // colour constants and the named colours.
 
 #include "Engine/Base/StrRef.h"
+#include "Engine/Layout/DocRef.h"
 #include "Engine/Layout/RunArena.h"
 
 #include <cstdint>
@@ -100,11 +101,13 @@ public:
     bool Is(const char* attrName) const;
     void DebugRead() const { read = true; }
 
-    TagAttr* next;   // the attribute read before this one; the list owner frees it
     const char* name = nullptr;   // a table name, or ownedName; null without "="
     StrRef value;
-    mutable bool read = false;
 
 private:
     char* ownedName = nullptr;   // malloc
+
+public:
+    DocRef<TagAttr> next;   // the attribute read before this one; the list owner frees it
+    mutable bool read = false;
 };

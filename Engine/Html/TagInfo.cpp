@@ -171,6 +171,30 @@ Tag::Tag(const char* s)
 
 Tag::Tag(const TagInfo* i, bool c) : closing(c), info(i) {}
 
+Tag* Tag::Known(const TagInfo* info, bool closing)
+{
+    // Made once, read only afterwards: an opening and a closing tag per
+    // record, outside any document's arena.
+    static Tag* const* tags = [] {
+        auto** all = new Tag*[2 * TagInfo::kCount];
+        for (int i = 0; i < 2 * TagInfo::kCount; i++) {
+            all[i] = new (DocMemory::Allocate(sizeof(Tag), nullptr)) Tag(&TagInfo::tagInfos[i / 2], i % 2 == 1);
+            all[i]->shared = true;
+        }
+        return all;
+    }();
+    return tags[2 * (info - TagInfo::tagInfos) + (closing ? 1 : 0)];
+}
+
+Tag* Tag::Make(const char* s)
+{
+    const char* name = s != nullptr && s[0] == '/' ? s + 1 : s;
+    const TagInfo* info = name != nullptr ? TagInfo::Find(name) : nullptr;
+    if (info == nullptr || (name != s && info->kind == 1))
+        return new Tag(s);   // reported as the constructor does
+    return Known(info, name != s);
+}
+
 Tag::~Tag() { std::free(text); }
 
 const char* Tag::Name() const

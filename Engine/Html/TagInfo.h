@@ -34,6 +34,11 @@ public:
     explicit Tag(const char* s);
     // A tag of a known record, without a lookup or messages.
     Tag(const TagInfo* info, bool closing);
+    // The tag of a known record shared by every element and stack that
+    // holds one (never freed, never changed): pages hold a tag per element.
+    static Tag* Known(const TagInfo* info, bool closing);
+    // As the constructor from a token, but a known tag is the shared one.
+    static Tag* Make(const char* s);
     ~Tag();
     Tag(const Tag&) = delete;
     Tag& operator=(const Tag&) = delete;
@@ -56,6 +61,7 @@ public:
 
     char* text = nullptr;            // owned (malloc); upper-case copy for unknown names
     bool closing = false;
+    bool shared = false;             // one of the Known tags: not to be freed
     const TagInfo* info = nullptr;   // not owned (static table)
 };
 

@@ -8,35 +8,9 @@
 
 namespace {
 
-// One opening tag per table record, shared by every stack: a known tag is
-// pushed without an allocation. Read only once made.
-struct SharedTags {
-    alignas(Tag) unsigned char storage[TagInfo::kCount][sizeof(Tag)];
-    SharedTags()
-    {
-        for (int i = 0; i < TagInfo::kCount; i++)
-            new (storage[i]) Tag(&TagInfo::tagInfos[i], false);
-    }
-    Tag* For(const TagInfo* info) { return reinterpret_cast<Tag*>(storage[info - TagInfo::tagInfos]); }
-    bool Holds(const Tag* t) const
-    {
-        // Compared as addresses: pointer arithmetic past the first row of
-        // storage would be out of bounds of that row.
-        auto p = reinterpret_cast<uintptr_t>(t);
-        auto begin = reinterpret_cast<uintptr_t>(&storage);
-        return p >= begin && p < begin + sizeof storage;
-    }
-};
-
-SharedTags& Shared()
-{
-    static SharedTags* tags = new SharedTags();   // never destroyed: stacks may outlive statics
-    return *tags;
-}
-
 void Release(Tag* t)
 {
-    if (t != nullptr && !Shared().Holds(t))
+    if (t != nullptr && !t->shared)
         delete t;
 }
 
@@ -62,7 +36,7 @@ void TagStack::push(const char* s)
 void TagStack::PushKnown(const TagInfo* info)
 {
     if (sp < capacity - 1) {
-        Pushed(Shared().For(info));
+        Pushed(Tag::Known(info, false));
         return;
     }
     DiagErr("Error : cannot push %s : stack full\n", info->name + 1);

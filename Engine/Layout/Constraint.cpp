@@ -70,7 +70,7 @@ void Constraint::FinishLine()
         const DocElem* last = nullptr;
         bool ownBand = false;
         ForEachOnLine([&](DocElem* e) {
-            ownBand = ownBand || (e->childConstraint != nullptr && e->childConstraint != e->constraint);
+            ownBand = ownBand || (e->ChildConstraint() != nullptr && e->ChildConstraint() != e->constraint);
             if (e->w > 0 && last == nullptr)
                 last = e;
         });

@@ -9,8 +9,10 @@
 // or the right of the band when its text is aligned so.
 
 #include "Engine/Forward.h"
+#include "Engine/Layout/RunArena.h"
 
-struct Constraint {
+// A DocObject: elements link to bands with DocRefs.
+struct Constraint : DocObject {
     int left = 0;         // where a new line starts (before the style's indent)
     int right = 0;        // an element ending beyond right does not fit a started line
     int x = 0;            // pen: where the next element goes

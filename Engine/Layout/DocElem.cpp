@@ -1,5 +1,6 @@
 #include "Engine/Layout/DocElem.h"
 
+#include "Engine/Base/Assert.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Layout/Constraint.h"
@@ -11,25 +12,65 @@
 
 std::atomic<int> DocElem::idGen{1};
 
-DocElem::DocElem() : id(idGen.fetch_add(1, std::memory_order_relaxed)) {}
+namespace {
+
+// Ids are taken from the shared counter a block at a time and handed out
+// in order on each thread: a page makes an element per word, and one
+// window's elements are numbered as one at a time would number them.
+constexpr int kIdBlock = 1024;
+
+int NextId()
+{
+    thread_local int next = 0;
+    thread_local int end = 0;
+    if (next == end) {
+        next = DocElem::idGen.fetch_add(kIdBlock, std::memory_order_relaxed);
+        end = next + kIdBlock;
+    }
+    return next++;
+}
+
+}   // namespace
+
+DocElem::DocElem() : id(NextId()) {}
 
 DocElem::~DocElem()
 {
-    if (childConstraint != nullptr && childConstraint != constraint && childConstraint->owner == this)
-        delete childConstraint;
+    // A band of its own is freed by the class that made it.
     if (constraint != nullptr && constraint->owner == this)
-        delete constraint;
+        delete constraint.get();
     if (style != nullptr && style->tId == id)
-        delete style;
+        delete style.get();
 }
 
 void DocElem::Attached(DocElem* a, DocElem* s)
 {
-    attachedTo = a;
+    // Elements are appended one after the other: a is either s (the
+    // element made last), or the element s closed, or null when a
+    // document starts anew. AttachedTo tells which from the links.
+    VN_ASSERT("Engine/DocElem", a == nullptr || a == s || (s != nullptr && s->Parent() == a));
     sourcePrev = s;
+    links = static_cast<uint8_t>(a != nullptr ? links | kAttached : links & ~kAttached);
 }
 
-void DocElem::Inclosed(DocElem* p) { parent = p; }
+DocElem* DocElem::AttachedTo() const
+{
+    if ((links & kAttached) == 0)
+        return nullptr;
+    DocElem* s = sourcePrev;
+    // Appended behind the element made just before it (which may have
+    // become its parent since), or else behind the element that one closed.
+    if (s->next == this || (links & kInclosed) != 0)
+        return s;
+    return s->Parent();
+}
+
+void DocElem::Inclosed(DocElem* p)
+{
+    // The first child of an element is made right after it.
+    VN_ASSERT("Engine/DocElem", p == sourcePrev);
+    links = static_cast<uint8_t>(p != nullptr ? links | kInclosed : links & ~kInclosed);
+}
 
 Style* DocElem::ChildrenStyle() const { return style; }
 
@@ -44,10 +85,11 @@ Constraint* DocElem::NewConstraint(int left, int right)
 void DocElem::RelationSet(HTMLFrame* frame)
 {
     Constraint* candidate = nullptr;
-    if (parent != nullptr) {
+    DocElem* attachedTo = nullptr;
+    if (DocElem* parent = Parent()) {
         style = parent->ChildrenStyle();
-        candidate = parent->childConstraint;
-    } else if (attachedTo != nullptr) {
+        candidate = parent->ChildConstraint();
+    } else if ((attachedTo = AttachedTo()) != nullptr) {
         if (attachedTo->style != nullptr)
             style = attachedTo->style;
         candidate = attachedTo->constraint;
@@ -57,12 +99,10 @@ void DocElem::RelationSet(HTMLFrame* frame)
     if (style == nullptr)
         style = StyleMgr::DefaultStyleMgr;
     if (constraint == nullptr) {
-        if (attachedTo != nullptr || parent != nullptr)
+        if (attachedTo != nullptr || Parent() != nullptr)
             DiagErr("Warning : no constraint from parent for non-root DocElem id=%d\n", id);
         constraint = NewConstraint(0, frame != nullptr ? frame->width : 0);
     }
-    if (childConstraint == nullptr)
-        childConstraint = constraint;
     geometry(frame);
 }
 
@@ -70,8 +110,9 @@ void DocElem::geometry(HTMLFrame*) {}
 
 void DocElem::dynamicGeometry(HTMLFrame*)
 {
-    if (childConstraint != nullptr && childConstraint != constraint)
-        minWidth = std::max(minWidth, childConstraint->minWidth);
+    Constraint* child = ChildConstraint();
+    if (child != nullptr && child != constraint)
+        minWidth = std::max(minWidth, child->minWidth);
     if (constraint != nullptr)
         constraint->minWidth = std::max(constraint->minWidth, minWidth);
 }
@@ -80,8 +121,9 @@ void DocElem::initPlacement()
 {
     if (constraint != nullptr && constraint->owner == this)
         constraint->Reset(0, 300);
-    if (childConstraint != nullptr && childConstraint->owner == this)
-        childConstraint->Reset(0, 300);
+    Constraint* child = ChildConstraint();
+    if (child != nullptr && child != constraint && child->owner == this)
+        child->Reset(0, 300);
 }
 
 DocElem* DocElem::Hides() const { return nullptr; }
@@ -106,18 +148,19 @@ void DocElem::pushHidden(DocElemStack* s)
 
 bool DocElem::close(const Tag*, DocElem*) { return false; }
 
-void DocElem::ClosingParent(DocElem* opener)
+void DocElem::ClosingParent(DocElem*)
 {
-    // Only tag elements close tags; a text run never reaches here.
+    // Only tag elements close tags (and keep the opener); a text run never
+    // reaches here.
     DiagErr("ERROR : ClosingParent called on a non-tag element : id=%d\n", id);
-    parent = opener;
 }
 
 bool DocElem::update(int right, int, int)
 {
-    if (childConstraint != nullptr && childConstraint->owner == this && childConstraint->right < right) {
-        DiagOut("update id=%d significant right %d was %d\n", id, right, childConstraint->right);
-        childConstraint->right = right;
+    Constraint* child = ChildConstraint();
+    if (child != nullptr && child->owner == this && child->right < right) {
+        DiagOut("update id=%d significant right %d was %d\n", id, right, child->right);
+        child->right = right;
         printPosition("update");
         return true;
     }
@@ -150,6 +193,7 @@ void DocElem::printPosition(const char* label)
     if (!TraceOn(0x10))
         return;
     const Constraint* c = constraint;
+    const DocElem* parent = Parent();
     DiagOut("%10s:%5d %s\t^%4d >%4d v%4d x=%5d y=%5d w=%3d h=%3d S%s %d|%d.%d>%d_%d\t%s>\n", label, id,
         toString(), parent ? parent->id : 0, next ? next->id : 0, firstChild ? firstChild->id : 0, x, y, w, h,
         style ? style->toString() : "", c && c->owner ? c->owner->id : 0, c ? c->left : 0, c ? c->x : 0,

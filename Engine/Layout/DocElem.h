@@ -12,6 +12,7 @@
 // window's thread; only idGen is shared.
 
 #include "Engine/Forward.h"
+#include "Engine/Layout/DocRef.h"
 #include "Engine/Layout/RunArena.h"
 
 #include <atomic>
@@ -57,29 +58,55 @@ public:
 
     // True for tag elements written as closing tags.
     virtual bool IsClosingTag() const { return false; }
+    // True for text runs (StrDocElem), without a virtual call.
+    bool IsTextRun() const { return (links & kTextRun) != 0; }
     // This element as a tag element, or null.
     virtual TagDocElem* AsTagDocElem() { return nullptr; }
 
+    // The element this one was appended behind while the tree was built:
+    // its previous sibling or, for the first child of an element, that
+    // element; null for the first element of a document.
+    DocElem* AttachedTo() const;
+    // The enclosing element, set only on the first child of an element and
+    // on a closing-tag element.
+    virtual DocElem* Parent() const { return (links & kInclosed) != 0 ? sourcePrev.get() : nullptr; }
+    // The band the element's children are placed in: its own band when it
+    // makes one, else constraint.
+    Constraint* ChildConstraint() const { return (links & kOwnBand) != 0 ? OwnBand() : constraint.get(); }
+
     // Shared by every window: ids stay unique across documents built at
-    // the same time, since style ownership is decided by id.
+    // the same time, since style ownership is decided by id. Threads take
+    // ids from it in blocks.
     static std::atomic<int> idGen;
 
-    DocElem* next = nullptr;         // not owned
-    DocElem* attachedTo = nullptr;   // not owned
-    DocElem* sourcePrev = nullptr;   // not owned
+    // A page holds an element per word: the links are DocRefs (32 bits),
+    // and what follows from the others is not kept (AttachedTo, Parent,
+    // ChildConstraint).
+    DocRef<DocElem> next;         // not owned
+    DocRef<DocElem> sourcePrev;   // not owned
     int x = 0;
     int y = 0;
     int w = 0;
     int h = 0;
     int minWidth = 0;
     int id;
-    Constraint* constraint = nullptr;        // owned when constraint->owner == this
-    Constraint* childConstraint = nullptr;   // owned when different and owner == this
-    DocElem* parent = nullptr;       // not owned
-    DocElem* firstChild = nullptr;   // not owned
-    Style* style = nullptr;          // owned when style->tId == id
+    DocRef<Constraint> constraint;   // owned when constraint->owner == this
+    DocRef<DocElem> firstChild;      // not owned
+    DocRef<Style> style;             // owned when style->tId == id
 
 protected:
+    // What the links say beyond the fields.
+    enum : uint8_t {
+        kAttached = 1,   // appended behind an element (AttachedTo is not null)
+        kInclosed = 2,   // the first child of an element
+        kOwnBand = 4,    // places its children in a band of its own (OwnBand)
+        kTextRun = 8,    // a StrDocElem
+    };
+    uint8_t links = 0;
+
+    // The band of an element that makes one (kOwnBand set).
+    virtual Constraint* OwnBand() const { return constraint.get(); }
+
     // The flow placement steps without the trace. A line that already
     // holds something ends first when fit pixels from the pen do not fit
     // the band; fit below 0: the element stays on the current line.

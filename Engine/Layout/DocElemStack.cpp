@@ -21,19 +21,19 @@ DocWalker::DocWalker(DocElem* root)
         push(root);
 }
 
-DocElem* DocWalker::Next()
-{
-    if (items.empty())
-        return nullptr;
-    DocElem* e = items.back();
-    items.pop_back();
-    return e;
-}
-
-void DocWalker::Feed(DocElem* e)
-{
-    e->pushNext(this);
-    e->pushChildren(this);
-}
-
 void DocWalker::FeedHidden(DocElem* e) { e->pushHidden(this); }
+
+DocElem* DocWalker::After(const DocElem* e)
+{
+    if (e->firstChild != nullptr)
+        return e->firstChild;
+    // The content of an element ends with its closing tag, whose parent is
+    // the element: a chain without one is the document's own.
+    while (e->next == nullptr) {
+        DocElem* parent = e->IsClosingTag() ? e->Parent() : nullptr;
+        if (parent == nullptr)
+            return nullptr;
+        e = parent;
+    }
+    return e->next;
+}

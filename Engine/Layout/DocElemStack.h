@@ -9,6 +9,7 @@
 // SIZE is kept as the nominal depth the walker is sized for.
 
 #include "Engine/Forward.h"
+#include "Engine/Layout/DocElem.h"
 
 #include <vector>
 
@@ -31,8 +32,29 @@ class DocWalker : public DocElemStack {
 public:
     explicit DocWalker(DocElem* root);
     // The next element, or null at the end of the walk.
-    DocElem* Next();
+    DocElem* Next()
+    {
+        if (items.empty())
+            return nullptr;
+        DocElem* e = items.back();
+        items.pop_back();
+        return e;
+    }
     // Continues the walk into e's children, then its following siblings.
-    void Feed(DocElem* e);
+    inline void Feed(DocElem* e);
     void FeedHidden(DocElem* e);
+
+    // The element a walk from the document's first element visits after e,
+    // found from the links alone: e's first child, else the next element,
+    // else, past the closing tag that ends an element's content, what
+    // follows that element; null at the end of the document.
+    static DocElem* After(const DocElem* e);
 };
+
+// Walks visit every element of a page several times: feeding is inline
+// (the pushes stay the elements' own).
+inline void DocWalker::Feed(DocElem* e)
+{
+    e->pushNext(this);
+    e->pushChildren(this);
+}

@@ -112,7 +112,7 @@ void FONT_DocElem::geometry(HTMLFrame*)
                 continue;
             bool relative = *v == '+' || *v == '-';
             int step = std::clamp(relative ? 3 + size : size, 1, 7);
-            Style* s = childStyle != nullptr && childStyle->tId == id ? childStyle : CloneChildStyle();
+            Style* s = childStyle != nullptr && childStyle->tId == id ? childStyle.get() : CloneChildStyle();
             s->size = 0;
             s->sizePercent = int16_t(kSizes[step - 1]);
             continue;

@@ -91,8 +91,8 @@ void INPUT_DocElem::RelationSet(HTMLFrame* frame)
     // siblings. A closed form met as an earlier sibling ended before this
     // input and is passed by. An earlier input on the way has already found
     // the answer: the rest of its way is this one's.
-    bool viaParent = parent != nullptr;
-    for (DocElem* e = viaParent ? parent : attachedTo; e != nullptr;) {
+    bool viaParent = Parent() != nullptr;
+    for (DocElem* e = viaParent ? Parent() : AttachedTo(); e != nullptr;) {
         if (auto* f = dynamic_cast<FORM_DocElem*>(e)) {
             if (viaParent || f->firstChild == nullptr) {
                 form = f;
@@ -106,8 +106,8 @@ void INPUT_DocElem::RelationSet(HTMLFrame* frame)
                 form->Register(this);
             return;
         }
-        viaParent = e->parent != nullptr;
-        e = viaParent ? e->parent : e->attachedTo;
+        viaParent = e->Parent() != nullptr;
+        e = viaParent ? e->Parent() : e->AttachedTo();
     }
     if (form != nullptr)
         form->Register(this);
@@ -142,7 +142,7 @@ void INPUT_DocElem::geometry(HTMLFrame* frame)
     name = n != nullptr ? n : "";
     value = v != nullptr ? v : "";
 
-    const Style* base = style != nullptr ? style : StyleMgr::DefaultStyleMgr;
+    const Style* base = style != nullptr ? style.get() : StyleMgr::DefaultStyleMgr;
     switch (kind) {
     case kSubmit:
     case kReset: {
@@ -235,7 +235,7 @@ void INPUT_DocElem::PrintState(std::string* out) const
 
 void INPUT_DocElem::draw(HTMLFrame* frame, bool refresh)
 {
-    const Style* look = controlStyle ? controlStyle.get() : style;
+    const Style* look = controlStyle ? controlStyle.get() : style.get();
     if (frame != nullptr) {
         switch (kind) {
         case kSubmit:
@@ -275,13 +275,13 @@ int INPUT_DocElem::TextWidth(HTMLFrame* frame, const std::string& s) const
 {
     int width = 0;
     int height = 0;
-    frame->StringDim(s.c_str(), controlStyle ? controlStyle.get() : style, &width, &height);
+    frame->StringDim(s.c_str(), controlStyle ? controlStyle.get() : style.get(), &width, &height);
     return width;
 }
 
 void INPUT_DocElem::DrawFieldText(HTMLFrame* frame)
 {
-    const Style* look = controlStyle ? controlStyle.get() : style;
+    const Style* look = controlStyle ? controlStyle.get() : style.get();
     const int room = w - 20;
     if (room <= 0 || (value.empty() && !focused))
         return;

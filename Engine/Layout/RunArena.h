@@ -1,26 +1,31 @@
 #pragma once
 
-// RunArena: the memory of a document's text runs, taken in large chunks
-// and handed out in order, so that the many small runs of a page cost no
-// allocation each and no per-allocation overhead. Nothing is returned
-// before the arena itself goes: its owner (the formatter) destroys the runs
-// first, then resets or destroys the arena. One thread.
+// RunArena: the memory of a document's objects (text runs, tags, elements,
+// attributes, styles), taken in large chunks of the DocHeap range and handed
+// out in order, so that the many small objects of a page cost no allocation
+// each and no per-allocation overhead. Nothing is returned before the arena
+// itself goes: its owner (the formatter) destroys the objects first, then
+// resets or destroys the arena. One thread.
 //
 // Chunks grow from 64 KB to 2 MB as a document grows, so a small page takes
-// little; the large chunks of a big page are offered to the system as huge
-// pages, which spares most page faults of its text.
+// little; each chunk's pages are provided by the system before they are
+// written (PageProvider), which spares the page faults of filling it, and
+// only a piece ahead of the filling, so that the end of the last chunk
+// takes no memory.
 
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
+#include <cstdint>
 #include <vector>
 
 class RunArena {
 public:
     static constexpr size_t kFirstChunk = 64 * 1024;
     static constexpr size_t kLargestChunk = 2 * 1024 * 1024;
+    // Chunks in ordinary pages are filled this much at a time.
+    static constexpr size_t kPiece = 256 * 1024;
 
     RunArena() = default;
+    ~RunArena() { Reset(); }
     RunArena(const RunArena&) = delete;
     RunArena& operator=(const RunArena&) = delete;
 
@@ -29,6 +34,7 @@ public:
     void* Allocate(size_t n)
     {
         n = (n + 7) & ~size_t(7);
+        used += n;
         if (n > left)
             return Grow(n);
         void* p = next;
@@ -38,30 +44,43 @@ public:
     }
     // Frees every chunk: whatever was allocated is gone.
     void Reset();
+    // Forgets every chunk without giving it back: for a process about to
+    // end, whose memory the system takes back whole.
+    void Abandon();
     size_t Chunks() const { return chunks.size(); }
+    // Bytes handed out, and bytes of the chunks holding them.
+    size_t Used() const { return used; }
+    size_t Reserved() const { return reserved; }
 
 private:
-    struct Free {
-        void operator()(char* p) const { std::free(p); }
+    struct Chunk {
+        char* start;
+        size_t size;
     };
     void* Grow(size_t n);
     char* NewChunk(size_t size);
 
-    std::vector<std::unique_ptr<char, Free>> chunks;
+    std::vector<Chunk> chunks;
     size_t chunkSize = kFirstChunk;
     char* next = nullptr;
-    size_t left = 0;
+    size_t left = 0;            // until the end of the piece being filled
+    char* chunkEnd = nullptr;   // of the chunk being filled
+    char* providedEnd = nullptr;   // its pages provided or asked for up to here
+    size_t used = 0;
+    size_t reserved = 0;
+    uint64_t lastTicket = 0;   // the PageProvider's work on the chunks
 };
 
-// Objects of a document (elements, tags, attributes) made while a document
-// is read come from its arena; made at any other time, from the heap. Every
-// such object's block starts with a word telling which, so that delete
-// frees heap blocks and leaves arena blocks to their arena: an object may
-// be deleted early (a closing tag that is dropped) and the rest goes with
-// the arena. The arena must outlive the objects made in it.
+// Objects of a document (elements, tags, attributes, styles, bands) made
+// while a document is read or attached come from its arena; made at any
+// other time, one by one from the DocHeap range. Delete frees the latter
+// and leaves arena blocks to their arena (DocHeap tells them apart by
+// address): an object may be deleted early (a closing tag that is dropped)
+// and the rest goes with the arena. The arena must outlive the objects made
+// in it.
 namespace DocMemory {
 
-// size bytes from arena (from the heap when null), after the header.
+// size bytes from arena (one by one when null).
 void* Allocate(size_t size, RunArena* arena);
 // From the arena of the current reading on this thread, or the heap.
 inline void* Allocate(size_t size);

@@ -1,6 +1,9 @@
 #include "Engine/Layout/StrDocElem.h"
 
 #include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/DocHeap.h"
+#include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/RunArena.h"
 #include "Engine/Layout/Style.h"
 
@@ -10,7 +13,34 @@
 #include <cstring>
 #include <new>
 
-StrDocElem::StrDocElem(char* t) : text(t) {}
+StrDocElem::StrDocElem(char* t) : StrDocElem(t, false) {}
+
+StrDocElem::StrDocElem(char* t, bool inlined)
+    : spaceAfter(false), spaceOutside(false), touchesBefore(false), touchesAfter(false), inlineText(inlined), text(t)
+{
+    links |= kTextRun;
+}
+
+bool StrDocElem::FreesNothing() const
+{
+    return inlineText && DocHeap::InArena(this) && (constraint == nullptr || constraint->owner != this)
+        && (style == nullptr || style->tId != id);
+}
+
+static_assert(sizeof(StrDocElem) <= 64, "a run takes 64 bytes before its text");
+
+StrDocElem* StrDocElem::Touching() const
+{
+    if (!touchesAfter)
+        return nullptr;
+    // The elements made after a run follow it in document order, and only
+    // tags of the text's look lie between touching runs, or runs that touch
+    // nothing (the reader's messages, tags shown as text).
+    for (DocElem* e = DocWalker::After(this); e != nullptr; e = DocWalker::After(e))
+        if (e->IsTextRun() && static_cast<StrDocElem*>(e)->touchesBefore)
+            return static_cast<StrDocElem*>(e);
+    return nullptr;
+}
 
 StrDocElem::~StrDocElem()
 {
@@ -27,21 +57,57 @@ StrDocElem* StrDocElem::Make(const char* s, size_t n, RunArena* arena)
     return new (memory) StrDocElem(inlined, true);
 }
 
+StrDocElem* StrDocElem::WithText(const char* shared, RunArena* arena)
+{
+    return new (DocMemory::Allocate(sizeof(StrDocElem), arena)) StrDocElem(const_cast<char*>(shared), true);
+}
+
 namespace {
 
 // What measuring runs in document order remembers from one run to the
 // next: the width of a blank in the style measured last (runs in a row
 // mostly share their style), the run that began the group of touching runs
 // being measured, and a run whose gap waits for the next run's font, with
-// the group it ends.
+// the group it ends. And what recent runs measured: runs of a word share
+// its text (WordTable), and within a pass one style stands for one font,
+// so the same text and style measure the same.
 struct Measuring {
+    static constexpr size_t kRecent = 2048;
+    // 16 bytes: the table stays in the cache.
+    struct Measured {
+        DocRef<Style> style;
+        DocRef<char> text;
+        int w;
+        int h;
+    };
+
     const Style* blankStyle = nullptr;
     int blankWidth = 0;
     StrDocElem* groupStart = nullptr;
     StrDocElem* waiting = nullptr;
     StrDocElem* waitingGroup = nullptr;
+    Measured recent[kRecent] = {};
 };
 thread_local Measuring measuring;
+
+// The frame's StringDim of text in style, or what it gave this pass for the
+// same text and style (the frame is the same all the pass).
+inline void Measure(Measuring& m, HTMLFrame* frame, char* text, Style* style, int* w, int* h)
+{
+    if (style == nullptr || !DocHeap::Contains(text)) {
+        frame->StringDim(text, style, w, h);
+        return;
+    }
+    uintptr_t key = reinterpret_cast<uintptr_t>(text) * 31 + reinterpret_cast<uintptr_t>(style);
+    Measuring::Measured& slot = m.recent[((key >> 3) ^ (key >> 15)) % Measuring::kRecent];
+    if (slot.text == text && slot.style == style) {
+        *w = slot.w;
+        *h = slot.h;
+        return;
+    }
+    frame->StringDim(text, style, w, h);
+    slot = {style, text, *w, *h};
+}
 
 // The gap a blank makes in style.
 inline int BlankGap(Measuring& m, HTMLFrame* frame, const Style* style)
@@ -63,14 +129,15 @@ void StrDocElem::geometry(HTMLFrame* frame)
     if (frame == nullptr)
         return;
     Measuring& m = measuring;
-    frame->StringDim(text ? text : "", style, &w, &h);
+    static char empty[] = "";
+    Measure(m, frame, text ? text : empty, style, &w, &h);
     gap = spaceAfter ? int16_t(BlankGap(m, frame, style)) : 0;
     w += gap;
     minWidth = w;
     // A group of touching runs is as unbreakable as one word: its first
     // run asks its band for the whole group's width.
     if (!touchesBefore)
-        m.groupStart = touching != nullptr ? this : nullptr;
+        m.groupStart = touchesAfter ? this : nullptr;
     else if (m.groupStart != nullptr && m.groupStart->constraint == constraint)
         m.groupStart->minWidth += w;
     // White space past the end of the element of the run before ("root</code>
@@ -97,8 +164,8 @@ int StrDocElem::GroupWidth() const
 {
     int width = w;
     const StrDocElem* last = this;
-    while (last->touching != nullptr && last->touching->constraint == constraint) {
-        last = last->touching;
+    for (StrDocElem* t = Touching(); t != nullptr && t->constraint == constraint; t = t->Touching()) {
+        last = t;
         width += last->w;
     }
     return width - last->gap;
@@ -110,7 +177,7 @@ void StrDocElem::place()
     // never start one.
     int fit = -1;
     if (!touchesBefore)
-        fit = touching != nullptr ? GroupWidth() : w - gap;
+        fit = touchesAfter ? GroupWidth() : w - gap;
     PlaceInFlow(fit, true);
     printPosition("place");
 }

@@ -18,7 +18,7 @@
 
 class RunArena;
 
-class StrDocElem : public DocElem {
+class StrDocElem final : public DocElem {
 public:
     // Takes text over (malloc).
     explicit StrDocElem(char* text);
@@ -30,15 +30,26 @@ public:
     // With an arena the run lives in it and must be destroyed before the
     // arena is reset (delete is fine: it frees nothing then).
     static StrDocElem* Make(const char* s, size_t n, RunArena* arena = nullptr);
+    // A run whose text is shared (runs of the same word, WordTable): it
+    // must outlive the run, and is neither changed nor freed by it.
+    static StrDocElem* WithText(const char* shared, RunArena* arena);
     // Runs made by Make are larger than the class: the unsized form of
     // delete (DocElem's) releases them.
 
-    // This run touches prev, the run before it.
+    // Whether destroying the run would free nothing: it lies in an arena,
+    // its text is not its own to free, and it owns no band and no style.
+    // A document going away leaves such runs to its arena.
+    bool FreesNothing() const;
+
+    // This run touches prev, the run made before it.
     void TouchAfter(StrDocElem* prev)
     {
-        prev->touching = this;
+        prev->touchesAfter = true;
         touchesBefore = true;
     }
+    // The run this one touches (the next run made from the text, with only
+    // tags of the text's look between them), or null.
+    StrDocElem* Touching() const;
     // Runs are measured in document order, each pass starting with this:
     // it forgets what the last pass remembered (the same styles may stand
     // for other fonts now).
@@ -52,17 +63,23 @@ public:
     const char* toString() const override { return "STR"; }
     const char* printSpecific() override { return text ? text : ""; }
 
-    char* text;   // owned (malloc) unless inlineText, NUL-terminated
-    StrDocElem* touching = nullptr;   // the next run when it touches this one; not owned
-    int16_t gap = 0;                  // the part of w after the text
-    bool spaceAfter = false;          // white space follows the run in the source
-    bool spaceOutside = false;        // after tags that end the run's element
-    bool touchesBefore = false;       // the run before touches this one
+    // A page holds a run per word: the flags and the gap share the word
+    // the element base leaves free, and the run is 64 bytes before its text.
+    bool spaceAfter : 1;      // white space follows the run in the source
+    bool spaceOutside : 1;    // after tags that end the run's element
+    bool touchesBefore : 1;   // the run before touches this one
+    bool touchesAfter : 1;    // this run touches the next one (Touching)
 
 private:
-    StrDocElem(char* text, bool inlined) : text(text), inlineText(inlined) {}
+    bool inlineText : 1;      // text lies in the run's own block, or is shared: not freed
+
+public:
+    int16_t gap = 0;          // the part of w after the text
+    char* text;               // owned (malloc) unless inlineText, NUL-terminated
+
+private:
+    StrDocElem(char* text, bool inlined);
     // The width of the group of touching runs this one starts, in its
     // band, without the gap after its last run: what must fit on a line.
     int GroupWidth() const;
-    bool inlineText = false;
 };

@@ -2,7 +2,10 @@
 
 // The text style record elements measure and draw with. A style belongs to
 // the element whose id equals tId (0: the default style); styles reached by
-// inheritance are shared, never copied.
+// inheritance are shared, never copied. A DocObject: elements link to
+// styles with DocRefs. Pages hold a style per element that changes the look
+// of its content, and nothing derives from Style: it has no virtual
+// operations.
 
 #include "Engine/Html/TagAttr.h"
 
@@ -14,16 +17,16 @@ enum TextAlign : uint8_t { kTextLeft = 0, kTextCenter = 1, kTextRight = 2 };
 // Where text sits against the baseline of its line.
 enum TextRise : int8_t { kRiseNone = 0, kRiseSuper = 1, kRiseSub = -1 };
 
-class Style {
+class Style final : public DocObject {
 public:
     Style() = default;
     // Copies every field but tId.
     Style(const Style& other);
     Style& operator=(const Style&) = delete;
-    virtual ~Style() = default;
+    ~Style() = default;
 
     // A new copy owned by the element with the given id.
-    virtual Style* clone(int id) const;
+    Style* clone(int id) const;
 
     short Indent() const { return indent; }
     void IncIndent(short d) { indent = static_cast<int16_t>(indent + d); }

@@ -24,15 +24,10 @@ TD_DocElem::TD_DocElem(Tag* t, TagAttr* a) : TagDocElem(t, a)
     x = -1;
     y = -1;
     band.owner = this;
-    childConstraint = &band;
+    links |= kOwnBand;
 }
 
-TD_DocElem::~TD_DocElem()
-{
-    // The band is part of the cell: the base must not free it.
-    if (childConstraint == &band)
-        childConstraint = nullptr;
-}
+TD_DocElem::~TD_DocElem() = default;
 
 void TD_DocElem::RelationSet(HTMLFrame* frame)
 {
@@ -40,7 +35,7 @@ void TD_DocElem::RelationSet(HTMLFrame* frame)
     // The nearest row above; a cell met on the way has already searched
     // the rest of the way.
     row = Row::kNone;
-    for (DocElem* e = parent != nullptr ? parent : attachedTo; e != nullptr;) {
+    for (DocElem* e = Parent() != nullptr ? Parent() : AttachedTo(); e != nullptr;) {
         if (auto* r = dynamic_cast<TR_DocElem*>(e)) {
             table = r->table;
             row = table != nullptr ? Row::kFound : Row::kWithoutTable;
@@ -51,7 +46,7 @@ void TD_DocElem::RelationSet(HTMLFrame* frame)
             row = c->row;
             break;
         }
-        e = e->parent != nullptr ? e->parent : e->attachedTo;
+        e = e->Parent() != nullptr ? e->Parent() : e->AttachedTo();
     }
     if (row == Row::kNone)
         DiagErr("ERROR : did not Found container TABLE\n");
@@ -101,7 +96,7 @@ void TD_DocElem::place()
 void TD_DocElem::PlaceInBand()
 {
     int pad = table != nullptr ? table->cellpadding : 0;
-    Constraint* b = childConstraint;
+    Constraint* b = &band;
     if (b != nullptr && b->owner == this) {
         b->left = Coord(int64_t(x) + pad);
         b->right = Coord(int64_t(x) + w - pad - 1);

@@ -49,6 +49,7 @@ public:
 
 private:
     enum class Row : uint8_t { kUnsearched, kNone, kWithoutTable, kFound };
+    Constraint* OwnBand() const override { return const_cast<Constraint*>(&band); }
     Row row = Row::kUnsearched;   // what RelationSet found above the cell
-    Constraint band;              // the content's band (childConstraint)
+    Constraint band;              // the content's band (ChildConstraint)
 };

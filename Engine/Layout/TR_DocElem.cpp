@@ -10,7 +10,7 @@ void TR_DocElem::RelationSet(HTMLFrame* frame)
     TagDocElem::RelationSet(frame);
     // The nearest table above; a row met on the way has already searched
     // the rest of the way and knows the answer.
-    for (DocElem* e = parent != nullptr ? parent : attachedTo; e != nullptr;) {
+    for (DocElem* e = Parent() != nullptr ? Parent() : AttachedTo(); e != nullptr;) {
         if (auto* t = dynamic_cast<TableDocElem*>(e)) {
             table = t;
             break;
@@ -19,7 +19,7 @@ void TR_DocElem::RelationSet(HTMLFrame* frame)
             table = r->table;
             break;
         }
-        e = e->parent != nullptr ? e->parent : e->attachedTo;
+        e = e->Parent() != nullptr ? e->Parent() : e->AttachedTo();
     }
     searched = true;
     if (table == nullptr) {

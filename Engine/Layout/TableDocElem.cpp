@@ -37,9 +37,9 @@ bool IsCellTag(const TagDocElem* t)
 
 std::atomic<bool> TableDocElem::repositionEagerly{false};
 
-TableDocElem::TableDocElem(Tag* t, TagAttr* a) : TagDocElem(t, a) { childConstraint = NewConstraint(0, 0); }
+TableDocElem::TableDocElem(Tag* t, TagAttr* a) : TagDocElem(t, a), band(NewConstraint(0, 0)) { links |= kOwnBand; }
 
-TableDocElem::~TableDocElem() = default;
+TableDocElem::~TableDocElem() { delete band.get(); }
 
 // ---------------------------------------------------------------------------
 // Registration and attributes
@@ -114,8 +114,8 @@ void TableDocElem::dynamicGeometry(HTMLFrame*)
             const TD_DocElem* cell = cells[r.firstCell + k];
             if (k > 0)
                 sum += gap;
-            if (cell->childConstraint != nullptr)
-                sum += cell->childConstraint->minWidth;
+            if (cell->ChildConstraint() != nullptr)
+                sum += cell->ChildConstraint()->minWidth;
         }
         need = std::max(need, sum);
     }
@@ -194,7 +194,7 @@ void TableDocElem::RegisterCells()
             bool percent;
             if (TableAttrs::ReadWidth(cell->attrs, bandWidth, &req, &percent) && trace)
                 DiagOut("Found WIDTH=%d in row %d\n", req, line);
-            int registered = cell->childConstraint != nullptr ? cell->childConstraint->minWidth : 0;
+            int registered = cell->ChildConstraint() != nullptr ? cell->ChildConstraint()->minWidth : 0;
             if (cellMin < registered)
                 cellMin = registered;
             else if (cellMin > registered)
@@ -274,12 +274,12 @@ void TableDocElem::place()
     farthestLeft.clear();
     Distribute(req);
     computeSize();
-    if (childConstraint != nullptr && childConstraint->owner == this) {
-        childConstraint->left = x;
-        childConstraint->right = Coord(int64_t(x) + w);
-        childConstraint->x = x;
-        childConstraint->y = y;
-        childConstraint->lineHeight = h;
+    if (band != nullptr) {
+        band->left = x;
+        band->right = Coord(int64_t(x) + w);
+        band->x = x;
+        band->y = y;
+        band->lineHeight = h;
     }
     boxesStale = false;
     frontier = -1;
@@ -370,7 +370,7 @@ void TableDocElem::PushToFarthest(TD_DocElem* cell)
     // its place of the time: to the farthest its column stood. (Lines only
     // move down, so the present top is the lowest, and the cell's own
     // place pushes the pen there.)
-    Constraint* b = cell->childConstraint;
+    Constraint* b = cell->ChildConstraint();
     if (b == nullptr)
         return;
     int col = std::max(cell->col, 0);

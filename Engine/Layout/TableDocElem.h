@@ -82,6 +82,9 @@ public:
     int cellspacing = 0;
 
 private:
+    Constraint* OwnBand() const override { return band; }
+    DocRef<Constraint> band;   // owned: where the table's rows stand (ChildConstraint)
+
     void RegisterCells();
     void Measure(TD_DocElem* cell, DocWalker& walker, int* cellMin, int* cellMax);
     // Redistributes the widths; whether a column's width changed.

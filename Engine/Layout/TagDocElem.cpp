@@ -22,8 +22,15 @@ TagDocElem::~TagDocElem()
     }
     attrs = nullptr;
     if (childStyle != nullptr && childStyle != style && childStyle->tId == id)
-        delete childStyle;
-    delete tag;
+        delete childStyle.get();
+    if (tag != nullptr && !tag->shared)
+        delete tag.get();
+}
+
+void TagDocElem::Inclosed(DocElem* p)
+{
+    DocElem::Inclosed(p);
+    parent = p;
 }
 
 Style* TagDocElem::ChildrenStyle() const { return childStyle != nullptr ? childStyle : style; }
@@ -31,8 +38,8 @@ Style* TagDocElem::ChildrenStyle() const { return childStyle != nullptr ? childS
 Style* TagDocElem::CloneChildStyle()
 {
     if (childStyle != nullptr && childStyle != style && childStyle->tId == id)
-        delete childStyle;
-    const Style* base = style != nullptr ? style : StyleMgr::DefaultStyleMgr;
+        delete childStyle.get();
+    const Style* base = style != nullptr ? style.get() : StyleMgr::DefaultStyleMgr;
     childStyle = base->clone(id);
     return childStyle;
 }
@@ -82,7 +89,7 @@ void TagDocElem::place()
     // follows the element, as indented as the element itself.
     const Style* after = style;
     if (tag != nullptr && tag->closing && parent != nullptr && parent->style != nullptr)
-        after = parent->style;
+        after = parent->style.get();
     if (c != nullptr && info != nullptr && !tag->closing && info->breakBefore >= 0)
         c->BreakLine(c->left + StartIndent(), info->breakBefore);
     PlaceInFlow(w);

@@ -20,6 +20,8 @@ public:
     void place() override;
     bool IsClosingTag() const override;
     TagDocElem* AsTagDocElem() override { return this; }
+    void Inclosed(DocElem* parent) override;
+    DocElem* Parent() const override { return parent; }
 
     // childStyle = a clone of style owned by this element, replacing an
     // earlier one it owned.
@@ -29,7 +31,10 @@ public:
     // edge: its content's indentation.
     virtual short StartIndent() const;
 
-    Tag* tag;               // owned
-    Style* childStyle = nullptr;   // owned when childStyle->tId == id
-    TagAttr* attrs;         // owned
+    DocRef<Tag> tag;                 // owned unless a shared tag (Tag::Known)
+    DocRef<Style> childStyle;        // owned when childStyle->tId == id
+    DocRef<TagAttr> attrs;           // owned
+
+private:
+    DocRef<DocElem> parent;          // not owned
 };

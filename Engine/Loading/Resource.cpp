@@ -234,6 +234,8 @@ bool FileResource::Open()
         stream = OpenRegularStream(path);
         if (!stream)
             DiagOut("could not open file %s\n", path);
+        else
+            std::setvbuf(stream, nullptr, _IOFBF, kReadBuffer);   // a page is read in few calls
     }
     return stream != nullptr;
 }

@@ -105,6 +105,7 @@ public:
 
     bool closed = true;
     FILE* stream = nullptr;
+    static constexpr size_t kReadBuffer = 256 * 1024;
     // The decoded path. A name of kFileNameLimit bytes or more is refused:
     // the resource is empty rather than naming another file.
     static constexpr size_t kFileNameLimit = 4096;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures the headless browser as whole processes: start to PNG for text
-# pages of 100 KB, 1 MB and 10 MB, and one redraw after scrolling the 10 MB
-# page. Prints the median of RUNS runs (default 5) and the peak memory.
+# pages of 100 KB, 1 MB and 10 MB and for an empty page, one redraw after
+# scrolling the 10 MB page, and pointer moves and clicks over the whole of
+# the 1 MB and the 10 MB page. Prints the median of RUNS runs (default 5)
+# and the peak memory.
 #
 #   bench/headless/run.sh [BUILD_DIR]      (default: build)
 #
@@ -46,9 +48,32 @@ for spec in 100K:102400 1M:1048576 10M:10485760; do
     make_page "$bytes" "$work/$name.html"
 done
 
+echo '<html><body></body></html>' > "$work/empty.html"
+
 printf '%-12s %12s %12s %14s\n' page bytes "median ms" "peak RSS MB"
-for name in 100K 1M 10M; do
+for name in empty 100K 1M 10M; do
     measure_page "$name" "$work/$name.html"
+done
+# The start-up alone, without the wrapper that measures the memory.
+starts=()
+for _ in $(seq "$runs"); do
+    start=$(date +%s%N)
+    "$velnor" --render "$work/empty.png" "file://$work/empty.html" >/dev/null 2>&1
+    end=$(date +%s%N)
+    starts+=($(( (end - start) / 1000000 )))
+done
+echo "empty page to PNG without the memory wrapper: median $(printf '%s\n' "${starts[@]}" | median) ms"
+
+# Pointer moves and clicks at 55 points from the top of the page to its
+# bottom, after the picture: the slowest of each run, median of the runs.
+for name in 1M 10M; do
+    moves=(); clicks=()
+    for _ in $(seq "$runs"); do
+        "$velnor" --render "$work/gestures.png" --timing "file://$work/$name.html" >/dev/null 2>"$work/err"
+        moves+=("$(grep -o 'pointer moves .*slowest [0-9.]*' "$work/err" | awk '{print $NF}')")
+        clicks+=("$(grep -o 'clicks .*slowest [0-9.]*' "$work/err" | awk '{print $NF}')")
+    done
+    echo "$name page: slowest pointer move $(printf '%s\n' "${moves[@]}" | median) ms, slowest click $(printf '%s\n' "${clicks[@]}" | median) ms (medians)"
 done
 
 # Scroll-and-redraw: the page drawn at the top, scrolled half way down and

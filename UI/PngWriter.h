@@ -1,0 +1,13 @@
+#pragma once
+
+// Writes a picture of a page as a PNG file: 8-bit RGB rows without
+// filtering, deflated row by row at zlib's fastest level. Page pictures are
+// mostly flat colour: this takes a fraction of a general image writer's
+// time and the files stay as small. Any decoder reads them; the pixels are
+// exact.
+
+class QImage;
+
+// False, with nothing or part of a file written, when path cannot be
+// written or zlib fails.
+[[nodiscard]] bool WritePagePng(const QImage& image, const char* path);
