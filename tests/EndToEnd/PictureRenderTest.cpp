@@ -25,16 +25,6 @@ protected:
         EXPECT_EQ(last.exitCode, 0) << last.err;
         return QImage(QString::fromStdString(png));
     }
-    // The smallest rectangle holding every pixel that matches.
-    static QRect Box(const QImage& image, const std::function<bool(QRgb)>& match)
-    {
-        QRect box;
-        for (int y = 0; y < image.height(); y++)
-            for (int x = 0; x < image.width(); x++)
-                if (match(image.pixel(x, y)))
-                    box |= QRect(x, y, 1, 1);
-        return box;
-    }
     static std::function<bool(QRgb)> Is(QRgb colour)
     {
         return [colour](QRgb c) { return (c & 0xFFFFFF) == (colour & 0xFFFFFF); };

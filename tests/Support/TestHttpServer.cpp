@@ -1,5 +1,6 @@
 #include "tests/Support/TestHttpServer.h"
 
+#include "tests/Support/Loopback.h"
 #include "tests/Support/TestTls.h"
 
 #include <openssl/err.h>
@@ -174,24 +175,9 @@ TestHttpServer::TestHttpServer(int lifetimeMs) : deadlineMs(NowMs() + lifetimeMs
         std::perror("TestHttpServer: pipe");
         return;
     }
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        std::perror("TestHttpServer: socket");
+    listenFd = ListenOnLoopback(64, &port);
+    if (listenFd < 0)
         return;
-    }
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 64) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        std::perror("TestHttpServer: bind");
-        close(fd);
-        return;
-    }
-    listenFd = fd;
-    port = ntohs(a.sin_port);
     acceptThread = std::thread([this] { AcceptLoop(); });
 }
 

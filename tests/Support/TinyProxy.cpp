@@ -1,5 +1,6 @@
 #include "tests/Support/TinyProxy.h"
 
+#include "tests/Support/Loopback.h"
 #include "tests/Support/TestPaths.h"
 
 #include <arpa/inet.h>
@@ -24,17 +25,10 @@ namespace {
 // A port nobody listens on right now: bind to port 0 and read it back.
 int FreePort()
 {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+    int fd = ListenOnLoopback(1, &port);
     if (fd < 0)
         return 0;
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
     close(fd);
     return port;
 }

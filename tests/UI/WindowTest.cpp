@@ -151,19 +151,22 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
     EXPECT_EQ(window->EncodingMenu()->actions().size(), 14);
 }
 
+// The Debug menu's items: the message each sends, the trace bit it flips,
+// its place in the menu and whether it is checked while the bit is set.
+const struct DebugFlag {
+    uint32 code;
+    uint32 bit;
+    int item;
+    bool checkedWhenSet;
+} kDebugFlags[] = {
+    {ui::kForceTableBorders, ui::kTraceTableBorders, 0, true},
+    {ui::kExportFwt, ui::kTraceExportFwt, 1, true},
+    {ui::kNoTableBackground, ui::kTraceBackgrounds, 2, false},
+};
+
 TEST_F(WindowTest, DebugItemsToggleProcessWideFlags)
 {
-    const struct {
-        uint32 code;
-        uint32 bit;
-        int item;
-        bool checkedWhenSet;
-    } kFlags[] = {
-        {ui::kForceTableBorders, ui::kTraceTableBorders, 0, true},
-        {ui::kExportFwt, ui::kTraceExportFwt, 1, true},
-        {ui::kNoTableBackground, ui::kTraceBackgrounds, 2, false},
-    };
-    for (auto& f : kFlags) {
+    for (auto& f : kDebugFlags) {
         SCOPED_TRACE(f.item);
         bool before = TraceOn(f.bit);
         Dispatch(f.code);
@@ -591,17 +594,7 @@ TEST_F(WindowTest, DebugMarksFollowTheFlagsInEveryWindow)
     VNWindow other(QRect(40, 60, 600, 400));
     QMenu* otherDebug = qobject_cast<QMenu*>(other.DebugItem(0)->parent());
     ASSERT_NE(otherDebug, nullptr);
-    const struct {
-        uint32 code;
-        uint32 bit;
-        int item;
-        bool checkedWhenSet;
-    } kFlags[] = {
-        {ui::kForceTableBorders, ui::kTraceTableBorders, 0, true},
-        {ui::kExportFwt, ui::kTraceExportFwt, 1, true},
-        {ui::kNoTableBackground, ui::kTraceBackgrounds, 2, false},
-    };
-    for (auto& f : kFlags) {
+    for (auto& f : kDebugFlags) {
         SCOPED_TRACE(f.item);
         Dispatch(f.code);   // changed in this window
         Q_EMIT otherDebug->aboutToShow();

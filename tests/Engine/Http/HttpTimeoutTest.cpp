@@ -2,6 +2,7 @@
 // standard error, wherever in the exchange it stops.
 #include "Engine/Http/ConnectionMgr.h"
 #include "tests/Engine/Http/HttpTestUtil.h"
+#include "tests/Support/Loopback.h"
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestTls.h"
 #include "tests/Support/TextCount.h"
@@ -141,15 +142,13 @@ TEST(HttpTimeoutTest, ConnectGivesUp)
 {
     // A listener whose accept queue is full drops new handshakes, so a
     // connect to it never completes.
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+    int listener = ListenOnLoopback(0, &port);
     ASSERT_GE(listener, 0);
     sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    a.sin_port = htons(uint16_t(port));
     std::vector<int> fillers;
     for (int i = 0; i < 8; i++) {
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -159,7 +158,7 @@ TEST(HttpTimeoutTest, ConnectGivesUp)
     usleep(100 * 1000);
 
     ScopedTimeout timeout(300);
-    FetchResult f = Fetch("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/x");
+    FetchResult f = Fetch("http://127.0.0.1:" + std::to_string(port) + "/x");
     EXPECT_EQ(f.rc, -1);
     EXPECT_LT(f.elapsedMs, 3000);
     if (f.errors.find("connect: ") != std::string::npos) {
@@ -169,7 +168,7 @@ TEST(HttpTimeoutTest, ConnectGivesUp)
         close(listener);
         GTEST_SKIP() << "the kernel refused the connection instead of dropping it: " << f.errors;
     }
-    EXPECT_NE(f.errors.find("HttpServerConnection: could not connect to 127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + " within 300 ms\n"), std::string::npos) << f.errors;
+    EXPECT_NE(f.errors.find("HttpServerConnection: could not connect to 127.0.0.1:" + std::to_string(port) + " within 300 ms\n"), std::string::npos) << f.errors;
     EXPECT_NE(f.errors.find("Reason : Could not connect to server\n"), std::string::npos);
     for (int fd : fillers)
         close(fd);

@@ -5,6 +5,7 @@
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Loading/GetterReason.h"
 #include "tests/Engine/Http/HttpTestUtil.h"
+#include "tests/Support/Loopback.h"
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestTls.h"
 #include "tests/Support/TinyProxy.h"
@@ -98,15 +99,9 @@ TEST(HttpsTest, ServerThatDoesNotSpeakTls)
 {
     // A plain HTTP server behind an https URL answers the hello with an
     // error page: the handshake fails, and says so.
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+    int listener = ListenOnLoopback(1, &port);
     ASSERT_GE(listener, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
     std::thread plain([listener] {
         int fd = accept(listener, nullptr, nullptr);
         char hello[512];
@@ -117,7 +112,7 @@ TEST(HttpsTest, ServerThatDoesNotSpeakTls)
         if (fd >= 0)
             close(fd);
     });
-    FetchResult f = Fetch("https://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/x");
+    FetchResult f = Fetch("https://127.0.0.1:" + std::to_string(port) + "/x");
     plain.join();
     close(listener);
     std::string reason = TakeGetterReason();
