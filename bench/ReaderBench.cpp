@@ -11,7 +11,8 @@
 // --pairs the alternating text/soup runs of the comparison (default 15, 0
 // for none), --growth-pairs the alternating 1 MB/10 MB text runs (default
 // 7). After the benchmarks a summary checks the targets on the medians of
-// the runs: the 10 MB text page under 0.6 s and 400 MB, 10 MB costing at
+// the runs: the 10 MB text page under 0.6 s and 400 MB, the engine's own
+// memory for it (what a run adds to the process) at most 120 MB, 10 MB costing at
 // most 11 times 1 MB (also on the median ratio of the alternating pairs),
 // and the 1 MB tag soup no slower than the 1 MB text page, judged on the
 // median ratio of the alternating pairs so that a busy spell of a shared
@@ -151,6 +152,7 @@ struct Result {
     double minSeconds = 0;
     long long medianInstructions = -1;
     long peakBytes = 0;
+    long growthBytes = 0;   // the most the engine added to the process in one run
     long elements = 0;
     std::vector<std::array<double, 3>> phases;   // parse, attach, format (ms)
     double parseMs = 0;
@@ -229,6 +231,7 @@ Run RunOnce(const PageSpec& spec, Result& result)
         result.instructions.push_back(instructions);
     result.phases.push_back({ms(parsed - start), ms(attached - parsed), ms(formatted - attached)});
     result.peakBytes = std::max(result.peakBytes, run.peak);
+    result.growthBytes = std::max(result.growthBytes, run.growth);
     for (DocElem* e = formatter->lastAdded; e != nullptr; e = e->sourcePrev)
         run.elements++;
     result.elements = run.elements;
@@ -335,6 +338,11 @@ bool Summary(std::ostream& stream)
     };
     check(t10.medianSeconds < 0.6, "10 MB text page under 0.6 s (median)");
     check(t10.peakBytes < 400L * 1000 * 1000, "10 MB text page under 400 MB");
+    // The process's peak also holds what was there before the page: the
+    // libraries, the bench's own copy of the page and the loaded resource.
+    print("       the engine's own memory for the 10 MB page (peak growth of a run): %.1f MB\n",
+        double(t10.growthBytes) / 1e6);
+    check(t10.growthBytes <= 120L * 1000 * 1000, "the engine's own memory for the 10 MB page at most 120 MB");
     print("       10 MB / 1 MB time ratio %.2f (medians), %.2f (best runs)\n", t10.medianSeconds / t1.medianSeconds,
         t10.minSeconds / t1.minSeconds);
     check(t10.medianSeconds <= 11 * t1.medianSeconds, "10 MB costs at most 11 times 1 MB (medians)");
