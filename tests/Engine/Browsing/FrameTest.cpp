@@ -130,8 +130,11 @@ TEST_F(FrameTest, EmptyLocationAlertsAndChangesNothing)
 
 TEST_F(FrameTest, InvalidLocationAlertsWithTheReason)
 {
+    frame->Getter()->Lock();   // the request stays pending while the frame looks
     frame->SetUrl("file:///no/such/pending.html");   // a navigation in progress
-    ASSERT_TRUE(frame->IsWaiting());
+    bool waiting = frame->IsWaiting();
+    frame->Getter()->Unlock();
+    ASSERT_TRUE(waiting);
     frame->ClearLog();
     std::string longHost = "http://" + std::string(300, 'x') + "/";
     const struct {
@@ -674,12 +677,18 @@ TEST_F(FrameTest, SelectNeedsAFormatter)
 
 TEST_F(FrameTest, AbandonedAndStoppedNavigationsAreReleased)
 {
+    // Holding the worker's lock keeps both requests pending: the worker
+    // could end the second one (a missing file) before the frame looks.
+    frame->Getter()->Lock();
     Out([&] { frame->SetUrl("file:///no/such/first.html"); });
     Out([&] { frame->SetUrl("file:///no/such/second.html"); });
-    ASSERT_TRUE(frame->IsWaiting());
-    EXPECT_STREQ(frame->PendingUrl()->String(), "file:///no/such/second.html");
+    bool waiting = frame->IsWaiting();
+    std::string pending = waiting ? frame->PendingUrl()->String() : "";
     frame->ClearLog();
     frame->Stop();
+    frame->Getter()->Unlock();
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(pending, "file:///no/such/second.html");
     EXPECT_FALSE(frame->IsWaiting());
     EXPECT_EQ(frame->PendingQuery(), nullptr);
     EXPECT_EQ(frame->log, std::vector<std::string>{"DecResourceWaiting"});
