@@ -192,6 +192,11 @@ TestHttpServer::~TestHttpServer()
     SSL_CTX_free(tls);
 }
 
+bool TestHttpServer::UseTestTls()
+{
+    return UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"}));
+}
+
 bool TestHttpServer::UseTls(const TestCertificate& certificate)
 {
     InitTestTls();

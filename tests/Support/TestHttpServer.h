@@ -106,6 +106,9 @@ public:
     // Speaks TLS with this certificate from now on; call it before the
     // first connection. False when the certificate cannot be used.
     bool UseTls(const TestCertificate& certificate);
+    // The same with a certificate for 127.0.0.1 from the tests' shared
+    // authority, which the client trusts.
+    bool UseTestTls();
     // "http://127.0.0.1:<port>" (https with TLS) followed by path.
     std::string Url(const char* path = "/") const;
     // The same with another host name for this server ("localhost").

@@ -6,7 +6,6 @@
 #include "tests/Engine/Http/HttpTestUtil.h"
 #include "tests/Engine/Loading/CacheFixture.h"
 #include "tests/Support/TestHttpServer.h"
-#include "tests/Support/TestTls.h"
 
 #include <gtest/gtest.h>
 
@@ -275,7 +274,7 @@ TEST(HttpResponseTest, BodyStopsAtTheCap)
         SCOPED_TRACE(std::string(c.name) + (secure ? " (https)" : ""));
         TestHttpServer server;
         if (secure) {
-            ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+            ASSERT_TRUE(server.UseTestTls());
         }
         server.Enqueue(c.response);
         FetchResult f = Fetch(server.Url("/big"));

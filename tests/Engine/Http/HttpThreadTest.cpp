@@ -6,7 +6,6 @@
 #include "Platform/Core/Looper.h"
 #include "tests/Engine/Http/HttpTestUtil.h"
 #include "tests/Support/TestHttpServer.h"
-#include "tests/Support/TestTls.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +53,7 @@ TEST(HttpThreadTest, KeptConnectionsSharedByWorkers)
     ConnectionMgr::SetIdleTimeout(30);
     TestHttpServer plain;
     TestHttpServer secure;
-    ASSERT_TRUE(secure.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+    ASSERT_TRUE(secure.UseTestTls());
     for (TestHttpServer* s : {&plain, &secure})
         s->SetHandler([](const TestHttpRequest& r) { return TestHttpResponse::Length("body of " + r.target); });
     const int kThreads = 6;
@@ -110,7 +109,7 @@ TEST(HttpThreadTest, StopReachesAnExchangeOnAKeptConnection)
         Cache::cache.ClearAll();
         TestHttpServer server;
         if (secure) {
-            ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+            ASSERT_TRUE(server.UseTestTls());
         }
         server.Route("/page.html", TestHttpResponse::Length("<p>page</p>"));
         server.Route("/silent.png", TestHttpResponse::Silent());

@@ -4,7 +4,6 @@
 #include "tests/Engine/Http/HttpTestUtil.h"
 #include "tests/Support/Loopback.h"
 #include "tests/Support/TestHttpServer.h"
-#include "tests/Support/TestTls.h"
 #include "tests/Support/TextCount.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +43,7 @@ TEST(HttpTimeoutTest, SilentServerGivesUp)
         SCOPED_TRACE(std::string(c.name) + (secure ? " (https)" : ""));
         TestHttpServer server;
         if (secure) {
-            ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+            ASSERT_TRUE(server.UseTestTls());
         }
         server.Enqueue(c.response);
         FetchResult f = Fetch(server.Url("/slow"));
@@ -88,7 +87,7 @@ TEST(HttpTimeoutTest, TricklingServerGetsNoMoreTimeThanASilentOne)
         SCOPED_TRACE(std::string(c.name) + (secure ? " (https)" : ""));
         TestHttpServer server;
         if (secure) {
-            ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+            ASSERT_TRUE(server.UseTestTls());
         }
         server.Enqueue(c.response);
         FetchResult f = Fetch(server.Url("/trickle"));
@@ -125,7 +124,7 @@ TEST(HttpTimeoutTest, BodyThatKeepsComingIsReadWhole)
         SCOPED_TRACE(secure ? "https" : "http");
         TestHttpServer server;
         if (secure) {
-            ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+            ASSERT_TRUE(server.UseTestTls());
         }
         server.Enqueue(TestHttpResponse::Trickle(
             "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n", body, 70 * 1024, 250));

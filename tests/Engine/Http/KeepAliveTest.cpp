@@ -8,7 +8,6 @@
 #include "Platform/Core/Looper.h"
 #include "tests/Engine/Http/HttpTestUtil.h"
 #include "tests/Support/TestHttpServer.h"
-#include "tests/Support/TestTls.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +104,7 @@ TEST_F(KeepAliveTest, EachServerHasItsOwnConnections)
     // nothing is shared across them.
     TestHttpServer a, b;
     TestHttpServer secure;
-    ASSERT_TRUE(secure.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+    ASSERT_TRUE(secure.UseTestTls());
     for (TestHttpServer* s : {&a, &b, &secure})
         s->SetHandler([](const TestHttpRequest& r) { return TestHttpResponse::Length("at " + r.target); });
     for (int round = 0; round < 3; round++) {
@@ -134,7 +133,7 @@ TEST_F(KeepAliveTest, PageAndPicturesThroughTheWorker)
         Cache::cache.ClearAll();
         TestHttpServer server;
         if (secure) {
-            ASSERT_TRUE(server.UseTls(TestCertificateAuthority::Shared().Issue({"127.0.0.1"})));
+            ASSERT_TRUE(server.UseTestTls());
         }
         server.SetHandler([](const TestHttpRequest& r) {
             return TestHttpResponse::Length("bytes of " + r.target, r.target == "/page.html" ? "text/html" : "image/png");
