@@ -541,6 +541,9 @@ TEST_F(WindowTest, DropsAreTakenAsCopyOrLinkNeverMove)
         }
         EXPECT_EQ(window->CountQueued(), queued + (c.accepted ? 1 : 0)) << "only a drop taken is handled";
         window->DispatchPending();
+        // The load the drop started ends with a notice of the worker's;
+        // it must not arrive while the next drop is counted.
+        EXPECT_TRUE(WaitFor([&] { return !window->PageView()->IsWaiting() && window->CountQueued() == 0; }));
     }
     EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == page; }))
         << "the dropped page opens";
