@@ -185,7 +185,10 @@ TEST_F(FormAndScriptTest, RunawayScriptsAreStoppedAndTheRestIsLaidOut)
             "JsCtx::Execute failed: the script"},
         {"self-writing script", "function again() { document.write('<script>again()<\\/script>'); } again();",
             "document.write: dropped"},
-        {"300 MB write", "document.write('x'.repeat(300 * 1024 * 1024));", ""},
+        // The text alone (600 MB as UTF-16) outgrows the memory budget
+        // before it reaches document.write.
+        {"300 MB write", "document.write('x'.repeat(300 * 1024 * 1024));",
+            "JsCtx::Execute failed: the script grew the browser by more than"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -65,8 +65,7 @@ TEST_F(RenderTest, ClickFollowsTheLink)
     ProcessRun r1 = Velnor({"--render", QString::fromStdString(before), "--size", "400x200", QString::fromStdString(url)});
     ASSERT_EQ(r1.exitCode, 0) << r1.err;
     QImage first(QString::fromStdString(before));
-    if (Count(first, LinkBlue) == 0)
-        GTEST_SKIP() << "no link drawn: the HTML reader is not in this build";
+    ASSERT_GT(Count(first, LinkBlue), 0) << "the link is drawn before the click";
     ProcessRun r2 = Velnor({"--render", QString::fromStdString(after), "--size", "400x200", "--click", "20,6",
         QString::fromStdString(url)});
     ASSERT_EQ(r2.exitCode, 0) << r2.err;

@@ -100,14 +100,16 @@ TEST_F(HTMLViewTest, RectanglesCircleAndMixedPattern)
     EXPECT_EQ(At(14, 18), 0x0000FFu) << "d + 1 pixels across";
     EXPECT_EQ(At(14, 19), kWhitePixel);
 
+    // The mixed pattern of the high (blue) and low (white) colours over
+    // 5 x 5 pixels, one pixel wider and taller than the box: its last
+    // column and its last row are both painted, nothing beyond them.
     view->DrawImg(25, 25, 4, 4, nullptr);
-    int changed = 0;
-    for (int y = 25; y <= 29; y++)
-        for (int x = 25; x <= 29; x++)
-            changed += At(x, y) != kWhitePixel;
-    EXPECT_GT(changed, 0);
-    EXPECT_NE(At(29, 29) == kWhitePixel && At(28, 29) == kWhitePixel, true) << "one pixel wider and taller";
-    EXPECT_EQ(At(30, 30), kWhitePixel);
+    for (int y = 25; y <= 30; y++)
+        for (int x = 25; x <= 30; x++) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            bool painted = x <= 29 && y <= 29 && (x + y) % 2 == 0;
+            EXPECT_EQ(At(x, y), painted ? 0x0000FFu : kWhitePixel);
+        }
 }
 
 TEST_F(HTMLViewTest, BackgroundFillsFollowTheDebugFlag)
