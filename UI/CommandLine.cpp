@@ -1,7 +1,6 @@
 #include "UI/CommandLine.h"
 
 #include "Platform/Core/Path.h"
-#include "Prefs/Model/Pref.h"
 #include "UI/BookmarkMenu.h"
 #include "UI/TypedLocation.h"
 
@@ -9,8 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
 
 const char* const kUsage =
     "Usage: velnor [options] [URL]\n"
@@ -225,127 +222,4 @@ std::string ToLocation(const char* argument)
             return url;
     }
     return std::string("file://") + abs.Path();
-}
-
-bool ApplyPref(Pref& p, const std::string& key, const std::string& value, std::string* error)
-{
-    auto setBool = [&](void (Pref::*set)(bool)) {
-        if (value == "true" || value == "1" || value == "yes")
-            (p.*set)(true);
-        else if (value == "false" || value == "0" || value == "no")
-            (p.*set)(false);
-        else
-            return false;
-        return true;
-    };
-    auto setInt = [&](void (Pref::*set)(int)) {
-        long v;
-        if (!ParseInt(value, &v) || v < -2147483647L || v > 2147483647L)
-            return false;
-        (p.*set)(int(v));
-        return true;
-    };
-    auto setString = [&](void (Pref::*set)(const char*)) {
-        (p.*set)(value.c_str());
-        return true;
-    };
-    auto setEnum = [&](auto set, long lo, long hi) {
-        long v;
-        if (!ParseInt(value, &v) || v < lo || v > hi)
-            return false;
-        set(v);
-        return true;
-    };
-
-    static const struct {
-        const char* key;
-        void (Pref::*b)(bool);
-    } kBools[] = {
-        {"_launchDownloaded", &Pref::SetLaunchDownloaded}, {"_showImages", &Pref::SetShowImages},
-        {"_showBgImages", &Pref::SetShowBgImages}, {"_showAnimations", &Pref::SetShowAnimations},
-        {"_underlineLinks", &Pref::SetUnderlineLinks}, {"_haikuErrors", &Pref::SetHaikuErrors},
-        {"_useFonts", &Pref::SetUseFonts}, {"_useBgColors", &Pref::SetUseBgColors},
-        {"_useFgColors", &Pref::SetUseFgColors}, {"_playSounds", &Pref::SetPlaySounds},
-        {"_flickerFree", &Pref::SetFlickerFree}, {"_useJavaScript", &Pref::SetUseJavaScript},
-        {"_enableProxies", &Pref::SetEnableProxies}, {"_warnEnterSecureSite", &Pref::SetWarnEnterSecureSite},
-        {"_warnLeaveSecureSite", &Pref::SetWarnLeaveSecureSite},
-    };
-    static const struct {
-        const char* key;
-        void (Pref::*i)(int);
-    } kInts[] = {
-        {"_daysInGo", &Pref::SetDaysInGo}, {"_httpProxyPort", &Pref::SetHttpProxyPort},
-        {"_ftpProxyPort", &Pref::SetFtpProxyPort}, {"_maxConnections", &Pref::SetMaxConnections},
-        {"_cacheSize", &Pref::SetCacheSize}, {"_encoding", &Pref::SetEncoding},
-    };
-    static const struct {
-        const char* key;
-        void (Pref::*s)(const char*);
-    } kStrings[] = {
-        {"_homePage", &Pref::SetHomePage}, {"_searchPage", &Pref::SetSearchPage},
-        {"_downloadDirectory", &Pref::SetDownloadDirectory}, {"_httpProxyName", &Pref::SetHttpProxyName},
-        {"_ftpProxyName", &Pref::SetFtpProxyName}, {"_cacheLocation", &Pref::SetCacheLocation},
-    };
-
-    bool known = false;
-    bool ok = false;
-    for (auto& e : kBools)
-        if (key == e.key) {
-            known = true;
-            ok = setBool(e.b);
-        }
-    for (auto& e : kInts)
-        if (key == e.key) {
-            known = true;
-            ok = setInt(e.i);
-        }
-    for (auto& e : kStrings)
-        if (key == e.key) {
-            known = true;
-            ok = setString(e.s);
-        }
-    if (!known) {
-        if (key == "_newWindowAction") {
-            known = true;
-            ok = setEnum([&](long v) { p.SetNewWindowAction(new_window_action(v)); }, kCloneWindow, kHomePage);
-        } else if (key == "_cookieAction") {
-            known = true;
-            ok = setEnum([&](long v) { p.SetCookieAction(cookie_action(v)); }, kCookieAccept, kCookieAsk);
-        } else if (key == "_refreshCache") {
-            known = true;
-            ok = setEnum([&](long v) { p.SetRefreshCache(refresh_cache(v)); }, kRefreshEveryTime, kRefreshNever);
-        } else if (key == "_unsecureFormWarning") {
-            known = true;
-            ok = setEnum([&](long v) { p.SetUnsecureFormWarning(unsecure_form_warning(v)); }, kFormWarnNever,
-                kFormWarnAlways);
-        }
-    }
-    // Per display encoding: _fontFamily0 .. _fixedFontMinSize5.
-    static const char* const kFontKeys[] = {"_fontFamily", "_fontSize", "_fontMinSize", "_fixedFontFamily",
-        "_fixedFontSize", "_fixedFontMinSize"};
-    for (int k = 0; !known && k < 6; k++) {
-        size_t n = std::strlen(kFontKeys[k]);
-        if (key.size() != n + 1 || key.compare(0, n, kFontKeys[k]) != 0 || key[n] < '0' || key[n] > '5')
-            continue;
-        known = true;
-        auto e = display_encoding(key[n] - '0');
-        long v = 0;
-        bool number = ParseInt(value, &v) && v > 0 && v < 1000;
-        switch (k) {
-        case 0: p.SetFontFamily(e, value.c_str()); ok = true; break;
-        case 1: ok = number; if (ok) p.SetFontSize(e, int(v)); break;
-        case 2: ok = number; if (ok) p.SetFontMinSize(e, int(v)); break;
-        case 3: p.SetFixedFontFamily(e, value.c_str()); ok = true; break;
-        case 4: ok = number; if (ok) p.SetFixedFontSize(e, int(v)); break;
-        case 5: ok = number; if (ok) p.SetFixedFontMinSize(e, int(v)); break;
-        }
-    }
-    if (!known) {
-        if (error)
-            *error = "unknown preference " + key;
-        return false;
-    }
-    if (!ok && error)
-        *error = "bad value for " + key + ": " + value;
-    return ok;
 }

@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-class Pref;
-
 struct CommandLine {
     enum Mode { kWindow, kRender, kHelp, kVersion, kError };
 
@@ -54,10 +52,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 // "/", "./" or "../") becomes a file:// URL of its absolute path; a desktop
 // link file gives its URL; anything else is returned unchanged.
 std::string ToLocation(const char* argument);
-
-// Sets the preference named by its settings key from text, by the key's
-// type; false (with the reason) for an unknown key or a bad value.
-bool ApplyPref(Pref& target, const std::string& key, const std::string& value, std::string* error);
 
 extern const char* const kUsage;
 extern const char* const kVersionText;

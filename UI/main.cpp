@@ -58,14 +58,14 @@ int main(int argc, char** argv)
         Pref trial(Pref::Default);
         for (auto& [key, value] : options.prefs) {
             std::string why;
-            if (!ApplyPref(trial, key, value, &why)) {
+            if (!trial.SetByKey(key.c_str(), value.c_str(), &why)) {
                 std::fprintf(stderr, "velnor: %s\n", why.c_str());
                 return 2;
             }
         }
     }
     for (auto& [key, value] : options.prefs)
-        ApplyPref(Pref::Default, key, value, nullptr);
+        Pref::Default.SetByKey(key.c_str(), value.c_str(), nullptr);
 
     SetAlertsPrinted(headless);
     Velnor app(nullptr);

@@ -4,7 +4,9 @@
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Settings.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -15,12 +17,21 @@ namespace {
 
 constexpr const char* kSettingsName = "Velnor/Velnor";
 
-// Only the values the enumerations name are taken from the file; anything
-// else keeps the current value.
-bool ValidNewWindowAction(int32 v) { return v >= kCloneWindow && v <= kHomePage; }
-bool ValidCookieAction(int32 v) { return v >= kCookieAccept && v <= kCookieAsk; }
-bool ValidRefreshCache(int32 v) { return v >= kRefreshEveryTime && v <= kRefreshNever; }
-bool ValidFormWarning(int32 v) { return v >= kFormWarnNever && v <= kFormWarnAlways; }
+// The values a number or an enumeration takes. An enumeration takes only
+// the values it names, from the settings file as from text; other numbers
+// are checked only when they come as text.
+struct IntRange {
+    int low;
+    int high;
+    bool Holds(long v) const { return v >= low && v <= high; }
+};
+
+constexpr IntRange kAnyNumber{-2147483647, 2147483647};
+constexpr IntRange kFontSizes{1, 999};
+constexpr IntRange kNewWindowActions{kCloneWindow, kHomePage};
+constexpr IntRange kCookieActions{kCookieAccept, kCookieAsk};
+constexpr IntRange kRefreshCaches{kRefreshEveryTime, kRefreshNever};
+constexpr IntRange kFormWarnings{kFormWarnNever, kFormWarnAlways};
 
 }   // namespace
 
@@ -103,60 +114,6 @@ void Pref::FreeStrings()
     }
 }
 
-void Pref::CopyFrom(const Pref& o)
-{
-    // The other object's worker-read strings are taken under its own lock,
-    // before this one's is held: never both locks at once.
-    char* proxyName;
-    char* location;
-    {
-        MutexLocker other(o.lock);
-        proxyName = Dup(o.httpProxyName);
-        location = Dup(o.cacheLocation);
-    }
-    MutexLocker locker(lock);
-    FreeStrings();
-    homePage = Dup(o.homePage);
-    searchPage = Dup(o.searchPage);
-    downloadDirectory = Dup(o.downloadDirectory);
-    newWindowAction = o.newWindowAction;
-    cookieAction = o.cookieAction;
-    launchDownloaded = o.launchDownloaded;
-    daysInGo = o.daysInGo;
-    for (int i = 0; i < kDisplayEncodings; i++) {
-        fontFamily[i] = Dup(o.fontFamily[i]);
-        fontSize[i] = o.fontSize[i];
-        fontMinSize[i] = o.fontMinSize[i];
-        fixedFontFamily[i] = Dup(o.fixedFontFamily[i]);
-        fixedFontSize[i] = o.fixedFontSize[i];
-        fixedFontMinSize[i] = o.fixedFontMinSize[i];
-    }
-    showImages = o.showImages;
-    showBgImages = o.showBgImages;
-    showAnimations = o.showAnimations;
-    underlineLinks = o.underlineLinks;
-    haikuErrors = o.haikuErrors;
-    useFonts = o.useFonts;
-    useBgColors = o.useBgColors;
-    useFgColors = o.useFgColors;
-    playSounds = o.playSounds;
-    flickerFree = o.flickerFree;
-    useJavaScript = o.useJavaScript;
-    enableProxies = o.enableProxies;
-    httpProxyName = proxyName;
-    httpProxyPort.store(o.httpProxyPort.load());
-    ftpProxyName = Dup(o.ftpProxyName);
-    ftpProxyPort = o.ftpProxyPort;
-    maxConnections = o.maxConnections;
-    cacheLocation = location;
-    refreshCache = o.refreshCache;
-    cacheSize = o.cacheSize;
-    unsecureFormWarning = o.unsecureFormWarning;
-    warnEnterSecureSite = o.warnEnterSecureSite;
-    warnLeaveSecureSite = o.warnLeaveSecureSite;
-    encoding = o.encoding;
-}
-
 void Pref::Init()
 {
     stopped = false;
@@ -175,83 +132,71 @@ void Pref::Init()
 }
 
 // Every stored field with its key, in the order of the settings file. The
-// visitor is called as visit(key, field) for strings (char*&), numbers
-// (int&), flags (bool&) and the atomic proxy port, and as visit(key, field,
-// valid) for enumerations, with the test of the values they name.
-template <typename Visitor>
-void Pref::VisitStoredFields(Visitor& visit)
+// visitor is called as visit(key, field) for strings (char*) and flags
+// (bool), and as visit(key, field, range) for numbers (int, and the atomic
+// proxy port) and enumerations.
+template <typename Self, typename Visitor>
+void Pref::VisitStoredFields(Self& self, Visitor& visit)
 {
-    visit("_homePage", homePage);
-    visit("_searchPage", searchPage);
-    visit("_downloadDirectory", downloadDirectory);
-    visit("_newWindowAction", newWindowAction, ValidNewWindowAction);
-    visit("_cookieAction", cookieAction, ValidCookieAction);
-    visit("_launchDownloaded", launchDownloaded);
-    visit("_daysInGo", daysInGo);
+    visit("_homePage", self.homePage);
+    visit("_searchPage", self.searchPage);
+    visit("_downloadDirectory", self.downloadDirectory);
+    visit("_newWindowAction", self.newWindowAction, kNewWindowActions);
+    visit("_cookieAction", self.cookieAction, kCookieActions);
+    visit("_launchDownloaded", self.launchDownloaded);
+    visit("_daysInGo", self.daysInGo, kAnyNumber);
     char key[32];
     for (int i = 0; i < kDisplayEncodings; i++) {
         std::snprintf(key, sizeof key, "_fontFamily%d", i);
-        visit(key, fontFamily[i]);
+        visit(key, self.fontFamily[i]);
         std::snprintf(key, sizeof key, "_fontSize%d", i);
-        visit(key, fontSize[i]);
+        visit(key, self.fontSize[i], kFontSizes);
         std::snprintf(key, sizeof key, "_fontMinSize%d", i);
-        visit(key, fontMinSize[i]);
+        visit(key, self.fontMinSize[i], kFontSizes);
         std::snprintf(key, sizeof key, "_fixedFontFamily%d", i);
-        visit(key, fixedFontFamily[i]);
+        visit(key, self.fixedFontFamily[i]);
         std::snprintf(key, sizeof key, "_fixedFontSize%d", i);
-        visit(key, fixedFontSize[i]);
+        visit(key, self.fixedFontSize[i], kFontSizes);
         std::snprintf(key, sizeof key, "_fixedFontMinSize%d", i);
-        visit(key, fixedFontMinSize[i]);
+        visit(key, self.fixedFontMinSize[i], kFontSizes);
     }
-    visit("_showImages", showImages);
-    visit("_showBgImages", showBgImages);
-    visit("_showAnimations", showAnimations);
-    visit("_underlineLinks", underlineLinks);
-    visit("_haikuErrors", haikuErrors);
-    visit("_useFonts", useFonts);
-    visit("_useBgColors", useBgColors);
-    visit("_useFgColors", useFgColors);
-    visit("_playSounds", playSounds);
-    visit("_flickerFree", flickerFree);
-    visit("_useJavaScript", useJavaScript);
-    visit("_enableProxies", enableProxies);
-    visit("_httpProxyName", httpProxyName);
-    visit("_httpProxyPort", httpProxyPort);
-    visit("_ftpProxyName", ftpProxyName);
-    visit("_ftpProxyPort", ftpProxyPort);
-    visit("_maxConnections", maxConnections);
-    visit("_cacheLocation", cacheLocation);
-    visit("_refreshCache", refreshCache, ValidRefreshCache);
-    visit("_cacheSize", cacheSize);
-    visit("_unsecureFormWarning", unsecureFormWarning, ValidFormWarning);
-    visit("_warnEnterSecureSite", warnEnterSecureSite);
-    visit("_warnLeaveSecureSite", warnLeaveSecureSite);
-    visit("_encoding", encoding);
+    visit("_showImages", self.showImages);
+    visit("_showBgImages", self.showBgImages);
+    visit("_showAnimations", self.showAnimations);
+    visit("_underlineLinks", self.underlineLinks);
+    visit("_haikuErrors", self.haikuErrors);
+    visit("_useFonts", self.useFonts);
+    visit("_useBgColors", self.useBgColors);
+    visit("_useFgColors", self.useFgColors);
+    visit("_playSounds", self.playSounds);
+    visit("_flickerFree", self.flickerFree);
+    visit("_useJavaScript", self.useJavaScript);
+    visit("_enableProxies", self.enableProxies);
+    visit("_httpProxyName", self.httpProxyName);
+    visit("_httpProxyPort", self.httpProxyPort, kAnyNumber);
+    visit("_ftpProxyName", self.ftpProxyName);
+    visit("_ftpProxyPort", self.ftpProxyPort, kAnyNumber);
+    visit("_maxConnections", self.maxConnections, kAnyNumber);
+    visit("_cacheLocation", self.cacheLocation);
+    visit("_refreshCache", self.refreshCache, kRefreshCaches);
+    visit("_cacheSize", self.cacheSize, kAnyNumber);
+    visit("_unsecureFormWarning", self.unsecureFormWarning, kFormWarnings);
+    visit("_warnEnterSecureSite", self.warnEnterSecureSite);
+    visit("_warnLeaveSecureSite", self.warnLeaveSecureSite);
+    visit("_encoding", self.encoding, kAnyNumber);
 }
 
 namespace {
 
-// Takes each value the file holds with the field's type; anything else
+// Takes each value the store holds with the field's type; anything else
 // keeps the current value.
 struct FieldReader {
-    Settings& store;
+    const BMessage& store;
     void operator()(const char* key, char*& field)
     {
         const char* v = nullptr;
         if (store.FindString(key, &v) == B_OK && v)
             Assign(field, v);
-    }
-    void operator()(const char* key, int& field)
-    {
-        int32 v;
-        if (store.FindInt32(key, &v) == B_OK)
-            field = v;
-    }
-    void operator()(const char* key, std::atomic<int>& field)
-    {
-        int32 v;
-        if (store.FindInt32(key, &v) == B_OK)
-            field.store(v);
     }
     void operator()(const char* key, bool& field)
     {
@@ -259,26 +204,129 @@ struct FieldReader {
         if (store.FindBool(key, &v) == B_OK)
             field = v;
     }
-    // Enumerations: read as int32, kept only when the value is one of theirs.
-    template <typename Enum>
-    void operator()(const char* key, Enum& field, bool (*valid)(int32))
+    void operator()(const char* key, int& field, IntRange)
     {
         int32 v;
-        if (store.FindInt32(key, &v) == B_OK && valid(v))
+        if (store.FindInt32(key, &v) == B_OK)
+            field = v;
+    }
+    void operator()(const char* key, std::atomic<int>& field, IntRange)
+    {
+        int32 v;
+        if (store.FindInt32(key, &v) == B_OK)
+            field.store(v);
+    }
+    // Enumerations: read as int32, kept only when the value is one of theirs.
+    template <typename Enum>
+    void operator()(const char* key, Enum& field, IntRange values)
+    {
+        int32 v;
+        if (store.FindInt32(key, &v) == B_OK && values.Holds(v))
             field = static_cast<Enum>(v);
     }
 };
 
+// Replaces or adds each value; a null string removes its key.
 struct FieldWriter {
     Settings& store;
     void operator()(const char* key, const char* field) { store.SetString(key, field); }
-    void operator()(const char* key, int field) { store.SetInt32(key, field); }
-    void operator()(const char* key, const std::atomic<int>& field) { store.SetInt32(key, field.load()); }
     void operator()(const char* key, bool field) { store.SetBool(key, field); }
+    void operator()(const char* key, int field, IntRange) { store.SetInt32(key, field); }
+    void operator()(const char* key, const std::atomic<int>& field, IntRange) { store.SetInt32(key, field.load()); }
     template <typename Enum>
-    void operator()(const char* key, Enum field, bool (*)(int32))
+    void operator()(const char* key, Enum field, IntRange)
     {
         store.SetInt32(key, int32(field));
+    }
+};
+
+struct KeyLister {
+    std::vector<Pref::Key>& keys;
+    void operator()(const char* key, const char*) { keys.push_back({key, Pref::Key::kText}); }
+    void operator()(const char* key, bool) { keys.push_back({key, Pref::Key::kFlag}); }
+    void operator()(const char* key, int, IntRange r) { keys.push_back({key, Pref::Key::kNumber, r.low, r.high}); }
+    void operator()(const char* key, const std::atomic<int>&, IntRange r)
+    {
+        keys.push_back({key, Pref::Key::kNumber, r.low, r.high});
+    }
+    template <typename Enum>
+    void operator()(const char* key, Enum, IntRange r)
+    {
+        keys.push_back({key, Pref::Key::kChoice, r.low, r.high});
+    }
+};
+
+// A whole decimal number (strtol's optional blanks and sign first) in range.
+bool ParseNumber(const char* text, IntRange range, long* out)
+{
+    if (!text[0])
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (errno != 0 || !end || *end != '\0' || !range.Holds(v))
+        return false;
+    *out = v;
+    return true;
+}
+
+bool ParseFlag(const char* text, bool* out)
+{
+    for (const char* yes : {"true", "1", "yes"})
+        if (std::strcmp(text, yes) == 0)
+            return *out = true, true;
+    for (const char* no : {"false", "0", "no"})
+        if (std::strcmp(text, no) == 0)
+            return *out = false, true;
+    return false;
+}
+
+// Sets the field of one key from text: found tells whether the key is one
+// of ours, taken whether the text was good for it.
+struct FieldSetter {
+    const char* key;
+    const char* text;
+    bool found = false;
+    bool taken = false;
+
+    bool IsTheKey(const char* k)
+    {
+        if (found || std::strcmp(k, key) != 0)
+            return false;
+        found = true;
+        return true;
+    }
+    void operator()(const char* k, char*& field)
+    {
+        if (IsTheKey(k)) {
+            Assign(field, text);
+            taken = true;
+        }
+    }
+    void operator()(const char* k, bool& field)
+    {
+        bool v;
+        if (IsTheKey(k) && (taken = ParseFlag(text, &v)))
+            field = v;
+    }
+    void operator()(const char* k, int& field, IntRange range)
+    {
+        long v;
+        if (IsTheKey(k) && (taken = ParseNumber(text, range, &v)))
+            field = int(v);
+    }
+    void operator()(const char* k, std::atomic<int>& field, IntRange range)
+    {
+        long v;
+        if (IsTheKey(k) && (taken = ParseNumber(text, range, &v)))
+            field.store(int(v));
+    }
+    template <typename Enum>
+    void operator()(const char* k, Enum& field, IntRange values)
+    {
+        long v;
+        if (IsTheKey(k) && (taken = ParseNumber(text, values, &v)))
+            field = static_cast<Enum>(v);
     }
 };
 
@@ -289,7 +337,7 @@ void Pref::Load()
     Settings store(kSettingsName);
     MutexLocker locker(lock);
     FieldReader reader{store};
-    VisitStoredFields(reader);
+    VisitStoredFields(*this, reader);
 }
 
 void Pref::Save()
@@ -299,7 +347,48 @@ void Pref::Save()
     Settings store(kSettingsName);
     MutexLocker locker(lock);
     FieldWriter writer{store};
-    VisitStoredFields(writer);
+    VisitStoredFields(*this, writer);
+}
+
+void Pref::CopyFrom(const Pref& o)
+{
+    // The values pass through a store bound to no file, written under the
+    // other object's lock and read under this one's: never both locks at
+    // once, so two objects copied into each other cannot deadlock.
+    Settings values;
+    {
+        MutexLocker other(o.lock);
+        FieldWriter writer{values};
+        VisitStoredFields(o, writer);
+    }
+    MutexLocker locker(lock);
+    FreeStrings();
+    FieldReader reader{values};
+    VisitStoredFields(*this, reader);
+}
+
+std::vector<Pref::Key> Pref::Keys() const
+{
+    std::vector<Key> keys;
+    KeyLister lister{keys};
+    MutexLocker locker(lock);
+    VisitStoredFields(*this, lister);
+    return keys;
+}
+
+bool Pref::SetByKey(const char* key, const char* text, std::string* why)
+{
+    FieldSetter setter{key ? key : "", text ? text : ""};
+    {
+        MutexLocker locker(lock);
+        VisitStoredFields(*this, setter);
+    }
+    if (setter.taken)
+        return true;
+    if (why)
+        *why = setter.found ? std::string("bad value for ") + setter.key + ": " + setter.text
+                            : std::string("unknown preference ") + setter.key;
+    return false;
 }
 
 void Pref::SetHomePage(const char* v) { MutexLocker l(lock); Assign(homePage, v); }

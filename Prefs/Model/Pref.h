@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 enum display_encoding {
     kCentralEuropean = 0,
@@ -144,13 +145,35 @@ public:
     std::string HttpProxyNameCopy(bool* hasName) const;
     std::string CacheLocationCopy() const;
 
+    // A settings key: the name a stored value has in the settings file and
+    // on the command line (--pref KEY=VALUE), and the text it takes.
+    struct Key {
+        enum Kind {
+            kText,     // any text, the empty one included
+            kNumber,   // a decimal integer from low to high
+            kFlag,     // true, 1, yes / false, 0, no
+            kChoice,   // the decimal value of one of the enumeration's names, low to high
+        };
+        std::string name;
+        Kind kind = kText;
+        int low = 0;
+        int high = 0;
+    };
+    // Every settings key, in the order of the settings file.
+    std::vector<Key> Keys() const;
+    // Sets the value of a settings key from text. False, with the reason in
+    // why (when not null) and nothing changed, for an unknown key or a text
+    // the key does not take.
+    bool SetByKey(const char* key, const char* text, std::string* why);
+
 private:
     void FreeStrings() VN_REQUIRES(lock);
     void CopyFrom(const Pref& other);
-    // Calls visit with the key and the field of every stored value (Load,
-    // Save).
-    template <typename Visitor>
-    void VisitStoredFields(Visitor& visit) VN_REQUIRES(lock);
+    // Calls visit for the key and the field of every stored value of self
+    // (Pref or const Pref), in the order of the settings file: the one list
+    // behind Load, Save, copies, Keys and SetByKey.
+    template <typename Self, typename Visitor>
+    static void VisitStoredFields(Self& self, Visitor& visit) VN_REQUIRES(self.lock);
 
     static std::atomic<bool> defaultAlive;
     bool stopped = false;

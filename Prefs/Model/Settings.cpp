@@ -38,6 +38,8 @@ Settings::Settings(const char* name) : BMessage(kSettingsWhat)
     Reload();
 }
 
+Settings::Settings() : BMessage(kSettingsWhat) {}
+
 Settings::~Settings()
 {
     if (dirty)

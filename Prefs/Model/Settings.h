@@ -26,6 +26,9 @@ class Settings : public BMessage {
 public:
     // name is a relative path under the settings directory ("Velnor/Velnor").
     explicit Settings(const char* name);
+    // A store bound to no file, to hold values while they are copied: Save
+    // answers B_NO_INIT and nothing is ever written.
+    Settings();
     ~Settings() override;
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;

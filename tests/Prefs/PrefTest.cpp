@@ -221,3 +221,136 @@ TEST_F(PrefTest, DestroyingAnObjectOtherThanDefaultDoesNotWriteTheFile)
     }
     EXPECT_FALSE(FileExists(SettingsFile()));
 }
+
+namespace {
+
+// A stored value with its type, "" when the key is absent.
+std::string Stored(const BMessage& store, const char* key)
+{
+    const char* s = nullptr;
+    int32 n = 0;
+    bool b = false;
+    if (store.FindString(key, &s) == B_OK)
+        return std::string("text ") + s;
+    if (store.FindInt32(key, &n) == B_OK)
+        return "number " + std::to_string(n);
+    if (store.FindBool(key, &b) == B_OK)
+        return b ? "flag true" : "flag false";
+    return "";
+}
+
+// Text for a key that sets a value other than the stored one, and the
+// value as Stored then reads it.
+std::pair<std::string, std::string> OtherValue(const BMessage& store, const Pref::Key& key)
+{
+    const char* name = key.name.c_str();
+    switch (key.kind) {
+    case Pref::Key::kText: {
+        const char* s = nullptr;
+        std::string text = store.FindString(name, &s) == B_OK ? std::string(s) + "-changed" : "set";
+        return {text, "text " + text};
+    }
+    case Pref::Key::kFlag: {
+        bool b = false;
+        store.FindBool(name, &b);
+        return {b ? "no" : "yes", b ? "flag false" : "flag true"};
+    }
+    case Pref::Key::kNumber:
+    case Pref::Key::kChoice: {
+        int32 n = 0;
+        store.FindInt32(name, &n);
+        int other = n < key.high ? n + 1 : n - 1;
+        return {std::to_string(other), "number " + std::to_string(other)};
+    }
+    }
+    return {};
+}
+
+}   // namespace
+
+// Each key in turn is set from text to a value other than the default; that
+// key alone changes, through a copy, a save, a load and a save again.
+TEST_F(PrefTest, EveryKeyIsSetFromTextCopiedSavedAndLoaded)
+{
+    Pref defaults;
+    defaults.Save();
+    Settings before("Velnor/Velnor");
+    ASSERT_EQ(before.Status(), B_OK);
+    std::vector<Pref::Key> keys = defaults.Keys();
+    // The file holds every key but the unset proxy names, in the same order.
+    for (int32 i = 0, k = 0; i < before.CountNames(); i++, k++) {
+        const char* name = nullptr;
+        ASSERT_EQ(before.GetInfo(B_ANY_TYPE, i, &name, nullptr), B_OK);
+        while (k < int(keys.size()) && keys[k].name != name)
+            k++;
+        ASSERT_LT(k, int(keys.size())) << name << " is not listed in order";
+    }
+
+    for (const Pref::Key& key : keys) {
+        SCOPED_TRACE(key.name);
+        auto [text, want] = OtherValue(before, key);
+        Pref set(defaults);
+        std::string why;
+        ASSERT_TRUE(set.SetByKey(key.name.c_str(), text.c_str(), &why)) << text << ": " << why;
+        {
+            Pref copy(set);
+            copy.Save();
+        }
+        {
+            Pref loaded;
+            loaded.Save();
+        }
+        Settings after("Velnor/Velnor");
+        for (const Pref::Key& other : keys) {
+            const char* name = other.name.c_str();
+            EXPECT_EQ(Stored(after, name), &other == &key ? want : Stored(before, name)) << name;
+        }
+    }
+}
+
+TEST_F(PrefTest, SetByKeyRefusesUnknownKeysAndBadTextsAndTakesEveryFlagSpelling)
+{
+    const struct {
+        const char* key;
+        const char* text;
+        const char* why;
+    } kBad[] = {
+        {"_noSuchKey", "1", "unknown preference _noSuchKey"},
+        {"_fontSize6", "12", "unknown preference _fontSize6"},
+        {"_fontSize", "12", "unknown preference _fontSize"},
+        {"_httpProxyPort", "x", "bad value for _httpProxyPort: x"},
+        {"_httpProxyPort", "", "bad value for _httpProxyPort: "},
+        {"_cacheSize", "12abc", "bad value for _cacheSize: 12abc"},
+        {"_cacheSize", "99999999999", "bad value for _cacheSize: 99999999999"},
+        {"_useJavaScript", "maybe", "bad value for _useJavaScript: maybe"},
+        {"_useJavaScript", "TRUE", "bad value for _useJavaScript: TRUE"},
+        {"_refreshCache", "5", "bad value for _refreshCache: 5"},
+        {"_fontSize0", "-3", "bad value for _fontSize0: -3"},
+        {"_fixedFontMinSize5", "1000", "bad value for _fixedFontMinSize5: 1000"},
+    };
+    Pref p;
+    for (auto& c : kBad) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+        std::string why;
+        EXPECT_FALSE(p.SetByKey(c.key, c.text, &why));
+        EXPECT_EQ(why, c.why);
+    }
+    // Nothing changed.
+    EXPECT_EQ(p.HttpProxyPort(), -1);
+    EXPECT_EQ(p.CacheSize(), 10);
+    EXPECT_TRUE(p.UseJavaScript());
+    EXPECT_EQ(p.RefreshCache(), kRefreshOncePerSession);
+    EXPECT_EQ(p.FontSize(kCentralEuropean), 12);
+    EXPECT_EQ(p.FixedFontMinSize(kWestern), 9);
+
+    const struct {
+        const char* text;
+        bool value;
+    } kFlags[] = {{"true", true}, {"1", true}, {"yes", true}, {"false", false}, {"0", false}, {"no", false}};
+    for (auto& c : kFlags) {
+        SCOPED_TRACE(c.text);
+        p.SetLaunchDownloaded(!c.value);
+        EXPECT_TRUE(p.SetByKey("_launchDownloaded", c.text, nullptr));
+        EXPECT_EQ(p.LaunchDownloaded(), c.value);
+    }
+}

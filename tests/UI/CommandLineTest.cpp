@@ -1,11 +1,9 @@
-#include "Prefs/Model/Pref.h"
 #include "UI/CommandLine.h"
 #include "tests/Support/TestPaths.h"
 #include "tests/UI/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -114,35 +112,5 @@ TEST(CommandLineTest, BarePathsBecomeFileUrls)
     for (auto& c : kCases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(ToLocation(c.in.c_str()), c.want);
-    }
-}
-
-TEST(CommandLineTest, PreferencesBySettingsKey)
-{
-    Pref p(Pref::Default);
-    std::string why;
-    EXPECT_TRUE(ApplyPref(p, "_httpProxyName", "127.0.0.1", &why));
-    EXPECT_STREQ(p.HttpProxyName(), "127.0.0.1");
-    EXPECT_TRUE(ApplyPref(p, "_httpProxyPort", "3128", &why));
-    EXPECT_EQ(p.HttpProxyPort(), 3128);
-    EXPECT_TRUE(ApplyPref(p, "_useJavaScript", "false", &why));
-    EXPECT_FALSE(p.UseJavaScript());
-    EXPECT_TRUE(ApplyPref(p, "_fontSize3", "18", &why));
-    EXPECT_EQ(p.FontSize(kJapanese), 18);
-    EXPECT_TRUE(ApplyPref(p, "_refreshCache", "99", &why));
-    EXPECT_EQ(p.RefreshCache(), kRefreshNever);
-
-    const struct {
-        const char* key;
-        const char* value;
-    } kBad[] = {
-        {"_noSuchKey", "1"}, {"_httpProxyPort", "x"}, {"_useJavaScript", "maybe"},
-        {"_refreshCache", "5"}, {"_fontSize6", "12"}, {"_fontSize0", "-3"},
-    };
-    for (auto& c : kBad) {
-        SCOPED_TRACE(c.key);
-        why.clear();
-        EXPECT_FALSE(ApplyPref(p, c.key, c.value, &why));
-        EXPECT_FALSE(why.empty());
     }
 }
