@@ -1,5 +1,6 @@
 #include "UI/CommandLine.h"
 
+#include "Engine/Base/Trace.h"
 #include "Platform/Core/Path.h"
 #include "UI/BookmarkMenu.h"
 #include "UI/TypedLocation.h"
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 const char* const kUsage =
@@ -18,7 +20,8 @@ const char* const kUsage =
     "                       as a PNG image, then quit\n"
     "  --size WxH           size of the page view (default 800x600)\n"
     "  --timeout SECONDS    give up waiting after this long (default 30); exit 1\n"
-    "  --trace MASK         initial trace mask (hex with 0x, or decimal)\n"
+    "  --trace MASK         initial trace mask (hex with 0x, or decimal; --help\n"
+    "                       lists the bits)\n"
     "  --pref KEY=VALUE     set a preference by its settings key for this run\n"
     "                       (saved at exit); may be repeated\n"
     "  --click X,Y          click at document pixel X,Y before rendering; may be\n"
@@ -47,6 +50,19 @@ const char* const kUsage =
     "ran out; 2 bad arguments or the picture could not be written.\n";
 
 const char* const kVersionText = "Velnor 0.1.0\n";
+
+std::string HelpText()
+{
+    std::string text = kUsage;
+    char line[160];
+    std::snprintf(line, sizeof line, "\nTrace bits (--trace MASK; 0x%08X at start):\n", unsigned(kTraceAtStart));
+    text += line;
+    for (const TraceBit& bit : kTraceBits) {
+        std::snprintf(line, sizeof line, "  0x%08X  %-14s %s\n", unsigned(bit.mask), bit.name, bit.what);
+        text += line;
+    }
+    return text;
+}
 
 namespace {
 

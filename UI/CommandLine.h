@@ -55,3 +55,6 @@ std::string ToLocation(const char* argument);
 
 extern const char* const kUsage;
 extern const char* const kVersionText;
+// What --help prints: kUsage, then every trace bit with its name and what
+// it switches.
+std::string HelpText();

@@ -314,13 +314,13 @@ void HTMLView::FillRect(int x, int y, int w, int h, const Style* style)
 {
     if (style)
         high = ToQColor(style->bgColor);
-    if (TraceOn(ui::kTraceBackgrounds))
+    if (TraceOn(kTraceBackgrounds))
         FillBox(x, y, w, h, high);
 }
 
 void HTMLView::SetFrameColor(const Style* style)
 {
-    if (!TraceOn(ui::kTraceBackgrounds))
+    if (!TraceOn(kTraceBackgrounds))
         return;
     QColor c = style ? ToQColor(style->bgColor) : QColor(Qt::white);
     if (c != viewColor) {
@@ -587,7 +587,7 @@ void HTMLView::mouseMoveEvent(QMouseEvent* event)
 
 void HTMLView::keyPressEvent(QKeyEvent* event)
 {
-    if (TraceOn(ui::kTraceShell))
+    if (TraceOn(kTraceShell))
         DiagErr("KeyDown in HTMLView\n");
     PageKey key;
     QByteArray text;
@@ -635,7 +635,7 @@ bool HTMLView::OpenWindow(const char* url)
 
 void HTMLView::keyReleaseEvent(QKeyEvent* event)
 {
-    if (TraceOn(ui::kTraceShell))
+    if (TraceOn(kTraceShell))
         DiagErr("KeyUp in HTMLView\n");
     QWidget::keyReleaseEvent(event);
 }

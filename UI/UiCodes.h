@@ -46,12 +46,6 @@ constexpr uint32 kDropData = FourCC("DATA");
 constexpr uint32 kDropMime = FourCC("MIME");
 constexpr uint32 kRefsReceived = FourCC("RRCV");
 
-// Bits of enableTrace the shell reads or toggles.
-constexpr uint32 kTraceShell = 0x00000020;        // bit 5: message traces
-constexpr uint32 kTraceBackgrounds = 0x00010000;  // bit 16: background fills
-constexpr uint32 kTraceExportFwt = 0x00400000;    // bit 22
-constexpr uint32 kTraceTableBorders = 0x00800000; // bit 23
-
 // The platform's panel background colour.
 constexpr uint8 kPanelGray = 216;
 

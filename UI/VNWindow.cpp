@@ -104,7 +104,7 @@ bool AcceptCopyOrLink(QDropEvent* event)
 
 void TraceCode(const char* where, uint32 code)
 {
-    if (!TraceOn(ui::kTraceShell))
+    if (!TraceOn(kTraceShell))
         return;
     char text[5];
     FourCCMemoryOrder(code, text);
@@ -304,9 +304,9 @@ void VNWindow::BuildMenus()
 
 void VNWindow::UpdateDebugMarks()
 {
-    debugItems[0]->setChecked(TraceOn(ui::kTraceTableBorders));
-    debugItems[1]->setChecked(TraceOn(ui::kTraceExportFwt));
-    debugItems[2]->setChecked(!TraceOn(ui::kTraceBackgrounds));
+    debugItems[0]->setChecked(TraceOn(kTraceTableBorders));
+    debugItems[1]->setChecked(TraceOn(kTraceExportFwt));
+    debugItems[2]->setChecked(!TraceOn(kTraceBackgrounds));
 }
 
 void VNWindow::AddBookmarkItem(QMenu* menu, const char* title, const char* url)
@@ -562,7 +562,7 @@ void VNWindow::MessageReceived(BMessage* message)
         HandleDrop(message);
         break;
     case ui::kExportFwt:
-        enableTrace.fetch_xor(ui::kTraceExportFwt);
+        enableTrace.fetch_xor(kTraceExportFwt);
         UpdateDebugMarks();
         break;
     case ui::kEnterUrl: {
@@ -577,7 +577,7 @@ void VNWindow::MessageReceived(BMessage* message)
         ShowWithCurrentFonts();
         break;
     case ui::kNoTableBackground:
-        enableTrace.fetch_xor(ui::kTraceBackgrounds);
+        enableTrace.fetch_xor(kTraceBackgrounds);
         UpdateDebugMarks();
         pageView->Refresh();
         break;
@@ -588,7 +588,7 @@ void VNWindow::MessageReceived(BMessage* message)
         pageView->PicturesDecoded();
         break;
     case ui::kForceTableBorders:
-        enableTrace.fetch_xor(ui::kTraceTableBorders);
+        enableTrace.fetch_xor(kTraceTableBorders);
         UpdateDebugMarks();
         pageView->Refresh();
         break;
@@ -694,7 +694,7 @@ void VNWindow::OpenPreferences()
 
 void VNWindow::DownloadEnded(BMessage* message)
 {
-    if (TraceOn(ui::kTraceShell))
+    if (TraceOn(kTraceShell))
         DiagOut("######## Message REFORMAT received in VN Window\n");
     // The frame judges what came: the page, a redirect, or a failure page
     // with its line in the status bar.

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     CommandLine options = ParseCommandLine(argc, argv);
     switch (options.mode) {
     case CommandLine::kHelp:
-        std::fputs(kUsage, stdout);
+        std::fputs(HelpText().c_str(), stdout);
         return 0;
     case CommandLine::kVersion:
         std::fputs(kVersionText, stdout);

@@ -12,7 +12,7 @@ void Events::Add(int code, bool noduplicate)
     VN_ASSERT("Engine/Event", noduplicate == false);
     slots[(oldest + count) % SIZE] = code;
     count++;
-    if (TraceOn(1u << 11)) {
+    if (TraceOn(kTraceEvents)) {
         char text[5];
         FourCCMemoryOrder(uint32(code), text);
         DiagOut("Events::Add %4s\n", text);

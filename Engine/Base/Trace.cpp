@@ -1,3 +1,3 @@
 #include "Engine/Base/Trace.h"
 
-std::atomic<uint32_t> enableTrace{0x02410000};
+std::atomic<uint32_t> enableTrace{kTraceAtStart};

@@ -26,19 +26,13 @@
 #include <string_view>
 #include <strings.h>
 
-namespace {
-
-constexpr uint32_t kTraceUnreadAttributes = 0x40000;
-
-}   // namespace
-
 std::atomic<bool> DocFormater::processEnding{false};
 
 DocFormater::DocFormater() = default;
 
 DocFormater::~DocFormater()
 {
-    if (processEnding.load(std::memory_order_relaxed) && !TraceOn(kTraceUnreadAttributes)) {
+    if (processEnding.load(std::memory_order_relaxed) && !TraceOn(kTraceAttributes)) {
         // What the elements hold is memory only (their arena's chunks, the
         // strings and tables they own): the system takes it back at once.
         runs.Abandon();

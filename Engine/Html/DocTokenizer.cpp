@@ -30,9 +30,6 @@
 
 namespace {
 
-constexpr uint32_t kTraceStack = 1u << 3;
-constexpr uint32_t kTraceTokenizer = 1u << 19;
-
 const char kLostText[] = "[[ Velnor error : some part of the document may be lost ]]";
 const char kNotFoundText[] = "Url not found ! Check the host name in the URL.";
 

@@ -26,15 +26,6 @@
 #include <string_view>
 #include <strings.h>
 
-namespace {
-
-constexpr uint32_t kTraceTagsAsText = 1u << 0;
-constexpr uint32_t kTraceStack = 1u << 3;
-constexpr uint32_t kTraceImplicit = 1u << 8;
-constexpr uint32_t kTraceTokens = 1u << 10;
-
-}   // namespace
-
 // ---------------------------------------------------------------------------
 // Tree builder
 

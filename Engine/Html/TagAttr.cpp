@@ -105,7 +105,7 @@ TagAttr::TagAttr(const char* token, TagAttr* n, AttrValueCache* cache) : next(n)
         name = known;
         return;
     }
-    if (TraceOn(1u << 18))
+    if (TraceOn(kTraceAttributes))
         DiagErr("Warning: attribute [%s] unknown\n", token);
     ownedName = strndup(token, len);
     name = ownedName;

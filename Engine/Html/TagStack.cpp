@@ -58,7 +58,7 @@ Tag* TagStack::head() const
 void TagStack::pop()
 {
     VN_ASSERT("Engine/TagStack", sp > 0);
-    if (TraceOn(1u << 17))
+    if (TraceOn(kTracePops))
         DiagOut("Poping : %s\n", items[sp - 1]->Name());
     Tag* top = items[--sp];
     items[sp] = nullptr;

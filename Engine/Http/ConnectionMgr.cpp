@@ -107,7 +107,7 @@ void ConnectionMgr::TakeExpired(std::vector<ServerConnection*>* out, bool all)
 void ConnectionMgr::Close(const std::vector<ServerConnection*>& connections)
 {
     for (ServerConnection* c : connections) {
-        if (TraceOn(0x4000))
+        if (TraceOn(kTraceHttp))
             DiagOut("ConnectionMgr: closing idle connection to %s:%d\n", c->Host(), c->Port());
         c->CloseConnection();
         delete c;
@@ -145,7 +145,7 @@ ServerConnection* ConnectionMgr::GetConnection(Url* url, Reuse reuse)
     }
     Close(stale);
     if (found) {
-        if (TraceOn(0x4000))
+        if (TraceOn(kTraceHttp))
             DiagErr("Reuse connection to : %s:%d\n", url->Host(), int(url->Port()));
         return found;
     }
@@ -180,7 +180,7 @@ ServerConnection* ConnectionMgr::GetConnection(Url* url, Reuse reuse)
     address.sin_family = AF_INET;
     address.sin_port = htons(uint16_t(port));
 
-    if (TraceOn(0x4000)) {
+    if (TraceOn(kTraceHttp)) {
         char dotted[INET_ADDRSTRLEN] = "";
         inet_ntop(AF_INET, &address.sin_addr, dotted, sizeof dotted);
         DiagErr("Connecting to : %s:%d\n", dotted, port);
@@ -221,14 +221,14 @@ void ConnectionMgr::ReleaseConnection(ServerConnection* connection)
     }
     Close(closing);
     if (kept) {
-        if (TraceOn(0x4000))
+        if (TraceOn(kTraceHttp))
             DiagOut("ConnectionMgr: keeping connection to %s:%d for %d ms\n", connection->Host(), connection->Port(),
                 keepMs);
     } else {
         connection->CloseConnection();
         delete connection;
     }
-    if (TraceOn(0x4000))
+    if (TraceOn(kTraceHttp))
         DiagOut("ConnectionMgr: still %d connections pending\n", left);
 }
 

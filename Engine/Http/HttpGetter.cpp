@@ -48,7 +48,7 @@ int httpGetter(Url* url, Resource** result)
     // reached it, so a GET goes again, once, on a new connection. A POST is
     // never sent twice, and a stopped exchange not at all.
     if (!*result && connection->LostOnReuse() && url->Method() != kMethodPost && !FetchAborted()) {
-        if (TraceOn(0x4000))
+        if (TraceOn(kTraceHttp))
             DiagErr("Connection to %s:%d was closed by the server: asking again on a new one\n", url->Host(),
                 int(url->Port()));
         ConnectionMgr::Default.ReleaseConnection(connection);

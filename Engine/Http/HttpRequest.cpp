@@ -74,7 +74,7 @@ int HttpServerConnection::EncodeUrl(char* dst, size_t size, const char* src)
 
 std::string HttpServerConnection::EncodeParam(const char* param)
 {
-    if (TraceOn(0x4000))
+    if (TraceOn(kTraceHttp))
         DiagOut("Encoding parameter '%s'\n", param);
     std::string out;
     const char* equals = std::strchr(param, '=');
@@ -85,7 +85,7 @@ std::string HttpServerConnection::EncodeParam(const char* param)
     } else {
         AppendEncoded(&out, param, std::strlen(param));
     }
-    if (TraceOn(0x4000))
+    if (TraceOn(kTraceHttp))
         DiagOut("Encoding result '%s'\n", out.c_str());
     return out;
 }
@@ -159,7 +159,7 @@ void HttpServerConnection::PrepareHeader(Url* url, bool keepAlive)
         requestHead += "Content-Type: application/x-www-form-urlencoded\r\n";
         requestHead += "Content-Length: " + std::to_string(requestBody.size()) + "\r\n";
     }
-    if (TraceOn(0x4000))
+    if (TraceOn(kTraceHttp))
         DiagErr("----sending-----\n%s\n", requestHead.c_str());
 }
 
@@ -230,6 +230,6 @@ void HttpServerConnection::SendHeader(Url* url)
     request += requestBody;
     if (!SendAll(request.data(), request.size()))
         SetError(kNotSent);
-    if (error && TraceOn(0x4000))
+    if (error && TraceOn(kTraceHttp))
         DiagOut("-- SendHeader error = %d\n", int(error));
 }

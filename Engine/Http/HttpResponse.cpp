@@ -173,7 +173,7 @@ time_t ParseHttpDate(const char* name, const char* value)
         return 0;
     }
     time_t seconds = timegm(&t);
-    if (TraceOn(0x1000)) {
+    if (TraceOn(kTraceHttpDates)) {
         char text[64] = "";
         std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", &t);
         DiagErr("COMPUTED DATE %s IS %ld, %s", name, long(seconds), text);
@@ -310,7 +310,7 @@ int HttpServerConnection::ReadHttpStatus(int* status)
         if (end == kLineTooLong)
             return -1;
         if (end != kLineComplete) {
-            if (TraceOn(0x4000))
+            if (TraceOn(kTraceHttp))
                 DiagErr("Http Error :could not read status of http response %s\n", line);
             SetError(timedOut ? kTimedOut : kBadHeader);
             return -1;
@@ -333,19 +333,19 @@ int HttpServerConnection::ReadHttpStatus(int* status)
                 code = v;
         }
         if (code < 0) {
-            if (TraceOn(0x4000))
+            if (TraceOn(kTraceHttp))
                 DiagErr("Http Error :incorrect http response : <%s>\n", line);
             SetError(kBadHeader);
             return -1;
         }
-        if (TraceOn(0x4000))
+        if (TraceOn(kTraceHttp))
             DiagOut("-- ReadHttpStatus error = %d - %s\n", code, p);
         if (code >= 200) {
             http10 = line[7] == '0';
             *status = code;
             return 0;
         }
-        if (TraceOn(0x4000))
+        if (TraceOn(kTraceHttp))
             DiagOut("HTTP interim response %d skipped\n", code);
         if (ReadHeaderLines(false) != 0) {
             if (!error)
@@ -406,7 +406,7 @@ int HttpServerConnection::ReadHeader(int* status)
         statusCode = code;
         resource->ok = code == 200;
         resource->status = code;
-        if (code != 200 && TraceOn(0x4000))
+        if (code != 200 && TraceOn(kTraceHttp))
             DiagOut("HTTP status code is %d\n", code);
         result = ReadHeaderLines(true);
     }
@@ -420,7 +420,7 @@ int HttpServerConnection::ReadHeader(int* status)
     // GetData is not asked for the (absent) body.
     if (result == 0 && !error && (statusCode == 204 || statusCode == 304))
         bodyComplete = true;
-    if (error && TraceOn(0x4000))
+    if (error && TraceOn(kTraceHttp))
         DiagOut("-- ReadHeader error = %d\n", int(error));
     return result;
 }
@@ -466,7 +466,7 @@ void HttpServerConnection::ParseHeader(const char* name, char* value)
             } else {
                 contentLength = length;
             }
-            if (TraceOn(0x4000))
+            if (TraceOn(kTraceHttp))
                 DiagOut("Content-Length=%ld\n", long(contentLength));
             break;
         }
@@ -491,9 +491,9 @@ void HttpServerConnection::ParseHeader(const char* name, char* value)
             break;
         }
     }
-    if ((index < 0 || index == kHttpWWWAuthenticate) && TraceOn(0x4000))
+    if ((index < 0 || index == kHttpWWWAuthenticate) && TraceOn(kTraceHttp))
         DiagErr("HTTP WARNING : unknown header: %s VALUE %s\n", name, value ? value : "(null)");
-    if (TraceOn(0x8000))
+    if (TraceOn(kTraceHttpHeaders))
         DiagOut("Info http header %s='%s'\n", name, value ? value : "(null)");
 }
 
@@ -533,7 +533,7 @@ long HttpServerConnection::ReadChunkSize(bool* end, bool* failed)
             *failed = true;
             return -1;
         }
-        if (TraceOn(0x2000))
+        if (TraceOn(kTraceHttpBody))
             DiagOut("ChunkSize = %ld\n", size);
         if (size == 0)
             *end = true;
@@ -563,7 +563,7 @@ Resource* HttpServerConnection::GetData()
     // 204 and 304 never have a body, nor does a length of 0; waiting for the
     // server to close would hang on a kept-alive connection.
     bool noBody = statusCode == 204 || statusCode == 304 || (!chunked && contentLength == 0);
-    if (TraceOn(0x4000) && !noBody && contentLength < 0 && !chunked)
+    if (TraceOn(kTraceHttp) && !noBody && contentLength < 0 && !chunked)
         DiagErr("no data size : reading until connection is closed\n");
 
     data.reset(new BMallocIO);
@@ -593,7 +593,7 @@ Resource* HttpServerConnection::GetData()
         } else {
             amount = contentLength >= 0 ? contentLength - total : long(sizeof buffer);
         }
-        if (TraceOn(0x2000))
+        if (TraceOn(kTraceHttpBody))
             DiagErr("HttpServerConnection::GetData we should recv %ld bytes\n", amount);
         long remaining = amount;
         while (remaining > 0) {
@@ -606,7 +606,7 @@ Resource* HttpServerConnection::GetData()
             size_t want = size_t(std::min({remaining, long(sizeof buffer), cap - total}));
             long n = ReadSome(buffer, want);
             if (n > 0) {
-                if (TraceOn(0x2000))
+                if (TraceOn(kTraceHttpBody))
                     DiagErr("HttpServerConnection::GetData recv %ld bytes\n", n);
                 if (!reserved && total + n > kDoublingLimit) {
                     data->Reserve(size_t(cap));
@@ -672,7 +672,7 @@ Resource* HttpServerConnection::GetData()
             : chunked ? ", the last chunk never came" : contentLength >= 0 ? ", fewer than announced"
             : "");
     }
-    if (failed && TraceOn(0x4000))
+    if (failed && TraceOn(kTraceHttp))
         DiagOut("-- Warning : an error occured while http'ing data\n");
     resource->size = int32_t(total);
     if (total > 0) {
@@ -681,7 +681,7 @@ Resource* HttpServerConnection::GetData()
             data->Trim();
         data->Seek(0, SEEK_SET);
         resource->SetData(data.release());
-        if (TraceOn(0x4000))
+        if (TraceOn(kTraceHttp))
             DiagOut("-- GetData : got %ld bytes total\n", total);
     } else {
         data.reset();
@@ -691,7 +691,7 @@ Resource* HttpServerConnection::GetData()
                 statusMessage.SetLiteral(timedOut ? kTimedOut : kReadError);
         }
     }
-    if (TraceOn(0x4000))
+    if (TraceOn(kTraceHttp))
         DiagOut("-- GetData error = %d / size %ld- isCachedFile() %p, isStream %p\n", int(error), total,
             static_cast<const void*>(resource->CachedFile()), static_cast<void*>(resource->Data()));
     return resource.release();

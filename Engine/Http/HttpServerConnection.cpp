@@ -171,7 +171,7 @@ void HttpServerConnection::OpenConnection(Url* url)
     closed = false;
     if (secure && (!proxy || OpenTunnel(url)))
         StartTls(url);
-    if (TraceOn(0x4000))
+    if (TraceOn(kTraceHttp))
         DiagOut("-- OpenConnection error = %d\n", int(error));
 }
 
@@ -189,7 +189,7 @@ bool HttpServerConnection::OpenTunnel(Url* url)
 {
     std::string target = std::string(url->Host()) + ":" + std::to_string(url->Port());
     std::string head = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\nUser-Agent: Velnor\r\n\r\n";
-    if (TraceOn(0x4000))
+    if (TraceOn(kTraceHttp))
         DiagErr("----sending-----\n%s\n", head.c_str());
     if (!SendAll(head.data(), head.size())) {
         SetError(kNoProxy);
@@ -234,7 +234,7 @@ void HttpServerConnection::StartTls(Url* url)
         SetErrorText(reason);
         return;
     }
-    if (TraceOn(0x4000))
+    if (TraceOn(kTraceHttp))
         DiagErr("Secure connection to %s:%d: %s\n", host.c_str(), port, tls->Describe().c_str());
 }
 

@@ -33,7 +33,7 @@ void A_DocElem::geometry(HTMLFrame*)
         }
     }
     if (!href.IsEmpty()) {
-        if (TraceOn(0x2))
+        if (TraceOn(kTraceLinks))
             DiagOut("A HREF=%s\n", href.String());
         Style* s = CloneChildStyle();
         s->color = style != nullptr ? style->linkColor : kLinkColor;

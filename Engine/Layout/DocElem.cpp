@@ -190,7 +190,7 @@ void DocElem::place()
 
 void DocElem::printPosition(const char* label)
 {
-    if (!TraceOn(0x10))
+    if (!TraceOn(kTraceLayout))
         return;
     const Constraint* c = constraint;
     const DocElem* parent = Parent();

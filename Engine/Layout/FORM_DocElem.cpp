@@ -42,7 +42,7 @@ void FORM_DocElem::Register(INPUT_DocElem* input)
         }
     }
     fields.push_back(input);
-    if (TraceOn(0x4000000))
+    if (TraceOn(kTraceForms))
         DiagOut("FORM %s : found a new field : %s\n", name != nullptr && name[0] ? name : (action ? action : "(null)"),
             input->name.c_str());
 }

@@ -35,7 +35,7 @@ bool ReadInt(const TagAttr* a, const char* name, int* out)
 {
     if (Valueless(a, name)) {
         a->DebugRead();
-        if (TraceOn(0x40000))
+        if (TraceOn(kTraceAttributes))
             DiagOut("No explicit value for attribute %s, returning 1\n", name);
         *out = 1;
         return true;

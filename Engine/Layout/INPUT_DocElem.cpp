@@ -69,7 +69,7 @@ int IntAttr(const TagAttr* attrs, const char* name, int fallback, int limit)
         return fallback;
     int value = 1;
     if (found.bare) {
-        if (TraceOn(0x40000))
+        if (TraceOn(kTraceAttributes))
             DiagOut("No explicit value for attribute %s, returning 1\n", name);
     } else {
         found.attr->ReadSize(name, &value);

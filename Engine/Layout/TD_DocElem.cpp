@@ -14,9 +14,6 @@
 #include <cstdio>
 
 using TableLimits::Coord;
-using TableLimits::kTraceForceBorders;
-using TableLimits::kTraceLayout;
-using TableLimits::kTraceTable;
 
 TD_DocElem::TD_DocElem(Tag* t, TagAttr* a) : TagDocElem(t, a)
 {
@@ -146,7 +143,7 @@ void TD_DocElem::draw(HTMLFrame* frame, bool refresh)
             DiagErr("Error : no container for TD tagid %d\n", id);
         if (table != nullptr && table->border > 0)
             frame->DrawRect(x - 1, y - 1, w + 2, h + 2, s, 1);
-        if (TraceOn(kTraceForceBorders))
+        if (TraceOn(kTraceTableBorders))
             frame->DrawRect(x - 1, y - 1, w + 2, h + 2, s, 1);
     }
     TagDocElem::draw(frame, refresh);

@@ -30,7 +30,7 @@ bool ReadInt(const TagAttr* a, const char* name, int low, int high, int* out)
     int n;
     if (v == nullptr || *v == '\0') {
         a->DebugRead();
-        if (TraceOn(0x40000))
+        if (TraceOn(kTraceAttributes))
             DiagOut("No explicit value for attribute %s, returning 1\n", name);
         n = 1;
     } else {

@@ -11,7 +11,6 @@
 
 using TableLimits::Extent;
 using TableLimits::kMaxExtent;
-using TableLimits::kTraceTable;
 
 namespace {
 

@@ -19,9 +19,6 @@
 #include <strings.h>
 
 using TableLimits::Coord;
-using TableLimits::kTraceForceBorders;
-using TableLimits::kTraceLayout;
-using TableLimits::kTraceTable;
 
 namespace {
 
@@ -91,7 +88,7 @@ void TableDocElem::initPlacement()
 {
     TagDocElem::initPlacement();
     // The Debug menu's forced borders take effect at the next formatting.
-    bool forced = TraceOn(kTraceForceBorders);
+    bool forced = TraceOn(kTraceTableBorders);
     border = forced ? 2 : attrBorder;
     cellspacing = forced ? 2 : attrSpacing;
     if (dim)
@@ -511,7 +508,7 @@ void TableDocElem::draw(HTMLFrame* frame, bool refresh)
         frame->FillRect(x, y, w, h, s);
         if (border > 0)
             frame->DrawBorder3D(x, y, w, h, s, border, HTMLFrame::kRaised);
-        if (TraceOn(kTraceForceBorders))
+        if (TraceOn(kTraceTableBorders))
             frame->DrawBorder3D(x, y, w, h, s, border, HTMLFrame::kRaised);
     }
     TagDocElem::draw(frame, refresh);

@@ -1,17 +1,12 @@
 #pragma once
 
-// What the table classes share: the trace bits they read, the largest
-// values they accept from pages, and the clamps that keep their arithmetic
-// (done in 64 bits) within int.
+// What the table classes share: the largest values they accept from pages,
+// and the clamps that keep their arithmetic (done in 64 bits) within int.
 
 #include <algorithm>
 #include <cstdint>
 
 namespace TableLimits {
-
-constexpr uint32_t kTraceLayout = 0x10;            // positions and updates
-constexpr uint32_t kTraceTable = 0x200000;         // width distribution
-constexpr uint32_t kTraceForceBorders = 0x800000;  // forced borders (Debug menu)
 
 // Attribute values.
 constexpr int kMaxColspan = 1000;

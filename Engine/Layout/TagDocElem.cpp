@@ -10,7 +10,7 @@ TagDocElem::TagDocElem(Tag* t, TagAttr* a) : tag(t), attrs(a) {}
 
 TagDocElem::~TagDocElem()
 {
-    bool report = TraceOn(0x40000);
+    bool report = TraceOn(kTraceAttributes);
     // The list is freed in a loop: tags may carry thousands of attributes.
     for (TagAttr* a = attrs; a != nullptr;) {
         TagAttr* n = a->next;

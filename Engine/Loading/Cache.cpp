@@ -26,13 +26,6 @@
 
 Cache Cache::cache;
 
-namespace {
-
-constexpr uint32_t kTraceCache = 0x80;
-constexpr uint32_t kTraceGetter = 0x02000000;
-
-}   // namespace
-
 // ---- cacheLine
 
 bool Cache::cacheLine::IsValid() const { return IsValidAt(std::time(nullptr)); }

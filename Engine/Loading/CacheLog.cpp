@@ -30,9 +30,6 @@
 
 namespace {
 
-constexpr uint32_t kTraceSelfTest = 0x40;
-constexpr uint32_t kTraceCache = 0x80;
-
 constexpr const char* kCacheFolder = "/boot/home/config/settings/Velnor/NetCache";
 constexpr const char* kCacheLog = "/boot/home/config/settings/Velnor/NetCache/CacheLog";
 
@@ -277,7 +274,7 @@ private:
 void Cache::Init()
 {
     create_directory(HostPath(kCacheFolder).c_str(), 0700);
-    if (TraceOn(kTraceSelfTest))
+    if (TraceOn(kTraceUrl))
         DirnameSelfTest();
 
     cacheLine* old;

@@ -19,7 +19,6 @@ const Protocol protocol_list[] = {
     {5, nullptr, false, 0, nullptr},
 };
 
-static constexpr uint32_t kTraceUrl = 1u << 6;
 static constexpr size_t kHostMax = 255;
 
 static char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kTraceScripts = 0x8000000;
 // The file name the interpreter gives the page's code, so that a failure
 // names the page's line rather than one inside the script objects.
 const char kPageCode[] = "page";

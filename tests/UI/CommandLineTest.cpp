@@ -1,3 +1,4 @@
+#include "Engine/Base/Trace.h"
 #include "UI/CommandLine.h"
 #include "tests/Support/TestPaths.h"
 #include "tests/UI/UiTestSupport.h"
@@ -112,5 +113,17 @@ TEST(CommandLineTest, BarePathsBecomeFileUrls)
     for (auto& c : kCases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(ToLocation(c.in.c_str()), c.want);
+    }
+}
+
+TEST(CommandLineTest, HelpListsEveryTraceBitByMaskAndName)
+{
+    std::string help = HelpText();
+    EXPECT_EQ(help.rfind(kUsage, 0), 0u);
+    EXPECT_NE(help.find("0x02410000 at start"), std::string::npos) << help;
+    for (const TraceBit& bit : kTraceBits) {
+        char row[64];
+        std::snprintf(row, sizeof row, "\n  0x%08X  %s ", unsigned(bit.mask), bit.name);
+        EXPECT_NE(help.find(row), std::string::npos) << row;
     }
 }

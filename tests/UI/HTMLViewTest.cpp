@@ -115,14 +115,14 @@ TEST_F(HTMLViewTest, RectanglesCircleAndMixedPattern)
 TEST_F(HTMLViewTest, BackgroundFillsFollowTheDebugFlag)
 {
     style.bgColor = {0, 255, 0, 0};
-    enableTrace.store(enableTrace.load() & ~ui::kTraceBackgrounds);
+    enableTrace.store(enableTrace.load() & ~kTraceBackgrounds);
     view->FillRect(0, 0, 10, 10, &style);
     EXPECT_EQ(At(3, 3), kWhitePixel);
     EXPECT_EQ(view->HighColor(), QColor(0, 255, 0)) << "the colour is still set";
     view->SetFrameColor(&style);
     EXPECT_EQ(view->ViewColor(), QColor(Qt::white));
 
-    enableTrace.fetch_or(ui::kTraceBackgrounds);
+    enableTrace.fetch_or(kTraceBackgrounds);
     view->FillRect(0, 0, 10, 10, &style);
     EXPECT_EQ(At(3, 3), 0x00FF00u);
     view->SetFrameColor(&style);

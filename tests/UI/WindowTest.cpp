@@ -159,9 +159,9 @@ const struct DebugFlag {
     int item;
     bool checkedWhenSet;
 } kDebugFlags[] = {
-    {ui::kForceTableBorders, ui::kTraceTableBorders, 0, true},
-    {ui::kExportFwt, ui::kTraceExportFwt, 1, true},
-    {ui::kNoTableBackground, ui::kTraceBackgrounds, 2, false},
+    {ui::kForceTableBorders, kTraceTableBorders, 0, true},
+    {ui::kExportFwt, kTraceExportFwt, 1, true},
+    {ui::kNoTableBackground, kTraceBackgrounds, 2, false},
 };
 
 TEST_F(WindowTest, DebugItemsToggleProcessWideFlags)

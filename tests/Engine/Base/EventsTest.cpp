@@ -37,7 +37,7 @@ TEST(EventsTest, RingWrapsAround)
 TEST(EventsTest, TraceWritesTheCodeInMemoryOrder)
 {
     uint32_t saved = enableTrace.load();
-    enableTrace = saved | (1u << 11);
+    enableTrace = saved | kTraceEvents;
     Events e;
     testing::internal::CaptureStdout();
     e.Add(kEventFormat);
@@ -46,7 +46,7 @@ TEST(EventsTest, TraceWritesTheCodeInMemoryOrder)
     enableTrace = saved;
     EXPECT_EQ(out, "Events::Add MROF\nEvents::Add OPXE\n");
 
-    enableTrace = saved & ~(1u << 11);
+    enableTrace = saved & ~kTraceEvents;
     testing::internal::CaptureStdout();
     e.Add(kEventUpdate);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

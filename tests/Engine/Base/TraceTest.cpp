@@ -10,9 +10,9 @@ TEST(TraceTest, InitialMask)
 {
     // Bits 16, 22 and 25; tests that change the mask restore it.
     EXPECT_EQ(enableTrace.load(), 0x02410000u);
-    EXPECT_TRUE(TraceOn(1u << 16));
-    EXPECT_TRUE(TraceOn(1u << 25));
-    EXPECT_FALSE(TraceOn(1u << 6));
+    EXPECT_TRUE(TraceOn(kTraceBackgrounds));
+    EXPECT_TRUE(TraceOn(kTraceGetter));
+    EXPECT_FALSE(TraceOn(kTraceUrl));
 }
 
 TEST(TraceTest, ControlBytesAreEscaped)

@@ -237,7 +237,7 @@ TEST(TokenizerTest, TagTokensAreCutAt9000)
 TEST(TokenizerTest, TraceLines)
 {
     DocFormater f;
-    std::string out = TracedStdout(f, 1u << 19, "<a href=\"u v\" x><!--c--></a>");
+    std::string out = TracedStdout(f, kTraceTokenizer, "<a href=\"u v\" x><!--c--></a>");
     EXPECT_EQ(out,
         "TAG: found tag a\n"
         "TAG: found tag attr(string) href=\"u v\"\n"

@@ -23,7 +23,7 @@ TEST(TreeBuilderTest, Fixtures)
         DocFormater f;
         std::string out, err;
         {
-            TraceScope trace(1u << 8);
+            TraceScope trace(kTraceImplicit);
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
             ParseString(f, ReadFile(input));
@@ -38,7 +38,7 @@ TEST(TreeBuilderTest, Fixtures)
 TEST(TreeBuilderTest, StackTraceLines)
 {
     DocFormater f;
-    std::string out = TracedStdout(f, 1u << 3, "<b>x y</b></i>");
+    std::string out = TracedStdout(f, kTraceStack, "<b>x y</b></i>");
     int b = f.root->id;
     std::string want = "<B(" + std::to_string(b) + ")>\nOP_ADDED>B\n<STR(1) 'x'> <STR(1) 'y'>\n"
         " </B(" + std::to_string(b + 3) + ")>\n"

@@ -338,7 +338,7 @@ TEST(HttpResponseTest, TraceLines)
     server.Enqueue(Raw("HTTP/1.1 404 Not Found\r\nDate: Sun, 06 Nov 1994 08:49:37 GMT\r\nX-Odd: 1\r\n"
                        "Transfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"));
     uint32_t old = enableTrace.load();
-    enableTrace.store(old | 0x1000 | 0x2000 | 0x4000 | 0x8000);
+    enableTrace.store(old | kTraceHttpDates | kTraceHttpBody | kTraceHttp | kTraceHttpHeaders);
     testing::internal::CaptureStdout();
     FetchResult f = Fetch(server.Url("/t"));
     std::fflush(stdout);

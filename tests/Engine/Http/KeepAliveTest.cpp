@@ -52,7 +52,7 @@ protected:
 TEST_F(KeepAliveTest, AnswersThatKeepTheConnection)
 {
     ScopedTimeout timeout(4000);
-    ScopedTrace trace(0x4000);
+    ScopedTrace trace(kTraceHttp);
     const struct {
         const char* name;
         TestHttpResponse first;
@@ -203,7 +203,7 @@ TEST_F(KeepAliveTest, IdleConnectionsCloseOnTimeAndWhenThePoolIsFull)
 
 TEST_F(KeepAliveTest, ServerClosedTheKeptConnection)
 {
-    ScopedTrace trace(0x4000);
+    ScopedTrace trace(kTraceHttp);
     // Closed while idle: noticed before the request goes, a new connection
     // is taken at once.
     {

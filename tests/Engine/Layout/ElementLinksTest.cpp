@@ -25,7 +25,7 @@ TEST(ElementLinksTest, AttachedToAndParentFollowFromTheLinks)
         "</p></div>stray <a href=1><b>in</a>out</b>",
     };
     for (const char* html : kPages) {
-        for (uint32_t trace : {0u, 1u}) {   // tags shown as text or not
+        for (uint32_t trace : {0u, kTraceTagsAsText}) {
             SCOPED_TRACE(std::string(html) + (trace ? " with tags as text" : ""));
             DocFormater f;
             {
@@ -64,7 +64,7 @@ TEST(ElementLinksTest, TagsShownAsTextLieBetweenTouchingRunsWithoutTouching)
     std::string words;
     for (int i = 0; i < 8; i++)
         words += "aaaaaaaaa ";
-    for (uint32_t trace : {0u, 1u}) {
+    for (uint32_t trace : {0u, kTraceTagsAsText}) {
         SCOPED_TRACE(trace ? "with tags as text" : "without");
         TraceScope scope(trace);
         Page page(words + "in<b>side</b>", 600);

@@ -273,7 +273,7 @@ TEST(FormattingTest, UnreadAttributesAreReported)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     {
-        TraceScope trace(0x40000);
+        TraceScope trace(kTraceAttributes);
         FakeFrame frame;
         DocFormater f;
         ParseString(f, "<a href=u bogus=1 checked>x</a>");
@@ -365,7 +365,7 @@ TEST(FormattingTest, LayoutTraceLine)
     f.AttachToFrame(&frame);
     std::string out;
     {
-        TraceScope trace(0x10);
+        TraceScope trace(kTraceLayout);
         testing::internal::GetCapturedStdout();
         testing::internal::CaptureStdout();
         f.format();

@@ -409,7 +409,7 @@ TEST(TableTest, ForcedBordersTakeEffectAtTheNextFormatting)
     Page page("<table><tr><td>a<td>b</table>");
     EXPECT_EQ(CellOf(page, 1)->x, 7);
     {
-        TraceScope forced(enableTrace.load() | 0x800000);
+        TraceScope forced(enableTrace.load() | kTraceTableBorders);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         page.formatter.format();
@@ -483,7 +483,7 @@ TEST(TableTest, PageValuesAreKeptSane)
 
 TEST(TableTest, WidthDistributionTraces)
 {
-    TraceScope trace(0x200000);
+    TraceScope trace(kTraceTable);
     // The first column is fixed at 20 pixels: it reaches them in stage 1,
     // and the table's width then comes to it from stage 9 on.
     Page page("<table width=300><tr><td width=20>a</td><td>b</td></tr></table>");

@@ -88,7 +88,7 @@ TEST_F(CacheTest, LogLinesAreReadAndBadOnesSkippedWithOneLineEach)
         t + " 0 0 Cache1-0.html http://h.example/n" + std::string("\0", 1) + "ul text/html 0 1\n" +   // a NUL byte
         t + " 0 0 Cache1-0.html http://h.example/after-nul text/html 0 10\n";     // read as the line it is
     WriteFile(LogFile(), log);
-    enableTrace.store(enableTrace.load() | 0x40);   // dirname self-test
+    enableTrace.store(enableTrace.load() | kTraceUrl);   // dirname self-test
     testing::internal::CaptureStderr();
     Cache::cache.Init();
     std::string err = testing::internal::GetCapturedStderr();
@@ -167,7 +167,7 @@ TEST_F(CacheTest, TwoAsyncRequestsQueueOneDownload)
     Cache::cache.Init();
     ResourceGetter worker(nullptr);   // not running: requests stay queued
     Cache::cache.SetResourceGetter(&worker);
-    enableTrace.store(enableTrace.load() | 0x80);
+    enableTrace.store(enableTrace.load() | kTraceCache);
     testing::internal::CaptureStdout();
     Url first("http://h.example/img.gif", nullptr, true, true);
     Url second("http://h.example/img.gif", nullptr, true, true);
@@ -436,7 +436,7 @@ TEST_F(CacheTest, SynchronousFetchStoresTheResourceAndMarksFailures)
     Cache::cache.Init();
     std::string page = dir + "/p.html";
     WriteFile(page, "page");
-    enableTrace.store(enableTrace.load() | 0x02000000);
+    enableTrace.store(enableTrace.load() | kTraceGetter);
     testing::internal::CaptureStdout();
     Url url(("file://" + page).c_str(), nullptr, false, false);
     std::string out = testing::internal::GetCapturedStdout();

@@ -235,7 +235,7 @@ TEST(UrlTest, TracesOfParsingAndResolution)
 {
     auto base = Parse("http://h/dir/page.html");
     uint32_t saved = enableTrace.load();
-    enableTrace = saved | (1u << 6);
+    enableTrace = saved | kTraceUrl;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     auto u = Parse("../x.html", base.get());
@@ -249,7 +249,7 @@ TEST(UrlTest, TracesOfParsingAndResolution)
         << err;
     EXPECT_NE(out.find("URL: Decoding file : ../x.html\n"), std::string::npos) << out;
 
-    enableTrace = saved | (1u << 6);
+    enableTrace = saved | kTraceUrl;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     Parse("http://h:81/a");
