@@ -32,7 +32,7 @@ class HeadlessRunner : public QObject {
 public:
     HeadlessRunner(Velnor* app, const CommandLine& options);
 
-    // Opens the window and starts polling; Velnor::Run then runs the loop.
+    // Opens the window and starts polling; Velnor::RunUntilQuit then runs the loop.
     void Start();
     // True when the window has nothing left to do.
     static bool Idle(VNWindow* window);

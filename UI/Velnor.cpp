@@ -145,7 +145,7 @@ int Velnor::CountWindows() const
     return n;
 }
 
-int Velnor::Run(int code)
+int Velnor::RunUntilQuit(int code)
 {
     exitCode = code;
     QTimer::singleShot(0, QCoreApplication::instance(), [this] { ReadyToRun(); });

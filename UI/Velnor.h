@@ -43,9 +43,11 @@ public:
     // Browser windows still open (not closing) and their location pop-ups,
     // plus any other window shown (the preferences window).
     int CountWindows() const;
-    // Runs ReadyToRun and the event loop, then closes what remains and
-    // writes the singletons' files. Returns the loop's exit code.
-    int Run(int exitCode = 0);
+    // Runs ReadyToRun and the event loop until the application quits, then
+    // closes what remains and writes the singletons' files. Returns the
+    // loop's exit code. (The looper's own Run, which the constructor calls,
+    // only starts the message handling.)
+    int RunUntilQuit(int exitCode = 0);
     int QuitRequests() const { return quitRequests; }
     // True from the first quit request on: windows closing then do not
     // ask again.

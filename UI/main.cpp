@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     if (headless) {
         HeadlessRunner runner(&app, options);
         runner.Start();
-        return app.Run();
+        return app.RunUntilQuit();
     }
     // The pages a person visits go to the Go menu; old ones leave it now.
     VisitedPages::SetRecording(true);
@@ -82,5 +82,5 @@ int main(int argc, char** argv)
     instance->Listen(SingleInstance::ServerName());
     if (!location.empty())
         app.CreateWindow(location.c_str());
-    return app.Run();
+    return app.RunUntilQuit();
 }
