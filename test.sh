@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole suite three times:
 # a normal build, AddressSanitizer + UndefinedBehaviorSanitizer, and
-# ThreadSanitizer for the threaded tests.
+# ThreadSanitizer for the threaded tests. A fourth tree is only built: clang
+# with its thread-safety analysis, which fails the build on a lock the
+# annotations say is not held.
 set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
+VELNOR_PACKAGES+=(clang)
 velnor_install_packages
 
 run_suite() {
@@ -26,6 +29,10 @@ velnor_build "$VELNOR_ROOT/build-tsan" -- -DVELNOR_SANITIZE=thread -DVELNOR_BUIL
 echo "== ThreadSanitizer (threaded tests)"
 TSAN_OPTIONS="halt_on_error=1 suppressions=$VELNOR_ROOT/scripts/tsan.supp" \
   run_suite "$VELNOR_ROOT/build-tsan" -R 'Thread' || status=1
+
+echo "== clang thread-safety analysis (build only)"
+velnor_build "$VELNOR_ROOT/build-clang" -- -DCMAKE_CXX_COMPILER=clang++ -DVELNOR_THREAD_SAFETY=ON \
+  -DVELNOR_BUILD_BENCH=OFF || status=1
 
 velnor_build "$VELNOR_ROOT/build"
 echo "== Normal build"

@@ -1,13 +1,13 @@
 #include "Engine/Layout/DocHeap.h"
 
 #include "Engine/Base/Trace.h"
+#include "Platform/Core/Mutex.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <new>
 #include <sys/mman.h>
 
@@ -45,16 +45,18 @@ struct FreeBlock {
 };
 
 struct State {
-    std::mutex lock;
-    size_t total = 0;       // granules reserved
-    size_t top = 1;         // granules handed out from the start; granule 0 stays unused (a DocRef of 0 is null)
-    size_t committed = 0;   // granules made accessible
-    std::map<size_t, size_t> freeRuns;   // first granule -> count, never adjacent
-    FreeBlock* freeLists[kClasses] = {};
-    char* carve[kClasses] = {};
-    char* carveEnd[kClasses] = {};
-    size_t chunkGranules = 0;
-    size_t objectGranules = 0;
+    Mutex lock;
+    size_t total = 0;   // granules reserved; set before the heap is first used, then read-only
+    // Granules handed out from the start; granule 0 stays unused (a DocRef
+    // of 0 is null).
+    size_t top VN_GUARDED_BY(lock) = 1;
+    size_t committed VN_GUARDED_BY(lock) = 0;   // granules made accessible
+    std::map<size_t, size_t> freeRuns VN_GUARDED_BY(lock);   // first granule -> count, never adjacent
+    FreeBlock* freeLists[kClasses] VN_GUARDED_BY(lock) = {};
+    char* carve[kClasses] VN_GUARDED_BY(lock) = {};
+    char* carveEnd[kClasses] VN_GUARDED_BY(lock) = {};
+    size_t chunkGranules VN_GUARDED_BY(lock) = 0;
+    size_t objectGranules VN_GUARDED_BY(lock) = 0;
 };
 
 State& Heap()
@@ -91,8 +93,8 @@ void Mark(size_t first, size_t count, uint8_t kind)
         kinds[g].store(kind, std::memory_order_relaxed);
 }
 
-// count granules aligned to align granules, or 0; with the lock held.
-size_t TakeGranules(State& s, size_t count, size_t align)
+// count granules aligned to align granules, or 0.
+size_t TakeGranules(State& s, size_t count, size_t align) VN_REQUIRES(s.lock)
 {
     for (auto it = s.freeRuns.begin(); it != s.freeRuns.end(); ++it) {
         size_t start = it->first, length = it->second;
@@ -126,8 +128,8 @@ size_t TakeGranules(State& s, size_t count, size_t align)
     return first;
 }
 
-// Gives count granules from first back; with the lock held.
-void GiveGranules(State& s, size_t first, size_t count)
+// Gives count granules from first back.
+void GiveGranules(State& s, size_t first, size_t count) VN_REQUIRES(s.lock)
 {
     Mark(first, count, kUnused);
     // The pages go back to the system; the range stays usable.
@@ -157,7 +159,7 @@ void* AllocateChunk(size_t size)
 {
     State& s = Heap();
     size_t count = GranulesFor(size);
-    std::lock_guard<std::mutex> hold(s.lock);
+    MutexLocker hold(s.lock);
     size_t first = TakeGranules(s, count, 1);
     if (first == 0)
         return nullptr;
@@ -173,7 +175,7 @@ void FreeChunk(void* chunk, size_t size)
         return;
     State& s = Heap();
     size_t count = GranulesFor(size);
-    std::lock_guard<std::mutex> hold(s.lock);
+    MutexLocker hold(s.lock);
     s.chunkGranules -= count;
     GiveGranules(s, GranuleOf(chunk), count);
 }
@@ -183,7 +185,7 @@ void* AllocateObject(size_t size)
     State& s = Heap();
     if (size == 0)
         size = 1;
-    std::lock_guard<std::mutex> hold(s.lock);
+    MutexLocker hold(s.lock);
     if (size > kLargestSmall) {
         size_t count = GranulesFor(size + kLargeHeader);
         size_t first = TakeGranules(s, count, 1);
@@ -234,7 +236,7 @@ void Release(void* p)
     if (kind == kArenaChunk)
         return;   // the arena frees its chunks whole
     State& s = Heap();
-    std::lock_guard<std::mutex> hold(s.lock);
+    MutexLocker hold(s.lock);
     if (kind == kLargeObject) {
         char* block = static_cast<char*>(p) - kLargeHeader;
         size_t count = *reinterpret_cast<size_t*>(block);
@@ -261,14 +263,14 @@ bool InArena(const void* p)
 size_t ChunkBytes()
 {
     State& s = Heap();
-    std::lock_guard<std::mutex> hold(s.lock);
+    MutexLocker hold(s.lock);
     return s.chunkGranules * kGranule;
 }
 
 size_t ObjectBytes()
 {
     State& s = Heap();
-    std::lock_guard<std::mutex> hold(s.lock);
+    MutexLocker hold(s.lock);
     return s.objectGranules * kGranule;
 }
 

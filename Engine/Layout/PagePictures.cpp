@@ -6,10 +6,10 @@
 #include "Engine/Loading/Url.h"
 #include "Platform/Core/DataIO.h"
 #include "Platform/Core/Looper.h"
+#include "Platform/Core/Mutex.h"
 #include "Platform/Graphics/BitmapDecoder.h"
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -28,7 +28,7 @@ struct PagePictures::Shared {
     // Takes n bytes from the budget; false (nothing taken) when they do not fit.
     bool Reserve(int64_t n)
     {
-        std::lock_guard<std::mutex> guard(lock);
+        MutexLocker guard(lock);
         if (n < 0 || n > budget - used)
             return false;
         used += n;
@@ -36,7 +36,7 @@ struct PagePictures::Shared {
     }
     void Release(int64_t n)
     {
-        std::lock_guard<std::mutex> guard(lock);
+        MutexLocker guard(lock);
         used -= n;
     }
 
@@ -44,7 +44,7 @@ struct PagePictures::Shared {
     // unless a notice is already on its way.
     void JobOver()
     {
-        std::unique_lock<std::mutex> guard(lock);
+        MutexLocker guard(lock);
         outstanding--;
         if (window == nullptr || noticePosted)
             return;
@@ -56,9 +56,9 @@ struct PagePictures::Shared {
                 return;
             if (s != B_WOULD_BLOCK)
                 break;
-            guard.unlock();
+            guard.Unlock();
             std::this_thread::sleep_for(kNoticePause);
-            guard.lock();
+            guard.Lock();
             if (window == nullptr)
                 return;
         }
@@ -66,12 +66,12 @@ struct PagePictures::Shared {
         DiagErr("PagePictures: cannot tell the window that pictures are decoded\n");
     }
 
-    std::mutex lock;
-    BLooper* window;             // not owned; null once the page is gone
-    bool noticePosted = false;
-    int outstanding = 0;
+    Mutex lock;
+    BLooper* window VN_GUARDED_BY(lock);   // not owned; null once the page is gone
+    bool noticePosted VN_GUARDED_BY(lock) = false;
+    int outstanding VN_GUARDED_BY(lock) = 0;
     const int64_t budget;
-    int64_t used = 0;
+    int64_t used VN_GUARDED_BY(lock) = 0;
 };
 
 PagePictures::PagePictures(BLooper* window, int64_t b) : budget(b), shared(std::make_shared<Shared>(window, b)) {}
@@ -79,7 +79,7 @@ PagePictures::PagePictures(BLooper* window, int64_t b) : budget(b), shared(std::
 PagePictures::~PagePictures()
 {
     pictures.clear();
-    std::lock_guard<std::mutex> guard(shared->lock);
+    MutexLocker guard(shared->lock);
     shared->window = nullptr;
 }
 
@@ -187,7 +187,7 @@ std::shared_ptr<PagePictures::Picture> PagePictures::Start(const std::string& ke
     };
     auto finished = [s] { s->JobOver(); };
     {
-        std::lock_guard<std::mutex> guard(shared->lock);
+        MutexLocker guard(shared->lock);
         shared->outstanding++;
     }
     picture->job = path.empty() ? BitmapDecoder::Decode(std::move(bytes), admit, finished)
@@ -197,18 +197,18 @@ std::shared_ptr<PagePictures::Picture> PagePictures::Start(const std::string& ke
 
 void PagePictures::NoticeTaken()
 {
-    std::lock_guard<std::mutex> guard(shared->lock);
+    MutexLocker guard(shared->lock);
     shared->noticePosted = false;
 }
 
 int PagePictures::Decoding() const
 {
-    std::lock_guard<std::mutex> guard(shared->lock);
+    MutexLocker guard(shared->lock);
     return shared->outstanding;
 }
 
 int64_t PagePictures::Used() const
 {
-    std::lock_guard<std::mutex> guard(shared->lock);
+    MutexLocker guard(shared->lock);
     return shared->used;
 }

@@ -1,8 +1,8 @@
 #include "Engine/Layout/PageProvider.h"
 
-#include <condition_variable>
+#include "Platform/Core/Mutex.h"
+
 #include <deque>
-#include <mutex>
 #include <sys/mman.h>
 #include <thread>
 
@@ -17,12 +17,12 @@ struct Request {
 // The provider's thread and its queue. Never destroyed: the thread may
 // still wait on it while the process ends.
 struct Provider {
-    std::mutex lock;
-    std::condition_variable wake;   // requests queued
-    std::condition_variable done;   // requests done
-    std::deque<Request> queue;
-    uint64_t issued = 0;
-    uint64_t finished = 0;
+    Mutex lock;
+    ConditionVariable wake;   // requests queued
+    ConditionVariable done;   // requests done
+    std::deque<Request> queue VN_GUARDED_BY(lock);
+    uint64_t issued VN_GUARDED_BY(lock) = 0;
+    uint64_t finished VN_GUARDED_BY(lock) = 0;
 
     Provider()
     {
@@ -31,16 +31,17 @@ struct Provider {
 
     void Serve()
     {
-        std::unique_lock<std::mutex> hold(lock);
+        MutexLocker hold(lock);
         for (;;) {
-            wake.wait(hold, [this] { return !queue.empty(); });
+            while (queue.empty())
+                wake.Wait(lock);
             Request r = queue.front();
             queue.pop_front();
-            hold.unlock();
+            hold.Unlock();
             Now(r.p, r.size);
-            hold.lock();
+            hold.Lock();
             finished++;
-            done.notify_all();
+            done.NotifyAll();
         }
     }
 };
@@ -66,9 +67,9 @@ void Now(void* p, size_t size)
 uint64_t Ahead(void* p, size_t size)
 {
     Provider& provider = TheProvider();
-    std::lock_guard<std::mutex> hold(provider.lock);
+    MutexLocker hold(provider.lock);
     provider.queue.push_back({p, size});
-    provider.wake.notify_one();
+    provider.wake.NotifyOne();
     return ++provider.issued;
 }
 
@@ -77,8 +78,9 @@ void Wait(uint64_t ticket)
     if (ticket == 0)
         return;
     Provider& provider = TheProvider();
-    std::unique_lock<std::mutex> hold(provider.lock);
-    provider.done.wait(hold, [&] { return provider.finished >= ticket; });
+    MutexLocker hold(provider.lock);
+    while (provider.finished < ticket)
+        provider.done.Wait(provider.lock);
 }
 
 }   // namespace PageProvider

@@ -1,9 +1,9 @@
 #include "Engine/Loading/CacheFolder.h"
 
 #include "Engine/Base/Trace.h"
+#include "Platform/Core/Mutex.h"
 
 #include <cstdlib>
-#include <mutex>
 
 namespace {
 
@@ -25,13 +25,16 @@ std::string CacheFolderFor(const std::string& location, const std::string& fallb
     if (!location.empty() && location[0] == '/' && end != std::string::npos)
         return location.substr(0, end + 1) + '/';
     // Once per value: the log is read at start and written at exit.
-    static std::mutex lock;
-    static std::string warned;
-    static bool any = false;
-    std::lock_guard<std::mutex> hold(lock);
-    if (!any || warned != location) {
-        any = true;
-        warned = location;
+    struct Warned {
+        Mutex lock;
+        bool any VN_GUARDED_BY(lock) = false;
+        std::string location VN_GUARDED_BY(lock);
+    };
+    static Warned warned;
+    MutexLocker hold(warned.lock);
+    if (!warned.any || warned.location != location) {
+        warned.any = true;
+        warned.location = location;
         DiagErr("Cache: location \"%s\" is not an absolute folder other than \"/\"; using %s\n", location.c_str(),
             fallback.c_str());
     }

@@ -17,10 +17,10 @@ ScriptWatchdog::ScriptWatchdog(std::function<void()> i) : interrupt(std::move(i)
 ScriptWatchdog::~ScriptWatchdog()
 {
     {
-        std::lock_guard<std::mutex> l(lock);
+        MutexLocker l(lock);
         quit = true;
     }
-    wake.notify_all();
+    wake.NotifyAll();
     if (thread.joinable())
         thread.join();
 }
@@ -43,7 +43,7 @@ void ScriptWatchdog::Arm(int timeMs, size_t memoryBytes)
 {
     size_t base = ResidentBytes();
     {
-        std::lock_guard<std::mutex> l(lock);
+        MutexLocker l(lock);
         armed = true;
         fired = false;
         run++;
@@ -54,27 +54,29 @@ void ScriptWatchdog::Arm(int timeMs, size_t memoryBytes)
         if (!thread.joinable())
             thread = std::thread(&ScriptWatchdog::Loop, this);
     }
-    wake.notify_all();
+    wake.NotifyAll();
 }
 
 ScriptWatchdog::Verdict ScriptWatchdog::Disarm()
 {
-    std::lock_guard<std::mutex> l(lock);
+    MutexLocker l(lock);
     armed = false;
     return verdict;
 }
 
 void ScriptWatchdog::Loop()
 {
-    std::unique_lock<std::mutex> l(lock);
+    MutexLocker l(lock);
     while (!quit) {
         if (!armed || fired) {
-            wake.wait(l);
+            wake.Wait(lock);
             continue;
         }
         const uint64_t watched = run;
         auto next = std::min(deadline, std::chrono::steady_clock::now() + kPollPeriod);
-        wake.wait_until(l, next, [&] { return quit || !armed || run != watched; });
+        // Until then, unless the run ends or another one starts first.
+        while (!quit && armed && run == watched && wake.WaitUntil(lock, next)) {
+        }
         if (quit || !armed || run != watched)
             continue;
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -83,9 +85,9 @@ void ScriptWatchdog::Loop()
             interrupt();
             continue;
         }
-        l.unlock();
+        l.Unlock();
         size_t size = ResidentBytes();
-        l.lock();
+        l.Lock();
         // The run may have ended while the size was read.
         if (armed && !fired && run == watched && size > memoryLimit) {
             verdict = Verdict::kOverMemory;

@@ -11,12 +11,12 @@
 // Disarm has returned. The thread starts at the first Arm and ends with the
 // watchdog.
 
+#include "Platform/Core/Mutex.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 class ScriptWatchdog {
@@ -41,15 +41,15 @@ public:
 private:
     void Loop();
 
-    std::function<void()> interrupt;
-    std::mutex lock;
-    std::condition_variable wake;
-    bool armed = false;
-    bool fired = false;
-    bool quit = false;
-    uint64_t run = 0;   // counts the runs, so a late look at an old run changes nothing
-    Verdict verdict = Verdict::kFinished;
-    std::chrono::steady_clock::time_point deadline;
-    size_t memoryLimit = 0;
-    std::thread thread;
+    const std::function<void()> interrupt;
+    Mutex lock;
+    ConditionVariable wake;
+    bool armed VN_GUARDED_BY(lock) = false;
+    bool fired VN_GUARDED_BY(lock) = false;
+    bool quit VN_GUARDED_BY(lock) = false;
+    uint64_t run VN_GUARDED_BY(lock) = 0;   // counts the runs, so a late look at an old run changes nothing
+    Verdict verdict VN_GUARDED_BY(lock) = Verdict::kFinished;
+    std::chrono::steady_clock::time_point deadline VN_GUARDED_BY(lock);
+    size_t memoryLimit VN_GUARDED_BY(lock) = 0;
+    std::thread thread;   // started and joined by the scripts' thread alone
 };

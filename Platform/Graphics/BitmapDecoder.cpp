@@ -1,8 +1,8 @@
 #include "Platform/Graphics/BitmapDecoder.h"
 
-#include <condition_variable>
+#include "Platform/Core/Mutex.h"
+
 #include <deque>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -20,70 +20,74 @@ public:
 
     ~Pool()
     {
+        std::vector<std::thread> started;
         {
-            std::lock_guard<std::mutex> guard(lock);
+            MutexLocker guard(lock);
             stopping = true;
             pending -= int(queue.size());
             queue.clear();
+            started.swap(threads);
         }
-        wake.notify_all();
-        for (std::thread& t : threads)
+        wake.NotifyAll();
+        for (std::thread& t : started)
             t.join();
     }
 
     void Add(std::function<void()> task)
     {
         {
-            std::lock_guard<std::mutex> guard(lock);
+            MutexLocker guard(lock);
             queue.push_back(std::move(task));
             pending++;
             if (threads.size() < size_t(BitmapDecoder::kThreads) && idleThreads == 0)
                 threads.emplace_back([this] { Work(); });
         }
-        wake.notify_one();
+        wake.NotifyOne();
     }
 
     int Pending()
     {
-        std::lock_guard<std::mutex> guard(lock);
+        MutexLocker guard(lock);
         return pending;
     }
 
     void WaitIdle()
     {
-        std::unique_lock<std::mutex> guard(lock);
-        idle.wait(guard, [this] { return pending == 0; });
+        MutexLocker guard(lock);
+        while (pending != 0)
+            idle.Wait(lock);
     }
 
 private:
     void Work()
     {
-        std::unique_lock<std::mutex> guard(lock);
+        MutexLocker guard(lock);
         for (;;) {
             idleThreads++;
-            wake.wait(guard, [this] { return stopping || !queue.empty(); });
+            while (!stopping && queue.empty())
+                wake.Wait(lock);
             idleThreads--;
             if (stopping)
                 return;
             std::function<void()> task = std::move(queue.front());
             queue.pop_front();
-            guard.unlock();
+            guard.Unlock();
             task();
             task = nullptr;   // the job goes here unless its requester keeps it
-            guard.lock();
+            guard.Lock();
             if (--pending == 0)
-                idle.notify_all();
+                idle.NotifyAll();
         }
     }
 
-    std::mutex lock;
-    std::condition_variable wake;
-    std::condition_variable idle;
-    std::deque<std::function<void()>> queue;        // guarded by lock
-    std::vector<std::thread> threads;               // guarded by lock
-    int pending = 0;                                // queued or running; guarded by lock
-    int idleThreads = 0;                            // guarded by lock
-    bool stopping = false;                          // guarded by lock
+    Mutex lock;
+    ConditionVariable wake;
+    ConditionVariable idle;
+    std::deque<std::function<void()>> queue VN_GUARDED_BY(lock);
+    std::vector<std::thread> threads VN_GUARDED_BY(lock);
+    int pending VN_GUARDED_BY(lock) = 0;   // queued or running
+    int idleThreads VN_GUARDED_BY(lock) = 0;
+    bool stopping VN_GUARDED_BY(lock) = false;
 };
 
 }   // namespace
