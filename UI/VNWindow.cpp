@@ -7,16 +7,13 @@
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
-#include "Platform/Core/Node.h"
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 #include "Prefs/Window/PrefWindow.h"
 #include "UI/BookmarkFile.h"
-#include "UI/BookmarkMenu.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
 #include "UI/LinkBarView.h"
-#include "UI/OpenedFile.h"
 #include "UI/StatusBarView.h"
 #include "UI/ToolBarView.h"
 #include "UI/TypedLocation.h"
@@ -25,6 +22,7 @@
 #include "UI/Velnor.h"
 #include "UI/VisitedPages.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -32,75 +30,14 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMenuBar>
-#include <QMimeData>
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <cstring>
 #include <string>
 
 namespace {
-
-struct EncodingItem {
-    const char* label;
-    int32 encoding;
-};
-
-const EncodingItem kEncodings[] = {
-    {"Central European (ISO 8859-2)", 1},
-    {"Cyrillic (ISO 8859-5)", 4},
-    {"Cyrillic (KOI8-R)", 16},
-    {"Cyrillic (MS-DOS 866)", 18},
-    {"Cyrillic (Windows 1251)", 17},
-    {"Greek (ISO 8859-7)", 6},
-    {"Japanese (Auto Detect)", 13},
-    {"Japanese (Shift-JIS)", 11},
-    {"Japanese (EUC)", 12},
-    {"Unicode", 15},
-    {"Western (ISO 8859-1)", 0},
-    {"Western (Mac Roman)", 10},
-};
-
-QKeySequence Cmd(int key, bool shift = false)
-{
-    QKeyCombination combination(shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier, Qt::Key(key));
-    return QKeySequence(combination);
-}
-
-// A page title as a menu label: "&" stays a letter, and a long title is cut.
-QString MenuLabel(const char* title)
-{
-    constexpr int kMaxLabel = 80;
-    QString label = QString::fromUtf8(title ? title : "");
-    if (label.size() > kMaxLabel)
-        label = label.left(kMaxLabel - 1) + QChar(0x2026);
-    return label.replace('&', "&&");
-}
-
-// Takes a drop as a copy or a link, never as a move (which would let the
-// source delete what it gave). False, and the drop refused, when the
-// source offers neither.
-bool AcceptCopyOrLink(QDropEvent* event)
-{
-    Qt::DropAction action = event->proposedAction();
-    if (action != Qt::CopyAction && action != Qt::LinkAction) {
-        Qt::DropActions possible = event->possibleActions();
-        if (possible & Qt::CopyAction)
-            action = Qt::CopyAction;
-        else if (possible & Qt::LinkAction)
-            action = Qt::LinkAction;
-        else {
-            event->ignore();
-            return false;
-        }
-    }
-    event->setDropAction(action);
-    event->accept();
-    return true;
-}
 
 void TraceCode(const char* where, uint32 code)
 {
@@ -142,7 +79,16 @@ VNWindow::VNWindow(const QRect& frame) : QMainWindow(nullptr), BQtLooper("VNWind
     column->addWidget(statusBar);
     setCentralWidget(central);
 
-    BuildMenus();
+    menus = new WindowMenus(menuBar(), this, this);
+    // Escape leaves full screen.
+    leaveFullScreen = new QAction(this);
+    leaveFullScreen->setShortcut(QKeySequence(Qt::Key_Escape));
+    leaveFullScreen->setEnabled(false);
+    connect(leaveFullScreen, &QAction::triggered, this, [this] {
+        if (fullScreen)
+            PostMessage(ui::kFullScreen);
+    });
+    addAction(leaveFullScreen);
     locationField->AttachPopup(this);
     pageView->setFocus();
     pageView->SetStatusBarView(statusBar);
@@ -162,176 +108,6 @@ VNWindow::~VNWindow()
     delete scrollView;
     scrollView = nullptr;
     pageView = nullptr;
-}
-
-QAction* VNWindow::AddItem(QMenu* menu, const char* label, BMessage* message, const QKeySequence& shortcut,
-    bool enabled)
-{
-    QAction* item = menu->addAction(QString::fromUtf8(label));
-    item->setData(int(itemMessages.size()));
-    itemMessages.emplace_back(message);
-    if (!shortcut.isEmpty())
-        item->setShortcut(shortcut);
-    item->setEnabled(enabled);
-    connect(item, &QAction::triggered, this, [this, item] {
-        const BMessage* m = ItemMessage(item);
-        if (!m)
-            return;
-        BMessage copy(*m);
-        copy.AddPointer("source", item);
-        // Quit is the application's: it closes every window.
-        Velnor* app = Velnor::Instance();
-        if (m->what == B_QUIT_REQUESTED && app)
-            app->PostMessage(&copy);
-        else
-            PostMessage(&copy);
-    });
-    return item;
-}
-
-const BMessage* VNWindow::ItemMessage(QAction* item) const
-{
-    bool ok = false;
-    int index = item ? item->data().toInt(&ok) : -1;
-    if (!ok || index < 0 || size_t(index) >= itemMessages.size())
-        return nullptr;
-    return itemMessages[size_t(index)].get();
-}
-
-QAction* VNWindow::FindItem(uint32 code) const
-{
-    std::vector<QMenu*> menus;
-    for (QAction* top : menuBar()->actions())
-        if (top->menu())
-            menus.push_back(top->menu());
-    for (size_t i = 0; i < menus.size(); i++) {
-        for (QAction* item : menus[i]->actions()) {
-            if (item->menu()) {
-                menus.push_back(item->menu());
-                continue;
-            }
-            const BMessage* m = ItemMessage(item);
-            if (m && m->what == code)
-                return item;
-        }
-    }
-    return nullptr;
-}
-
-void VNWindow::BuildMenus()
-{
-    QMenuBar* bar = menuBar();
-    bar->setObjectName("MenuBar");
-    auto msg = [](uint32 code) { return new BMessage(code); };
-
-    QMenu* file = bar->addMenu("File");
-    AddItem(file, "New", msg(ui::kNew), Cmd(Qt::Key_N));
-    AddItem(file, "Open Location...", msg(ui::kOpenLocation), Cmd(Qt::Key_L));
-    AddItem(file, "Open File...", msg(ui::kOpenFile), Cmd(Qt::Key_O), false);
-    file->addSeparator();
-    AddItem(file, "Save As", msg(ui::kSaveAs), Cmd(Qt::Key_S), false);
-    AddItem(file, "Close", msg(ui::kClose), Cmd(Qt::Key_W));
-    file->addSeparator();
-    AddItem(file, "Page Setup", msg(ui::kPageSetup), Cmd(Qt::Key_P, true), false);
-    AddItem(file, "Print", msg(ui::kPrint), Cmd(Qt::Key_P), false);
-    file->addSeparator();
-    AddItem(file, "About Velnor", msg(ui::kAbout), {}, false);
-    file->addSeparator();
-    AddItem(file, "Quit", msg(ui::kQuit), Cmd(Qt::Key_Q));
-
-    QMenu* edit = bar->addMenu("Edit");
-    AddItem(edit, "Find", msg(ui::kFind), Cmd(Qt::Key_F), false);
-    AddItem(edit, "Find Again", msg(ui::kFindAgain), Cmd(Qt::Key_G), false);
-    edit->addSeparator();
-    AddItem(edit, "Preferences...", msg(ui::kPreferences));
-
-    goMenu = bar->addMenu("Go");
-    QAction* back = AddItem(goMenu, "Back", msg(ui::kBack), Cmd(Qt::Key_Left));
-    back->setShortcuts({Cmd(Qt::Key_Left), QKeySequence(Qt::AltModifier | Qt::Key_Left)});
-    QAction* forward = AddItem(goMenu, "Forward", msg(ui::kForward), Cmd(Qt::Key_Right));
-    forward->setShortcuts({Cmd(Qt::Key_Right), QKeySequence(Qt::AltModifier | Qt::Key_Right)});
-    AddItem(goMenu, "Home", msg(ui::kHome), Cmd(Qt::Key_H));
-    AddItem(goMenu, "Search", msg(ui::kSearch), Cmd(Qt::Key_S, true));
-    historyStart = goMenu->addSeparator();
-    RefillGoMenu();
-    // The folders are read again each time a menu opens.
-    connect(goMenu, &QMenu::aboutToShow, this, &VNWindow::RefillGoMenu);
-
-    bookmarksMenu = bar->addMenu("Bookmarks");
-    AddItem(bookmarksMenu, "Add to Bookmarks", msg(ui::kAddBookmark), Cmd(Qt::Key_B), false);
-    AddItem(bookmarksMenu, "Show Bookmarks", msg(ui::kShowBookmarks));
-    bookmarksStart = bookmarksMenu->addSeparator();
-    RefillBookmarksMenu();
-    connect(bookmarksMenu, &QMenu::aboutToShow, this, &VNWindow::RefillBookmarksMenu);
-
-    QMenu* view = bar->addMenu("View");
-    AddItem(view, "Full Screen", msg(ui::kFullScreen), QKeySequence(Qt::Key_F11));
-    leaveFullScreen = new QAction(this);
-    leaveFullScreen->setShortcut(QKeySequence(Qt::Key_Escape));
-    leaveFullScreen->setEnabled(false);
-    connect(leaveFullScreen, &QAction::triggered, this, [this] {
-        if (fullScreen)
-            PostMessage(ui::kFullScreen);
-    });
-    addAction(leaveFullScreen);
-    view->addSeparator();
-    AddItem(view, "Download Window", msg(ui::kDownloadWindow), Cmd(Qt::Key_D, true), false);
-    view->addSeparator();
-    AddItem(view, "Show HTML", msg(ui::kShowHtml), Cmd(Qt::Key_H, true), false);
-    AddItem(view, "Reload Page", msg(ui::kReload), Cmd(Qt::Key_R));
-    view->addSeparator();
-    encodingMenu = view->addMenu("Document Encoding");
-    AddItem(encodingMenu, "Auto Detect", msg(ui::kAutoDetect), {}, false);
-    encodingMenu->addSeparator();
-    for (const EncodingItem& e : kEncodings) {
-        auto* m = new BMessage(ui::kSetEncoding);
-        m->AddInt32("encoding", e.encoding);
-        QAction* item = AddItem(encodingMenu, e.label, m);
-        item->setCheckable(true);
-        item->setChecked(e.encoding == Pref::Default.Encoding());
-    }
-
-    QMenu* debug = bar->addMenu("Debug");
-    debugItems[0] = AddItem(debug, "Force table borders", msg(ui::kForceTableBorders));
-    debugItems[1] = AddItem(debug, "Export HTML to FWT file", msg(ui::kExportFwt));
-    debugItems[2] = AddItem(debug, "No table background color", msg(ui::kNoTableBackground));
-    for (QAction* item : debugItems)
-        item->setCheckable(true);
-    UpdateDebugMarks();
-    // Another window may have changed the flags since.
-    connect(debug, &QMenu::aboutToShow, this, &VNWindow::UpdateDebugMarks);
-}
-
-void VNWindow::UpdateDebugMarks()
-{
-    debugItems[0]->setChecked(TraceOn(kTraceTableBorders));
-    debugItems[1]->setChecked(TraceOn(kTraceExportFwt));
-    debugItems[2]->setChecked(!TraceOn(kTraceBackgrounds));
-}
-
-void VNWindow::AddBookmarkItem(QMenu* menu, const char* title, const char* url)
-{
-    QAction* item = menu->addAction(MenuLabel(title));
-    std::string target = url ? url : "";
-    connect(item, &QAction::triggered, this, [this, target] {
-        BMessage m(ui::kBookmark);
-        m.AddString("url", target.c_str());
-        PostMessage(&m);
-    });
-}
-
-void VNWindow::RefillGoMenu()
-{
-    RebuildBookmarkMenu(goMenu, historyStart, VisitedPages::Folder().c_str(),
-        [this](QMenu* menu, const char* title, const char* url) { AddBookmarkItem(menu, title, url); },
-        BookmarkOrder::kNewestFirst);
-}
-
-void VNWindow::RefillBookmarksMenu()
-{
-    RebuildBookmarkMenu(bookmarksMenu, bookmarksStart, HostPath(ui::kBookmarksFolder).c_str(),
-        [this](QMenu* menu, const char* title, const char* url) { AddBookmarkItem(menu, title, url); },
-        BookmarkOrder::kByTitle);
 }
 
 void VNWindow::SetUrl(const char* url)
@@ -636,13 +412,8 @@ void VNWindow::MessageReceived(BMessage* message)
         if (message->FindInt32("encoding", &encoding) == B_OK)
             SetEncoding(uint32(encoding));
         void* source = nullptr;
-        if (message->FindPointer("source", &source) == B_OK && source) {
-            auto* chosen = static_cast<QAction*>(source);
-            for (QAction* item : encodingMenu->actions())
-                if (item != chosen && item->isChecked())
-                    item->setChecked(false);
-            chosen->setChecked(true);
-        }
+        if (message->FindPointer("source", &source) == B_OK && source)
+            menus->MarkEncoding(static_cast<QAction*>(source));
         break;
     }
     case ui::kFullScreen:
@@ -748,70 +519,17 @@ void VNWindow::SavePage()
 
 void VNWindow::HandleDrop(BMessage* message)
 {
-    const char* name = nullptr;
-    type_code type = 0;
-    for (int32 i = 0; message->GetInfo(B_ANY_TYPE, i, &name, &type) == B_OK; i++)
-        DiagErr("Data message : %s type %x\n", name, unsigned(type));
-    const char* url = nullptr;
-    entry_ref ref;
-    if (message->FindString("be:url", &url) == B_OK && url) {
-        DiagErr("Drag&drop url %s\n", url);
-        locationField->setText(QString::fromUtf8(url));
-        Load(url);
-    } else if (message->FindRef("refs", &ref) == B_OK) {
-        DiagErr("Drag&drop File %s\n", ref.Leaf().c_str());
-        BNode node(ref.Path());
-        std::vector<std::string> names;
-        node.GetAttrNames(&names);
-        for (const std::string& n : names)
-            DiagErr("> Attr name: %s\n", n.c_str());
-        OpenDroppedFile(ref.Path());
+    // As if typed: the field shows it, and it loads.
+    std::string location;
+    if (DropTarget::LocationOf(message, &location)) {
+        locationField->setText(QString::fromStdString(location));
+        Load(location.c_str());
     }
     UpdateNavControls();
 }
 
-void VNWindow::OpenDroppedFile(const char* path)
-{
-    std::string target;
-    FileKind kind = LocationOfFile(path, &target);
-    if (kind == FileKind::kUnknown) {
-        AlertUnknownFile(path);
-        return;
-    }
-    if (target.empty())
-        return;   // a bookmark without its URL
-    DiagErr("> Attr name: %s\n", target.c_str());
-    // As if typed: the field shows it, and it loads.
-    locationField->setText(QString::fromStdString(target));
-    Load(target.c_str());
-}
+void VNWindow::dragEnterEvent(QDragEnterEvent* event) { drops.DragMoved(event); }
 
-void VNWindow::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
-        AcceptCopyOrLink(event);
-}
+void VNWindow::dragMoveEvent(QDragMoveEvent* event) { drops.DragMoved(event); }
 
-void VNWindow::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
-        AcceptCopyOrLink(event);
-}
-
-void VNWindow::dropEvent(QDropEvent* event)
-{
-    const QMimeData* data = event->mimeData();
-    BMessage drop(ui::kDropMime);
-    for (const QUrl& u : data->urls()) {
-        if (u.isLocalFile()) {
-            entry_ref ref(u.toLocalFile().toUtf8().constData());
-            drop.AddRef("refs", &ref);
-        } else {
-            drop.AddString("be:url", u.toString().toUtf8().constData());
-        }
-    }
-    if (data->urls().isEmpty() && data->hasText())
-        drop.AddString("be:url", data->text().trimmed().toUtf8().constData());
-    if (AcceptCopyOrLink(event))
-        PostMessage(&drop);
-}
+void VNWindow::dropEvent(QDropEvent* event) { drops.Dropped(event); }

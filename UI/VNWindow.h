@@ -19,12 +19,12 @@
 #include "Engine/Browsing/History.h"
 #include "Platform/Core/Message.h"
 #include "Platform/Core/QtLooper.h"
+#include "UI/DropTarget.h"
+#include "UI/WindowMenus.h"
 
 #include <QMainWindow>
 
-#include <memory>
 #include <string>
-#include <vector>
 
 class HTMLView;
 class HtmlScroll;
@@ -49,7 +49,7 @@ public:
     // UpdateNavControls in every browser window: the history is shared.
     static void UpdateEveryNavControls();
     // The Debug items' marks from the process-wide flags.
-    void UpdateDebugMarks();
+    void UpdateDebugMarks() { menus->UpdateDebugMarks(); }
     void UrlChanged(const char* url);
     void IsDownloading(bool downloading);
     // Returns the previous source encoding.
@@ -65,13 +65,13 @@ public:
     StatusBarView* StatusBar() const { return statusBar; }
     LinkBarView* LinkBar() const { return linkBar; }
     // The first menu item whose message has the code, or null.
-    QAction* FindItem(uint32 code) const;
+    QAction* FindItem(uint32 code) const { return menus->FindItem(code); }
     // The message of a menu item (null for separators and submenus).
-    const BMessage* ItemMessage(QAction* item) const;
-    QMenu* EncodingMenu() const { return encodingMenu; }
-    QMenu* GoMenu() const { return goMenu; }
-    QMenu* BookmarksMenu() const { return bookmarksMenu; }
-    QAction* DebugItem(int index) const { return debugItems[index]; }
+    const BMessage* ItemMessage(QAction* item) const { return menus->ItemMessage(item); }
+    QMenu* EncodingMenu() const { return menus->EncodingMenu(); }
+    QMenu* GoMenu() const { return menus->GoMenu(); }
+    QMenu* BookmarksMenu() const { return menus->BookmarksMenu(); }
+    QAction* DebugItem(int index) const { return menus->DebugItem(index); }
     bool IsClosing() const { return closing; }
 
 protected:
@@ -81,19 +81,13 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void BuildMenus();
-    QAction* AddItem(QMenu* menu, const char* label, BMessage* message, const QKeySequence& shortcut = {},
-        bool enabled = true);
     void Load(const char* location);
     // Loads location even when it names the page shown (Reload, a change of
     // encoding or fonts).
     void Reload(const char* location);
     const char* LocationText();
-    void AddBookmarkItem(QMenu* menu, const char* title, const char* url);
-    void RefillGoMenu();
-    void RefillBookmarksMenu();
+    // 'MIME' and 'DATA': what was dropped on the window opens as if typed.
     void HandleDrop(BMessage* message);
-    void OpenDroppedFile(const char* path);
     // The URL this window shows, its fragment included; empty before its
     // first page.
     std::string ShownUrl() const;
@@ -123,14 +117,8 @@ private:
     HtmlScroll* scrollView = nullptr;
     StatusBarView* statusBar = nullptr;
     LinkBarView* linkBar = nullptr;
-    QMenu* encodingMenu = nullptr;
-    QMenu* goMenu = nullptr;
-    QMenu* bookmarksMenu = nullptr;
-    QAction* debugItems[3] = {};
-    QAction* historyStart = nullptr;     // the Go menu's separator before the pages visited
-    QAction* bookmarksStart = nullptr;   // the Bookmarks menu's separator before the bookmarks
+    WindowMenus* menus = nullptr;        // a Qt child of the window
     QAction* leaveFullScreen = nullptr;  // Escape, enabled in full screen
-    // The message of every menu item, indexed by the item's data.
-    std::vector<std::unique_ptr<BMessage>> itemMessages;
+    DropTarget drops{this};
     QByteArray locationCopy;
 };
