@@ -1,17 +1,12 @@
-// Writing a request: its head, its target and form fields, the cookie lines.
-#include "Engine/Http/HttpServerConnection.h"
+#include "Engine/Http/HttpRequestWriter.h"
 
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
-#include "Engine/Http/TlsSession.h"
+#include "Engine/Http/HttpWire.h"
 #include "Engine/Loading/Cookies.h"
 #include "Engine/Loading/Resource.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -19,7 +14,6 @@ namespace {
 constexpr size_t kCookieLineSize = 4096;
 constexpr int kCookieMatchSize = 4086;
 constexpr size_t kMaxCookieBytes = 8 * 1024;
-const char kNotSent[] = "Could not send request to server";
 
 bool FormSafe(unsigned char c)
 {
@@ -45,7 +39,7 @@ void AppendEncoded(std::string* out, const char* src, size_t length)
 
 }   // namespace
 
-const char* HttpServerConnection::MethodStr(ProtocolMethod method)
+const char* HttpRequestWriter::MethodStr(ProtocolMethod method)
 {
     switch (method) {
     case kMethodGet:
@@ -59,7 +53,7 @@ const char* HttpServerConnection::MethodStr(ProtocolMethod method)
     }
 }
 
-int HttpServerConnection::EncodeUrl(char* dst, size_t size, const char* src)
+int HttpRequestWriter::EncodeUrl(char* dst, size_t size, const char* src)
 {
     std::string out;
     AppendEncoded(&out, src, std::strlen(src));
@@ -72,7 +66,7 @@ int HttpServerConnection::EncodeUrl(char* dst, size_t size, const char* src)
     return int(out.size());
 }
 
-std::string HttpServerConnection::EncodeParam(const char* param)
+std::string HttpRequestWriter::EncodeParam(const char* param)
 {
     if (TraceOn(0x4000))
         DiagOut("Encoding parameter '%s'\n", param);
@@ -90,7 +84,7 @@ std::string HttpServerConnection::EncodeParam(const char* param)
     return out;
 }
 
-std::string HttpServerConnection::EncodeTarget(const char* target)
+std::string HttpRequestWriter::EncodeTarget(const char* target)
 {
     std::string out;
     for (const char* p = target; *p; p++) {
@@ -106,21 +100,17 @@ std::string HttpServerConnection::EncodeTarget(const char* target)
     return out;
 }
 
-void HttpServerConnection::PrepareHeader(Url* url, bool keepAlive)
+HttpRequestWriter::HttpRequestWriter(HttpWire* w) : wire(w) {}
+
+void HttpRequestWriter::Prepare(Url* url, bool keepAlive, bool wholeUrl)
 {
-    if (error)
-        return;
-    // A resource never handed over (a 204, a failed exchange) goes now.
-    resource.reset();
     requestHead.clear();
     requestBody.clear();
 
     ProtocolMethod method = url->Method();
     requestHead += MethodStr(method);
     requestHead += ' ';
-    // A plain proxy is asked for the whole URL; through a tunnel the server
-    // itself is spoken to.
-    std::string target = proxy && !secure ? url->String() : url->File();
+    std::string target = wholeUrl ? url->String() : url->File();
     if (method == kMethodFormGet) {
         // The form's data is the query: it replaces any the action had.
         size_t query = target.find('?');
@@ -163,44 +153,8 @@ void HttpServerConnection::PrepareHeader(Url* url, bool keepAlive)
         DiagErr("----sending-----\n%s\n", requestHead.c_str());
 }
 
-bool HttpServerConnection::SendAll(const char* bytes, size_t length)
+bool HttpRequestWriter::Send(Url* url)
 {
-    if (socket < 0)
-        return false;
-    if (tls) {
-        bool late = false;
-        tls->SetDeadline(deadlineMs);
-        if (tls->Write(bytes, length, &late))
-            return true;
-        if (late)
-            ReportTimeout("could not send to");
-        else
-            DiagErr("could not send header: the secure connection failed\n");
-        return false;
-    }
-    while (length > 0) {
-        if (!SocketReady(POLLOUT)) {
-            ReportTimeout("could not send to");
-            return false;
-        }
-        // MSG_NOSIGNAL: a peer that has gone must not kill the process.
-        ssize_t n = ::send(socket, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;
-        if (n <= 0) {
-            DiagPerror("could not send header");
-            return false;
-        }
-        bytes += n;
-        length -= size_t(n);
-    }
-    return true;
-}
-
-void HttpServerConnection::SendHeader(Url* url)
-{
-    if (error)
-        return;
     // The whole request goes in one buffer: head, cookie lines, the empty
     // line and the body.
     std::string request = requestHead;
@@ -228,8 +182,5 @@ void HttpServerConnection::SendHeader(Url* url)
     }
     request += "\r\n";
     request += requestBody;
-    if (!SendAll(request.data(), request.size()))
-        SetError(kNotSent);
-    if (error && TraceOn(0x4000))
-        DiagOut("-- SendHeader error = %d\n", int(error));
+    return wire->SendAll(request.data(), request.size());
 }
