@@ -113,6 +113,7 @@ void HTMLFrame::SetUrl(UrlQuery* q, Load how)
         char text[128];
         std::snprintf(text, sizeof text, "Invalid URL: %s", url->InvalidReason());
         Alert(text);
+        Message(text, MSG_INFO);   // the status bar says why nothing happens
         return;
     }
     // A page read again comes back where it was.
@@ -328,10 +329,8 @@ void HTMLFrame::PostCurrentUrl()
 
 std::string HTMLFrame::HistoryKey(const Url* url)
 {
-    std::string key = url->String();
-    if (url->Anchor()[0])
-        key += std::string("#") + url->Anchor();
-    return key;
+    // With the fragment, without the password.
+    return url->Shown();
 }
 
 void HTMLFrame::RememberScroll()

@@ -110,7 +110,8 @@ void HttpRequestWriter::Prepare(Url* url, bool keepAlive, bool wholeUrl)
     ProtocolMethod method = url->Method();
     requestHead += MethodStr(method);
     requestHead += ' ';
-    std::string target = wholeUrl ? url->String() : url->File();
+    // User info never goes in the request line.
+    std::string target = wholeUrl ? url->WithoutCredentials() : std::string(url->File());
     if (method == kMethodFormGet) {
         // The form's data is the query: it replaces any the action had.
         size_t query = target.find('?');

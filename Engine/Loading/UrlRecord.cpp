@@ -181,7 +181,7 @@ std::string UrlRecord::Serialize(Parts parts) const
     out += PathString();
     if (hasQuery)
         out += "?" + query;
-    if (hasFragment && parts != Parts::NoFragment && parts != Parts::NoCredentials)
+    if (hasFragment && parts == Parts::Whole)
         out += "#" + fragment;
     return out;
 }

@@ -34,9 +34,9 @@ struct UrlRecord {
     std::string PathString() const;
     enum class Parts { Whole, NoFragment, NoPassword, NoCredentials };
     // The URL serialiser: Whole is the standard's href; NoFragment drops
-    // the fragment; NoPassword drops the password (kept with the fragment,
-    // for what a person reads); NoCredentials drops user info and fragment
-    // (what a proxy is asked for).
+    // the fragment; NoPassword drops the password and the fragment (what a
+    // person reads, before the fragment shown); NoCredentials drops user
+    // info and fragment (what a proxy is asked for).
     std::string Serialize(Parts parts = Parts::Whole) const;
 };
 

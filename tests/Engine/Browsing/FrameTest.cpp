@@ -141,9 +141,10 @@ TEST_F(FrameTest, InvalidLocationAlertsWithTheReason)
         const char* location;
         const char* alert;
     } kCases[] = {
-        {"http://h:0/", "Invalid URL: port out of range"},
+        {"http://h:65616/", "Invalid URL: port out of range"},
         {"http://h:99999999999/", "Invalid URL: port out of range"},
-        {"http://h/a\x1b[2J", "Invalid URL: control character in location"},
+        {"http://h:-1/", "Invalid URL: invalid port"},
+        {"http://a b/", "Invalid URL: forbidden character in host name"},
         {longHost.c_str(), "Invalid URL: host name too long"},
     };
     for (const auto& c : kCases) {
@@ -153,9 +154,12 @@ TEST_F(FrameTest, InvalidLocationAlertsWithTheReason)
         frame->SetUrl(c.location);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(frame->alerts, std::vector<std::string>{c.alert});
+        EXPECT_EQ(frame->messages, std::vector<std::string>{c.alert});
+        frame->messages.clear();
         ASSERT_TRUE(frame->IsWaiting());
         EXPECT_STREQ(frame->PendingUrl()->String(), "file:///no/such/pending.html");
-        EXPECT_TRUE(frame->log.empty());
+        EXPECT_EQ(frame->log, std::vector<std::string>{std::string("Message 1 ") + c.alert});
+        frame->ClearLog();
     }
 }
 
@@ -441,7 +445,7 @@ TEST_F(FrameTest, NavigationsThatBringNoPageEndOnAFailurePage)
     Cache::cache.AddResource("http://f.test/self", Redirect("http://f.test/self"));
     Cache::cache.AddResource("http://f.test/evil", Redirect("file:///etc/passwd"));
     Cache::cache.AddResource("http://f.test/tab", Redirect("\tfi\nle:///etc/passwd"));   // bytes parsing drops
-    Cache::cache.AddResource("http://f.test/bad", Redirect("http://f.test:0/"));
+    Cache::cache.AddResource("http://f.test/bad", Redirect("http://f.test:65536/"));
     Cache::cache.AddResource("http://f.test/empty", Redirect(nullptr));
     const struct {
         const char* location;
