@@ -7,6 +7,7 @@
 #include "Engine/Loading/Cookies.h"
 #include "Engine/Loading/Resource.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,24 @@ bool FormSafe(unsigned char c)
 }
 
 const char kHex[] = "0123456789ABCDEF";
+
+std::string Base64(const std::string& in)
+{
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < in.size(); i += 3) {
+        uint32_t n = uint32_t((unsigned char)in[i]) << 16;
+        if (i + 1 < in.size())
+            n |= uint32_t((unsigned char)in[i + 1]) << 8;
+        if (i + 2 < in.size())
+            n |= uint32_t((unsigned char)in[i + 2]);
+        out.push_back(kDigits[(n >> 18) & 63]);
+        out.push_back(kDigits[(n >> 12) & 63]);
+        out.push_back(i + 1 < in.size() ? kDigits[(n >> 6) & 63] : '=');
+        out.push_back(i + 2 < in.size() ? kDigits[n & 63] : '=');
+    }
+    return out;
+}
 
 void AppendEncoded(std::string* out, const char* src, size_t length)
 {
@@ -137,6 +156,9 @@ void HttpRequestWriter::Prepare(Url* url, bool keepAlive, bool wholeUrl)
     requestHead += "\r\n";
     requestHead += keepAlive ? "Connection: Keep-Alive\r\n" : "Connection: Close\r\n";
     requestHead += "User-Agent: Velnor\r\n";
+    // User info goes as Basic credentials (RFC 7617), never in the target.
+    if (url->HasCredentials())
+        requestHead += "Authorization: Basic " + Base64(url->Username() + ":" + url->Password()) + "\r\n";
 
     // A form posted carries its fields as the body; the server needs its
     // type and length to read it (and a length of 0 when there is none).

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <locale.h>
+#include <string>
 #include <strings.h>
 
 const char* const httpKeywordList[] = {
@@ -149,6 +150,36 @@ bool ParseChunkSize(const char* line, long* out)
         return false;
     *out = long(v);
     return true;
+}
+
+// A "Basic" challenge among those of a WWW-Authenticate value (RFC 7617):
+// true with its realm ("" when none), unquoted.
+bool ParseBasicChallenge(const char* value, std::string* realm)
+{
+    for (const char* p = value; *p; p++) {
+        if (strncasecmp(p, "basic", 5) != 0 || (p != value && p[-1] != ' ' && p[-1] != ',' && p[-1] != '\t')
+            || (p[5] != '\0' && p[5] != ' ' && p[5] != '\t' && p[5] != ','))
+            continue;
+        realm->clear();
+        const char* r = p + 5;
+        while (*r == ' ' || *r == '\t')
+            r++;
+        if (strncasecmp(r, "realm=", 6) == 0) {
+            r += 6;
+            if (*r == '"') {
+                for (r++; *r && *r != '"'; r++) {
+                    if (*r == '\\' && r[1])
+                        r++;
+                    realm->push_back(*r);
+                }
+            } else {
+                while (*r && *r != ',' && *r != ' ' && *r != '\t')
+                    realm->push_back(*r++);
+            }
+        }
+        return true;
+    }
+    return false;
 }
 
 // RFC 1123 dates ("Sun, 06 Nov 1994 08:49:37 GMT"). Day and month names
@@ -437,6 +468,10 @@ void HttpResponseReader::ParseHeader(const char* name, char* value)
             break;
         case kHttpLastModified:
             resource->lastModified = ParseHttpDate(name, value);
+            break;
+        case kHttpWWWAuthenticate:
+            if (ParseBasicChallenge(value, &resource->authRealm))
+                resource->asksBasicAuth = true;
             break;
         case kHttpTransferEncoding:
             if (TokenEquals(value, "chunked"))

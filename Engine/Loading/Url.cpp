@@ -302,6 +302,15 @@ std::string Url::WithoutCredentials() const
     return IsValid() ? record.Serialize(UrlRecord::Parts::NoCredentials) : std::string();
 }
 
+std::string Url::WithCredentials(const std::string& user, const std::string& password) const
+{
+    UrlRecord copy = record;
+    UrlSetCredentials(&copy, user, password);
+    copy.hasFragment = !anchor.empty();
+    copy.fragment = anchor;
+    return copy.Serialize();
+}
+
 std::string Url::Username() const
 {
     std::string out;

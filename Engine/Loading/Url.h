@@ -121,6 +121,9 @@ public:
     std::string Username() const;
     std::string Password() const;
     bool HasCredentials() const { return record.IncludesCredentials(); }
+    // The whole serialised URL (fragment included) with this user name and
+    // password in place of its own.
+    std::string WithCredentials(const std::string& user, const std::string& password) const;
     // The host as a name lookup takes it: without the brackets of an IPv6
     // address.
     std::string LookupHost() const;

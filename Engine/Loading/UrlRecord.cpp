@@ -186,6 +186,16 @@ std::string UrlRecord::Serialize(Parts parts) const
     return out;
 }
 
+void UrlSetCredentials(UrlRecord* url, std::string_view user, std::string_view password)
+{
+    url->username.clear();
+    url->password.clear();
+    for (char c : user)
+        AppendEncoded(&url->username, c, EncodeSet::Userinfo);
+    for (char c : password)
+        AppendEncoded(&url->password, c, EncodeSet::Userinfo);
+}
+
 bool ParseUrl(std::string_view raw, const UrlRecord* base, UrlRecord* url, const char** reason)
 {
     *url = UrlRecord();

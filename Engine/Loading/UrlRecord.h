@@ -53,5 +53,9 @@ bool ParseUrl(std::string_view input, const UrlRecord* base, UrlRecord* url, con
 // bytes allowed); out receives the serialised host.
 bool ParseUrlHost(std::string_view input, bool notSpecial, std::string* out, const char** reason);
 
+// Sets url's user name and password from text, percent-encoded as user
+// info is.
+void UrlSetCredentials(UrlRecord* url, std::string_view user, std::string_view password);
+
 // Appends the percent-decoding of in to out (bytes, "%zz" kept as written).
 void UrlPercentDecode(std::string_view in, std::string* out);
