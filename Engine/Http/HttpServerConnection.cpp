@@ -33,10 +33,21 @@ const char kNotSent[] = "Could not send request to server";
 
 }   // namespace
 
-HttpServerConnection::HttpServerConnection(sockaddr_in a, bool p)
-    : address(a), proxy(p), wire(a), writer(&wire), reader(&wire)
+HttpServerConnection::HttpServerConnection(std::vector<sockaddr_storage> a, bool p)
+    : addresses(std::move(a)), proxy(p), writer(&wire), reader(&wire)
 {
+    if (!addresses.empty())
+        wire.SetPeer(addresses[0]);
 }
+
+static std::vector<sockaddr_storage> OneAddress(const sockaddr_in& a)
+{
+    sockaddr_storage s {};
+    std::memcpy(&s, &a, sizeof a);
+    return {s};
+}
+
+HttpServerConnection::HttpServerConnection(sockaddr_in a, bool p) : HttpServerConnection(OneAddress(a), p) {}
 
 HttpServerConnection::~HttpServerConnection()
 {
@@ -85,18 +96,56 @@ void HttpServerConnection::OpenConnection(Url* url)
     port = url->Port();
     host = url->Host();
     secure = url->GetProtocol() && url->GetProtocol()->id == kProtocolHttps;
-    socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // The addresses in order, until one connects; the deadline holds for
+    // them all.
+    int why = 0;
+    bool timedOutConnect = false;
+    bool connected = false;
+    for (size_t i = 0; i < addresses.size(); i++) {
+        wire.SetPeer(addresses[i]);
+        if (ConnectTo(addresses[i], i + 1 == addresses.size(), &why, &timedOutConnect)) {
+            connected = true;
+            break;
+        }
+        if (wire.Failed() || timedOutConnect)
+            return;
+    }
+    if (!connected) {
+        if (timedOutConnect)
+            return;
+        wire.SetError(proxy ? kNoProxy : kNoServer);
+        // The words the user reads: what failed and what the system said.
+        char reason[160];
+        std::snprintf(reason, sizeof reason, "%s: %s", proxy ? kNoProxy : kNoServer,
+            std::strerror(addresses.empty() ? EADDRNOTAVAIL : why));
+        SetGetterReason(reason);
+        return;
+    }
+    closed = false;
+    wire.Attach(socket, nullptr);
+    if (secure && (!proxy || OpenTunnel(url)))
+        StartTls(url);
+    if (TraceOn(0x4000))
+        DiagOut("-- OpenConnection error = %d\n", int(wire.Failed()));
+}
+
+bool HttpServerConnection::ConnectTo(const sockaddr_storage& address, bool last, int* why, bool* timedOut)
+{
+    socket = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0) {
+        // A family the system lacks (no IPv6) leaves the next address.
+        *why = errno;
         DiagPerror("socket");
         socket = -1;
-        wire.SetError(kNoSocket);
-        return;
+        if (last)
+            wire.SetError(kNoSocket);
+        return false;
     }
     // Stop (or a closing window) shuts this socket down from another thread.
     if (!WatchSocket(socket)) {
         CloseSocket();
         wire.SetError(kFetchStopped);
-        return;
+        return false;
     }
 
     // Every request goes out in one piece; holding back the last segment of
@@ -110,12 +159,12 @@ void HttpServerConnection::OpenConnection(Url* url)
     // receive and send waits for the socket against the deadline first).
     int flags = fcntl(socket, F_GETFL, 0);
     fcntl(socket, F_SETFL, flags | O_NONBLOCK);
-    int rc = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    bool timedOutConnect = false;
+    socklen_t length = address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    int rc = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), length);
     if (rc < 0 && errno == EINPROGRESS) {
         int n = WaitSocket(socket, POLLOUT, wire.Deadline());
         if (n == 0) {
-            timedOutConnect = true;
+            *timedOut = true;
         } else if (n > 0) {
             int soError = 0;
             socklen_t len = sizeof soError;
@@ -127,26 +176,21 @@ void HttpServerConnection::OpenConnection(Url* url)
         }
     }
     fcntl(socket, F_SETFL, flags);
-    if (rc < 0) {
-        int why = timedOutConnect ? ETIMEDOUT : errno;
-        if (timedOutConnect)
-            wire.ReportTimeout("could not connect to");
-        else
-            DiagPerror("connect");
-        CloseSocket();
+    if (rc == 0)
+        return true;
+    *why = *timedOut ? ETIMEDOUT : errno;
+    if (*timedOut)
+        wire.ReportTimeout("could not connect to");
+    else
+        DiagPerror("connect");
+    CloseSocket();
+    if (*timedOut) {
         wire.SetError(proxy ? kNoProxy : kNoServer);
-        // The words the user reads: what failed and what the system said.
         char reason[160];
-        std::snprintf(reason, sizeof reason, "%s: %s", proxy ? kNoProxy : kNoServer, std::strerror(why));
+        std::snprintf(reason, sizeof reason, "%s: %s", proxy ? kNoProxy : kNoServer, std::strerror(ETIMEDOUT));
         SetGetterReason(reason);
-        return;
     }
-    closed = false;
-    wire.Attach(socket, nullptr);
-    if (secure && (!proxy || OpenTunnel(url)))
-        StartTls(url);
-    if (TraceOn(0x4000))
-        DiagOut("-- OpenConnection error = %d\n", int(wire.Failed()));
+    return false;
 }
 
 void HttpServerConnection::AdoptSocket(int connected, Url* url)
@@ -201,7 +245,7 @@ void HttpServerConnection::StartTls(Url* url)
 {
     TlsSession::Failure failure;
     std::string reason;
-    tls = TlsSession::Start(socket, url->Host(), wire.Deadline(), &failure, &reason);
+    tls = TlsSession::Start(socket, url->LookupHost().c_str(), wire.Deadline(), &failure, &reason);
     if (!tls) {
         if (failure == TlsSession::Failure::TimedOut) {
             wire.SetTimedOut();

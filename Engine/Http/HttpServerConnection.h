@@ -43,13 +43,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class StrRef;
 class TlsSession;
 
 class HttpServerConnection : public ServerConnection {
 public:
-    // address: IPv4 address of the server, or of the proxy when proxy is true.
+    // addresses: those of the server, or of the proxy when proxy is true,
+    // tried in order (IPv6 or IPv4) until one connects within the time-out.
+    HttpServerConnection(std::vector<sockaddr_storage> addresses, bool proxy);
+    // One IPv4 address.
     HttpServerConnection(sockaddr_in address, bool proxy);
 
     bool Match(Url* url) const override;
@@ -96,11 +100,15 @@ private:
     void StartTls(Url* url);
     // Closes the socket, if open, after letting go of it (FetchAbort).
     void CloseSocket();
+    // Connects a new socket to one address before the deadline; false with
+    // *why (an errno value) and the socket closed (the error is set when
+    // the deadline passed, or when last and no socket could be made).
+    bool ConnectTo(const sockaddr_storage& address, bool last, int* why, bool* timedOut);
 
     std::string host;            // host last opened
     int port = 0;                // port last opened
     int socket = -1;
-    sockaddr_in address;
+    std::vector<sockaddr_storage> addresses;
     bool proxy;
     bool secure = false;         // the connection carries https
     std::unique_ptr<TlsSession> tls;   // while a secure session runs

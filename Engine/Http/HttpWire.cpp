@@ -13,7 +13,20 @@
 #include <cerrno>
 #include <cstring>
 
-HttpWire::HttpWire(sockaddr_in p) : peer(p) {}
+std::string AddressText(const sockaddr_storage& address)
+{
+    char text[INET6_ADDRSTRLEN] = "";
+    if (address.ss_family == AF_INET6) {
+        const auto* a = reinterpret_cast<const sockaddr_in6*>(&address);
+        inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
+        return std::string("[") + text + "]:" + std::to_string(ntohs(a->sin6_port));
+    }
+    const auto* a = reinterpret_cast<const sockaddr_in*>(&address);
+    inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(a->sin_port));
+}
+
+HttpWire::HttpWire() = default;
 
 HttpWire::~HttpWire() { statusMessage.Free(); }
 
@@ -67,10 +80,7 @@ bool HttpWire::Status(StrRef* out)
 void HttpWire::ReportTimeout(const char* what) const
 {
     // Names the peer actually waited for: the proxy on a proxy connection.
-    char dotted[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
-    DiagErr("HttpServerConnection: %s %s:%d within %d ms\n", what, dotted, int(ntohs(peer.sin_port)),
-        ConnectionMgr::Timeout());
+    DiagErr("HttpServerConnection: %s %s within %d ms\n", what, AddressText(peer).c_str(), ConnectionMgr::Timeout());
 }
 
 bool HttpWire::HasBuffered() const { return inStart != inEnd || (tls && tls->HasPending()); }

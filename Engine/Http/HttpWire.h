@@ -22,14 +22,18 @@
 
 class TlsSession;
 
+// "127.0.0.1:80", "[::1]:8080".
+std::string AddressText(const sockaddr_storage& address);
+
 class HttpWire {
 public:
-    // peer: the address waited for, named in time-out lines.
-    explicit HttpWire(sockaddr_in peer);
+    HttpWire();
     ~HttpWire();
     HttpWire(const HttpWire&) = delete;
     HttpWire& operator=(const HttpWire&) = delete;
 
+    // The address waited for (IPv4 or IPv6), named in time-out lines.
+    void SetPeer(const sockaddr_storage& address) { peer = address; }
     // The socket (-1 for none) and the session (null in the clear) the
     // bytes go over.
     void Attach(int socket, TlsSession* tls);
@@ -78,7 +82,7 @@ private:
     // Waits until the socket is ready for events before the deadline.
     bool SocketReady(short events);
 
-    sockaddr_in peer;
+    sockaddr_storage peer {};
     int socket = -1;
     TlsSession* tls = nullptr;   // not owned
     long long deadlineMs = 0;    // the exchange must be done by then (SteadyMs)

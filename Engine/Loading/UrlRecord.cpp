@@ -186,6 +186,26 @@ std::string UrlRecord::Serialize(Parts parts) const
     return out;
 }
 
+bool UrlHasCredentials(std::string_view serialised)
+{
+    // Only an authority holds '@' before the path.
+    if (serialised.find('@') == std::string_view::npos)
+        return false;
+    UrlRecord url;
+    const char* why = nullptr;
+    return ParseUrl(serialised, nullptr, &url, &why) && url.IncludesCredentials();
+}
+
+std::string UrlWithoutPassword(std::string_view serialised)
+{
+    UrlRecord url;
+    const char* why = nullptr;
+    if (serialised.find('@') == std::string_view::npos || !ParseUrl(serialised, nullptr, &url, &why)
+        || url.password.empty())
+        return std::string(serialised);
+    return url.Serialize(UrlRecord::Parts::NoPassword) + (url.hasFragment ? "#" + url.fragment : "");
+}
+
 void UrlSetCredentials(UrlRecord* url, std::string_view user, std::string_view password)
 {
     url->username.clear();

@@ -57,5 +57,10 @@ bool ParseUrlHost(std::string_view input, bool notSpecial, std::string* out, con
 // info is.
 void UrlSetCredentials(UrlRecord* url, std::string_view user, std::string_view password);
 
+// For diagnostics and files: a serialised URL without its password (as
+// given when it does not parse), and whether it holds user info.
+std::string UrlWithoutPassword(std::string_view serialised);
+bool UrlHasCredentials(std::string_view serialised);
+
 // Appends the percent-decoding of in to out (bytes, "%zz" kept as written).
 void UrlPercentDecode(std::string_view in, std::string* out);
