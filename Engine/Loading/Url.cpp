@@ -1,6 +1,5 @@
 #include "Engine/Loading/Url.h"
 
-#include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Resource.h"

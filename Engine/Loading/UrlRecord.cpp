@@ -578,6 +578,11 @@ bool ParseUrl(std::string_view raw, const UrlRecord* base, UrlRecord* url, const
             } else if (!eof && c == '#') {
                 url->hasFragment = true;
                 state = State::Fragment;
+            } else if (!eof && c == ' ' && p + 1 < n && (input[p + 1] == '?' || input[p + 1] == '#')) {
+                // A space that would end the path once its query or fragment
+                // is dropped (the cache key) is encoded, so the key reads
+                // back as itself.
+                url->path[0] += "%20";
             } else if (!eof) {
                 AppendEncoded(&url->path[0], c, EncodeSet::C0Control);
             }

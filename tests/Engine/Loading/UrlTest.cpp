@@ -111,6 +111,9 @@ TEST(UrlTest, CanonicalStrings)
         // Other schemes are absolute, with opaque paths.
         {"mailto:Joe@Example.org", "mailto:Joe@Example.org", "", 0, "Joe@Example.org", ""},
         {"g:h", "g:h", "", 0, "h", ""},
+        // A space before the query or fragment of an opaque path is encoded:
+        // the key without them must not end in a blank it would lose.
+        {"sc:a b #f", "sc:a b%20", "", 0, "a b%20", "f"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.in);
