@@ -41,12 +41,16 @@ const char* const kUsage =
     "                       text; check box: true or false; pop-up: an item's\n"
     "                       label; button: pressed), press OK and render after;\n"
     "                       may be repeated (for tests)\n"
+    "  --auth USER:PASSWORD answer a server that asks for a user name and\n"
+    "                       password (HTTP Basic) with these, instead of the\n"
+    "                       window's dialog; headless runs have no dialog\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
     "Exit status: 0 success; 1 when the page could not be loaded (a refused\n"
     "connection, an unknown host, a missing file, an error answer without a\n"
-    "page, a redirect loop: the picture shows the failure page) or the time-out\n"
+    "page, a redirect loop: the picture shows the failure page), the URL was\n"
+    "refused as invalid (the reason goes to standard error) or the time-out\n"
     "ran out; 2 bad arguments or the picture could not be written.\n";
 
 const char* const kVersionText = "Velnor 0.1.0\n";
@@ -195,6 +199,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         } else if (a == "--pref-window") {
             if (!value(&v) || !AddSetting(v, &c.prefWindow))
                 return fail("--pref-window needs NAME=VALUE");
+        } else if (a == "--auth") {
+            size_t colon;
+            if (!value(&v) || (colon = v.find(':')) == std::string::npos)
+                return fail("--auth needs USER:PASSWORD");
+            c.authGiven = true;
+            c.authUser = v.substr(0, colon);
+            c.authPassword = v.substr(colon + 1);
         } else if (a == "--window-shot") {
             if (!value(&v) || v.empty())
                 return fail("--window-shot needs an output file");

@@ -1,10 +1,11 @@
 #pragma once
 
 // The command line of the browser:
-//   velnor [--pref KEY=VALUE]... [URL]
+//   velnor [--pref KEY=VALUE]... [--auth USER:PASSWORD] [URL]
 //   velnor --render OUT.png [--size WxH] [--timeout SECONDS] [--trace MASK]
 //          [--pref KEY=VALUE]... [--click X,Y | --key KEYS]... [--scroll Y]
-//          [--timing] [--window-shot WIN.png] [--pref-window NAME=VALUE]... URL
+//          [--timing] [--window-shot WIN.png] [--pref-window NAME=VALUE]...
+//          [--auth USER:PASSWORD] URL
 // In the window mode exactly one URL is used; with none or several the
 // start page opens. A bare path names a local file.
 
@@ -41,6 +42,11 @@ struct CommandLine {
     // --pref-window: controls of the preferences window to set, in order,
     // by object name, before OK is pressed (the page is rendered after).
     std::vector<std::pair<std::string, std::string>> prefWindow;
+    // --auth: the answer whenever a server asks for a user name and
+    // password (the password after the first ':').
+    bool authGiven = false;
+    std::string authUser;
+    std::string authPassword;
 
     // The one URL to open, or empty.
     std::string Location() const;

@@ -49,6 +49,10 @@ void HeadlessRunner::Start()
     view->setFixedSize(options.width, options.height);
     window->adjustSize();
     window->SetUrl(options.Location().c_str());
+    // A location the parser refuses loads nothing (the frame has said why
+    // on standard error and in the status bar): the run did not do what
+    // was asked.
+    refused = !view->IsWaiting() && view->GetDocument().url == nullptr;
     connect(timer, &QTimer::timeout, this, &HeadlessRunner::Poll);
     timer->start(kPollMs);
 }
@@ -203,7 +207,7 @@ void HeadlessRunner::Poll()
     }
     // A page that could not be loaded is drawn (the picture shows why), but
     // the run did not do what was asked.
-    Finish(!ok ? 2 : view->ShowsFailure() ? 1 : 0);
+    Finish(!ok ? 2 : view->ShowsFailure() || refused ? 1 : 0);
 }
 
 void HeadlessRunner::TimeGestures(HTMLView* view)

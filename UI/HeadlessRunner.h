@@ -68,4 +68,5 @@ private:
     bool scrolled = false;
     enum class PrefStage { NotOpened, Asked, Done } prefStage = PrefStage::NotOpened;
     bool done = false;
+    bool refused = false;   // the location was refused as invalid: exit 1
 };

@@ -4,6 +4,7 @@
 #include "Prefs/Model/Pref.h"
 #include "UI/Alert.h"
 #include "UI/CommandLine.h"
+#include "UI/CredentialsDialog.h"
 #include "UI/HeadlessRunner.h"
 #include "UI/QuitSignals.h"
 #include "UI/SingleInstance.h"
@@ -67,6 +68,12 @@ int main(int argc, char** argv)
     for (auto& [key, value] : options.prefs)
         Pref::Default.SetByKey(key.c_str(), value.c_str(), nullptr);
 
+    // A server asking for a user name and password: --auth answers, else
+    // a window asks in a dialog (a headless run cannot).
+    if (options.authGiven)
+        InstallFixedCredentials(options.authUser, options.authPassword);
+    else if (!headless)
+        InstallCredentialsDialog();
     SetAlertsPrinted(headless);
     Velnor app(nullptr);
     QuitSignals::Install(&app);

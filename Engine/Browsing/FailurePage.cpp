@@ -114,7 +114,8 @@ std::string WhyNothingCame(const Url* url)
 {
     const Protocol* p = url ? url->GetProtocol() : nullptr;
     if (!p || !p->getter)
-        return std::string("This browser cannot fetch ") + (p ? p->name : "such") + " locations";
+        return std::string("This browser cannot fetch ") + (url && url->Scheme()[0] ? url->Scheme() : "such")
+            + " locations";
     if (p->hasHost && !Pref::Default.Online())
         return "The browser is offline";
     return "The download failed";

@@ -5,6 +5,7 @@
 #include "Engine/Browsing/History.h"
 #include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Cache.h"
+#include "Engine/Loading/Credentials.h"
 #include "Engine/Loading/FetchAbort.h"
 #include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Resource.h"
@@ -77,6 +78,24 @@ void HTMLFrame::Resize(int w, int h)
     height = h;
 }
 
+// The location to ask again with credentials when res is a server's
+// request for them ("401" with "WWW-Authenticate: Basic") and the window's
+// dialog or --auth answers; "" otherwise. An answer the server has already
+// refused is not sent again.
+static std::string CredentialedLocation(const Url* url, const Resource* res, int budget)
+{
+    if (res->status != 401 || !res->asksBasicAuth || budget <= 0)
+        return "";
+    std::string user;
+    std::string password;
+    std::string site = url->WithoutCredentials();
+    if (!Credentials::Ask(site.c_str(), res->authRealm.c_str(), &user, &password))
+        return "";
+    if (url->HasCredentials() && user == url->Username() && password == url->Password())
+        return "";
+    return url->WithCredentials(user, password);
+}
+
 void HTMLFrame::SetUrl(const char* location, Load how)
 {
     if (!location || !location[0]) {
@@ -113,6 +132,7 @@ void HTMLFrame::SetUrl(UrlQuery* q, Load how)
         char text[128];
         std::snprintf(text, sizeof text, "Invalid URL: %s", url->InvalidReason());
         Alert(text);
+        Message(text, MSG_INFO);   // the status bar says why nothing happens
         return;
     }
     // A page read again comes back where it was.
@@ -164,6 +184,21 @@ void HTMLFrame::CheckUrl()
         }
         pendingUrl = std::move(next);
         res = pendingUrl->GetArrived();
+    }
+    // A server that asks for a user name and password: the request is made
+    // again with the answer as user info.
+    if (std::string again = res ? CredentialedLocation(pendingUrl.get(), res, query->redirectBudget) : "";
+        !again.empty()) {
+        query->redirectBudget--;
+        query->SetUrl(again.c_str());
+        auto next = std::make_unique<Url>(query.get(), nullptr, true, true);
+        if (next->IsValid()) {
+            DiagOut("HTMLFrame::CheckUrl() asking again with credentials\n");
+            pendingUrl = std::move(next);
+            endedUrl.clear();
+            CheckUrl();
+            return;
+        }
     }
     std::string why;
     if (!res) {
@@ -328,10 +363,8 @@ void HTMLFrame::PostCurrentUrl()
 
 std::string HTMLFrame::HistoryKey(const Url* url)
 {
-    std::string key = url->String();
-    if (url->Anchor()[0])
-        key += std::string("#") + url->Anchor();
-    return key;
+    // With the fragment, without the password.
+    return url->Shown();
 }
 
 void HTMLFrame::RememberScroll()

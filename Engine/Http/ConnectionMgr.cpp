@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 ConnectionMgr ConnectionMgr::Default(10);
 
@@ -150,42 +151,53 @@ ServerConnection* ConnectionMgr::GetConnection(Url* url, Reuse reuse)
         return found;
     }
 
-    std::string lookup = useProxy ? proxyName : std::string(url->Host());
+    // An IPv6 literal is looked up without its brackets.
+    std::string lookup = useProxy ? proxyName : url->LookupHost();
     int port = useProxy ? proxyPort : int(url->Port());
 
-    // getaddrinfo, unlike gethostbyname, is safe from several threads. The
-    // address field is IPv4, so only IPv4 answers are asked for.
+    // getaddrinfo, unlike gethostbyname, is safe from several threads. Both
+    // families are asked for (a host may have IPv6 addresses only); the
+    // connection tries them in the order given.
     addrinfo hints {};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    addrinfo* addresses = nullptr;
-    int rc = getaddrinfo(lookup.c_str(), nullptr, &hints, &addresses);
-    if (rc != 0 || !addresses) {
+    addrinfo* answers = nullptr;
+    int rc = getaddrinfo(lookup.c_str(), nullptr, &hints, &answers);
+    if (rc != 0 || !answers) {
         const char* reason = rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc);
         DiagErr("host %s : unknown host: %s\n", lookup.c_str(), reason);
         std::string words = std::string(useProxy ? "Unknown proxy host " : "Unknown host ") + lookup + " (" + reason + ")";
         SetGetterReason(words.c_str());
-        if (addresses)
-            freeaddrinfo(addresses);
+        if (answers)
+            freeaddrinfo(answers);
         return nullptr;
     }
     if (port <= 0 || port > 65535) {
         DiagErr("ConnectionMgr::GetConnection: port %d of %s out of range\n", port, lookup.c_str());
-        freeaddrinfo(addresses);
+        std::string words = "Port " + std::to_string(port) + " cannot be connected to";
+        SetGetterReason(words.c_str());
+        freeaddrinfo(answers);
         return nullptr;
     }
-    sockaddr_in address {};
-    std::memcpy(&address, addresses->ai_addr, sizeof address);
-    freeaddrinfo(addresses);
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-
-    if (TraceOn(kTraceHttp)) {
-        char dotted[INET_ADDRSTRLEN] = "";
-        inet_ntop(AF_INET, &address.sin_addr, dotted, sizeof dotted);
-        DiagErr("Connecting to : %s:%d\n", dotted, port);
+    std::vector<sockaddr_storage> addresses;
+    for (addrinfo* a = answers; a; a = a->ai_next) {
+        sockaddr_storage s {};
+        if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in)) {
+            std::memcpy(&s, a->ai_addr, sizeof(sockaddr_in));
+            reinterpret_cast<sockaddr_in*>(&s)->sin_port = htons(uint16_t(port));
+        } else if (a->ai_family == AF_INET6 && a->ai_addrlen >= sizeof(sockaddr_in6)) {
+            std::memcpy(&s, a->ai_addr, sizeof(sockaddr_in6));
+            reinterpret_cast<sockaddr_in6*>(&s)->sin6_port = htons(uint16_t(port));
+        } else {
+            continue;
+        }
+        addresses.push_back(s);
     }
-    ServerConnection* c = new HttpServerConnection(address, useProxy);
+    freeaddrinfo(answers);
+
+    if (TraceOn(kTraceHttp) && !addresses.empty())
+        DiagErr("Connecting to : %s\n", AddressText(addresses[0]).c_str());
+    ServerConnection* c = new HttpServerConnection(std::move(addresses), useProxy);
     MutexLocker locker(lock);
     lent.push_back({c, route});
     return c;

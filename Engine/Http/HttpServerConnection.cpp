@@ -29,20 +29,35 @@ const char kNoSocket[] = "Network error : could not create socket";
 const char kNoProxy[] = "Could not connect to proxy";
 const char kNoServer[] = "Could not connect to server";
 const char kProxyAnswer[] = "Invalid answer from proxy";
+const char kNotSent[] = "Could not send request to server";
 
 }   // namespace
 
-HttpServerConnection::HttpServerConnection(sockaddr_in a, bool p) : address(a), proxy(p) {}
+HttpServerConnection::HttpServerConnection(std::vector<sockaddr_storage> a, bool p)
+    : addresses(std::move(a)), proxy(p), writer(&wire), reader(&wire)
+{
+    if (!addresses.empty())
+        wire.SetPeer(addresses[0]);
+}
+
+static std::vector<sockaddr_storage> OneAddress(const sockaddr_in& a)
+{
+    sockaddr_storage s {};
+    std::memcpy(&s, &a, sizeof a);
+    return {s};
+}
+
+HttpServerConnection::HttpServerConnection(sockaddr_in a, bool p) : HttpServerConnection(OneAddress(a), p) {}
 
 HttpServerConnection::~HttpServerConnection()
 {
     CloseSocket();
-    statusMessage.Free();
 }
 
 void HttpServerConnection::CloseSocket()
 {
     // The session goes first: its last words go over the socket.
+    wire.Attach(-1, nullptr);
     tls.reset();
     if (socket < 0)
         return;
@@ -63,47 +78,16 @@ bool HttpServerConnection::Match(Url* url) const
     return url->Port() == port && host == url->Host();
 }
 
-void HttpServerConnection::SetError(const char* message)
-{
-    error = true;
-    statusMessage.SetLiteral(message);
-}
-
-void HttpServerConnection::SetErrorText(const std::string& message)
-{
-    error = true;
-    statusMessage.SetTo(message.c_str());
-}
-
-void HttpServerConnection::ReportTimeout(const char* what)
-{
-    // Names the peer actually waited for: the proxy on a proxy connection.
-    char dotted[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &address.sin_addr, dotted, sizeof dotted);
-    DiagErr("HttpServerConnection: %s %s:%d within %d ms\n", what, dotted, int(ntohs(address.sin_port)),
-        ConnectionMgr::Timeout());
-}
-
 void HttpServerConnection::OpenConnection(Url* url)
 {
-    contentLength = -1;
-    data.reset();
-    chunked = false;
-    badLength = false;
-    statusCode = 0;
-    headerBytes = 0;
-    answerBytes = 0;
-    bodyComplete = false;
-    http10 = false;
-    keepAliveToken = false;
-    serverIdleMs = -1;
+    reader.Start();
     // One time-out for the whole exchange, whatever the server trickles.
-    deadlineMs = SteadyMs() + std::max(1, ConnectionMgr::Timeout());
+    wire.StartExchange(SteadyMs() + std::max(1, ConnectionMgr::Timeout()));
     if (!closed && socket >= 0 && Match(url)) {
         reused = true;
         // An open connection taken for another exchange answers to Stop too.
         if (!WatchSocket(socket))
-            SetError(kFetchStopped);
+            wire.SetError(kFetchStopped);
         return;
     }
 
@@ -112,18 +96,56 @@ void HttpServerConnection::OpenConnection(Url* url)
     port = url->Port();
     host = url->Host();
     secure = url->GetProtocol() && url->GetProtocol()->id == kProtocolHttps;
-    socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // The addresses in order, until one connects; the deadline holds for
+    // them all.
+    int why = 0;
+    bool timedOutConnect = false;
+    bool connected = false;
+    for (size_t i = 0; i < addresses.size(); i++) {
+        wire.SetPeer(addresses[i]);
+        if (ConnectTo(addresses[i], i + 1 == addresses.size(), &why, &timedOutConnect)) {
+            connected = true;
+            break;
+        }
+        if (wire.Failed() || timedOutConnect)
+            return;
+    }
+    if (!connected) {
+        if (timedOutConnect)
+            return;
+        wire.SetError(proxy ? kNoProxy : kNoServer);
+        // The words the user reads: what failed and what the system said.
+        char reason[160];
+        std::snprintf(reason, sizeof reason, "%s: %s", proxy ? kNoProxy : kNoServer,
+            std::strerror(addresses.empty() ? EADDRNOTAVAIL : why));
+        SetGetterReason(reason);
+        return;
+    }
+    closed = false;
+    wire.Attach(socket, nullptr);
+    if (secure && (!proxy || OpenTunnel(url)))
+        StartTls(url);
+    if (TraceOn(kTraceHttp))
+        DiagOut("-- OpenConnection error = %d\n", int(wire.Failed()));
+}
+
+bool HttpServerConnection::ConnectTo(const sockaddr_storage& address, bool last, int* why, bool* timedOut)
+{
+    socket = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0) {
+        // A family the system lacks (no IPv6) leaves the next address.
+        *why = errno;
         DiagPerror("socket");
         socket = -1;
-        SetError(kNoSocket);
-        return;
+        if (last)
+            wire.SetError(kNoSocket);
+        return false;
     }
     // Stop (or a closing window) shuts this socket down from another thread.
     if (!WatchSocket(socket)) {
         CloseSocket();
-        SetError(kFetchStopped);
-        return;
+        wire.SetError(kFetchStopped);
+        return false;
     }
 
     // Every request goes out in one piece; holding back the last segment of
@@ -137,12 +159,12 @@ void HttpServerConnection::OpenConnection(Url* url)
     // receive and send waits for the socket against the deadline first).
     int flags = fcntl(socket, F_GETFL, 0);
     fcntl(socket, F_SETFL, flags | O_NONBLOCK);
-    int rc = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    bool timedOutConnect = false;
+    socklen_t length = address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    int rc = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), length);
     if (rc < 0 && errno == EINPROGRESS) {
-        int n = WaitSocket(socket, POLLOUT, deadlineMs);
+        int n = WaitSocket(socket, POLLOUT, wire.Deadline());
         if (n == 0) {
-            timedOutConnect = true;
+            *timedOut = true;
         } else if (n > 0) {
             int soError = 0;
             socklen_t len = sizeof soError;
@@ -154,31 +176,28 @@ void HttpServerConnection::OpenConnection(Url* url)
         }
     }
     fcntl(socket, F_SETFL, flags);
-    if (rc < 0) {
-        int why = timedOutConnect ? ETIMEDOUT : errno;
-        if (timedOutConnect)
-            ReportTimeout("could not connect to");
-        else
-            DiagPerror("connect");
-        CloseSocket();
-        SetError(proxy ? kNoProxy : kNoServer);
-        // The words the user reads: what failed and what the system said.
+    if (rc == 0)
+        return true;
+    *why = *timedOut ? ETIMEDOUT : errno;
+    if (*timedOut)
+        wire.ReportTimeout("could not connect to");
+    else
+        DiagPerror("connect");
+    CloseSocket();
+    if (*timedOut) {
+        wire.SetError(proxy ? kNoProxy : kNoServer);
         char reason[160];
-        std::snprintf(reason, sizeof reason, "%s: %s", proxy ? kNoProxy : kNoServer, std::strerror(why));
+        std::snprintf(reason, sizeof reason, "%s: %s", proxy ? kNoProxy : kNoServer, std::strerror(ETIMEDOUT));
         SetGetterReason(reason);
-        return;
     }
-    closed = false;
-    if (secure && (!proxy || OpenTunnel(url)))
-        StartTls(url);
-    if (TraceOn(kTraceHttp))
-        DiagOut("-- OpenConnection error = %d\n", int(error));
+    return false;
 }
 
 void HttpServerConnection::AdoptSocket(int connected, Url* url)
 {
     CloseConnection();
     socket = connected;
+    wire.Attach(socket, nullptr);
     host = url->Host();
     port = url->Port();
     secure = false;
@@ -191,33 +210,34 @@ bool HttpServerConnection::OpenTunnel(Url* url)
     std::string head = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\nUser-Agent: Velnor\r\n\r\n";
     if (TraceOn(kTraceHttp))
         DiagErr("----sending-----\n%s\n", head.c_str());
-    if (!SendAll(head.data(), head.size())) {
-        SetError(kNoProxy);
+    if (!wire.SendAll(head.data(), head.size())) {
+        wire.SetError(kNoProxy);
         return false;
     }
     int code = 0;
-    if (ReadHttpStatus(&code) != 0)
+    if (reader.ReadHttpStatus(&code) != 0)
         return false;
-    if (ReadHeaderLines(false) != 0) {
-        if (!error)
-            SetError(kProxyAnswer);
+    if (reader.ReadHeaderLines(false) != 0) {
+        if (!wire.Failed())
+            wire.SetError(kProxyAnswer);
         return false;
     }
-    headerBytes = 0;
+    // The server's own head is counted against the limits afresh.
+    reader.Start();
     if (code != 200) {
         char text[128];
         std::snprintf(text, sizeof text, "The proxy could not open a tunnel to the server (status %d)", code);
         DiagErr("HttpServerConnection: the proxy answered CONNECT %s with status %d\n", target.c_str(), code);
-        SetErrorText(text);
+        wire.SetErrorText(text);
         return false;
     }
     // The server speaks first only after the client's hello: anything
     // already here came from the proxy and would corrupt the session.
-    if (inStart != inEnd) {
-        SetError(kProxyAnswer);
+    if (wire.HasBufferedBlock()) {
+        wire.SetError(kProxyAnswer);
         return false;
     }
-    answerBytes = 0;
+    wire.ForgetAnswerBytes();
     return true;
 }
 
@@ -225,15 +245,16 @@ void HttpServerConnection::StartTls(Url* url)
 {
     TlsSession::Failure failure;
     std::string reason;
-    tls = TlsSession::Start(socket, url->Host(), deadlineMs, &failure, &reason);
+    tls = TlsSession::Start(socket, url->LookupHost().c_str(), wire.Deadline(), &failure, &reason);
     if (!tls) {
         if (failure == TlsSession::Failure::TimedOut) {
-            timedOut = true;
-            ReportTimeout("no answer from");
+            wire.SetTimedOut();
+            wire.ReportTimeout("no answer from");
         }
-        SetErrorText(reason);
+        wire.SetErrorText(reason);
         return;
     }
+    wire.Attach(socket, tls.get());
     if (TraceOn(kTraceHttp))
         DiagErr("Secure connection to %s:%d: %s\n", host.c_str(), port, tls->Describe().c_str());
 }
@@ -242,34 +263,26 @@ void HttpServerConnection::CloseConnection()
 {
     CloseSocket();
     closed = true;
-    error = false;
-    timedOut = false;
     reused = false;
-    inStart = inEnd = 0;
-    statusMessage.Free();
+    wire.Clear();
 }
 
-bool HttpServerConnection::Status(StrRef* out)
-{
-    if (!error)
-        return true;
-    out->Share(statusMessage);
-    return false;
-}
+bool HttpServerConnection::Status(StrRef* out) { return wire.Status(out); }
 
 bool HttpServerConnection::KeptAlive(int* idleMs) const
 {
-    *idleMs = serverIdleMs;
+    *idleMs = reader.ServerIdleMs();
     // Bytes left over would be read as the next answer's start.
-    bool drained = inStart == inEnd && !(tls && tls->HasPending());
-    return !error && !timedOut && !closed && socket >= 0 && bodyComplete && drained && (!http10 || keepAliveToken);
+    bool drained = !wire.HasBuffered();
+    return !wire.Failed() && !wire.TimedOut() && !closed && socket >= 0 && reader.BodyComplete() && drained
+        && reader.KeepsAlive();
 }
 
 void HttpServerConnection::Park() { UnwatchSocket(socket); }
 
 bool HttpServerConnection::StillOpen() const
 {
-    if (error || closed || socket < 0 || inStart != inEnd || (tls && tls->HasPending()))
+    if (wire.Failed() || closed || socket < 0 || wire.HasBuffered())
         return false;
     // An idle connection has nothing to read: readable means the server
     // closed it (or wrote unasked).
@@ -283,4 +296,38 @@ bool HttpServerConnection::StillOpen() const
     return n == 0;
 }
 
-bool HttpServerConnection::LostOnReuse() const { return reused && error && !timedOut && answerBytes == 0; }
+bool HttpServerConnection::LostOnReuse() const
+{
+    return reused && wire.Failed() && !wire.TimedOut() && wire.AnswerBytes() == 0;
+}
+
+void HttpServerConnection::PrepareHeader(Url* url, bool keepAlive)
+{
+    if (wire.Failed())
+        return;
+    // A resource never handed over (a 204, a failed exchange) goes now.
+    reader.DropResource();
+    // A plain proxy is asked for the whole URL; through a tunnel the server
+    // itself is spoken to.
+    writer.Prepare(url, keepAlive, proxy && !secure);
+}
+
+void HttpServerConnection::SendHeader(Url* url)
+{
+    if (wire.Failed())
+        return;
+    if (!writer.Send(url))
+        wire.SetError(kNotSent);
+    if (wire.Failed() && TraceOn(kTraceHttp))
+        DiagOut("-- SendHeader error = %d\n", int(wire.Failed()));
+}
+
+int HttpServerConnection::ReadHeader(int* status)
+{
+    int result = reader.ReadHeader(status);
+    if (reader.CloseAsked())
+        closed = true;
+    return result;
+}
+
+Resource* HttpServerConnection::GetData() { return reader.GetData(host.c_str(), port); }

@@ -176,8 +176,9 @@ std::unique_ptr<TlsSession> TlsSession::Start(int socket, const char* host, long
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     in_addr address;
+    in6_addr address6;
     bool named;
-    if (inet_pton(AF_INET, host, &address) == 1) {
+    if (inet_pton(AF_INET, host, &address) == 1 || inet_pton(AF_INET6, host, &address6) == 1) {
         named = X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1;
     } else {
         named = SSL_set_tlsext_host_name(ssl, host) == 1 && SSL_set1_host(ssl, host) == 1;

@@ -528,7 +528,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
     Resource* r = nullptr;
     if (canFetch) {
         if (TraceOn(kTraceGetter))
-            DiagOut("Cache->%s for url %s ...\n", p->name, key.c_str());
+            DiagOut("Cache->%s for url %s ...\n", p->name, UrlWithoutPassword(key).c_str());
         if (p->getter(url, &r) != 0)
             DiagErr("%s error when downloading : %s\n", p->name, key.c_str());
         MutexLocker post(postLock);

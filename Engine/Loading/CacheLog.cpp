@@ -462,6 +462,12 @@ void Cache::WriteLog(cacheLine* list)
                 DiagErr("Cache : url %s not written: it arrived incomplete\n", url);
                 break;
             }
+            // A password never goes to the disk.
+            if (UrlHasCredentials(url)) {
+                DiagErr("Cache : url %s not written: it was fetched with a password\n",
+                    UrlWithoutPassword(url).c_str());
+                break;
+            }
             // A response that names its own location is logged under it only
             // when that location is on the server that was asked: another
             // server must not be able to plant an entry for a URL of its

@@ -50,6 +50,10 @@ public:
     // written to the disk cache, and a later request fetches it again.
     bool complete = true;
     int32_t status = 0;         // HTTP status code; 0 when not fetched over HTTP
+    // The answer asked for a user name and password ("WWW-Authenticate:
+    // Basic"), with the realm it named ("" when none).
+    bool asksBasicAuth = false;
+    std::string authRealm;
 };
 
 class Resource : public ResourceInfo {

@@ -44,7 +44,7 @@ void ResourceGetter::MessageReceived(BMessage* message)
         Cache::cache.DrainOverflow(this);
         return;
     }
-    DiagErr("ResourceGetter: got work : url %s\n", text);
+    DiagErr("ResourceGetter: got work : url %s\n", UrlWithoutPassword(text).c_str());
     TakeGetterReason();   // nothing left over from an earlier fetch
     {
         FetchAbort::Scope abortable(&abort);

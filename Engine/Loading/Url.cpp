@@ -1,6 +1,5 @@
 #include "Engine/Loading/Url.h"
 
-#include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Resource.h"
@@ -16,28 +15,45 @@ const Protocol protocol_list[] = {
     {kProtocolHttps, "https:", true, 443, httpGetter},
     {kProtocolMailto, "mailto:", false, 0, nullptr},
     {kProtocolFtp, "ftp:", true, 21, nullptr},
-    {5, nullptr, false, 0, nullptr},
+    {kProtocolWs, "ws:", true, 80, nullptr},
+    {kProtocolWss, "wss:", true, 443, nullptr},
+    {7, nullptr, false, 0, nullptr},
 };
+
+const Protocol kOtherProtocol = {kProtocolOther, "", false, 0, nullptr};
 
 static constexpr size_t kHostMax = 255;
 
-static char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-// The first row of the protocol table whose whole name starts s, or null.
-// Schemes compare without regard to case: "HTTP:" is "http:".
-static const Protocol* LeadingProtocol(const char* s)
+// The row for a scheme (without its colon), kOtherProtocol outside the table.
+static const Protocol* ProtocolForScheme(const std::string& scheme)
 {
-    for (const Protocol* p = protocol_list; p->name; p++) {
-        const char* n = p->name;
-        const char* t = s;
-        while (*n && AsciiLower(*t) == *n) {
-            n++;
-            t++;
-        }
-        if (!*n)
+    for (const Protocol* p = protocol_list; p->name; p++)
+        if (scheme.size() + 1 == std::strlen(p->name) && scheme.compare(0, scheme.size(), p->name, scheme.size()) == 0)
             return p;
+    return &kOtherProtocol;
+}
+
+// The scheme a location names, lower case, or "" when it names none: the
+// parser's scheme state, after the white space around it and any tab or
+// newline in it.
+static std::string LeadingScheme(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size() && (unsigned char)s[i] <= 0x20)
+        i++;
+    std::string scheme;
+    for (; i < s.size(); i++) {
+        char c = s[i];
+        if (c == '\t' || c == '\n' || c == '\r')
+            continue;
+        bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (c == ':')
+            return scheme;
+        if (!alpha && (scheme.empty() || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
+            return "";
+        scheme.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
     }
-    return nullptr;
+    return "";
 }
 
 static const Protocol* FileProtocol()
@@ -46,6 +62,19 @@ static const Protocol* FileProtocol()
         if (p->id == kProtocolFile)
             return p;
     return protocol_list;
+}
+
+// Without a base, a location is read against the root of the local file
+// system: "/doc/a.html" is "file:///doc/a.html".
+static const UrlRecord& FileRoot()
+{
+    static const UrlRecord root = [] {
+        UrlRecord r;
+        const char* why = nullptr;
+        ParseUrl("file:///", nullptr, &r, &why);
+        return r;
+    }();
+    return root;
 }
 
 // ---------------------------------------------------------------- UrlQuery
@@ -58,17 +87,30 @@ void UrlQuery::SetUrl(const char* location)
 {
     url.SetTo(location);
     hasNul = false;
+    bytes.clear();
 }
 
 void UrlQuery::SetUrl(const char* location, size_t length)
 {
     url.SetTo(location, length);
     hasNul = location && std::memchr(location, '\0', length) != nullptr;
+    if (hasNul)
+        bytes.assign(location, length);
+    else
+        bytes.clear();
+}
+
+std::string_view UrlQuery::Text() const
+{
+    if (hasNul)
+        return bytes;
+    return url.String() ? std::string_view(url.String()) : std::string_view();
 }
 
 void UrlQuery::SetUrl(StrRef* location)
 {
     hasNul = false;
+    bytes.clear();
     if (location)
         url.Share(*location);
     else
@@ -126,72 +168,6 @@ void Url::SetResource(Resource* r)
         old->Release();
 }
 
-// Drops the white space around the location (an attribute may hold
-// " page.html "), removes tab, CR and LF inside it (a link written across
-// lines still works) and refuses any other control byte: none may reach a
-// request line or a file name.
-static bool CleanLocation(const char* s, size_t length, std::string* out)
-{
-    out->clear();
-    length = TrimAsciiWhitespace(&s, length);
-    out->reserve(length);
-    for (size_t i = 0; i < length; i++) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == '\t' || c == '\r' || c == '\n')
-            continue;
-        if (c < 0x20)
-            return false;
-        out->push_back(char(c));
-    }
-    return true;
-}
-
-// Removes the "." and ".." segments of an absolute path (RFC 3986 section
-// 5.2.4), so that one document has one name; a ".." above the root is
-// dropped. Trace bit 6 shows each ".." that takes a segment off.
-static std::string RemoveDotSegments(const std::string& path, bool trace)
-{
-    std::string out;
-    out.reserve(path.size());
-    const size_t n = path.size();
-    // i is at a "/"; its segment runs to the next "/" or the end.
-    for (size_t i = 0; i < n;) {
-        size_t next = path.find('/', i + 1);
-        if (next == std::string::npos)
-            next = n;
-        std::string_view segment(path.data() + i + 1, next - i - 1);
-        const char* rest = next < n ? path.c_str() + next + 1 : "";
-        if (segment == "..") {
-            if (trace)
-                DiagErr("URL DIRNAME(..) avant %s + %s\n", out.c_str(), path.c_str() + i + 1);
-            size_t cut = out.rfind('/');
-            out.erase(cut == std::string::npos ? 0 : cut);
-            if (trace)
-                DiagErr("URL DIRNAME(..) apres %s + %s\n", out.c_str(), rest);
-        } else if (segment != ".") {
-            out.append(path, i, next - i);
-        }
-        // "/a/." and "/a/.." end in a folder.
-        if (next == n && (segment == "." || segment == ".."))
-            out += '/';
-        i = next;
-    }
-    return out;
-}
-
-// The dot segments of the path part of file (a query is left alone).
-static void NormalisePath(std::string* file, bool trace)
-{
-    if (file->empty() || (*file)[0] != '/')
-        return;
-    size_t query = file->find('?');
-    std::string path = file->substr(0, query);
-    if (path.find("/.") == std::string::npos)
-        return;
-    std::string rest = query == std::string::npos ? std::string() : file->substr(query);
-    *file = RemoveDotSegments(path, trace) + rest;
-}
-
 void Url::_SetTo(const UrlQuery* query, const Url* base, bool queue, bool reformat)
 {
     if (!Parse(query, base))
@@ -214,90 +190,46 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
     params.clear();
     nbParams = 0;
     method = kMethodGet;
+    record = UrlRecord();
+    scheme.clear();
 
-    const char* given = query ? query->Url() : nullptr;
-    if (!given)
-        given = "";
+    std::string_view text = query ? query->Text() : std::string_view();
+    std::string given(text);
     if (base && !base->IsValid())
         base = nullptr;
     if (TraceOn(kTraceUrl))
-        DiagErr("new URL for %s (base=%s)\n", given, base ? base->String() : "(none)");
+        DiagErr("new URL for %s (base=%s)\n", given.c_str(), base ? base->String() : "(none)");
 
-    std::string cleaned;
-    if ((query && query->hasNul) || !CleanLocation(given, std::strlen(given), &cleaned)) {
-        invalidReason = "control character in location";
-    }
-    const char* s = cleaned.c_str();
-
-    if (!invalidReason) {
-        protocol = LeadingProtocol(s);
-        if (protocol) {
-            s += std::strlen(protocol->name);
-            if (TraceOn(kTraceUrl))
-                DiagOut("URL: found protocol %s\n", protocol->name);
-        }
-    }
-    if (!protocol)
+    const char* why = nullptr;
+    if (!ParseUrl(text, base ? &base->record : &FileRoot(), &record, &why)) {
+        invalidReason = why;
         protocol = base ? base->protocol : FileProtocol();
-
-    // Authority. A host is only read after "//": a relative reference such
-    // as "img/a.gif" resolved against an http base has no host of its own.
-    bool hostGiven = false;
-    if (!invalidReason && s[0] == '/' && s[1] == '/') {
-        s += 2;
-        if (protocol->hasHost) {
-            hostGiven = true;
-            // "?" and "#" end the host as well: "http://h?q" names host h.
-            size_t n = std::strcspn(s, "/:?#");
-            if (n > kHostMax) {
-                invalidReason = "host name too long";
-            } else {
-                std::memcpy(host, s, n);
-                host[n] = '\0';
-                s += n;
-                if (TraceOn(kTraceUrl))
-                    DiagOut("URL: Decoding hostname %s\n", host);
-                if (*s == ':') {
-                    // Digits only, up to the path, query or fragment: "-1"
-                    // and "18080abc" name no port. An empty port is the
-                    // default one.
-                    s++;
-                    long value = 0;
-                    bool digits = false;
-                    while (*s >= '0' && *s <= '9') {
-                        digits = true;
-                        if (value <= 65535)
-                            value = value * 10 + (*s - '0');
-                        s++;
-                    }
-                    if (*s && !std::strchr("/?#", *s))
-                        invalidReason = "invalid port";
-                    else if (digits && (value < 1 || value > 65535))
-                        invalidReason = "port out of range";
-                    else
-                        port = int32_t(value);
-                    if (TraceOn(kTraceUrl))
-                        DiagOut("URL: Decoding port %d\n", port);
-                }
-            }
-        }
+        return MarkInvalid(given.c_str());
     }
-    if (port == 0 && protocol->hasHost && !invalidReason)
-        port = protocol->defaultPort;
-
-    if (invalidReason)
-        return MarkInvalid(given);
-
-    // Path and fragment.
-    const char* hash = std::strchr(s, '#');
-    if (hash) {
-        file.assign(s, size_t(hash - s));
-        anchor.assign(hash + 1);
-    } else {
-        file.assign(s);
+    protocol = ProtocolForScheme(record.scheme);
+    scheme = record.scheme + ":";
+    // The design's fixed host field: a longer host is refused, not cut.
+    if (record.host.size() > kHostMax) {
+        invalidReason = "host name too long";
+        return MarkInvalid(given.c_str());
     }
-    if (hostGiven && (file.empty() || file[0] != '/'))
-        file.insert(0, "/");   // "http://h?q=1": the query belongs to "/"
+    std::memcpy(host, record.host.c_str(), record.host.size() + 1);
+    port = record.port >= 0 ? record.port : protocol->defaultPort;
+    file = record.PathString();
+    if (record.hasQuery)
+        file += "?" + record.query;
+    anchor = record.fragment;
+    if (TraceOn(kTraceUrl)) {
+        if (!LeadingScheme(given).empty())
+            DiagOut("URL: found protocol %s\n", scheme.c_str());
+        if (host[0])
+            DiagOut("URL: Decoding hostname %s\n", host);
+        if (record.port >= 0)
+            DiagOut("URL: Decoding port %d\n", int(port));
+        DiagOut("URL: Decoding file : %s\n", file.c_str());
+        if (base)
+            TraceResolution(given.c_str(), base);
+    }
 
     if (query) {
         method = query->method;
@@ -307,33 +239,32 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
             nbParams = int32_t(n);
         }
     }
-    if (TraceOn(kTraceUrl))
-        DiagOut("URL: Decoding file : %s\n", file.c_str());
-
-    // An empty path is kept until resolution: "#top" names the base
-    // document itself, not its site's root.
-    if (base)
-        ToAbsolute(base);
-    NormalisePath(&file, TraceOn(kTraceUrl));
-    if (file.empty())
-        file = "/";
-    // "http:page" without a base, or "http:///page", names no server.
-    if (protocol->hasHost && host[0] == '\0') {
-        invalidReason = "no host name";
-        return MarkInvalid(given);
-    }
-
-    std::string canonical = protocol->name;
-    canonical += "//";
-    canonical += host;
-    if (port != protocol->defaultPort) {
-        char number[16];
-        std::snprintf(number, sizeof number, ":%d", int(port));
-        canonical += number;
-    }
-    canonical += file;
-    string.SetTo(canonical.c_str(), canonical.size());
+    std::string serialised = record.Serialize(UrlRecord::Parts::NoFragment);
+    string.SetTo(serialised.c_str(), serialised.size());
     return true;
+}
+
+void Url::TraceResolution(const char* given, const Url* base) const
+{
+    // Only a relative path names a folder of the base.
+    std::string_view ref = given;
+    while (!ref.empty() && (unsigned char)ref[0] <= 0x20)
+        ref.remove_prefix(1);
+    if (ref.empty() || ref[0] == '/' || ref[0] == '\\' || ref[0] == '?' || ref[0] == '#'
+        || !LeadingScheme(ref).empty())
+        return;
+    std::string d = base->file.substr(0, base->file.find('?'));
+    DiagErr("URL DIRNAME avant %s\n", d.c_str());
+    UrlDirname(&d);
+    DiagErr("URL DIRNAME apres %s\n", d.c_str());
+    while (ref.rfind("./", 0) == 0)
+        ref.remove_prefix(2);
+    while (ref.rfind("../", 0) == 0) {
+        DiagErr("URL DIRNAME(..) avant %s + %.*s\n", d.c_str(), int(ref.size()), ref.data());
+        ref.remove_prefix(3);
+        UrlDirname(&d);
+        DiagErr("URL DIRNAME(..) apres %s + %.*s\n", d.c_str(), int(ref.size()), ref.data());
+    }
 }
 
 bool Url::MarkInvalid(const char* given)
@@ -346,64 +277,69 @@ bool Url::MarkInvalid(const char* given)
     anchor.clear();
     params.clear();
     nbParams = 0;
+    record = UrlRecord();
+    scheme.clear();
     string.SetTo("");
     DiagErr("Invalid URL %s: %s\n", given, invalidReason);
     return false;
 }
 
-void Url::ToAbsolute(const Url* base)
+std::string Url::Shown() const
 {
-    if (!base)
-        return;
-    if (!protocol)
-        protocol = base->protocol;
-    // A reference naming another protocol ("file:///x" on an http page) is
-    // not made relative to the base: it would borrow the base's host.
-    if (protocol != base->protocol)
-        return;
-    bool trace = TraceOn(kTraceUrl);
-    // A reference with its own host ("//h/p") keeps its path.
-    if (host[0] != '\0') {
-        NormalisePath(&file, trace);
-        return;
-    }
-    std::memcpy(host, base->host, sizeof host);
-    port = base->port;
+    if (!IsValid())
+        return std::string();
+    // The fragment shown is the one scrolled to, which may have changed.
+    std::string shown = record.Serialize(UrlRecord::Parts::NoPassword);
+    if (!anchor.empty())
+        shown += "#" + anchor;
+    return shown;
+}
 
-    // Reference resolution (RFC 3986 section 5.2.2): the path and query of
-    // the reference, of the base, or the two merged.
-    const std::string& b = base->file;
-    size_t baseQuery = b.find('?');
-    size_t refQuery = file.find('?');
-    std::string path = file.substr(0, refQuery);
-    std::string query = refQuery == std::string::npos ? std::string() : file.substr(refQuery);
-    if (path.empty()) {
-        // "#frag" names the document itself; "?q" keeps its path.
-        path = b.substr(0, baseQuery);
-        if (refQuery == std::string::npos && baseQuery != std::string::npos)
-            query = b.substr(baseQuery);
-    } else if (path[0] != '/') {
-        std::string d = b.substr(0, baseQuery);
-        if (trace)
-            DiagErr("URL DIRNAME avant %s\n", d.c_str());
-        size_t slash = d.rfind('/');
-        d.erase(slash == std::string::npos ? 0 : slash);
-        if (trace)
-            DiagErr("URL DIRNAME apres %s\n", d.c_str());
-        path = slash == std::string::npos ? path : d + "/" + path;
-    }
-    file = path + query;
-    NormalisePath(&file, trace);
+std::string Url::WithoutCredentials() const
+{
+    return IsValid() ? record.Serialize(UrlRecord::Parts::NoCredentials) : std::string();
+}
+
+std::string Url::WithCredentials(const std::string& user, const std::string& password) const
+{
+    UrlRecord copy = record;
+    UrlSetCredentials(&copy, user, password);
+    copy.hasFragment = !anchor.empty();
+    copy.fragment = anchor;
+    return copy.Serialize();
+}
+
+std::string Url::Username() const
+{
+    std::string out;
+    UrlPercentDecode(record.username, &out);
+    return out;
+}
+
+std::string Url::Password() const
+{
+    std::string out;
+    UrlPercentDecode(record.password, &out);
+    return out;
+}
+
+std::string Url::LookupHost() const
+{
+    size_t n = std::strlen(host);
+    if (n >= 2 && host[0] == '[' && host[n - 1] == ']')
+        return std::string(host + 1, n - 2);
+    return host;
 }
 
 const Protocol* Url::ProtocolOf(const char* location)
 {
     if (!location)
         return nullptr;
-    std::string cleaned;
-    if (!CleanLocation(location, std::strlen(location), &cleaned))
+    std::string named = LeadingScheme(location);
+    if (named.empty())
         return nullptr;
-    return LeadingProtocol(cleaned.c_str());
+    const Protocol* p = ProtocolForScheme(named);
+    return p == &kOtherProtocol ? nullptr : p;
 }
 
 Resource* Url::GetIfAvail()
@@ -478,6 +414,8 @@ void Url::CopyFrom(const Url* other)
     file = other->file;
     anchor = other->anchor;
     invalidReason = other->invalidReason;
+    record = other->record;
+    scheme = other->scheme;
     SetResource(nullptr);
     error = false;
 }

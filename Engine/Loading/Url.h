@@ -1,16 +1,19 @@
 #pragma once
 
 // UrlQuery: a request as the interface or an element states it. Url: the
-// request parsed and resolved against a base into protocol, host, port, path
-// and fragment, with its canonical string (the cache key) and, once known,
+// request parsed and resolved against a base by the URL Standard's parser
+// (UrlRecord) into protocol, user info, host, port, path and fragment, with
+// its serialisation without the fragment (the cache key) and, once known,
 // the Resource that holds its data. Building a Url asks the disk cache for
 // the resource at once (see Cache::Retrieve).
 
 #include "Engine/Base/StrRef.h"
 #include "Engine/Forward.h"
+#include "Engine/Loading/UrlRecord.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // 1 plain GET (the default), 2 GET from a form, 3 POST from a form.
@@ -31,10 +34,17 @@ struct Protocol {
     UrlGetter getter;     // null: the protocol never yields a resource
 };
 
-enum { kProtocolHttp = 0, kProtocolHttps = 1, kProtocolFile = 2, kProtocolMailto = 3, kProtocolFtp = 4 };
+enum {
+    kProtocolHttp = 0, kProtocolHttps = 1, kProtocolFile = 2, kProtocolMailto = 3, kProtocolFtp = 4,
+    kProtocolWs = 5, kProtocolWss = 6, kProtocolOther = 8
+};
 
-// Rows in search order: "http:", "file:", "https:", "mailto:", "ftp:", end.
+// Rows in search order: "http:", "file:", "https:", "mailto:", "ftp:",
+// "ws:", "wss:", end (id 7). ws and wss are parsed, never fetched.
 extern const Protocol protocol_list[];
+// The row of every other scheme ("tel:", "javascript:", "g:"): no host part,
+// no getter; Url::Scheme() names the scheme.
+extern const Protocol kOtherProtocol;
 
 int httpGetter(Url* url, Resource** result);   // Engine/Http: "http:" and "https:"
 int fileGetter(Url* url, Resource** result);
@@ -48,10 +58,11 @@ public:
 
     void SetUrl(const char* location);   // private copy
     void SetUrl(StrRef* location);        // shares
-    // A private copy of length bytes; a NUL among them (text from a field
-    // or a header may hold one) makes every Url built from the query
-    // invalid, rather than naming the shorter location before it.
+    // A private copy of length bytes, NUL bytes included: the parser reads
+    // them all (a NUL in a path is "%00"; in a host it is refused).
     void SetUrl(const char* location, size_t length);
+    // The location as the parser reads it.
+    std::string_view Text() const;
     const char* Url() const { return url.String(); }
     // Appends one form parameter, already encoded as the form wants it; the
     // query keeps its own copy.
@@ -64,6 +75,7 @@ public:
     std::vector<std::string> params;
     StrRef url;
     bool hasNul = false;   // set by SetUrl(location, length)
+    std::string bytes;     // the location with its NUL bytes, when hasNul
 };
 
 class Url {
@@ -79,9 +91,9 @@ public:
     Url& operator=(const Url&) = delete;
 
     // Null when the location could be parsed; otherwise the reason it is
-    // invalid ("control character in location", "invalid port", "port out
-    // of range", "host name too long", "no host name"). An invalid Url never
-    // asks the cache.
+    // invalid, in words ("invalid port", "port out of range", "host name
+    // too long", "no host name", "forbidden character in host name",
+    // "invalid IPv4 address", ...). An invalid Url never asks the cache.
     const char* InvalidReason() const { return invalidReason; }
     bool IsValid() const { return invalidReason == nullptr; }
 
@@ -93,7 +105,28 @@ public:
     void SetError() { error = true; }
     bool Error() const { return error; }
 
+    // The serialised URL without its fragment, user info included: the
+    // cache key, and what the download worker is sent.
     const char* String() const { return string.String() ? string.String() : ""; }
+    // What a person is shown (location field, history): the serialised URL
+    // with its fragment and without the password.
+    std::string Shown() const;
+    // The serialised URL without user info and fragment: what a proxy is
+    // asked for.
+    std::string WithoutCredentials() const;
+    // The scheme with its colon, "http:", "tel:"; "" for an invalid Url.
+    const char* Scheme() const { return scheme.c_str(); }
+    const UrlRecord& Record() const { return record; }
+    // The user name and password, percent-decoded; empty when none.
+    std::string Username() const;
+    std::string Password() const;
+    bool HasCredentials() const { return record.IncludesCredentials(); }
+    // The whole serialised URL (fragment included) with this user name and
+    // password in place of its own.
+    std::string WithCredentials(const std::string& user, const std::string& password) const;
+    // The host as a name lookup takes it: without the brackets of an IPv6
+    // address.
+    std::string LookupHost() const;
     void ToString(char* buffer, size_t size) const;
     void ToStrRef(StrRef* out) const;
     const Protocol* GetProtocol() const { return protocol; }
@@ -110,19 +143,17 @@ public:
     const char* Location() const { return location.String(); }
     void SetLocation(const char* l) { location.SetTo(l); }
 
-    // Copies protocol, port, host, file and anchor; clears resource and
-    // error; string and location are not copied.
+    // Copies protocol, port, host, file, anchor and the parsed record;
+    // clears resource and error; string and location are not copied.
     void CopyFrom(const Url* other);
-    // Resolves a reference against base as RFC 3986 section 5.2 does: a
-    // fragment-only reference names the base document, a query-only one
-    // keeps its path, and "." and ".." segments are removed.
-    void ToAbsolute(const Url* base);
 
-    // The protocol row a location names by itself (after dropping tab, CR
-    // and LF, as parsing does), or null when it names none.
+    // The protocol row of the scheme a location names by itself (read as
+    // the parser reads it), or null when it names none or one outside the
+    // table.
     static const Protocol* ProtocolOf(const char* location);
-    // The canonical string of location resolved against base (may be
-    // null), without asking the cache; empty when location is invalid.
+    // The serialisation (without fragment) of location resolved against
+    // base (may be null), without asking the cache; empty when location is
+    // invalid.
     static std::string Resolve(const char* location, const Url* base);
 
     // The resource found or fetched for this URL. The Url holds a reference
@@ -131,10 +162,12 @@ public:
     void SetResource(Resource* r);
 
     const Protocol* protocol = nullptr;
+    // The serialised host: lower-case ASCII (IDNA applied), a dotted IPv4
+    // address, or "[...]" around an IPv6 one. A longer host is refused.
     char host[256] = {};
     int32_t port = 0;
-    std::string file;     // the path with any query string; unbounded
-    std::string anchor;   // the text after "#"
+    std::string file;     // the serialised path with any query string; unbounded
+    std::string anchor;   // the serialised fragment, without "#"
     ProtocolMethod method = kMethodGet;
     int32_t nbParams = 0;
     std::vector<std::string> params;
@@ -151,7 +184,11 @@ private:
     // Leaves the Url invalid for invalidReason (one stderr line naming
     // given); false.
     bool MarkInvalid(const char* given);
+    // The design's resolution traces (trace bit 6) for a relative reference.
+    void TraceResolution(const char* given, const Url* base) const;
     const char* invalidReason = nullptr;
+    UrlRecord record;
+    std::string scheme;
 };
 
 // Cuts a NUL-terminated path to its directory in place: "/truc/bidule"

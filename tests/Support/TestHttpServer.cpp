@@ -169,13 +169,15 @@ TestHttpResponse TestHttpResponse::Silent()
     return r;
 }
 
-TestHttpServer::TestHttpServer(int lifetimeMs) : deadlineMs(NowMs() + lifetimeMs)
+TestHttpServer::TestHttpServer(int lifetimeMs, On on) : deadlineMs(NowMs() + lifetimeMs)
 {
     if (pipe2(wakeFds, O_CLOEXEC) != 0) {
         std::perror("TestHttpServer: pipe");
         return;
     }
-    listenFd = ListenOnLoopback(64, &port);
+    if (on == On::Ipv6)
+        host = "[::1]";
+    listenFd = on == On::Ipv6 ? ListenOnLoopback6(64, &port) : ListenOnLoopback(64, &port);
     if (listenFd < 0)
         return;
     acceptThread = std::thread([this] { AcceptLoop(); });
@@ -215,7 +217,7 @@ bool TestHttpServer::UseTls(const TestCertificate& certificate)
 
 std::string TestHttpServer::Url(const char* path) const
 {
-    return Url("127.0.0.1", path);
+    return Url(host, path);
 }
 
 std::string TestHttpServer::Url(const char* host, const char* path) const
@@ -233,7 +235,7 @@ std::string TestHttpServer::RefusedUrl(const char* path)
 
 std::string TestHttpServer::HostAndPort() const
 {
-    return "127.0.0.1:" + std::to_string(port);
+    return std::string(host) + ":" + std::to_string(port);
 }
 
 void TestHttpServer::Enqueue(TestHttpResponse response)

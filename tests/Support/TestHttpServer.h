@@ -95,8 +95,10 @@ struct TestHttpResponse {
 
 class TestHttpServer {
 public:
-    // Listens at once; it stops by itself after lifetimeMs.
-    explicit TestHttpServer(int lifetimeMs = 60000);
+    enum class On { Ipv4, Ipv6 };   // 127.0.0.1 or ::1
+    // Listens at once; it stops by itself after lifetimeMs. On ::1, Ok() is
+    // false when the machine has no IPv6 loopback.
+    explicit TestHttpServer(int lifetimeMs = 60000, On on = On::Ipv4);
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -109,11 +111,12 @@ public:
     // The same with a certificate for 127.0.0.1 from the tests' shared
     // authority, which the client trusts.
     bool UseTestTls();
-    // "http://127.0.0.1:<port>" (https with TLS) followed by path.
+    // "http://127.0.0.1:<port>" ("http://[::1]:<port>" on ::1; https with
+    // TLS) followed by path.
     std::string Url(const char* path = "/") const;
     // The same with another host name for this server ("localhost").
     std::string Url(const char* host, const char* path) const;
-    // "127.0.0.1:<port>", as a Host line names it.
+    // "127.0.0.1:<port>" ("[::1]:<port>"), as a Host line names it.
     std::string HostAndPort() const;
     // A URL on 127.0.0.1 at a port nobody listens on any more: connecting
     // to it is refused.
@@ -154,6 +157,7 @@ private:
 
     int listenFd = -1;
     int port = 0;
+    const char* host = "127.0.0.1";   // as a URL names it
     int wakeFds[2] = {-1, -1};   // readable once the server stops
     std::atomic<bool> stopping{false};
     std::atomic<int> connections{0};

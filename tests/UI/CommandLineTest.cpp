@@ -46,6 +46,9 @@ TEST(CommandLineTest, ModesAndErrors)
         {{"--pref-window", "home_page=x", "u"}, CommandLine::kError},
         {{"--pref-window", "=x", "--render", "o.png", "u"}, CommandLine::kError},
         {{"--pref-window", "home_page=", "--render", "o.png", "u"}, CommandLine::kRender},
+        {{"--auth", "nocolon", "u"}, CommandLine::kError},
+        {{"--auth"}, CommandLine::kError},
+        {{"--auth", "u:p", "--render", "o.png", "u"}, CommandLine::kRender},
     };
     for (auto& c : kCases) {
         std::string name;
@@ -83,6 +86,16 @@ TEST(CommandLineTest, RenderOptionsAreRead)
     EXPECT_EQ(c.prefWindow[1], std::make_pair(std::string("home_page"), std::string("http://h/?a=b")));
     EXPECT_EQ(c.Location(), "http://a/");
     EXPECT_EQ(Parse({"--render", "o", "--trace", "4259840", "u"}).trace, 0x00410000u);
+}
+
+TEST(CommandLineTest, AuthSplitsAtTheFirstColon)
+{
+    CommandLine c = Parse({"--auth", "alice:pass:word", "http://a/"});
+    EXPECT_TRUE(c.authGiven);
+    EXPECT_EQ(c.authUser, "alice");
+    EXPECT_EQ(c.authPassword, "pass:word");
+    EXPECT_FALSE(Parse({"http://a/"}).authGiven);
+    EXPECT_NE(std::strstr(kUsage, "--auth USER:PASSWORD"), nullptr);
 }
 
 TEST(CommandLineTest, OnlyASingleLocationIsUsed)

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     UrlQuery baseQuery;
     baseQuery.SetUrl(base.c_str());
     Url b(&baseQuery, nullptr, Url::NoLookup{});
-    // The reference as a C string, and whole (a NUL in it makes it invalid).
+    // The reference as a C string, and whole (NUL bytes included).
     std::string resolved = Url::Resolve(reference.c_str(), &b);
     UrlQuery query;
     query.SetUrl(reference.data(), reference.size());
@@ -25,16 +25,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     r.ToString(buffer, sizeof buffer);
     r.HostAndPortStr(buffer, sizeof buffer);
     Url::ProtocolOf(reference.c_str());
-    // A canonical string reads back as itself. (The first reading of a
-    // resolved location may still drop blanks its path ended in.)
+    // The serialisation of a parsed URL parses to itself, whole (user info
+    // and fragment included) and as the cache key.
+    if (r.IsValid()) {
+        std::string href = r.Record().Serialize();
+        UrlRecord again;
+        const char* why = nullptr;
+        if (!ParseUrl(href, nullptr, &again, &why) || again.Serialize() != href)
+            __builtin_trap();
+        UrlQuery keyQuery;
+        keyQuery.SetUrl(r.String());
+        Url key(&keyQuery, nullptr, Url::NoLookup{});
+        if (!key.IsValid() || std::string(key.String()) != r.String())
+            __builtin_trap();
+    }
     if (!resolved.empty()) {
         UrlQuery again;
         again.SetUrl(resolved.c_str());
         Url once(&again, nullptr, Url::NoLookup{});
-        UrlQuery third;
-        third.SetUrl(once.String());
-        Url twice(&third, nullptr, Url::NoLookup{});
-        if (!once.IsValid() || !twice.IsValid() || std::string(once.String()) != twice.String())
+        if (!once.IsValid() || std::string(once.String()) != resolved)
             __builtin_trap();
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "Engine/Browsing/History.h"
 #include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Cache.h"
+#include "Engine/Loading/Credentials.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
@@ -141,9 +142,10 @@ TEST_F(FrameTest, InvalidLocationAlertsWithTheReason)
         const char* location;
         const char* alert;
     } kCases[] = {
-        {"http://h:0/", "Invalid URL: port out of range"},
+        {"http://h:65616/", "Invalid URL: port out of range"},
         {"http://h:99999999999/", "Invalid URL: port out of range"},
-        {"http://h/a\x1b[2J", "Invalid URL: control character in location"},
+        {"http://h:-1/", "Invalid URL: invalid port"},
+        {"http://a b/", "Invalid URL: forbidden character in host name"},
         {longHost.c_str(), "Invalid URL: host name too long"},
     };
     for (const auto& c : kCases) {
@@ -153,9 +155,12 @@ TEST_F(FrameTest, InvalidLocationAlertsWithTheReason)
         frame->SetUrl(c.location);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(frame->alerts, std::vector<std::string>{c.alert});
+        EXPECT_EQ(frame->messages, std::vector<std::string>{c.alert});
+        frame->messages.clear();
         ASSERT_TRUE(frame->IsWaiting());
         EXPECT_STREQ(frame->PendingUrl()->String(), "file:///no/such/pending.html");
-        EXPECT_TRUE(frame->log.empty());
+        EXPECT_EQ(frame->log, std::vector<std::string>{std::string("Message 1 ") + c.alert});
+        frame->ClearLog();
     }
 }
 
@@ -191,6 +196,88 @@ TEST_F(FrameTest, CachedPageShowsInOneCall)
     Cache::cache.AddResource("http://cached.test/next.html", Page("<p>next"));
     Out([&] { frame->SetUrl("next.html"); });
     EXPECT_STREQ(frame->GetDocument().url->String(), "http://cached.test/next.html");
+}
+
+TEST_F(FrameTest, OnePageWhateverItsSpellingAndNoPasswordShown)
+{
+    // The cache key is the serialised URL: another spelling finds the page.
+    Cache::cache.AddResource("http://cached.test/a/b", Page("hello"));
+    Out([&] { frame->SetUrl("HTTP://Cached.TEST:80/a/./c/../b"); });
+    ASSERT_NE(frame->GetDocument().url, nullptr);
+    EXPECT_STREQ(frame->GetDocument().url->String(), "http://cached.test/a/b");
+    EXPECT_TRUE(frame->Failure().empty());
+
+    // User info stays in the key; the location field and the history get
+    // the URL without the password.
+    Cache::cache.AddResource("http://joe:secret@cached.test/p", Page("mine"));
+    while (window.Take(kCurl)) {
+    }
+    Out([&] { frame->SetUrl("http://joe:secret@cached.test/p#top"); });
+    ASSERT_NE(frame->GetDocument().url, nullptr);
+    EXPECT_STREQ(frame->GetDocument().url->String(), "http://joe:secret@cached.test/p");
+    std::unique_ptr<BMessage> curl = window.Take(kCurl);
+    ASSERT_NE(curl, nullptr);
+    const char* posted = nullptr;
+    ASSERT_EQ(curl->FindString("URL", &posted), B_OK);
+    EXPECT_STREQ(posted, "http://joe@cached.test/p#top");
+    ASSERT_NE(History::history.head, nullptr);
+    EXPECT_STREQ(History::history.head->url.String(), "http://joe@cached.test/p#top");
+}
+
+TEST_F(FrameTest, AServerAskingForCredentialsIsAskedAgainOncePerAnswer)
+{
+    // A 401 without a page, asking for Basic credentials.
+    auto locked = [] {
+        MemoryResource* r = Page("");
+        r->size = 0;
+        r->ok = false;
+        r->status = 401;
+        r->asksBasicAuth = true;
+        r->authRealm = "Door";
+        return r;
+    };
+    Cache::cache.AddResource("http://locked.test/p", locked());
+    Cache::cache.AddResource("http://ann:right@locked.test/p", Page("inside"));
+    Cache::cache.AddResource("http://ann:wrong@locked.test/p", locked());
+    static std::string answer;
+    static int asked;
+    Credentials::SetAsker([](const char* site, const char* realm, std::string* user, std::string* password) {
+        asked++;
+        EXPECT_STREQ(site, "http://locked.test/p");
+        EXPECT_STREQ(realm, "Door");
+        *user = "ann";
+        *password = answer;
+        return true;
+    });
+    const struct {
+        const char* location;
+        const char* answer;
+        const char* shown;   // what the frame shows, "" for a failure
+        int asked;
+    } kCases[] = {
+        {"http://locked.test/p", "right", "http://ann:right@locked.test/p", 1},
+        // The refused answer is not sent a second time.
+        {"http://locked.test/p", "wrong", "", 2},
+        {"http://ann:wrong@locked.test/p", "wrong", "", 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.location) + " " + c.answer);
+        answer = c.answer;
+        asked = 0;
+        testing::internal::CaptureStderr();
+        Out([&] { frame->SetUrl(c.location); });
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(frame->IsWaiting());
+        EXPECT_EQ(asked, c.asked);
+        ASSERT_NE(frame->GetDocument().url, nullptr);
+        if (c.shown[0]) {
+            EXPECT_STREQ(frame->GetDocument().url->String(), c.shown);
+            EXPECT_TRUE(frame->Failure().empty()) << frame->Failure();
+        } else {
+            EXPECT_FALSE(frame->Failure().empty());
+        }
+    }
+    Credentials::SetAsker(nullptr);
 }
 
 TEST_F(FrameTest, TypeIsOnlyADiagnostic)
@@ -441,7 +528,7 @@ TEST_F(FrameTest, NavigationsThatBringNoPageEndOnAFailurePage)
     Cache::cache.AddResource("http://f.test/self", Redirect("http://f.test/self"));
     Cache::cache.AddResource("http://f.test/evil", Redirect("file:///etc/passwd"));
     Cache::cache.AddResource("http://f.test/tab", Redirect("\tfi\nle:///etc/passwd"));   // bytes parsing drops
-    Cache::cache.AddResource("http://f.test/bad", Redirect("http://f.test:0/"));
+    Cache::cache.AddResource("http://f.test/bad", Redirect("http://f.test:65536/"));
     Cache::cache.AddResource("http://f.test/empty", Redirect(nullptr));
     const struct {
         const char* location;

@@ -76,6 +76,18 @@ TEST(HttpRequestTest, HeadOfEachKindOfRequest)
             std::string("GET /a HTTP/1.1\r\nHost: srv\r\n") + kTail},
         {"spaces and non-ASCII in the target", "http://srv/a b/c\xc3\xa9", kMethodGet, {}, false,
             std::string("GET /a%20b/c%C3%A9 HTTP/1.1\r\nHost: srv\r\n") + kTail},
+        // The ASCII host and the serialised path: one name for one page.
+        {"host in capitals, dot segments", "HTTP://SrV.ExAmPlE:80/a/./b/../c", kMethodGet, {}, false,
+            std::string("GET /a/c HTTP/1.1\r\nHost: srv.example\r\n") + kTail},
+        {"international host", "http://fa\xc3\x9f.example/", kMethodGet, {}, false,
+            std::string("GET / HTTP/1.1\r\nHost: xn--fa-hia.example\r\n") + kTail},
+        {"IPv6 literal", "http://[::1]:8080/x", kMethodGet, {}, false,
+            std::string("GET /x HTTP/1.1\r\nHost: [::1]:8080\r\n") + kTail},
+        // User info goes as Basic credentials, never in the request line.
+        {"user info", "http://us%65r:p%40ss@srv/a", kMethodGet, {}, false,
+            std::string("GET /a HTTP/1.1\r\nHost: srv\r\n") + kTail + "Authorization: Basic dXNlcjpwQHNz\r\n"},
+        {"user info through a proxy", "http://u:p@srv/a#f", kMethodGet, {}, true,
+            std::string("GET http://srv/a HTTP/1.1\r\nHost: srv\r\n") + kTail + "Authorization: Basic dTpw\r\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -166,7 +166,7 @@ TEST_F(HeadElementsTest, ElevenLinksAndTheIcon)
         {"stylesheet", false}};
     for (const auto& c : kIcons) {
         SCOPED_TRACE(c.rel);
-        std::string url = std::string("http://pictures.test/icon-") + c.rel + ".png";
+        std::string url = std::string("http://pictures.test/icon-") + std::to_string(&c - kIcons) + ".png";
         PicturePage::ServePicture(url, SolidPicture(32, 32, 0xFF00FF00));
         PicturePage icon(std::string("<link rel=\"") + c.rel + "\" href=\"" + url + "\">");
         icon.Settle();

@@ -48,6 +48,8 @@ TEST(UrlTest, ProtocolTable)
         {"https:", 1, true, 443, true},
         {"mailto:", 3, false, 0, false},
         {"ftp:", 4, true, 21, false},
+        {"ws:", 5, true, 80, false},
+        {"wss:", 6, true, 443, false},
     };
     int i = 0;
     for (const auto& row : kRows) {
@@ -60,7 +62,7 @@ TEST(UrlTest, ProtocolTable)
         EXPECT_EQ(p.getter != nullptr, row.getter);
     }
     EXPECT_EQ(protocol_list[i].name, nullptr);
-    EXPECT_EQ(protocol_list[i].id, 5);
+    EXPECT_EQ(protocol_list[i].id, 7);
 }
 
 TEST(UrlTest, CanonicalStrings)
@@ -86,13 +88,32 @@ TEST(UrlTest, CanonicalStrings)
         {"ftp://f.example/pub", "ftp://f.example/pub", "f.example", 21, "/pub", ""},
         {"file:///tmp/a.html", "file:///tmp/a.html", "", 0, "/tmp/a.html", ""},
         {"/abs/path.html", "file:///abs/path.html", "", 0, "/abs/path.html", ""},
-        {"foo.html", "file://foo.html", "", 0, "foo.html", ""},
+        // Without a base a location is read against "file:///".
+        {"foo.html", "file:///foo.html", "", 0, "/foo.html", ""},
         // Schemes compare without regard to case; the string has the table's.
         {"HTTP://x/y", "http://x/y", "x", 80, "/y", ""},
         {"FiLe:///tmp/a", "file:///tmp/a", "", 0, "/tmp/a", ""},
         {"http://a.b/x\ny\t\r", "http://a.b/xy", "a.b", 80, "/xy", ""},
-        // The white space around a location (an attribute's) is not part of it.
-        {" \t\r\n\fhttp://a.b/c d \n ", "http://a.b/c d", "a.b", 80, "/c d", ""},
+        // The white space around a location (an attribute's) is not part of
+        // it; a space inside a path is encoded.
+        {" \t\r\n\fhttp://a.b/c d \n ", "http://a.b/c%20d", "a.b", 80, "/c%20d", ""},
+        // One page by one name: host case, the default port and dot
+        // segments (%2e too) are not part of it.
+        {"HTTP://ExAmPlE.CoM:80/a/./b", "http://example.com/a/b", "example.com", 80, "/a/b", ""},
+        {"http://h/a/%2e/b/%2E%2e/c", "http://h/a/c", "h", 80, "/a/c", ""},
+        {"http://h\\a\\b", "http://h/a/b", "h", 80, "/a/b", ""},
+        // Hosts: IPv4 number forms, IPv6 with compression, IDNA.
+        {"http://0x7f.1/", "http://127.0.0.1/", "127.0.0.1", 80, "/", ""},
+        {"http://[0:0::1]:8080/x", "http://[::1]:8080/x", "[::1]", 8080, "/x", ""},
+        {"http://fa\xC3\x9F.ExAmPlE/", "http://xn--fa-hia.example/", "xn--fa-hia.example", 80, "/", ""},
+        // User info is kept apart from the host and port.
+        {"http://us%20er:p@ss@h:81/", "http://us%20er:p%40ss@h:81/", "h", 81, "/", ""},
+        // Other schemes are absolute, with opaque paths.
+        {"mailto:Joe@Example.org", "mailto:Joe@Example.org", "", 0, "Joe@Example.org", ""},
+        {"g:h", "g:h", "", 0, "h", ""},
+        // A space before the query or fragment of an opaque path is encoded:
+        // the key without them must not end in a blank it would lose.
+        {"sc:a b #f", "sc:a b%20", "", 0, "a b%20", "f"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.in);
@@ -169,9 +190,7 @@ TEST(UrlTest, Rfc3986ResolutionExamples)
         const char* ref;
         const char* want;
     } kCases[] = {
-        // "g:h" is left out: "g:" is no protocol this browser knows, and an
-        // unknown protocol is read as a path.
-        {"g", "http://a/b/c/g"}, {"./g", "http://a/b/c/g"}, {"g/", "http://a/b/c/g/"},
+        {"g:h", "g:h"}, {"g", "http://a/b/c/g"}, {"./g", "http://a/b/c/g"}, {"g/", "http://a/b/c/g/"},
         {"/g", "http://a/g"}, {"//g", "http://g/"}, {"?y", "http://a/b/c/d;p?y"},
         {"g?y", "http://a/b/c/g?y"}, {"#s", "http://a/b/c/d;p?q#s"}, {"g#s", "http://a/b/c/g#s"},
         {"g?y#s", "http://a/b/c/g?y#s"}, {";x", "http://a/b/c/;x"}, {"g;x", "http://a/b/c/g;x"},
@@ -186,7 +205,7 @@ TEST(UrlTest, Rfc3986ResolutionExamples)
         {"g;x=1/./y", "http://a/b/c/g;x=1/y"}, {"g;x=1/../y", "http://a/b/c/y"},
         {"g?y/./x", "http://a/b/c/g?y/./x"}, {"g?y/../x", "http://a/b/c/g?y/../x"},
         {"g#s/./x", "http://a/b/c/g#s/./x"}, {"g#s/../x", "http://a/b/c/g#s/../x"},
-        {"http:g", "http://a/b/c/g"},   // the compatible reading
+        {"http:g", "http://a/b/c/g"},   // a special scheme as the base's reads as relative
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.ref);
@@ -247,7 +266,7 @@ TEST(UrlTest, TracesOfParsingAndResolution)
                        "URL DIRNAME(..) avant /dir + ../x.html\nURL DIRNAME(..) apres  + x.html\n"),
         std::string::npos)
         << err;
-    EXPECT_NE(out.find("URL: Decoding file : ../x.html\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("URL: Decoding file : /x.html\n"), std::string::npos) << out;
 
     enableTrace = saved | kTraceUrl;
     testing::internal::CaptureStdout();
@@ -268,46 +287,74 @@ TEST(UrlTest, InvalidLocations)
         const char* in;
         const char* reason;
     } kCases[] = {
-        {"http://h:0/", "port out of range"},
         {"http://h:65536/", "port out of range"},
-        {"http://h:99999999999/", "port out of range"},
+        {"http://h:65616/", "port out of range"},
+        {"http://h:99999999999999999999/", "port out of range"},
         {"http://h:4294967376/", "port out of range"},   // 80 once wrapped to 32 bits
         // A port is digits only, up to the path.
         {"http://h:-1/", "invalid port"},
         {"http://h:18080abc/", "invalid port"},
         {"http://h:80 /", "invalid port"},
-        {"http://user:secret@h/", "invalid port"},
         // A protocol with a server needs one.
-        {"http:1808", "no host name"},
-        {"http:///x", "no host name"},
         {"https://:443/", "no host name"},
-        {"http://h/\x01", "control character in location"},
-        {"http://h/a\x1b[2Jb", "control character in location"},
-        {"file:///tmp/x\x7fy\x0b", "control character in location"},
+        {"http://user@/", "no host name after the user name"},
+        {"http://a b/", "forbidden character in host name"},
+        {"http://a%3Cb/", "forbidden character in host name"},
+        {"http://h\x1b[2J/", "forbidden character in host name"},
+        {"http://192.168.0.257/", "invalid IPv4 address"},
+        {"http://[::1/", "invalid IPv6 address"},
+        {"http://[1::2::3]/", "invalid IPv6 address"},
+        {"http://xn--a.example/", "invalid international host name"},
+        {"http://%FF/", "invalid international host name"},
+        {"x", nullptr},   // against a base with an opaque path, below
     };
+    auto opaque = Parse("mailto:a@b");
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.in);
         testing::internal::CaptureStderr();
-        auto u = Parse(c.in);
+        auto u = c.reason ? Parse(c.in) : Parse(c.in, opaque.get());
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(u->IsValid());
-        EXPECT_STREQ(u->InvalidReason(), c.reason);
+        EXPECT_STREQ(u->InvalidReason(), c.reason ? c.reason : "relative location against a base that cannot have one");
         EXPECT_EQ(u->GetIfAvail(), nullptr);
         EXPECT_EQ(u->GetDataNow(), nullptr);
         EXPECT_NE(u->GetProtocol(), nullptr);
         EXPECT_EQ(err.find('\x1b'), std::string::npos);   // escaped in the diagnostic
     }
-    // A NUL inside a location of known length does not cut it short.
+
+    // What used to be refused is read as the standard reads it: control
+    // bytes in a path are encoded, port 0 and user info are kept.
+    const struct {
+        const char* in;
+        const char* string;
+    } kRead[] = {
+        {"http://h:0/", "http://h:0/"},
+        {"http://user:secret@h/", "http://user:secret@h/"},
+        {"http:1808", "http://0.0.7.16/"},
+        {"http:///x", "http://x/"},
+        {"http://h/\x01" "a", "http://h/%01a"},
+        {"http://h/a\x1b[2Jb", "http://h/a%1B[2Jb"},
+        {"file:///tmp/x\x7fy\x0b", "file:///tmp/x%7Fy"},
+    };
+    for (const auto& c : kRead) {
+        SCOPED_TRACE(c.in);
+        EXPECT_STREQ(Parse(c.in)->String(), c.string);
+    }
+
+    // A NUL inside a location of known length is read, not a cut.
     static const char kWithNul[] = "http://h/secret\0.html";
     UrlQuery withNul;
     withNul.SetUrl(kWithNul, sizeof kWithNul - 1);
-    testing::internal::CaptureStderr();
     Url nul(&withNul, nullptr, true, false);
+    EXPECT_STREQ(nul.String(), "http://h/secret%00.html");
+    static const char kNulHost[] = "http://h\0x/";
+    withNul.SetUrl(kNulHost, sizeof kNulHost - 1);
+    testing::internal::CaptureStderr();
+    Url nulHost(&withNul, nullptr, true, false);
     testing::internal::GetCapturedStderr();
-    EXPECT_STREQ(nul.InvalidReason(), "control character in location");
-    withNul.SetUrl("http://h/fine.html", 18);
-    EXPECT_TRUE(Url(&withNul, nullptr, true, false).IsValid());
+    EXPECT_STREQ(nulHost.InvalidReason(), "forbidden character in host name");
 
+    // The host field holds 255 bytes: a longer host is refused, never cut.
     std::string longHost = "http://" + std::string(256, 'h') + "/x";
     testing::internal::CaptureStderr();
     auto u = Parse(longHost.c_str());
@@ -317,6 +364,24 @@ TEST(UrlTest, InvalidLocations)
     EXPECT_TRUE(Parse(okHost.c_str())->IsValid());
 }
 
+TEST(UrlTest, WhatPeopleAndProxiesAreShown)
+{
+    auto u = Parse("http://Us%65r:pa%3Ass@H/p?q#f");
+    EXPECT_STREQ(u->String(), "http://Us%65r:pa%3Ass@h/p?q");   // the cache key keeps user info
+    EXPECT_EQ(u->Shown(), "http://Us%65r@h/p?q#f");
+    EXPECT_EQ(u->WithoutCredentials(), "http://h/p?q");
+    EXPECT_EQ(u->Username(), "User");
+    EXPECT_EQ(u->Password(), "pa:ss");
+    EXPECT_TRUE(u->HasCredentials());
+    EXPECT_EQ(Parse("http://:secret@h/")->Shown(), "http://h/");
+    EXPECT_EQ(Parse("http://[::1]:81/")->LookupHost(), "::1");
+    EXPECT_STREQ(Parse("tel:+1-555")->Scheme(), "tel:");
+    EXPECT_EQ(Parse("tel:+1-555")->GetProtocol(), &kOtherProtocol);
+    EXPECT_EQ(Url::ProtocolOf(" \tFi\nLe:///x"), &protocol_list[1]);
+    EXPECT_EQ(Url::ProtocolOf("tel:1"), nullptr);
+    EXPECT_EQ(Url::ProtocolOf("page.html"), nullptr);
+}
+
 TEST(UrlTest, InvalidUrlNeverAsksTheCache)
 {
     // An invalid Url has an empty string; even a line under that key is
@@ -324,7 +389,7 @@ TEST(UrlTest, InvalidUrlNeverAsksTheCache)
     MemoryResource* page = MakePage("<p>");
     Cache::cache.AddResource("", page);
     testing::internal::CaptureStderr();
-    auto u = Parse("http://h:0/");
+    auto u = Parse("http://h:65536/");
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(u->GetIfAvail(), nullptr);
     Cache::cache.ClearAll();

@@ -1,17 +1,13 @@
-// Reading a response: status line, header lines, and the body by length, by chunks or until close.
-#include "Engine/Http/HttpServerConnection.h"
+#include "Engine/Http/HttpResponseReader.h"
 
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
+#include "Engine/Http/HttpWire.h"
 #include "Engine/Http/SocketWait.h"
-#include "Engine/Http/TlsSession.h"
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
-
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <locale.h>
+#include <string>
 #include <strings.h>
 
 const char* const httpKeywordList[] = {
@@ -155,6 +152,36 @@ bool ParseChunkSize(const char* line, long* out)
     return true;
 }
 
+// A "Basic" challenge among those of a WWW-Authenticate value (RFC 7617):
+// true with its realm ("" when none), unquoted.
+bool ParseBasicChallenge(const char* value, std::string* realm)
+{
+    for (const char* p = value; *p; p++) {
+        if (strncasecmp(p, "basic", 5) != 0 || (p != value && p[-1] != ' ' && p[-1] != ',' && p[-1] != '\t')
+            || (p[5] != '\0' && p[5] != ' ' && p[5] != '\t' && p[5] != ','))
+            continue;
+        realm->clear();
+        const char* r = p + 5;
+        while (*r == ' ' || *r == '\t')
+            r++;
+        if (strncasecmp(r, "realm=", 6) == 0) {
+            r += 6;
+            if (*r == '"') {
+                for (r++; *r && *r != '"'; r++) {
+                    if (*r == '\\' && r[1])
+                        r++;
+                    realm->push_back(*r);
+                }
+            } else {
+                while (*r && *r != ',' && *r != ' ' && *r != '\t')
+                    realm->push_back(*r++);
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
 // RFC 1123 dates ("Sun, 06 Nov 1994 08:49:37 GMT"). Day and month names
 // are English whatever the process locale, and the time is GMT, so it is
 // converted with timegm rather than as local time.
@@ -183,69 +210,28 @@ time_t ParseHttpDate(const char* name, const char* value)
 
 }   // namespace
 
-int HttpServerConnection::ReadByte(char* c)
+HttpResponseReader::HttpResponseReader(HttpWire* w) : wire(w) {}
+
+HttpResponseReader::~HttpResponseReader() = default;
+
+void HttpResponseReader::Start()
 {
-    if (inStart == inEnd) {
-        long n = ReadSome(inBuffer, sizeof inBuffer);
-        if (n <= 0)
-            return int(n);
-        inStart = 0;
-        inEnd = size_t(n);
-    }
-    *c = inBuffer[inStart++];
-    return 1;
+    contentLength = -1;
+    data.reset();
+    chunked = false;
+    badLength = false;
+    statusCode = 0;
+    headerBytes = 0;
+    bodyComplete = false;
+    http10 = false;
+    keepAliveToken = false;
+    closeAsked = false;
+    serverIdleMs = -1;
 }
 
-long HttpServerConnection::ReadSome(char* buffer, size_t size)
-{
-    if (inStart < inEnd && buffer != inBuffer) {
-        size_t n = std::min(size, inEnd - inStart);
-        std::memcpy(buffer, inBuffer + inStart, n);
-        inStart += n;
-        return long(n);
-    }
-    if (timedOut || socket < 0)
-        return -1;
-    long n;
-    if (tls) {
-        bool late = false;
-        tls->SetDeadline(deadlineMs);
-        n = tls->Read(buffer, size, &late);
-        if (late) {
-            timedOut = true;
-            ReportTimeout("no answer from");
-        }
-    } else {
-        for (;;) {
-            if (!SocketReady(POLLIN)) {
-                timedOut = true;
-                ReportTimeout("no answer from");
-                return -1;
-            }
-            n = long(::recv(socket, buffer, size, MSG_DONTWAIT));
-            if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
-                break;
-        }
-    }
-    if (n > 0)
-        answerBytes += size_t(n);
-    return n;
-}
+void HttpResponseReader::DropResource() { resource.reset(); }
 
-bool HttpServerConnection::InputReady(int ms)
-{
-    if (inStart < inEnd || (tls && tls->HasPending()))
-        return true;
-    return socket >= 0 && WaitSocket(socket, POLLIN, std::min(deadlineMs, SteadyMs() + ms)) == 1;
-}
-
-bool HttpServerConnection::SocketReady(short events)
-{
-    // A failed wait counts as ready: the receive or send after it says why.
-    return WaitSocket(socket, events, deadlineMs) != 0;
-}
-
-HttpServerConnection::LineEnd HttpServerConnection::ReadLine(char* buffer, size_t size, size_t limit,
+HttpResponseReader::LineEnd HttpResponseReader::ReadLine(char* buffer, size_t size, size_t limit,
     LineInfo* info)
 {
     size_t kept = 0;
@@ -253,7 +239,7 @@ HttpServerConnection::LineEnd HttpServerConnection::ReadLine(char* buffer, size_
     LineEnd end;
     for (;;) {
         char c;
-        int r = ReadByte(&c);
+        int r = wire->ReadByte(&c);
         if (r <= 0) {
             end = r == 0 ? kLineClosed : kLineError;
             break;
@@ -280,26 +266,26 @@ HttpServerConnection::LineEnd HttpServerConnection::ReadLine(char* buffer, size_
     return end;
 }
 
-HttpServerConnection::LineEnd HttpServerConnection::ReadHeadLine(char* buffer, size_t size, LineInfo* info)
+HttpResponseReader::LineEnd HttpResponseReader::ReadHeadLine(char* buffer, size_t size, LineInfo* info)
 {
     LineEnd end = ReadLine(buffer, size, kMaxHeaderBlock - std::min(headerBytes, kMaxHeaderBlock), info);
     headerBytes += info->received;
     if (end == kLineTooLong || headerBytes > kMaxHeaderBlock) {
         DiagErr("HTTP WARNING : header block larger than %zu bytes\n", kMaxHeaderBlock);
-        SetError(kBadHeader);
+        wire->SetError(kBadHeader);
         return kLineTooLong;
     }
     // A NUL would cut the text short of what the server sent: the head is
     // not one this client can read.
     if (info->nul) {
         DiagErr("HTTP WARNING : NUL byte in the response head: %s\n", buffer);
-        SetError(kBadHeader);
+        wire->SetError(kBadHeader);
         return kLineTooLong;
     }
     return end;
 }
 
-int HttpServerConnection::ReadHttpStatus(int* status)
+int HttpResponseReader::ReadHttpStatus(int* status)
 {
     // Interim responses (100 Continue, 102, 103) come before the real one;
     // their header lines are read and dropped.
@@ -312,7 +298,7 @@ int HttpServerConnection::ReadHttpStatus(int* status)
         if (end != kLineComplete) {
             if (TraceOn(kTraceHttp))
                 DiagErr("Http Error :could not read status of http response %s\n", line);
-            SetError(timedOut ? kTimedOut : kBadHeader);
+            wire->SetError(wire->TimedOut() ? kTimedOut : kBadHeader);
             return -1;
         }
         const char* p = nullptr;
@@ -335,7 +321,7 @@ int HttpServerConnection::ReadHttpStatus(int* status)
         if (code < 0) {
             if (TraceOn(kTraceHttp))
                 DiagErr("Http Error :incorrect http response : <%s>\n", line);
-            SetError(kBadHeader);
+            wire->SetError(kBadHeader);
             return -1;
         }
         if (TraceOn(kTraceHttp))
@@ -348,14 +334,14 @@ int HttpServerConnection::ReadHttpStatus(int* status)
         if (TraceOn(kTraceHttp))
             DiagOut("HTTP interim response %d skipped\n", code);
         if (ReadHeaderLines(false) != 0) {
-            if (!error)
-                SetError(timedOut ? kTimedOut : kBadHeader);
+            if (!wire->Failed())
+                wire->SetError(wire->TimedOut() ? kTimedOut : kBadHeader);
             return -1;
         }
     }
 }
 
-int HttpServerConnection::ReadHeaderLines(bool parse)
+int HttpResponseReader::ReadHeaderLines(bool parse)
 {
     for (int lines = 1;; lines++) {
         char line[kHeaderLineSize];
@@ -363,8 +349,8 @@ int HttpServerConnection::ReadHeaderLines(bool parse)
         LineEnd end = ReadHeadLine(line, sizeof line, &info);
         if (end == kLineTooLong)
             return -1;
-        if (end == kLineError && timedOut) {
-            SetError(kTimedOut);
+        if (end == kLineError && wire->TimedOut()) {
+            wire->SetError(kTimedOut);
             return -1;
         }
         if (info.received == 0 || end == kLineError)
@@ -380,7 +366,7 @@ int HttpServerConnection::ReadHeaderLines(bool parse)
             return end == kLineComplete ? 0 : -1;
         if (lines > kMaxHeaderLines) {
             DiagErr("HTTP WARNING : more than %d header lines\n", kMaxHeaderLines);
-            SetError(kBadHeader);
+            wire->SetError(kBadHeader);
             return -1;
         }
         if (info.cut)
@@ -392,9 +378,9 @@ int HttpServerConnection::ReadHeaderLines(bool parse)
     }
 }
 
-int HttpServerConnection::ReadHeader(int* status)
+int HttpResponseReader::ReadHeader(int* status)
 {
-    if (error)
+    if (wire->Failed())
         return -1;
     if (!resource)
         resource.reset(new MemoryResource);
@@ -412,20 +398,20 @@ int HttpServerConnection::ReadHeader(int* status)
     }
     // Chunked coding wins over any Content-Length; without it a length that
     // is not a number leaves no way to find the end of the body.
-    if (!error && !chunked && badLength) {
-        SetError(kBadHeader);
+    if (!wire->Failed() && !chunked && badLength) {
+        wire->SetError(kBadHeader);
         result = -1;
     }
     // A 204 or 304 ends with its head: the exchange is complete even when
     // GetData is not asked for the (absent) body.
-    if (result == 0 && !error && (statusCode == 204 || statusCode == 304))
+    if (result == 0 && !wire->Failed() && (statusCode == 204 || statusCode == 304))
         bodyComplete = true;
-    if (error && TraceOn(kTraceHttp))
-        DiagOut("-- ReadHeader error = %d\n", int(error));
+    if (wire->Failed() && TraceOn(kTraceHttp))
+        DiagOut("-- ReadHeader error = %d\n", int(wire->Failed()));
     return result;
 }
 
-void HttpServerConnection::ParseHeader(const char* name, char* value)
+void HttpResponseReader::ParseHeader(const char* name, char* value)
 {
     int index = -1;
     for (int i = 0; httpKeywordList[i]; i++) {
@@ -443,7 +429,7 @@ void HttpServerConnection::ParseHeader(const char* name, char* value)
             break;
         case kHttpConnection:
             if (HasToken(value, "close"))
-                closed = true;
+                closeAsked = true;
             if (HasToken(value, "keep-alive"))
                 keepAliveToken = true;
             break;
@@ -483,6 +469,10 @@ void HttpServerConnection::ParseHeader(const char* name, char* value)
         case kHttpLastModified:
             resource->lastModified = ParseHttpDate(name, value);
             break;
+        case kHttpWWWAuthenticate:
+            if (ParseBasicChallenge(value, &resource->authRealm))
+                resource->asksBasicAuth = true;
+            break;
         case kHttpTransferEncoding:
             if (TokenEquals(value, "chunked"))
                 chunked = true;
@@ -497,7 +487,7 @@ void HttpServerConnection::ParseHeader(const char* name, char* value)
         DiagOut("Info http header %s='%s'\n", name, value ? value : "(null)");
 }
 
-long HttpServerConnection::ReadChunkSize(bool* end, bool* failed)
+long HttpResponseReader::ReadChunkSize(bool* end, bool* failed)
 {
     // The empty line after each chunk's data comes first; one more is
     // tolerated, a run of them is not a chunk size.
@@ -541,10 +531,10 @@ long HttpServerConnection::ReadChunkSize(bool* end, bool* failed)
     }
 }
 
-bool HttpServerConnection::ReadTrailer()
+bool HttpResponseReader::ReadTrailer()
 {
     for (int lines = 0; lines <= kMaxHeaderLines; lines++) {
-        if (!InputReady(std::min(kTrailerWaitMs, ConnectionMgr::Timeout())))
+        if (!wire->InputReady(std::min(kTrailerWaitMs, ConnectionMgr::Timeout())))
             return false;
         char line[kHeaderLineSize];
         LineInfo info;
@@ -556,9 +546,9 @@ bool HttpServerConnection::ReadTrailer()
     return false;
 }
 
-Resource* HttpServerConnection::GetData()
+Resource* HttpResponseReader::GetData(const char* host, int port)
 {
-    if (error || !resource)
+    if (wire->Failed() || !resource)
         return nullptr;
     // 204 and 304 never have a body, nor does a length of 0; waiting for the
     // server to close would hang on a kept-alive connection.
@@ -604,7 +594,7 @@ Resource* HttpServerConnection::GetData()
                 break;
             }
             size_t want = size_t(std::min({remaining, long(sizeof buffer), cap - total}));
-            long n = ReadSome(buffer, want);
+            long n = wire->ReadSome(buffer, want);
             if (n > 0) {
                 if (TraceOn(kTraceHttpBody))
                     DiagErr("HttpServerConnection::GetData recv %ld bytes\n", n);
@@ -623,14 +613,14 @@ Resource* HttpServerConnection::GetData()
                 sinceProgress += n;
                 if (sinceProgress >= kProgressBytes) {
                     sinceProgress = 0;
-                    deadlineMs = SteadyMs() + std::max(1, ConnectionMgr::Timeout());
+                    wire->ExtendDeadline(SteadyMs() + std::max(1, ConnectionMgr::Timeout()));
                 }
             } else if (n == 0) {
                 serverClosed = true;
                 end = true;
                 break;
             } else {
-                if (!timedOut)
+                if (!wire->TimedOut())
                     DiagErr("HttpServerConnection::GetData recv %ld bytes errno 0x%x %s\n", n, errno,
                         std::strerror(errno));
                 failed = true;
@@ -667,8 +657,8 @@ Resource* HttpServerConnection::GetData()
     if (!whole)
         resource->complete = false;
     if (!whole && (total > 0 || !failed)) {
-        DiagErr("HttpServerConnection: the body from %s:%d is incomplete: %ld bytes%s\n", host.c_str(), port, total,
-            capped ? ", stopped at the size limit" : timedOut ? ", the server did not send the rest in time"
+        DiagErr("HttpServerConnection: the body from %s:%d is incomplete: %ld bytes%s\n", host, port, total,
+            capped ? ", stopped at the size limit" : wire->TimedOut() ? ", the server did not send the rest in time"
             : chunked ? ", the last chunk never came" : contentLength >= 0 ? ", fewer than announced"
             : "");
     }
@@ -685,14 +675,11 @@ Resource* HttpServerConnection::GetData()
             DiagOut("-- GetData : got %ld bytes total\n", total);
     } else {
         data.reset();
-        if (failed) {
-            error = true;
-            if (statusMessage.IsEmpty())
-                statusMessage.SetLiteral(timedOut ? kTimedOut : kReadError);
-        }
+        if (failed)
+            wire->SetErrorIfNone(wire->TimedOut() ? kTimedOut : kReadError);
     }
     if (TraceOn(kTraceHttp))
-        DiagOut("-- GetData error = %d / size %ld- isCachedFile() %p, isStream %p\n", int(error), total,
+        DiagOut("-- GetData error = %d / size %ld- isCachedFile() %p, isStream %p\n", int(wire->Failed()), total,
             static_cast<const void*>(resource->CachedFile()), static_cast<void*>(resource->Data()));
     return resource.release();
 }

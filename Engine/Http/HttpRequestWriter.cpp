@@ -1,17 +1,13 @@
-// Writing a request: its head, its target and form fields, the cookie lines.
-#include "Engine/Http/HttpServerConnection.h"
+#include "Engine/Http/HttpRequestWriter.h"
 
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
-#include "Engine/Http/TlsSession.h"
+#include "Engine/Http/HttpWire.h"
 #include "Engine/Loading/Cookies.h"
 #include "Engine/Loading/Resource.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -19,7 +15,6 @@ namespace {
 constexpr size_t kCookieLineSize = 4096;
 constexpr int kCookieMatchSize = 4086;
 constexpr size_t kMaxCookieBytes = 8 * 1024;
-const char kNotSent[] = "Could not send request to server";
 
 bool FormSafe(unsigned char c)
 {
@@ -28,6 +23,24 @@ bool FormSafe(unsigned char c)
 }
 
 const char kHex[] = "0123456789ABCDEF";
+
+std::string Base64(const std::string& in)
+{
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < in.size(); i += 3) {
+        uint32_t n = uint32_t((unsigned char)in[i]) << 16;
+        if (i + 1 < in.size())
+            n |= uint32_t((unsigned char)in[i + 1]) << 8;
+        if (i + 2 < in.size())
+            n |= uint32_t((unsigned char)in[i + 2]);
+        out.push_back(kDigits[(n >> 18) & 63]);
+        out.push_back(kDigits[(n >> 12) & 63]);
+        out.push_back(i + 1 < in.size() ? kDigits[(n >> 6) & 63] : '=');
+        out.push_back(i + 2 < in.size() ? kDigits[n & 63] : '=');
+    }
+    return out;
+}
 
 void AppendEncoded(std::string* out, const char* src, size_t length)
 {
@@ -45,7 +58,7 @@ void AppendEncoded(std::string* out, const char* src, size_t length)
 
 }   // namespace
 
-const char* HttpServerConnection::MethodStr(ProtocolMethod method)
+const char* HttpRequestWriter::MethodStr(ProtocolMethod method)
 {
     switch (method) {
     case kMethodGet:
@@ -59,7 +72,7 @@ const char* HttpServerConnection::MethodStr(ProtocolMethod method)
     }
 }
 
-int HttpServerConnection::EncodeUrl(char* dst, size_t size, const char* src)
+int HttpRequestWriter::EncodeUrl(char* dst, size_t size, const char* src)
 {
     std::string out;
     AppendEncoded(&out, src, std::strlen(src));
@@ -72,7 +85,7 @@ int HttpServerConnection::EncodeUrl(char* dst, size_t size, const char* src)
     return int(out.size());
 }
 
-std::string HttpServerConnection::EncodeParam(const char* param)
+std::string HttpRequestWriter::EncodeParam(const char* param)
 {
     if (TraceOn(kTraceHttp))
         DiagOut("Encoding parameter '%s'\n", param);
@@ -90,7 +103,7 @@ std::string HttpServerConnection::EncodeParam(const char* param)
     return out;
 }
 
-std::string HttpServerConnection::EncodeTarget(const char* target)
+std::string HttpRequestWriter::EncodeTarget(const char* target)
 {
     std::string out;
     for (const char* p = target; *p; p++) {
@@ -106,21 +119,18 @@ std::string HttpServerConnection::EncodeTarget(const char* target)
     return out;
 }
 
-void HttpServerConnection::PrepareHeader(Url* url, bool keepAlive)
+HttpRequestWriter::HttpRequestWriter(HttpWire* w) : wire(w) {}
+
+void HttpRequestWriter::Prepare(Url* url, bool keepAlive, bool wholeUrl)
 {
-    if (error)
-        return;
-    // A resource never handed over (a 204, a failed exchange) goes now.
-    resource.reset();
     requestHead.clear();
     requestBody.clear();
 
     ProtocolMethod method = url->Method();
     requestHead += MethodStr(method);
     requestHead += ' ';
-    // A plain proxy is asked for the whole URL; through a tunnel the server
-    // itself is spoken to.
-    std::string target = proxy && !secure ? url->String() : url->File();
+    // User info never goes in the request line.
+    std::string target = wholeUrl ? url->WithoutCredentials() : std::string(url->File());
     if (method == kMethodFormGet) {
         // The form's data is the query: it replaces any the action had.
         size_t query = target.find('?');
@@ -146,6 +156,9 @@ void HttpServerConnection::PrepareHeader(Url* url, bool keepAlive)
     requestHead += "\r\n";
     requestHead += keepAlive ? "Connection: Keep-Alive\r\n" : "Connection: Close\r\n";
     requestHead += "User-Agent: Velnor\r\n";
+    // User info goes as Basic credentials (RFC 7617), never in the target.
+    if (url->HasCredentials())
+        requestHead += "Authorization: Basic " + Base64(url->Username() + ":" + url->Password()) + "\r\n";
 
     // A form posted carries its fields as the body; the server needs its
     // type and length to read it (and a length of 0 when there is none).
@@ -163,44 +176,8 @@ void HttpServerConnection::PrepareHeader(Url* url, bool keepAlive)
         DiagErr("----sending-----\n%s\n", requestHead.c_str());
 }
 
-bool HttpServerConnection::SendAll(const char* bytes, size_t length)
+bool HttpRequestWriter::Send(Url* url)
 {
-    if (socket < 0)
-        return false;
-    if (tls) {
-        bool late = false;
-        tls->SetDeadline(deadlineMs);
-        if (tls->Write(bytes, length, &late))
-            return true;
-        if (late)
-            ReportTimeout("could not send to");
-        else
-            DiagErr("could not send header: the secure connection failed\n");
-        return false;
-    }
-    while (length > 0) {
-        if (!SocketReady(POLLOUT)) {
-            ReportTimeout("could not send to");
-            return false;
-        }
-        // MSG_NOSIGNAL: a peer that has gone must not kill the process.
-        ssize_t n = ::send(socket, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;
-        if (n <= 0) {
-            DiagPerror("could not send header");
-            return false;
-        }
-        bytes += n;
-        length -= size_t(n);
-    }
-    return true;
-}
-
-void HttpServerConnection::SendHeader(Url* url)
-{
-    if (error)
-        return;
     // The whole request goes in one buffer: head, cookie lines, the empty
     // line and the body.
     std::string request = requestHead;
@@ -228,8 +205,5 @@ void HttpServerConnection::SendHeader(Url* url)
     }
     request += "\r\n";
     request += requestBody;
-    if (!SendAll(request.data(), request.size()))
-        SetError(kNotSent);
-    if (error && TraceOn(kTraceHttp))
-        DiagOut("-- SendHeader error = %d\n", int(error));
+    return wire->SendAll(request.data(), request.size());
 }
