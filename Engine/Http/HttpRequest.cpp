@@ -1,4 +1,4 @@
-// Writing a request: its head, its target and form fields, the cookie lines.
+// Writing a request: its head, its target and form fields, the cookie line.
 #include "Engine/Http/HttpServerConnection.h"
 
 #include "Engine/Base/Chars.h"
@@ -13,12 +13,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
-constexpr size_t kCookieLineSize = 4096;
-constexpr int kCookieMatchSize = 4086;
-constexpr size_t kMaxCookieBytes = 8 * 1024;
 const char kNotSent[] = "Could not send request to server";
 
 bool FormSafe(unsigned char c)
@@ -112,6 +110,7 @@ void HttpServerConnection::PrepareHeader(Url* url, bool keepAlive)
         return;
     // A resource never handed over (a 204, a failed exchange) goes now.
     resource.reset();
+    setCookies.clear();
     requestHead.clear();
     requestBody.clear();
 
@@ -201,31 +200,12 @@ void HttpServerConnection::SendHeader(Url* url)
 {
     if (error)
         return;
-    // The whole request goes in one buffer: head, cookie lines, the empty
-    // line and the body.
+    // The whole request goes in one buffer: head, the cookie line, the
+    // empty line and the body.
     std::string request = requestHead;
-    size_t cookieBytes = 0;
-    char line[kCookieLineSize];
-    for (const Cookie* c = CookiesMgr::Default.CookiesList(); c; c = c->next) {
-        line[0] = '\0';
-        if (!c->match(url->Host(), url->File(), line, kCookieMatchSize))
-            continue;
-        line[kCookieMatchSize - 1] = '\0';
-        if (HasControlByte(line)) {
-            DiagErr("HttpServerConnection::SendHeader: cookie %s not sent: control byte in it\n",
-                c->name ? c->name : "");
-            continue;
-        }
-        size_t n = std::strlen(line) + 2;
-        if (cookieBytes + n > kMaxCookieBytes) {
-            DiagErr("HttpServerConnection::SendHeader: cookie lines over %zu bytes, the rest not sent\n",
-                kMaxCookieBytes);
-            break;
-        }
-        request += line;
-        request += "\r\n";
-        cookieBytes += n;
-    }
+    std::string cookies = CookiesMgr::Default.CookieHeader(CookieTarget::Of(url), int64_t(std::time(nullptr)));
+    if (!cookies.empty())
+        request += "Cookie: " + cookies + "\r\n";
     request += "\r\n";
     request += requestBody;
     if (!SendAll(request.data(), request.size()))

@@ -33,7 +33,7 @@ const char* const httpKeywordList[] = {
 namespace {
 
 constexpr size_t kStatusLineSize = 512;
-constexpr size_t kHeaderLineSize = 1024;
+constexpr size_t kHeaderLineSize = 8192;
 constexpr size_t kChunkLineSize = 1536;
 constexpr int kMaxHeaderLines = 100;
 constexpr size_t kMaxHeaderBlock = 64 * 1024;
@@ -386,7 +386,7 @@ int HttpServerConnection::ReadHeaderLines(bool parse)
         if (info.cut)
             DiagErr("HTTP WARNING : header line longer than %zu bytes cut: %s\n", sizeof line - 1, line);
         if (parse)
-            ParseHeader(line, value);
+            ParseHeader(line, value, info.cut);
         if (end != kLineComplete)
             return -1;
     }
@@ -425,7 +425,7 @@ int HttpServerConnection::ReadHeader(int* status)
     return result;
 }
 
-void HttpServerConnection::ParseHeader(const char* name, char* value)
+void HttpServerConnection::ParseHeader(const char* name, char* value, bool cut)
 {
     int index = -1;
     for (int i = 0; httpKeywordList[i]; i++) {
@@ -483,6 +483,11 @@ void HttpServerConnection::ParseHeader(const char* name, char* value)
         case kHttpLastModified:
             resource->lastModified = ParseHttpDate(name, value);
             break;
+        case kHttpSetCookie:
+            // A cookie cut short would be stored as a different one.
+            if (!cut)
+                setCookies.emplace_back(value);
+            break;
         case kHttpTransferEncoding:
             if (TokenEquals(value, "chunked"))
                 chunked = true;
@@ -495,6 +500,13 @@ void HttpServerConnection::ParseHeader(const char* name, char* value)
         DiagErr("HTTP WARNING : unknown header: %s VALUE %s\n", name, value ? value : "(null)");
     if (TraceOn(0x8000))
         DiagOut("Info http header %s='%s'\n", name, value ? value : "(null)");
+}
+
+std::vector<std::string> HttpServerConnection::TakeSetCookies()
+{
+    std::vector<std::string> taken;
+    taken.swap(setCookies);
+    return taken;
 }
 
 long HttpServerConnection::ReadChunkSize(bool* end, bool* failed)

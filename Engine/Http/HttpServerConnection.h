@@ -17,7 +17,9 @@
 // KeptAlive); the pool keeps it meanwhile.
 //
 // Limits against a hostile or broken server: status lines keep 511 bytes
-// and header lines 1023 (the rest of a longer line is read and dropped); a
+// and header lines 8191, so a cookie of 4096 bytes arrives whole (the rest
+// of a longer line is read and dropped, and a Set-Cookie line so cut is
+// not taken); a
 // NUL byte in either, more than 100 header lines or 64 KiB of header block,
 // and a chunk-size line longer than 1535 bytes end the exchange; two
 // Content-Length values that differ make the answer invalid; the body stops
@@ -43,6 +45,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class BMallocIO;
 class MemoryResource;
@@ -77,6 +80,7 @@ public:
     void Park() override;
     bool StillOpen() const override;
     bool LostOnReuse() const override;
+    std::vector<std::string> TakeSetCookies() override;
     const char* Host() const override { return host.c_str(); }
     int Port() const override { return port; }
     ~HttpServerConnection() override;
@@ -89,7 +93,8 @@ public:
     // 0 when a status line was read (interim 1xx responses are skipped).
     int ReadHttpStatus(int* status);
     // Interprets one header line; value is null for a line without ':'.
-    void ParseHeader(const char* name, char* value);
+    // cut: the line was longer than the buffer and lost its end.
+    void ParseHeader(const char* name, char* value, bool cut = false);
 
     // Percent-encodes one form component (a name or a value) into dst, which
     // holds size bytes: every byte but ASCII letters, digits and "*-._" becomes
@@ -175,6 +180,7 @@ private:
     bool closed = true;
     int contentLength = -1;      // -1: unknown
     std::unique_ptr<MemoryResource> resource;   // until GetData hands it over
+    std::vector<std::string> setCookies;   // of the response, until taken
     std::unique_ptr<BMallocIO> data;
 
     // Status of the response, so GetData knows a 204/304 has no body.

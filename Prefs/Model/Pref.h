@@ -65,7 +65,7 @@ public:
     new_window_action NewWindowAction() const { return newWindowAction; }
     void SetNewWindowAction(new_window_action v) { newWindowAction = v; }
     cookie_action CookieAction() const { return cookieAction; }
-    void SetCookieAction(cookie_action v) { cookieAction = v; }
+    void SetCookieAction(cookie_action v) { MutexLocker locker(lock); cookieAction = v; }
     bool LaunchDownloaded() const { return launchDownloaded; }
     void SetLaunchDownloaded(bool v) { launchDownloaded = v; }
     int DaysInGo() const { return daysInGo; }
@@ -143,6 +143,7 @@ public:
     // the proxy name is unset (null).
     std::string HttpProxyNameCopy(bool* hasName) const;
     std::string CacheLocationCopy() const;
+    cookie_action CookieActionCopy() const;   // read by download workers
 
 private:
     void FreeStrings() VN_REQUIRES(lock);
