@@ -5,6 +5,7 @@
 #include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Loading/Cache.h"
+#include "Engine/Loading/Cookies.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
 #include "Platform/Core/Node.h"
@@ -13,6 +14,7 @@
 #include "Prefs/Window/PrefWindow.h"
 #include "UI/BookmarkFile.h"
 #include "UI/BookmarkMenu.h"
+#include "UI/CookiesWindow.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
 #include "UI/LinkBarView.h"
@@ -244,6 +246,8 @@ void VNWindow::BuildMenus()
     AddItem(edit, "Find Again", msg(ui::kFindAgain), Cmd(Qt::Key_G), false);
     edit->addSeparator();
     AddItem(edit, "Preferences...", msg(ui::kPreferences));
+    AddItem(edit, "Cookies...", msg(ui::kShowCookies));
+    AddItem(edit, "Clear Cookies", msg(ui::kClearCookies));
 
     goMenu = bar->addMenu("Go");
     QAction* back = AddItem(goMenu, "Back", msg(ui::kBack), Cmd(Qt::Key_Left));
@@ -618,6 +622,13 @@ void VNWindow::MessageReceived(BMessage* message)
     }
     case ui::kPreferences:
         OpenPreferences();
+        break;
+    case ui::kShowCookies:
+        (new CookiesWindow(this))->show();
+        break;
+    case ui::kClearCookies:
+        CookiesMgr::Default.Clear();
+        statusBar->SetText("Cookies cleared");
         break;
     case ui::kClose:
         PostMessage(B_QUIT_REQUESTED);
