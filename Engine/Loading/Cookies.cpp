@@ -313,6 +313,12 @@ bool CookiesMgr::MakeCookie(const CookieTarget& target, const SetCookie& parsed,
         *why = "Secure from a page that is not https";
         return false;
     }
+    // A cookie without a name is sent as its value alone: it must not pass
+    // for one of the prefixed names.
+    if (c.name.empty() && (StartsWithNoCase(c.value, "__Secure-") || StartsWithNoCase(c.value, "__Host-"))) {
+        *why = "no name and a value that starts like a __Secure- or __Host- name";
+        return false;
+    }
     if (StartsWithNoCase(c.name, "__Secure-") && !c.secure) {
         *why = "a __Secure- name without Secure";
         return false;
@@ -372,27 +378,28 @@ void CookiesMgr::StoreLocked(Cookie c, int64_t now)
 
 void CookiesMgr::EvictLocked(const std::string& site, int64_t now)
 {
-    // Drops cookies in scope, oldest first (the vector is in creation
-    // order), while more than limit of them are left.
-    auto trim = [&](bool siteOnly, size_t limit, bool expiredOnly) {
-        auto inScope = [&](const Cookie& c) { return !siteOnly || c.site == site; };
-        size_t n = 0;
-        for (const Cookie& c : cookies)
-            n += inScope(c);
-        for (size_t i = 0; i < cookies.size() && n > limit;) {
-            if (inScope(cookies[i]) && (!expiredOnly || cookies[i].Expired(now))) {
-                cookies.erase(cookies.begin() + long(i));
-                n--;
-            } else {
-                i++;
-            }
-        }
-    };
     // Cookies whose time has passed go before any other.
-    trim(true, kMaxPerSite, true);
-    trim(true, kMaxPerSite, false);
-    trim(false, kMaxCookies, true);
-    trim(false, kMaxCookies, false);
+    TrimLocked(&site, kMaxPerSite, true, now);
+    TrimLocked(&site, kMaxPerSite, false, now);
+    TrimLocked(nullptr, kMaxCookies, true, now);
+    TrimLocked(nullptr, kMaxCookies, false, now);
+}
+
+void CookiesMgr::TrimLocked(const std::string* site, size_t limit, bool expiredOnly, int64_t now)
+{
+    size_t n = 0;
+    for (const Cookie& c : cookies)
+        n += !site || c.site == *site;
+    // The vector is in creation order: the oldest come first.
+    for (size_t i = 0; i < cookies.size() && n > limit;) {
+        const Cookie& c = cookies[i];
+        if ((!site || c.site == *site) && (!expiredOnly || c.Expired(now))) {
+            cookies.erase(cookies.begin() + long(i));
+            n--;
+        } else {
+            i++;
+        }
+    }
 }
 
 bool CookiesMgr::Admit(const CookieTarget& target, const Cookie& c, const char** why)

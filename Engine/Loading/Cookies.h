@@ -9,7 +9,8 @@
 // (never its value), the host and why: a Domain the host is not in, or
 // that is a public suffix (PublicSuffix.h); Secure from a page that is not
 // https; a name starting "__Secure-" without Secure, or "__Host-" without
-// Secure, with a Domain or with a Path other than "/"; a cookie that is not
+// Secure, with a Domain or with a Path other than "/" (or a cookie without
+// a name whose value starts so, which would be sent alike); a cookie that is not
 // Secure, sent over http, with the name of a Secure cookie whose domain and
 // path it overlaps (it would shadow or replace it); and the preference
 // "When a new cookie is received": Reject refuses every cookie, Ask puts
@@ -131,6 +132,9 @@ private:
     // Adds or replaces c, then keeps the limits at now.
     void StoreLocked(Cookie c, int64_t now) VN_REQUIRES(lock);
     void EvictLocked(const std::string& site, int64_t now) VN_REQUIRES(lock);
+    // Drops the oldest cookies of site (of every site when null), only
+    // expired ones when expiredOnly, while more than limit are left.
+    void TrimLocked(const std::string* site, size_t limit, bool expiredOnly, int64_t now) VN_REQUIRES(lock);
     // Whether the preference lets c in; may ask (the lock is let go then).
     bool Admit(const CookieTarget& target, const Cookie& c, const char** why) VN_EXCLUDES(lock);
     bool LoadSites(const char* path);

@@ -58,6 +58,7 @@ TEST(CookieJarTest, RefusesWhatAPageMayNotSet)
         {kHttps, "__Host-a=1; Secure; Path=/", nullptr},
         {kHttps, "__Host-a=1; Secure", "a __Host- name without Secure, with a Domain or with a Path other than /"},
         {kHttps, "__Host-a=1; Secure; Path=/; Domain=example.com", "a __Host- name"},
+        {kHttps, "__Host-a; Secure; Path=/", "no name and a value that starts like a __Secure- or __Host- name"},
         {kHttp, "big=" + std::string(5000, 'x'), "larger than 4096 bytes"},
         {kHttp, "a=b\x01", "a control byte in it"},
     };
