@@ -120,9 +120,12 @@ void CookiesMgr::Start()
     std::string store = StoreFilePath();
     if (!store.empty())
         LoadFrom(store.c_str(), Cookie::kFromStoreFile);
-    // The working folder's file, unless it is the store's own.
-    BPath working(kWorkingFile);
-    if (working.Path() && store != working.Path())
+    // The working folder's file, unless it is the store's own (a run
+    // started in the settings folder).
+    struct stat a, b;
+    bool same = !store.empty() && stat(store.c_str(), &a) == 0 && stat(kWorkingFile, &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino;
+    if (!same)
         LoadFrom(kWorkingFile, Cookie::kFromWorkingFile);
     std::string sites = SitesFilePath();
     if (!sites.empty())

@@ -315,3 +315,16 @@ TEST_F(CookieFilesTest, MissingFilesAreQuietBadOnesSaidOnce)
     EXPECT_EQ(err.Take().rfind("Could not read cookie file Cookies.data: ", 0), 0u);
     store.Clear();
 }
+
+TEST_F(CookieFilesTest, ARunStartedInTheSettingsFolderKeepsItsCookies)
+{
+    // There the working folder's file is the store's own: read once, and
+    // written back.
+    WriteTestFile(storeFile, "example.com / 0 kept=1\n");
+    ASSERT_EQ(chdir((root->Path() + "/Velnor").c_str()), 0);
+    CookiesMgr run;
+    run.Start();
+    EXPECT_EQ(run.Cookies().size(), 1u);
+    run.Shutdown();
+    EXPECT_EQ(ReadTestFile(storeFile), "example.com / 0 kept=1\n");
+}
