@@ -7,7 +7,11 @@
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPictures.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -132,4 +136,39 @@ TEST_F(CookieRunTest, ALoginOutlivesTheRunWhatExpiredDoesNot)
     ProcessRun second = Velnor(Render(server.Url("/account")));
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(CookiesSent(server), (std::map<std::string, std::string>{{"/login", "(none)"}, {"/account", "login=abc"}}));
+}
+
+TEST_F(CookieRunTest, TheCookieFileIsReportedOnlyWhenItIsBadAndThenOnce)
+{
+    std::string junk;
+    for (int i = 0; i < 20000; i++)
+        junk += "junk line\n";
+    const struct {
+        const char* name;
+        std::function<void(const std::string& file)> prepare;
+        bool help;
+        const char* said;   // the one line about the file, or null for none
+    } kCases[] = {
+        {"--help", [](const std::string&) {}, true, nullptr},
+        {"no file", [](const std::string&) {}, false, nullptr},
+        {"a FIFO", [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, false,
+            "Could not read cookie file Cookies.data: Invalid argument"},
+        {"20 000 junk lines", [&](const std::string& file) { WriteTestFile(file, junk); }, false,
+            "Cookies.data: 20000 lines skipped, the first (line 1): fewer than four words"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string file = dir + "/Cookies.data";
+        unlink(file.c_str());
+        c.prepare(file);
+        ProcessRun r = Velnor(c.help ? QStringList{"--help"} : Render(Page("page.html", "<p>page</p>")));
+        ASSERT_TRUE(r.finished);
+        size_t lines = 0;
+        for (size_t at = r.err.find("Cookies.data"); at != std::string::npos; at = r.err.find("Cookies.data", at + 1))
+            lines++;
+        EXPECT_EQ(lines, c.said ? 1u : 0u) << r.err.substr(0, 2000);
+        if (c.said) {
+            EXPECT_NE(r.err.find(std::string(c.said) + "\n"), std::string::npos) << r.err.substr(0, 2000);
+        }
+    }
 }
