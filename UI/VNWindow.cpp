@@ -5,12 +5,14 @@
 #include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Loading/Cache.h"
+#include "Engine/Loading/Cookies.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 #include "Prefs/Window/PrefWindow.h"
 #include "UI/BookmarkFile.h"
+#include "UI/CookiesWindow.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
 #include "UI/LinkBarView.h"
@@ -394,6 +396,13 @@ void VNWindow::MessageReceived(BMessage* message)
     }
     case ui::kPreferences:
         OpenPreferences();
+        break;
+    case ui::kShowCookies:
+        (new CookiesWindow(this))->show();
+        break;
+    case ui::kClearCookies:
+        CookiesMgr::Default.Clear();
+        statusBar->SetText("Cookies cleared");
         break;
     case ui::kClose:
         PostMessage(B_QUIT_REQUESTED);

@@ -80,6 +80,8 @@ WindowMenus::WindowMenus(QMenuBar* b, BLooper* w, QWidget* parent) : QObject(par
     AddItem(edit, "Find Again", msg(ui::kFindAgain), Cmd(Qt::Key_G), false);
     edit->addSeparator();
     AddItem(edit, "Preferences...", msg(ui::kPreferences));
+    AddItem(edit, "Cookies...", msg(ui::kShowCookies));
+    AddItem(edit, "Clear Cookies", msg(ui::kClearCookies));
 
     goMenu = bar->addMenu("Go");
     QAction* back = AddItem(goMenu, "Back", msg(ui::kBack), Cmd(Qt::Key_Left));

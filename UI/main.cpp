@@ -1,6 +1,7 @@
 // The entry point: the command line, the application object and its loop;
 // or the headless renderer.
 #include "Engine/Base/Trace.h"
+#include "Engine/Loading/Cookies.h"
 #include "Prefs/Model/Pref.h"
 #include "UI/Alert.h"
 #include "UI/CommandLine.h"
@@ -10,11 +11,13 @@
 #include "UI/SingleInstance.h"
 #include "UI/Velnor.h"
 #include "UI/VisitedPages.h"
+#include "UI/WindowCookieAsker.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -85,9 +88,14 @@ int main(int argc, char** argv)
     // The pages a person visits go to the Go menu; old ones leave it now.
     VisitedPages::SetRecording(true);
     VisitedPages::Prune(Pref::Default.DaysInGo(), std::time(nullptr));
+    // New cookies the preference says to ask about are asked about in a
+    // dialog; headless, nobody is asked and they are refused.
+    CookiesMgr::Default.SetAsker(std::make_shared<WindowCookieAsker>());
     auto* instance = new SingleInstance(&app);
     instance->Listen(SingleInstance::ServerName());
     if (!location.empty())
         app.CreateWindow(location.c_str());
-    return app.RunUntilQuit();
+    int result = app.RunUntilQuit();
+    CookiesMgr::Default.SetAsker(nullptr);
+    return result;
 }

@@ -4,6 +4,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Http/ServerConnection.h"
+#include "Engine/Loading/Cookies.h"
 #include "Engine/Loading/FetchAbort.h"
 #include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Resource.h"
@@ -83,6 +84,10 @@ int httpGetter(Url* url, Resource** result)
         SetGetterReason(text);
     }
     reason.Free();
+    // The cookies are stored once the connection is back in the pool: the
+    // store may ask a person about them.
+    std::vector<std::string> cookies = connection->TakeSetCookies();
     ConnectionMgr::Default.ReleaseConnection(connection);
+    CookiesMgr::Default.TakeFromResponse(CookieTarget::Of(url), cookies);
     return *result ? 0 : -1;
 }

@@ -9,12 +9,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
-constexpr size_t kCookieLineSize = 4096;
-constexpr int kCookieMatchSize = 4086;
-constexpr size_t kMaxCookieBytes = 8 * 1024;
 
 bool FormSafe(unsigned char c)
 {
@@ -178,31 +176,12 @@ void HttpRequestWriter::Prepare(Url* url, bool keepAlive, bool wholeUrl)
 
 bool HttpRequestWriter::Send(Url* url)
 {
-    // The whole request goes in one buffer: head, cookie lines, the empty
-    // line and the body.
+    // The whole request goes in one buffer: head, the cookie line, the
+    // empty line and the body.
     std::string request = requestHead;
-    size_t cookieBytes = 0;
-    char line[kCookieLineSize];
-    for (const Cookie* c = CookiesMgr::Default.CookiesList(); c; c = c->next) {
-        line[0] = '\0';
-        if (!c->match(url->Host(), url->File(), line, kCookieMatchSize))
-            continue;
-        line[kCookieMatchSize - 1] = '\0';
-        if (HasControlByte(line)) {
-            DiagErr("HttpServerConnection::SendHeader: cookie %s not sent: control byte in it\n",
-                c->name ? c->name : "");
-            continue;
-        }
-        size_t n = std::strlen(line) + 2;
-        if (cookieBytes + n > kMaxCookieBytes) {
-            DiagErr("HttpServerConnection::SendHeader: cookie lines over %zu bytes, the rest not sent\n",
-                kMaxCookieBytes);
-            break;
-        }
-        request += line;
-        request += "\r\n";
-        cookieBytes += n;
-    }
+    std::string cookies = CookiesMgr::Default.CookieHeader(CookieTarget::Of(url), int64_t(std::time(nullptr)));
+    if (!cookies.empty())
+        request += "Cookie: " + cookies + "\r\n";
     request += "\r\n";
     request += requestBody;
     return wire->SendAll(request.data(), request.size());

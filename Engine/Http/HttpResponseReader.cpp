@@ -30,7 +30,7 @@ const char* const httpKeywordList[] = {
 namespace {
 
 constexpr size_t kStatusLineSize = 512;
-constexpr size_t kHeaderLineSize = 1024;
+constexpr size_t kHeaderLineSize = 8192;
 constexpr size_t kChunkLineSize = 1536;
 constexpr int kMaxHeaderLines = 100;
 constexpr size_t kMaxHeaderBlock = 64 * 1024;
@@ -231,6 +231,13 @@ void HttpResponseReader::Start()
 
 void HttpResponseReader::DropResource() { resource.reset(); }
 
+std::vector<std::string> HttpResponseReader::TakeSetCookies()
+{
+    std::vector<std::string> taken;
+    taken.swap(setCookies);
+    return taken;
+}
+
 HttpResponseReader::LineEnd HttpResponseReader::ReadLine(char* buffer, size_t size, size_t limit,
     LineInfo* info)
 {
@@ -372,7 +379,7 @@ int HttpResponseReader::ReadHeaderLines(bool parse)
         if (info.cut)
             DiagErr("HTTP WARNING : header line longer than %zu bytes cut: %s\n", sizeof line - 1, line);
         if (parse)
-            ParseHeader(line, value);
+            ParseHeader(line, value, info.cut);
         if (end != kLineComplete)
             return -1;
     }
@@ -411,7 +418,7 @@ int HttpResponseReader::ReadHeader(int* status)
     return result;
 }
 
-void HttpResponseReader::ParseHeader(const char* name, char* value)
+void HttpResponseReader::ParseHeader(const char* name, char* value, bool cut)
 {
     int index = -1;
     for (int i = 0; httpKeywordList[i]; i++) {
@@ -472,6 +479,11 @@ void HttpResponseReader::ParseHeader(const char* name, char* value)
         case kHttpWWWAuthenticate:
             if (ParseBasicChallenge(value, &resource->authRealm))
                 resource->asksBasicAuth = true;
+            break;
+        case kHttpSetCookie:
+            // A cookie cut short would be stored as a different one.
+            if (!cut)
+                setCookies.emplace_back(value);
             break;
         case kHttpTransferEncoding:
             if (TokenEquals(value, "chunked"))

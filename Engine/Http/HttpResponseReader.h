@@ -6,7 +6,9 @@
 // ResourceInfo carries the type, size, dates and redirect location.
 //
 // Limits against a hostile or broken server: status lines keep 511 bytes
-// and header lines 1023 (the rest of a longer line is read and dropped); a
+// and header lines 8191, so a cookie of 4096 bytes arrives whole (the rest
+// of a longer line is read and dropped, and a Set-Cookie line so cut is
+// not taken); a
 // NUL byte in either, more than 100 header lines or 64 KiB of header block,
 // and a chunk-size line longer than 1535 bytes end the exchange; two
 // Content-Length values that differ make the answer invalid; the body stops
@@ -17,6 +19,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 class BMallocIO;
 class HttpWire;
@@ -53,7 +57,11 @@ public:
     // Status line and header lines; 0 on success, -1 otherwise.
     int ReadHeader(int* status);
     // Interprets one header line; value is null for a line without ':'.
-    void ParseHeader(const char* name, char* value);
+    // cut: the line was longer than the buffer and lost its end.
+    void ParseHeader(const char* name, char* value, bool cut = false);
+    // The Set-Cookie values of the last response, in the order received;
+    // the reader forgets them.
+    std::vector<std::string> TakeSetCookies();
     // The body into the resource, which the caller then owns; null after
     // an error. host and port name the server in the line about a body
     // that did not arrive whole.
@@ -95,6 +103,7 @@ private:
     HttpWire* wire;              // not owned
     std::unique_ptr<MemoryResource> resource;   // until GetData hands it over
     std::unique_ptr<BMallocIO> data;
+    std::vector<std::string> setCookies;   // of the response, until taken
     bool chunked = false;
     int contentLength = -1;      // -1: unknown
     // Status of the response, so GetData knows a 204/304 has no body.

@@ -301,12 +301,15 @@ bool HttpServerConnection::LostOnReuse() const
     return reused && wire.Failed() && !wire.TimedOut() && wire.AnswerBytes() == 0;
 }
 
+std::vector<std::string> HttpServerConnection::TakeSetCookies() { return reader.TakeSetCookies(); }
+
 void HttpServerConnection::PrepareHeader(Url* url, bool keepAlive)
 {
     if (wire.Failed())
         return;
     // A resource never handed over (a 204, a failed exchange) goes now.
     reader.DropResource();
+    reader.TakeSetCookies();
     // A plain proxy is asked for the whole URL; through a tunnel the server
     // itself is spoken to.
     writer.Prepare(url, keepAlive, proxy && !secure);

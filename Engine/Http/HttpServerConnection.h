@@ -68,6 +68,7 @@ public:
     void Park() override;
     bool StillOpen() const override;
     bool LostOnReuse() const override;
+    std::vector<std::string> TakeSetCookies() override;
     const char* Host() const override { return host.c_str(); }
     int Port() const override { return port; }
     ~HttpServerConnection() override;

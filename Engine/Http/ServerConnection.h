@@ -4,11 +4,15 @@
 // (ConnectionMgr) hands connections out and takes them back, keeping those
 // that can carry another exchange; httpGetter drives the exchange in this
 // order: OpenConnection, PrepareHeader, SendHeader, ReadHeader, GetData
-// (unless the status is 204), Status.
+// (unless the status is 204), Status, and hands the response's cookies to
+// the cookie store (TakeSetCookies).
 //
 // Threads: a connection is used by the one thread that took it from the pool.
 
 #include "Engine/Forward.h"
+
+#include <string>
+#include <vector>
 
 class StrRef;
 
@@ -42,6 +46,9 @@ public:
     // closed: the request failed before any byte of an answer came, so the
     // server did not act on it.
     virtual bool LostOnReuse() const = 0;
+    // The Set-Cookie values of the last response, in the order received;
+    // the connection forgets them.
+    virtual std::vector<std::string> TakeSetCookies() = 0;
     // The server (host and port of the URL) last opened.
     virtual const char* Host() const = 0;
     virtual int Port() const = 0;

@@ -15,6 +15,7 @@ void StartSingletons()
     stopped.store(false);
     Pref::Default.Init();
     Cache::cache.Init();
+    CookiesMgr::Default.Start();
 }
 
 void StopSingletons()

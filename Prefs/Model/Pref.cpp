@@ -408,6 +408,12 @@ std::string Pref::HttpProxyNameCopy(bool* hasName) const
     return httpProxyName ? httpProxyName : "";
 }
 
+cookie_action Pref::CookieActionCopy() const
+{
+    MutexLocker locker(lock);
+    return cookieAction;
+}
+
 std::string Pref::CacheLocationCopy() const
 {
     MutexLocker l(lock);

@@ -66,7 +66,7 @@ public:
     new_window_action NewWindowAction() const { return newWindowAction; }
     void SetNewWindowAction(new_window_action v) { newWindowAction = v; }
     cookie_action CookieAction() const { return cookieAction; }
-    void SetCookieAction(cookie_action v) { cookieAction = v; }
+    void SetCookieAction(cookie_action v) { MutexLocker locker(lock); cookieAction = v; }
     bool LaunchDownloaded() const { return launchDownloaded; }
     void SetLaunchDownloaded(bool v) { launchDownloaded = v; }
     int DaysInGo() const { return daysInGo; }
@@ -144,6 +144,7 @@ public:
     // the proxy name is unset (null).
     std::string HttpProxyNameCopy(bool* hasName) const;
     std::string CacheLocationCopy() const;
+    cookie_action CookieActionCopy() const;   // read by download workers
 
     // A settings key: the name a stored value has in the settings file and
     // on the command line (--pref KEY=VALUE), and the text it takes.

@@ -318,22 +318,27 @@ TEST_F(RenderTest, HttpPageBehindARedirectRenders)
 
 TEST_F(RenderTest, ExitLeavesCacheLogSettingsAndCookies)
 {
-    // The working folder holds the cookie file; the cookies go out with the
-    // request and are appended to Cookies.out at exit, last line first.
+    // The working folder's cookie file is read: its cookies go out in one
+    // line, in the file's order. The cookie the server sets with an expiry
+    // is kept in the settings folder at exit; the working folder's are not.
     WriteTestFile(dir + "/Cookies.data", "# test cookies\n127.0.0.1 / 0 first=1\n127.0.0.1 / 0 second=2\n");
     TestHttpServer server;
-    server.Route("/cached.html", TestHttpResponse::Length("<p>kept in the cache</p>"));
+    server.Route("/cached.html", TestHttpResponse::Length("<p>kept in the cache</p>", "text/html", 200,
+        "Set-Cookie: kept=3; Max-Age=3600\r\n"));
     ProcessRun r = Velnor({"--render", QString::fromStdString(dir + "/c.png"), QString::fromStdString(server.Url("/cached.html"))});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_FALSE(server.Requests().empty());
     std::string head = server.Requests()[0].head;
-    EXPECT_NE(head.find("Cookie: second=2\r\nCookie: first=1\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("Cookie: first=1; second=2\r\n"), std::string::npos) << head;
 
-    std::string cookies = ReadTestFile(dir + "/Cookies.out");
-    EXPECT_EQ(cookies, "127.0.0.1 / 0 second=2\n127.0.0.1 / 0 first=1\n");
+    std::string cookies = ReadTestFile(config + "/Velnor/Cookies.data");
+    EXPECT_EQ(cookies.rfind("127.0.0.1 / ", 0), 0u) << cookies;
+    EXPECT_NE(cookies.find(" kept=3 hostonly\n"), std::string::npos) << cookies;
+    EXPECT_EQ(cookies.find("first"), std::string::npos) << cookies;
     struct stat st {};
-    ASSERT_EQ(stat((dir + "/Cookies.out").c_str(), &st), 0);
+    ASSERT_EQ(stat((config + "/Velnor/Cookies.data").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(stat((dir + "/Cookies.out").c_str(), &st), 0);
 
     EXPECT_EQ(stat((config + "/Velnor/Velnor").c_str(), &st), 0) << "settings file";
     std::string log = ReadTestFile(config + "/Velnor/NetCache/CacheLog");

@@ -1,6 +1,7 @@
 // The real binary with hostile state files: what stands where the settings,
 // the cookies and the cache log belong can neither hang the start nor make
 // the exit write somewhere else, and what the browser creates is private.
+#include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPaths.h"
 #include "tests/Support/VelnorProcess.h"
 
@@ -46,22 +47,27 @@ TEST_F(StateFilesTest, FifosAndLinksNeitherHangNorRedirect)
     ASSERT_TRUE(r.finished) << "the start hung on a FIFO";
     EXPECT_EQ(r.exitCode, 0) << r.err;
 
-    // With cookies to write, a link in place of the output file is refused.
+    // With cookies to write, a link in place of the cookie file is
+    // replaced by the file, never written through.
     ASSERT_EQ(unlink((dir + "/Cookies.data").c_str()), 0);
-    WriteTestFile(dir, "Cookies.data", "example.com / 0 A=1\n");
-    std::string target = WriteTestFile(dir, "elsewhere", "mine\n");
-    ASSERT_EQ(symlink(target.c_str(), (dir + "/Cookies.out").c_str()), 0);
+    std::string target = WriteTestFile(dir, "elsewhere", "example.com / 0 A=1\n");
+    ASSERT_EQ(symlink(target.c_str(), (config + "/Velnor/Cookies.data").c_str()), 0);
     r = RunVelnor(args, config, dir, 20000);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("Could not write cookie file"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadTestFile(target), "mine\n");
+    EXPECT_EQ(ReadTestFile(target), "example.com / 0 A=1\n");
+    struct stat st;
+    ASSERT_EQ(lstat((config + "/Velnor/Cookies.data").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadTestFile(config + "/Velnor/Cookies.data"), "example.com / 0 A=1\n");
 }
 
 TEST_F(StateFilesTest, WhatTheBrowserCreatesIsPrivate)
 {
-    WriteTestFile(dir, "Cookies.data", "example.com / 0 A=1\n");
-    VelnorRun r = RunVelnor({"--render", QString::fromStdString(dir + "/out.png"), QString::fromStdString(page)},
+    // A cookie with an expiry is kept at exit.
+    TestHttpServer server;
+    server.Route("/", TestHttpResponse::Length("<p>state</p>", "text/html", 200, "Set-Cookie: A=1; Max-Age=600\r\n"));
+    VelnorRun r = RunVelnor({"--render", QString::fromStdString(dir + "/out.png"), QString::fromStdString(server.Url("/"))},
         config, dir, 20000);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -73,7 +79,7 @@ TEST_F(StateFilesTest, WhatTheBrowserCreatesIsPrivate)
         {config + "/Velnor/NetCache", 0700},
         {config + "/Velnor/Velnor", 0600},
         {config + "/Velnor/NetCache/CacheLog", 0600},
-        {dir + "/Cookies.out", 0600},
+        {config + "/Velnor/Cookies.data", 0600},
     };
     for (const auto& want : kWant) {
         SCOPED_TRACE(want.path);

@@ -117,6 +117,8 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
         {ui::kFind, "Find", "Ctrl+F", false},
         {ui::kFindAgain, "Find Again", "Ctrl+G", false},
         {ui::kPreferences, "Preferences...", "", true},
+        {ui::kShowCookies, "Cookies...", "", true},
+        {ui::kClearCookies, "Clear Cookies", "", true},
         {ui::kHome, "Home", "Ctrl+H", true},
         {ui::kSearch, "Search", "Ctrl+Shift+S", true},
         {ui::kAddBookmark, "Add to Bookmarks", "Ctrl+B", false},

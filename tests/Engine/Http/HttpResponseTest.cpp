@@ -108,9 +108,9 @@ TEST(HttpResponseTest, CannedResponses)
                                  "Content-Length: 2\r\n\r\nok"),
             {0, true, "ok", true, "text/plain", nullptr, nullptr}},
         {"long header line is cut, the next one still parsed",
-            Raw("HTTP/1.1 200 OK\r\nX-Long: " + std::string(3000, 'a') + "\r\nContent-Type: text/plain\r\n"
+            Raw("HTTP/1.1 200 OK\r\nX-Long: " + std::string(9000, 'a') + "\r\nContent-Type: text/plain\r\n"
                 "Content-Length: 2\r\n\r\nok"),
-            {0, true, "ok", true, "text/plain", nullptr, "HTTP WARNING : header line longer than 1023 bytes cut"}},
+            {0, true, "ok", true, "text/plain", nullptr, "HTTP WARNING : header line longer than 8191 bytes cut"}},
         {"100 header lines are fine", Raw("HTTP/1.1 200 OK\r\n" + Lines(99, 10) + "Content-Length: 2\r\n\r\nok"),
             {0, true, "ok", true, nullptr, nullptr, nullptr}},
         {"more than 100 header lines", Raw("HTTP/1.1 200 OK\r\n" + Lines(101, 10) + "Content-Length: 2\r\n\r\nok"),

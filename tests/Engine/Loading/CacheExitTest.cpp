@@ -9,7 +9,7 @@ namespace {
 
 // A run in miniature: the singletons start in a private settings root and
 // working folder, a local page is loaded, and the orderly exit writes the
-// settings file, "Cookies.out" and the cache log.
+// settings file, the cookie store's file and the cache log.
 class CacheExitTest : public CacheFixture {
 protected:
     void SetUp() override
@@ -36,8 +36,12 @@ protected:
 
 TEST_F(CacheExitTest, LoadingALocalPageAndExitingLeavesTheThreeFiles)
 {
-    WriteFile(dir + "/Cookies.data", "# cookies\nexample.com / 4102444800 first=1\n.example.org /a 0 second=2\n");
-    CookiesMgr::Default.LoadFrom("Cookies.data");
+    // The store's file, with a cookie whose time has passed, and the
+    // working folder's, which is only read.
+    create_directory((dir + "/Velnor").c_str(), 0700);
+    WriteFile(dir + "/Velnor/Cookies.data",
+        "# cookies\nexample.com / 4102444800 first=1\n.example.org /a 0 second=2\nold.example / 1000 gone=1\n");
+    WriteFile(dir + "/Cookies.data", "work.example / 0 here=1\n");
     WriteFile(dir + "/index.html", "<html><body>local page</body></html>");
 
     testing::internal::CaptureStdout();
@@ -73,10 +77,11 @@ TEST_F(CacheExitTest, LoadingALocalPageAndExitingLeavesTheThreeFiles)
         EXPECT_EQ(std::string(location), folder);
         EXPECT_GE(store.CountNames(), 65);
     }
-    // Cookies: reversed, whole expiry, private.
-    EXPECT_EQ(ReadFile(dir + "/Cookies.out"), ".example.org /a 0 second=2\nexample.com / 4102444800 first=1\n");
+    // Cookies: the store's own, in their order, whole expiry, private.
+    EXPECT_EQ(ReadFile(dir + "/Velnor/Cookies.data"), "example.com / 4102444800 first=1\nexample.org /a 0 second=2\n");
+    EXPECT_FALSE(Exists(dir + "/Cookies.out"));
     struct stat st;
-    ASSERT_EQ(stat((dir + "/Cookies.out").c_str(), &st), 0);
+    ASSERT_EQ(stat((dir + "/Velnor/Cookies.data").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // Cache log: the image, not the local file (it has no copy to save).
     auto lines = LogLines();

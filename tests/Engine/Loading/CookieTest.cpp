@@ -1,74 +1,57 @@
-#include "Engine/Loading/Cookies.h"
-#include "tests/Support/TestPaths.h"
+// One cookie: the file's line read and written, and the matching rules of
+// RFC 6265 (domain 5.1.3, path and default path 5.1.4).
+#include "Engine/Loading/Cookie.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
-namespace {
-
-std::vector<std::string> Names(const CookiesMgr& store)
+TEST(CookieTest, ReadsTheWordsOfALine)
 {
-    std::vector<std::string> names;
-    for (Cookie* c = store.CookiesList(); c; c = c->next)
-        names.push_back(c->name);
-    return names;
+    const struct {
+        std::string line;
+        const char* name;
+        const char* value;
+        const char* domain;
+        const char* path;
+        int64_t expires;
+        const char* flags;   // s secure, h httponly, o host only, then the SameSite initial
+    } kCases[] = {
+        {"example.com /path 1234 session=abc=def\n", "session", "abc=def", "example.com", "/path", 1234, ""},
+        {".Example.COM / 0 flag", "flag", "", "example.com", "/", 0, ""},
+        {"example.com / -1 =nameless", "", "nameless", "example.com", "/", 0, ""},
+        {"h.example / 5 a=1 secure;httponly;hostonly;samesite=strict", "a", "1", "h.example", "/", 5, "shoS"},
+        {"h.example / 5 a=1 SameSite=Lax;unknown", "a", "1", "h.example", "/", 5, "L"},
+        {std::string(199, 'd') + " /" + std::string(98, 'p') + " 0 a=b", "a", "b", nullptr, nullptr, 0, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.line.substr(0, 60));
+        Cookie cookie;
+        const char* why = "unset";
+        ASSERT_TRUE(Cookie::FromLine(c.line.c_str(), &cookie, &why)) << why;
+        EXPECT_EQ(cookie.name, c.name);
+        EXPECT_EQ(cookie.value, c.value);
+        if (c.domain) {
+            EXPECT_EQ(cookie.domain, c.domain);
+        }
+        if (c.path) {
+            EXPECT_EQ(cookie.path, c.path);
+        }
+        EXPECT_EQ(cookie.expires, c.expires);
+        EXPECT_TRUE(cookie.persistent);
+        std::string flags = std::string(cookie.secure ? "s" : "") + (cookie.httpOnly ? "h" : "")
+            + (cookie.hostOnly ? "o" : "")
+            + (cookie.sameSite == SameSite::kDefault ? std::string() : std::string(SameSiteName(cookie.sameSite), 1));
+        EXPECT_EQ(flags, c.flags);
+    }
 }
 
-class CookieFileTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        dir = MakeTempDir("velnor-cookies");
-        ASSERT_FALSE(dir.empty());
-    }
-    void TearDown() override
-    {
-        store.Clear();
-        RemoveTree(dir);
-    }
-    std::string dir;
-    CookiesMgr store;   // reads "Cookies.data" of the test's folder: none
-};
-
-}   // namespace
-
-TEST(CookieTest, ParsesTheFourWordsOfALine)
-{
-    Cookie c("example.com /path 1234 session=abc=def\n", nullptr);
-    ASSERT_TRUE(c.IsValid());
-    EXPECT_STREQ(c.domain, "example.com");
-    EXPECT_STREQ(c.path, "/path");
-    EXPECT_EQ(c.expires, 1234);
-    EXPECT_STREQ(c.name, "session");
-    EXPECT_STREQ(c.value, "abc=def");   // the value keeps further '='
-
-    Cookie bare("example.com / 0 flag", nullptr);
-    ASSERT_TRUE(bare.IsValid());
-    EXPECT_STREQ(bare.name, "flag");
-    EXPECT_EQ(bare.value, nullptr);
-    char buffer[64];
-    ASSERT_TRUE(bare.match("example.com", "/", buffer, sizeof buffer));
-    EXPECT_STREQ(buffer, "Cookie: flag=");
-}
-
-TEST(CookieTest, RejectsLinesThatDoNotYieldACookie)
+TEST(CookieTest, RefusesLinesThatDoNotYieldACookie)
 {
     const struct {
         const char* name;
         std::string line;
     } kCases[] = {
-        {"empty line", "\n"},
         {"three words", "example.com / 0\n"},
         {"expiry not a number", "example.com / soon a=b\n"},
         {"expiry with trailing letters", "example.com / 12x a=b\n"},
@@ -76,19 +59,54 @@ TEST(CookieTest, RejectsLinesThatDoNotYieldACookie)
         {"path of 100 bytes", "example.com /" + std::string(99, 'p') + " 0 a=b\n"},
         {"control byte in value", "example.com / 0 a=b\x01x\n"},
         {"delete byte in name", "example.com / 0 a\x7f=b\n"},
+        {"a domain that is only a dot", ". / 0 a=b\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        Cookie cookie(c.line.c_str(), nullptr);
-        EXPECT_FALSE(cookie.IsValid());
-        EXPECT_NE(cookie.Error(), nullptr);
+        Cookie cookie;
+        const char* why = nullptr;
+        EXPECT_FALSE(Cookie::FromLine(c.line.c_str(), &cookie, &why));
+        EXPECT_NE(why, nullptr);
     }
-    // The longest words that fit are accepted.
-    Cookie longest((std::string(199, 'd') + " /" + std::string(98, 'p') + " 0 a=b").c_str(), nullptr);
-    EXPECT_TRUE(longest.IsValid());
 }
 
-TEST(CookieTest, DomainMatchNeedsADotBoundary)
+TEST(CookieTest, WritesALineThatReadsBackAsTheSameCookie)
+{
+    Cookie c;
+    c.name = "id";
+    c.value = "a=b";
+    c.domain = "www.example.com";
+    c.path = "/x";
+    c.expires = 1900000000;
+    c.secure = c.httpOnly = c.hostOnly = true;
+    c.sameSite = SameSite::kLax;
+    std::string line;
+    ASSERT_TRUE(c.ToLine(&line));
+    EXPECT_EQ(line, "www.example.com /x 1900000000 id=a=b secure;httponly;hostonly;samesite=lax\n");
+    Cookie back;
+    const char* why;
+    ASSERT_TRUE(Cookie::FromLine(line.c_str(), &back, &why));
+    EXPECT_EQ(back.Pair(), "id=a=b");
+    EXPECT_TRUE(back.secure && back.httpOnly && back.hostOnly);
+    EXPECT_EQ(back.sameSite, SameSite::kLax);
+
+    // A plain cookie is the four words alone; what the line cannot hold is
+    // not written.
+    Cookie plain;
+    plain.name = "n";
+    plain.value = "v";
+    plain.domain = "example.com";
+    plain.path = "/";
+    ASSERT_TRUE(plain.ToLine(&line));
+    EXPECT_EQ(line, "example.com / 0 n=v\n");
+    plain.value = "a b";
+    EXPECT_FALSE(plain.ToLine(&line));
+    plain.value = "v";
+    plain.path = "/" + std::string(99, 'p');
+    EXPECT_FALSE(plain.ToLine(&line));
+}
+
+TEST(CookieTest, DomainMatchNeedsADotBoundaryAndANameNotAnAddress)
 {
     const struct {
         const char* host;
@@ -97,164 +115,82 @@ TEST(CookieTest, DomainMatchNeedsADotBoundary)
     } kCases[] = {
         {"example.com", "example.com", true},
         {"www.example.com", "example.com", true},
-        {"www.example.com", ".example.com", true},
-        {"example.com", ".example.com", true},
         {"a.b.example.com", "example.com", true},
-        {"WWW.Example.COM", "example.com", true},
-        {"www.example.com", "EXAMPLE.com", true},
         {"badexample.com", "example.com", false},
-        {"badexample.com", ".example.com", false},
-        {"example.com", "www.example.com", false},   // longer than the host
+        {"example.com", "www.example.com", false},
         {"example.org", "example.com", false},
         {"example.com", "", false},
-        {"example.com", ".", false},
+        {"127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.1", "0.0.1", false},   // an address has no domains above it
+        {"::1", "::1", true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.host) + " / " + c.domain);
-        EXPECT_EQ(Cookie::hostMatchDomain(c.host, c.domain), c.match);
+        EXPECT_EQ(DomainMatch(c.host, c.domain), c.match);
     }
 }
 
-TEST(CookieTest, PathIsACharacterPrefixOfTheRequestPath)
+TEST(CookieTest, PathMatchIsBySegmentsAndTheDefaultPathIsTheDirectory)
 {
-    Cookie c("example.com /a 0 n=v", nullptr);
     const struct {
-        const char* path;
+        const char* request;
+        const char* cookie;
         bool match;
-    } kCases[] = {{"/a", true}, {"/a/b", true}, {"/abc", true}, {"/b/a", false}, {"/", false}, {"/A", false}};
-    for (const auto& row : kCases) {
-        SCOPED_TRACE(row.path);
-        EXPECT_EQ(c.match("www.example.com", row.path, nullptr, 0), row.match);
-    }
-}
-
-TEST(CookieTest, ExpiredCookiesAreNotSentOthersAre)
-{
-    const long now = long(std::time(nullptr));
-    const struct {
-        const char* name;
-        long expires;
-        bool sent;
-    } kCases[] = {
-        {"no expiry", 0, true},
-        {"negative", -5, true},
-        {"future", now + 3600, true},
-        {"after 2038", 4102444800L, true},
-        {"past", now - 10, false},
-        {"long past", 1, false},
+    } kMatches[] = {
+        {"/a", "/a", true},
+        {"/a/b", "/a", true},
+        {"/a/", "/a", true},
+        {"/abc", "/a", false},   // a character prefix is not a path prefix
+        {"/a/b", "/a/", true},
+        {"/a", "/a/", false},
+        {"/b/a", "/a", false},
+        {"/", "/", true},
+        {"/anything", "/", true},
+        {"/A", "/a", false},
     };
-    for (const auto& row : kCases) {
-        SCOPED_TRACE(row.name);
-        std::string line = "example.com / " + std::to_string(row.expires) + " n=v";
-        Cookie c(line.c_str(), nullptr);
-        ASSERT_TRUE(c.IsValid());
-        char buffer[32] = "untouched";
-        EXPECT_EQ(c.match("example.com", "/x", buffer, sizeof buffer), row.sent);
-        EXPECT_STREQ(buffer, row.sent ? "Cookie: n=v" : "untouched");
+    for (const auto& c : kMatches) {
+        SCOPED_TRACE(std::string(c.request) + " / " + c.cookie);
+        EXPECT_EQ(PathMatch(c.request, c.cookie), c.match);
+    }
+    const struct {
+        const char* request;
+        const char* path;
+    } kDefaults[] = {
+        {"", "/"}, {"x", "/"}, {"/", "/"}, {"/a", "/"}, {"/a/", "/a"}, {"/a/b", "/a"}, {"/a/b/c.html", "/a/b"},
+    };
+    for (const auto& c : kDefaults) {
+        SCOPED_TRACE(c.request);
+        EXPECT_EQ(DefaultPath(c.request), c.path);
     }
 }
 
-TEST(CookieTest, MatchTruncatesIntoTheBuffer)
+TEST(CookieTest, AppliesByHostOnlyFlagSecureAndExpiry)
 {
-    Cookie c("example.com / 0 name=a-long-value", nullptr);
-    char buffer[12];
-    std::memset(buffer, 'x', sizeof buffer);
-    ASSERT_TRUE(c.match("example.com", "/", buffer, 10));
-    EXPECT_STREQ(buffer, "Cookie: n");
-    EXPECT_EQ(buffer[11], 'x');
-}
-
-TEST(CookieTest, SetCookieValuesAreCheckedAgainstTheHost)
-{
+    Cookie c;
+    c.name = "n";
+    c.domain = "example.com";
+    c.path = "/";
     const struct {
-        const char* text;
+        bool hostOnly, secure;
+        int64_t expires;
         const char* host;
-        bool ok;
+        bool https;
+        bool applies;
     } kCases[] = {
-        {"Set-Cookie: id=1; path=/; domain=.example.com", "www.example.com", true},
-        {"  set-cookie: id=1; Path=/a; Secure", "www.example.com", true},
-        {"id=1; domain=example.com", "badexample.com", false},
-        {"id=1; domain=other.org; path=/", "www.example.com", false},
-        {"id=1; expires=Wed, 01 Jan 2031 00:00:00 GMT", "example.com", true},
-        {"id=1", nullptr, true},
-        {"", "example.com", true},
+        {false, false, 0, "www.example.com", false, true},
+        {true, false, 0, "www.example.com", false, false},
+        {true, false, 0, "example.com", false, true},
+        {false, true, 0, "example.com", false, false},
+        {false, true, 0, "example.com", true, true},
+        {false, false, 99, "example.com", false, false},   // expired at 100
+        {false, false, 101, "example.com", false, true},
     };
     for (const auto& row : kCases) {
-        SCOPED_TRACE(row.text);
-        EXPECT_EQ(Cookie::parseCookieFromHttp(row.text, row.host), row.ok);
+        SCOPED_TRACE(std::string(row.host) + (row.hostOnly ? " host-only" : "") + (row.secure ? " secure" : "")
+            + " expires " + std::to_string(row.expires));
+        c.hostOnly = row.hostOnly;
+        c.secure = row.secure;
+        c.expires = row.expires;
+        EXPECT_EQ(c.AppliesTo(row.host, "/x", row.https, 100), row.applies);
     }
-}
-
-TEST_F(CookieFileTest, LoadingReversesTheFileOrderAndSkipsBadLines)
-{
-    std::string file = dir + "/Cookies.data";
-    WriteTestFile(file,
-        "# comment line\n"
-        "example.com / 0 A=1\n"
-        "\n"
-        "example.com / 0\n"
-        "example.com / 0 bad=\x02\n"
-        "example.com / 0 B=2\n" +
-            std::string("example.com / 0 long=") + std::string(9000, 'v') + " example.com / 0 TAIL=3\n" +
-            std::string("example.com / 0 N=\0\n", 20) +   // a NUL byte: only this line is lost
-            "example.com / 0 D=4\n" +
-            "example.com / 0 C=3");   // last line without line feed
-    testing::internal::CaptureStderr();
-    store.LoadFrom(file.c_str());
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Names(store), (std::vector<std::string>{"C", "D", "B", "A"}));
-    // One line per skipped line: empty, three words, control byte, too long,
-    // NUL byte.
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 5) << err;
-    EXPECT_NE(err.find("line 7 skipped"), std::string::npos) << err;
-    EXPECT_NE(err.find("line 8 skipped: a NUL byte"), std::string::npos) << err;
-
-    // A request matching all of them sends the later cookie first.
-    std::vector<std::string> sent;
-    char buffer[64];
-    for (Cookie* c = store.CookiesList(); c; c = c->next)
-        if (c->match("www.example.com", "/", buffer, sizeof buffer))
-            sent.push_back(buffer);
-    EXPECT_EQ(sent, (std::vector<std::string>{"Cookie: C=3", "Cookie: D=4", "Cookie: B=2", "Cookie: A=1"}));
-}
-
-TEST_F(CookieFileTest, MissingFileLeavesTheStoreEmpty)
-{
-    testing::internal::CaptureStderr();
-    store.LoadFrom((dir + "/none").c_str());
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(store.CookiesList(), nullptr);
-    EXPECT_EQ(err.rfind("Could not read cookie file: ", 0), 0u) << err;
-}
-
-TEST_F(CookieFileTest, OutputListsCookiesReversedWholeExpiryAppendedPrivate)
-{
-    std::string in = dir + "/Cookies.data";
-    std::string out = dir + "/Cookies.out";
-    WriteTestFile(in, "example.com / 4102444800 A=1\n.example.org /x 0 B\n");
-    for (int run = 0; run < 2; run++) {
-        store.LoadFrom(in.c_str());
-        store.WriteTo(out.c_str());
-        EXPECT_EQ(store.CookiesList(), nullptr);
-    }
-    EXPECT_EQ(ReadTestFile(out),
-        ".example.org /x 0 B=\nexample.com / 4102444800 A=1\n"
-        ".example.org /x 0 B=\nexample.com / 4102444800 A=1\n");
-    struct stat st;
-    ASSERT_EQ(stat(out.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    // Never appended through a symbolic link.
-    std::string target = dir + "/elsewhere";
-    WriteTestFile(target, "mine\n");
-    std::string link = dir + "/Cookies.link";
-    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-    store.LoadFrom(in.c_str());
-    testing::internal::CaptureStderr();
-    store.WriteTo(link.c_str());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not write cookie file"), std::string::npos);
-    EXPECT_EQ(ReadTestFile(target), "mine\n");
-    // An empty store writes nothing, not even an empty file.
-    std::string none = dir + "/none.out";
-    store.WriteTo(none.c_str());
-    EXPECT_NE(stat(none.c_str(), &st), 0);
 }
