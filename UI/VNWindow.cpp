@@ -409,7 +409,8 @@ void VNWindow::UpdateNavControls()
 {
     bool back = StepTarget(true) != nullptr;
     bool forward = StepTarget(false) != nullptr;
-    DiagErr("*** Updating nav.controls: Back (%u), Fwd (%u)\n", unsigned(back), unsigned(forward));
+    KnownOutput(KnownStream::kErr, "*** Updating nav.controls: Back (%u), Fwd (%u)\n", unsigned(back),
+        unsigned(forward));
     toolBar->SetEnabled(ui::kBack, back);
     toolBar->SetEnabled(ui::kForward, forward);
     if (QAction* item = FindItem(ui::kBack))
@@ -527,11 +528,11 @@ void VNWindow::MessageReceived(BMessage* message)
     switch (message->what) {
     case ui::kBack:
         if (StepTarget(true)) {
-            DiagOut("######## Going back\n");
+            KnownOutput(KnownStream::kOut, "######## Going back\n");
             Go(true);
             UpdateNavControls();
         } else {
-            DiagOut("######## No history to go back\n");
+            KnownOutput(KnownStream::kOut, "######## No history to go back\n");
         }
         break;
     case ui::kHome:

@@ -49,7 +49,7 @@ void FORM_DocElem::Register(INPUT_DocElem* input)
 
 bool FORM_DocElem::Action(::Action, UrlQuery* query)
 {
-    DiagOut("Action on form url=%s method=%d\n", action != nullptr ? action : "(null)", method);
+    KnownOutput(KnownStream::kOut, "Action on form url=%s method=%d\n", action != nullptr ? action : "(null)", method);
     if (query == nullptr)
         return false;
     const char* target = action != nullptr && action[0] != '\0' ? action : pageUrl.c_str();

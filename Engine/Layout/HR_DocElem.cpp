@@ -15,7 +15,7 @@ void HR_DocElem::dynamicGeometry(HTMLFrame* frame)
         int value;
         bool percent;
         if (a->ReadDim("WIDTH", &value, &percent, w)) {
-            DiagErr("HR_DocElem::dynamicGeometry() : WIDTH %d\n", value);
+            KnownOutput(KnownStream::kErr, "HR_DocElem::dynamicGeometry() : WIDTH %d\n", value);
             if (value >= 0)
                 width = value;
         }

@@ -168,7 +168,7 @@ void IMG_DocElem::LoadImage(HTMLFrame* frame)
             case PagePictures::Picture::kReady:
                 bitmap = picture->Bitmap();
                 if (bitmap != nullptr && !bitmap->IsValid()) {
-                    DiagOut("Image bitmap is invalid\n");
+                    KnownOutput(KnownStream::kOut, "Image bitmap is invalid\n");
                     DiagErr("Url %s cannot be translated into image\n", src.IsNull() ? "no_name" : src.String());
                     bitmap = nullptr;
                     failed = true;

@@ -178,7 +178,7 @@ void INPUT_DocElem::geometry(HTMLFrame* frame)
         w = width > 0 && size < 0 ? width : 0;
         if (size > 0) {
             int charWidth = digits / 10;
-            DiagOut("input size = %d, w(_)=%d\n", size, charWidth);
+            KnownOutput(KnownStream::kOut, "input size = %d, w(_)=%d\n", size, charWidth);
             w = charWidth * size + 20;
         }
         if (w < 1)
@@ -230,7 +230,8 @@ void INPUT_DocElem::PrintState(std::string* out) const
     *out = name;
     *out += '=';
     *out += value;
-    DiagOut("querying %s state=%s <<%s>>\n", Label(kind), activated ? "set" : "not set", out->c_str());
+    KnownOutput(KnownStream::kOut, "querying %s state=%s <<%s>>\n", Label(kind), activated ? "set" : "not set",
+        out->c_str());
 }
 
 void INPUT_DocElem::draw(HTMLFrame* frame, bool refresh)
@@ -356,7 +357,7 @@ bool INPUT_DocElem::Action(::Action action, UrlQuery* query)
     case kSubmit:
     case kImage: {
         activated = true;
-        DiagOut("Action on submit/image -> calling action on form\n");
+        KnownOutput(KnownStream::kOut, "Action on submit/image -> calling action on form\n");
         bool submitted = form != nullptr && form->Action(action, query);
         activated = false;
         return submitted;
