@@ -1,11 +1,11 @@
 #include "UI/HTMLView.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/TextConversion.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "UI/HtmlScroll.h"

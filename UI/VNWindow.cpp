@@ -2,11 +2,11 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/History.h"
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/Node.h"
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"

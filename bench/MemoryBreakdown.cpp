@@ -5,17 +5,17 @@
 //
 //   memory_breakdown [text|soup|table|nested] [SIZE]   (default: text 10000000)
 
-#include "bench/PageGenerator.h"
-#include "bench/PageResource.h"
-#include "Engine/Html/DocFormater.h"
+#include "Engine/Base/DocHeap.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DocElem.h"
-#include "Engine/Layout/DocHeap.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Layout/TagDocElem.h"
+#include "Engine/Reader/DocFormater.h"
+#include "bench/PageGenerator.h"
+#include "bench/PageResource.h"
 #include "tests/Support/FakeFrame.h"
 
 #include <QCoreApplication>

@@ -18,10 +18,10 @@
 // median ratio of the alternating pairs so that a busy spell of a shared
 // machine weighs on both pages alike.
 
+#include "Engine/Layout/DocElem.h"
+#include "Engine/Reader/DocFormater.h"
 #include "bench/PageGenerator.h"
 #include "bench/PageResource.h"
-#include "Engine/Html/DocFormater.h"
-#include "Engine/Layout/DocElem.h"
 #include "tests/Support/FakeFrame.h"
 
 #include <benchmark/benchmark.h>

@@ -3,13 +3,13 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/FailurePage.h"
 #include "Engine/Browsing/History.h"
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/FetchAbort.h"
 #include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/Message.h"
 
 #include <cstdio>

@@ -12,9 +12,9 @@
 // Thread: everything runs on the thread of the window that owns the frame.
 
 #include "Engine/Base/User.h"
-#include "Engine/Browsing/Document.h"
-#include "Engine/Browsing/PageKey.h"
 #include "Engine/Forward.h"
+#include "Engine/Layout/Document.h"
+#include "Engine/Layout/PageKey.h"
 #include "Engine/Loading/FetchAbort.h"
 
 #include <cstdint>

@@ -11,9 +11,9 @@
 // in its arena (DocObject): they go before the formatter does. Thread: the
 // window's thread; only idGen is shared.
 
+#include "Engine/Base/DocRef.h"
+#include "Engine/Base/RunArena.h"
 #include "Engine/Forward.h"
-#include "Engine/Layout/DocRef.h"
-#include "Engine/Layout/RunArena.h"
 
 #include <atomic>
 

@@ -9,7 +9,7 @@
 //
 // Thread: the window's thread, like every element.
 
-#include "Engine/Browsing/PageKey.h"
+#include "Engine/Layout/PageKey.h"
 #include "Engine/Layout/TagDocElem.h"
 
 #include <memory>

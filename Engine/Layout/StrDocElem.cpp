@@ -1,10 +1,10 @@
 #include "Engine/Layout/StrDocElem.h"
 
+#include "Engine/Base/DocHeap.h"
+#include "Engine/Base/RunArena.h"
 #include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Layout/Constraint.h"
-#include "Engine/Layout/DocHeap.h"
 #include "Engine/Layout/DocElemStack.h"
-#include "Engine/Layout/RunArena.h"
 #include "Engine/Layout/Style.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/HTMLFrame.h"
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Engine/Script/JsBridge.h"
 #include "Engine/Script/ScriptWatchdog.h"
 

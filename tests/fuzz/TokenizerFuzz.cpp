@@ -1,8 +1,8 @@
 // The HTML reader end to end: encodings, tokenizer, tree builder, layout,
 // drawing and hit testing of whatever bytes arrive, in pieces, against the
 // fake frame.
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "tests/Support/FakeFrame.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -1,7 +1,7 @@
 // Which encoding a page is read in (a byte-order mark, the HTTP charset, a
 // META, the bytes themselves, the user's choices) and the text it becomes.
 #include "Engine/Html/DocEncoding.h"
-#include "Engine/Html/DocFormater.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/TextConversion.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
 

@@ -6,10 +6,10 @@
 // (VELNOR_REBASELINE=1 rewrites the expected file instead).
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/DocElem.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Loading/Resource.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/DataIO.h"
 #include "Prefs/Model/Pref.h"
 #include "tests/Support/TestPaths.h"

@@ -1,5 +1,5 @@
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/DocElem.h"
+#include "Engine/Reader/DocFormater.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // trees the builder bends (implicit closing, stray and misnested tags,
 // tags shown as text, hidden content).
 
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/DocElem.h"
 #include "Engine/Layout/StrDocElem.h"
+#include "Engine/Reader/DocFormater.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"
 

@@ -1,14 +1,14 @@
 // What a page says about itself: title, body colours, related links and
 // the page icon, the refresh notice, style sheets, NOSCRIPT, and frame
 // placeholders.
-#include "Engine/Html/TagDocElemFactory.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/BODY_DocElem.h"
-#include "Engine/Layout/IMG_DocElem.h"
 #include "Engine/Layout/HiddenDocElems.h"
+#include "Engine/Layout/IMG_DocElem.h"
 #include "Engine/Layout/LINK_DocElem.h"
 #include "Engine/Layout/LabelDocElems.h"
 #include "Engine/Layout/Style.h"
+#include "Engine/Reader/TagDocElemFactory.h"
 #include "tests/Engine/Layout/PictureTestSupport.h"
 
 #include <typeinfo>

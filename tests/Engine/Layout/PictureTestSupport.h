@@ -5,11 +5,11 @@
 // (relative SRCs resolve against it). Everything the engine says on
 // standard output and standard error is collected in out and err.
 
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/DataIO.h"
 #include "Platform/Graphics/BitmapDecoder.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"

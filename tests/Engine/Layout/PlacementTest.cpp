@@ -1,5 +1,5 @@
-#include "Engine/Html/DocDump.h"
 #include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/DocDump.h"
 #include "Engine/Layout/Style.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"
 

@@ -1,5 +1,4 @@
 #include "Engine/Html/TagAttr.h"
-#include "Engine/Html/TagDocElemFactory.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/Style.h"
@@ -7,6 +6,7 @@
 #include "Engine/Layout/TR_DocElem.h"
 #include "Engine/Layout/TableDim.h"
 #include "Engine/Layout/TableDocElem.h"
+#include "Engine/Reader/TagDocElemFactory.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"
 
 #include <functional>

@@ -2,8 +2,8 @@
 // writing into the page being read, globals shared with "javascript:"
 // links, and the limits that keep a page from hanging or flooding the
 // browser.
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"

@@ -1,4 +1,4 @@
-#include "Engine/Html/DocFormater.h"
+#include "Engine/Reader/DocFormater.h"
 
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/FORM_DocElem.h"

@@ -1,4 +1,4 @@
-#include "Engine/Browsing/Document.h"
+#include "Engine/Layout/Document.h"
 
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Loading/Url.h"

@@ -1,10 +1,10 @@
-#include "Engine/Html/DocDump.h"
-#include "Engine/Html/DocFormater.h"
-#include "Engine/Html/TagDocElemFactory.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Html/TagStack.h"
+#include "Engine/Layout/DocDump.h"
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/TagDocElem.h"
+#include "Engine/Reader/DocFormater.h"
+#include "Engine/Reader/TagDocElemFactory.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Html/InputReader.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/TagDocElem.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"

@@ -11,13 +11,13 @@
 // shared.
 
 #include "Engine/Base/Events.h"
-#include "Engine/Browsing/PageKey.h"
+#include "Engine/Base/RunArena.h"
 #include "Engine/Forward.h"
 #include "Engine/Html/DocEncoding.h"
-#include "Engine/Html/PlacedIndex.h"
-#include "Engine/Html/WordTable.h"
 #include "Engine/Html/TagAttr.h"
-#include "Engine/Layout/RunArena.h"
+#include "Engine/Html/WordTable.h"
+#include "Engine/Layout/PageKey.h"
+#include "Engine/Reader/PlacedIndex.h"
 
 #include <atomic>
 #include <memory>

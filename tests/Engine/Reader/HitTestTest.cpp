@@ -2,10 +2,10 @@
 // over every element does, on generated pages of links, lists, tables,
 // form fields and pictures, for pointer moves and clicks alike.
 
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/DocElem.h"
 #include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
 #include "tests/Support/FakeFrame.h"
 

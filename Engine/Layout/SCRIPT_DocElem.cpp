@@ -1,4 +1,4 @@
-#include "Engine/Script/SCRIPT_DocElem.h"
+#include "Engine/Layout/SCRIPT_DocElem.h"
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Layout/AttrLookup.h"

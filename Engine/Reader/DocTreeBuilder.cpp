@@ -1,10 +1,9 @@
-#include "Engine/Html/DocFormater.h"
+#include "Engine/Reader/DocFormater.h"
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Html/InputReader.h"
 #include "Engine/Html/TagAttr.h"
-#include "Engine/Html/TagDocElemFactory.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Html/TagStack.h"
 #include "Engine/Layout/Constraint.h"
@@ -15,6 +14,7 @@
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/TagDocElemFactory.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
 

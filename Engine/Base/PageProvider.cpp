@@ -1,4 +1,4 @@
-#include "Engine/Layout/PageProvider.h"
+#include "Engine/Base/PageProvider.h"
 
 #include <condition_variable>
 #include <deque>
