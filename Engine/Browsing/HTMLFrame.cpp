@@ -42,7 +42,7 @@ bool IsPlainText(const char* type, const char* file)
 
 }   // namespace
 
-HTMLFrame::HTMLFrame(BLooper* l, int w, int h) : looper(l)
+HTMLFrame::HTMLFrame(BLooper* l, int w, int h) : looper(l), document(l)
 {
     Resize(w, h);
     resourceGetter = std::make_unique<ResourceGetter>(looper);
@@ -69,12 +69,6 @@ HTMLFrame::~HTMLFrame()
     formatter.reset();
     document.DropPictures();
     document.url.reset();
-}
-
-void HTMLFrame::Resize(int w, int h)
-{
-    width = w;
-    height = h;
 }
 
 void HTMLFrame::SetUrl(const char* location, Load how)

@@ -3,7 +3,7 @@
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Loading/Url.h"
 
-Document::Document() = default;
+Document::Document(BLooper* w) : window(w) {}
 
 Document::~Document()
 {
@@ -13,7 +13,7 @@ Document::~Document()
         linkRel[i].Free();
 }
 
-PagePictures* Document::Pictures(BLooper* window)
+PagePictures* Document::Pictures()
 {
     if (!pictures)
         pictures = std::make_unique<PagePictures>(window);

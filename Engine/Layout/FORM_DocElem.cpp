@@ -1,13 +1,13 @@
 #include "Engine/Layout/FORM_DocElem.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/Document.h"
 #include "Engine/Layout/AttrLookup.h"
 #include "Engine/Layout/INPUT_DocElem.h"
 
 #include <strings.h>
 
-void FORM_DocElem::RelationSet(HTMLFrame* frame)
+void FORM_DocElem::RelationSet(DrawingSurface* surface, Document* document)
 {
     action = FindAttr(attrs, "ACTION").Value();
     const char* m = FindAttr(attrs, "METHOD").Value();
@@ -23,9 +23,9 @@ void FORM_DocElem::RelationSet(HTMLFrame* frame)
         }
     }
     // A form without ACTION is sent to the page it is on.
-    if (frame != nullptr && frame->GetDocument().url)
-        pageUrl = frame->GetDocument().url->String();
-    TagDocElem::RelationSet(frame);
+    if (document != nullptr && document->url)
+        pageUrl = document->url->String();
+    TagDocElem::RelationSet(surface, document);
 }
 
 void FORM_DocElem::Register(INPUT_DocElem* input)

@@ -1,13 +1,13 @@
 #include "Engine/Layout/HR_DocElem.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/Constraint.h"
 
-void HR_DocElem::geometry(HTMLFrame* frame) { dynamicGeometry(frame); }
+void HR_DocElem::geometry(DrawingSurface* surface) { dynamicGeometry(surface); }
 
-void HR_DocElem::dynamicGeometry(HTMLFrame* frame)
+void HR_DocElem::dynamicGeometry(DrawingSurface* surface)
 {
     w = constraint != nullptr ? constraint->right - constraint->left : 0;
     int width = -1;
@@ -23,12 +23,12 @@ void HR_DocElem::dynamicGeometry(HTMLFrame* frame)
     if (width >= 0)
         w = width;
     h = 15;
-    TagDocElem::dynamicGeometry(frame);
+    TagDocElem::dynamicGeometry(surface);
 }
 
-void HR_DocElem::draw(HTMLFrame* frame, bool refresh)
+void HR_DocElem::draw(DrawingSurface* surface, bool refresh)
 {
-    if (frame != nullptr)
-        frame->DrawRect(x + 10, y + 5, w - 20, 4, style, 1);
-    TagDocElem::draw(frame, refresh);
+    if (surface != nullptr)
+        surface->DrawRect(x + 10, y + 5, w - 20, 4, style, 1);
+    TagDocElem::draw(surface, refresh);
 }

@@ -3,7 +3,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Layout/AttrLookup.h"
 
-void SCRIPT_DocElem::geometry(HTMLFrame*)
+void SCRIPT_DocElem::geometry(DrawingSurface*)
 {
     // TYPE and LANGUAGE change nothing: every inline script is run.
     FindAttr(attrs, "TYPE");

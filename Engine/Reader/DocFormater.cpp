@@ -1,19 +1,21 @@
 #include "Engine/Reader/DocFormater.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Html/InputReader.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Html/TagStack.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/Document.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/LayoutPass.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocumentHost.h"
 #include "Engine/Reader/TagDocElemFactory.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
@@ -75,21 +77,23 @@ void DocFormater::DeleteElements()
 // ---------------------------------------------------------------------------
 // Frame, layout, drawing and hit testing
 
-void DocFormater::AttachToFrame(HTMLFrame* f)
+void DocFormater::AttachToFrame(DocumentHost* h)
 {
     DiagBatch diagnostics;
     // The styles the elements make for their content come from the
     // document's arena too.
     DocMemory::Scope memory(&runs);
-    frame = f;
+    host = h;
+    surface = h != nullptr ? &h->Surface() : nullptr;
+    document = h != nullptr ? &h->GetDocument() : nullptr;
     if (!relationsDone) {
         StrDocElem::NewMeasuringPass();
         DocWalker walker(root);
         while (DocElem* e = walker.Next()) {
             if (e->IsTextRun())
-                static_cast<StrDocElem*>(e)->RelationSet(frame);
+                static_cast<StrDocElem*>(e)->RelationSet(surface, document);
             else
-                e->RelationSet(frame);
+                e->RelationSet(surface, document);
             walker.Feed(e);
         }
     }
@@ -114,18 +118,18 @@ void DocFormater::format()
     }
     if (!relationsDone)
         DiagErr("Error RelationSet not called\n");
-    // The document band has the frame's width before the dynamic sizes are
+    // The document band has the surface's width before the dynamic sizes are
     // computed too: a rule measures itself against its band here.
-    int width = frame != nullptr ? frame->width : 0;
+    int width = surface != nullptr ? surface->width : 0;
     if (root->constraint != nullptr)
         root->constraint->Reset(0, width);
     for (DocElem* e = lastAdded; e != nullptr; e = e->sourcePrev) {
         if (e->constraint == nullptr)
             continue;
         if (e->IsTextRun())
-            static_cast<StrDocElem*>(e)->dynamicGeometry(frame);
+            static_cast<StrDocElem*>(e)->dynamicGeometry(surface);
         else
-            e->dynamicGeometry(frame);
+            e->dynamicGeometry(surface);
     }
     if (root->constraint != nullptr)
         root->constraint->Reset(0, width);
@@ -170,13 +174,13 @@ void DocFormater::format()
     pass.Finish();
     formatted = true;
 
-    if (root->constraint != nullptr && frame != nullptr)
-        frame->SetFrame(root->constraint->right - root->constraint->left,
+    if (root->constraint != nullptr && surface != nullptr)
+        surface->SetFrame(root->constraint->right - root->constraint->left,
             root->constraint->y + root->constraint->lineHeight);
     // Positions are known now: a fragment the page was opened at can be
     // scrolled to.
-    if (frame != nullptr)
-        frame->DocumentLaidOut();
+    if (host != nullptr)
+        host->DocumentLaidOut();
 }
 
 bool DocFormater::IndexReady()
@@ -204,14 +208,14 @@ void DocFormater::Draw(bool refresh)
     if (hasDrawArea && IndexReady()) {
         placed.Scan(areaTop, areaBottom, nullptr, [&](DocElem* e) {
             if (e->y + std::max(e->h, 1) - 1 >= areaTop && e->y <= areaBottom)
-                e->draw(frame, refresh);
+                e->draw(surface, refresh);
             return false;
         });
         return;
     }
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
-        e->draw(frame, refresh);
+        e->draw(surface, refresh);
         walker.Feed(e);
     }
 }
@@ -277,8 +281,8 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
         return false;
     char message[1024];
     std::snprintf(message, sizeof message, "link to %s", url);
-    if (frame != nullptr)
-        frame->Message(message, MSG_MSG);
+    if (host != nullptr)
+        host->Message(message, MSG_MSG);
     return true;
 }
 
@@ -313,6 +317,12 @@ bool DocFormater::FindAnchor(const char* name, int* y) const
     }
     return false;
 }
+
+bool DocFormater::IsShown() const { return host != nullptr; }
+
+const Url* DocFormater::PageUrl() const { return document != nullptr ? document->url.get() : nullptr; }
+
+bool DocFormater::OpenWindow(const char* url) { return host != nullptr && host->OpenWindow(url); }
 
 void DocFormater::Process(int code)
 {

@@ -18,6 +18,7 @@
 #include "Engine/Html/WordTable.h"
 #include "Engine/Layout/PageKey.h"
 #include "Engine/Reader/PlacedIndex.h"
+#include "Engine/Script/ScriptHost.h"
 
 #include <atomic>
 #include <memory>
@@ -25,13 +26,14 @@
 #include <unordered_map>
 #include <vector>
 
+class DocumentHost;
 class INPUT_DocElem;
 class InputReader;
 class LIST_DocElem;
 class StrDocElem;
 class TagStack;
 
-class DocFormater : public EventProcessor {
+class DocFormater : public EventProcessor, public ScriptHost {
 public:
     // Bits of mode.
     static constexpr int kModePre = 1;
@@ -54,7 +56,11 @@ public:
     DocFormater& operator=(const DocFormater&) = delete;
 
     void parse_html(Resource* resource);
-    void AttachToFrame(HTMLFrame* frame);
+    // The document is shown by host (not owned): its elements measure and
+    // draw on the host's surface and fill in its Document.
+    void AttachToFrame(DocumentHost* host);
+    // The host the document is shown by, or null before AttachToFrame.
+    DocumentHost* Host() const { return host; }
     void format();
     void Draw(bool refresh);
     // A click on a text field also gives it the keyboard focus; a click
@@ -68,7 +74,12 @@ public:
     void Process(int code) override;
     // depth: how many script writes deep the text lies (1 for what a
     // script of the document itself writes).
-    void InsertText(const char* text, int length, int depth = 1);
+    void InsertText(const char* text, int length, int depth = 1) override;
+    // For the page's scripts: shown once attached to a frame, at the URL of
+    // the frame's document; windows open through the frame.
+    bool IsShown() const override;
+    const Url* PageUrl() const override;
+    bool OpenWindow(const char* url) override;
 
     // Keys: the focused field edits its text; Tab and Shift+Tab move the
     // focus along the page's fields in document order (from none to the
@@ -116,7 +127,9 @@ public:
     uint32_t encoding = 0;
     DocEncoding::Source encodingSource = DocEncoding::kPreference;
 
-    HTMLFrame* frame = nullptr;   // not owned
+    DocumentHost* host = nullptr;       // not owned
+    DrawingSurface* surface = nullptr;  // not owned: the host's
+    Document* document = nullptr;       // not owned: the host's
     std::unique_ptr<InputReader> inputReader;   // only during parse_html
     DocElem* root = nullptr;
     bool relationsDone = false;

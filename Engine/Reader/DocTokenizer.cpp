@@ -2,7 +2,6 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Base/Utf8.h"
-#include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Html/CharRefs.h"
 #include "Engine/Html/DocDecoder.h"
 #include "Engine/Html/DocEncoding.h"

@@ -1,7 +1,6 @@
 #include "Engine/Reader/DocFormater.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Html/InputReader.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"

@@ -175,7 +175,7 @@ TEST_F(FrameTest, CachedPageShowsInOneCall)
     ASSERT_NE(frame->GetDocument().url, nullptr);
     EXPECT_STREQ(frame->GetDocument().url->String(), "http://cached.test/page.html");
     ASSERT_NE(frame->Formatter(), nullptr);
-    EXPECT_EQ(frame->Formatter()->frame, frame.get());
+    EXPECT_EQ(frame->Formatter()->Host(), frame.get());
 
     std::unique_ptr<BMessage> curl = window.Take(kCurl);
     ASSERT_NE(curl, nullptr);
