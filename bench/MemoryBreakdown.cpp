@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     std::set<const Style*> seenStyles;
     std::set<const Constraint*> seenBands;
     long words = 0;
-    for (DocElem* e = formatter->lastAdded; e != nullptr; e = e->sourcePrev) {
+    for (DocElem* e = formatter->LastAdded(); e != nullptr; e = e->sourcePrev) {
         if (auto* r = dynamic_cast<StrDocElem*>(e)) {
             size_t n = std::strlen(r->text);
             words++;

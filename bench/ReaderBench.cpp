@@ -232,7 +232,7 @@ Run RunOnce(const PageSpec& spec, Result& result)
     result.phases.push_back({ms(parsed - start), ms(attached - parsed), ms(formatted - attached)});
     result.peakBytes = std::max(result.peakBytes, run.peak);
     result.growthBytes = std::max(result.growthBytes, run.growth);
-    for (DocElem* e = formatter->lastAdded; e != nullptr; e = e->sourcePrev)
+    for (DocElem* e = formatter->LastAdded(); e != nullptr; e = e->sourcePrev)
         run.elements++;
     result.elements = run.elements;
     formatter.reset();

@@ -285,14 +285,14 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     const char* shown = document.url->String() ? document.url->String() : "";
     if (encodingChoice >= 0 && choiceUrl != shown)
         encodingChoice = -1;
-    formatter->chosenEncoding = encodingChoice;
-    formatter->plainText = IsPlainText(type, document.url->File());
+    formatter->SetChosenEncoding(encodingChoice);
+    formatter->SetPlainText(IsPlainText(type, document.url->File()));
 
     DiagOut("HTMLFrame::ModifyUrl() : parse_html\n");
     formatter->parse_html(res);
     // The fonts follow the page's encoding (Japanese pages get the
     // Japanese fonts); measuring comes next.
-    SetSourceEncoding(formatter->encoding);
+    SetSourceEncoding(formatter->Encoding());
     // The page starts on the view's own background; its BODY may set another.
     SetFrameColor(nullptr);
     formatter->AttachToFrame(this);

@@ -1,10 +1,8 @@
 #include "Engine/Reader/DocFormater.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Html/InputReader.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
-#include "Engine/Html/TagStack.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/Document.h"
@@ -13,19 +11,14 @@
 #include "Engine/Layout/LayoutPass.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/TagDocElem.h"
-#include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocumentHost.h"
-#include "Engine/Reader/TagDocElemFactory.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <string_view>
 #include <strings.h>
 
 namespace {
@@ -36,7 +29,12 @@ constexpr uint32_t kTraceUnreadAttributes = 0x40000;
 
 std::atomic<bool> DocFormater::processEnding{false};
 
-DocFormater::DocFormater() = default;
+DocFormater::DocFormater() : DocFormater(nullptr) {}
+
+DocFormater::DocFormater(std::unique_ptr<DocTreeBuilder> b)
+    : builder(b != nullptr ? std::move(b) : std::make_unique<DocTreeBuilder>())
+{
+}
 
 DocFormater::~DocFormater()
 {
@@ -56,7 +54,7 @@ void DocFormater::DeleteElements()
     // Along sourcePrev from the last element created: a loop, whatever the
     // depth of the tree, and content goes before the element containing it.
     // Most runs free nothing: the arena takes them with the rest.
-    for (DocElem* e = lastAdded; e != nullptr;) {
+    for (DocElem* e = builder->LastAdded(); e != nullptr;) {
         DocElem* prev = e->sourcePrev;
         if (!e->IsTextRun() || !static_cast<StrDocElem*>(e)->FreesNothing())
             delete e;
@@ -64,18 +62,30 @@ void DocFormater::DeleteElements()
     }
     // The runs are gone: their memory with them.
     runs.Reset();
-    root = current = lastAdded = nullptr;
-    focused = nullptr;
-    openTags.clear();
-    openKnown.clear();
-    openUnknown.clear();
-    elementCount = 0;
+    builder->Clear();
+    focus.Forget();
     formatted = false;
     placed.Clear();
 }
 
-// ---------------------------------------------------------------------------
-// Frame, layout, drawing and hit testing
+void DocFormater::parse_html(Resource* r)
+{
+    // Tag soup can warn once per tag: its lines go out together at the end.
+    DiagBatch diagnostics;
+    // Elements, tags and attributes of the document come from its arena.
+    DocMemory::Scope memory(&runs);
+    jsCtx.reset();
+    if (Pref::Default.UseJavaScript() && !plainText) {
+        jsCtx = std::make_unique<JsCtx>();
+        jsCtx->Init(this);
+    }
+    relationsDone = false;
+    builder->Begin(&runs, &tokenizer);
+    tokenizer.Read(r, builder.get(), jsCtx.get(), chosenEncoding, plainText);
+    builder->End();
+}
+
+void DocFormater::InsertText(const char* text, int length, int depth) { tokenizer.InsertText(text, length, depth); }
 
 void DocFormater::AttachToFrame(DocumentHost* h)
 {
@@ -88,7 +98,7 @@ void DocFormater::AttachToFrame(DocumentHost* h)
     document = h != nullptr ? &h->GetDocument() : nullptr;
     if (!relationsDone) {
         StrDocElem::NewMeasuringPass();
-        DocWalker walker(root);
+        DocWalker walker(builder->Root());
         while (DocElem* e = walker.Next()) {
             if (e->IsTextRun())
                 static_cast<StrDocElem*>(e)->RelationSet(surface, document);
@@ -103,6 +113,7 @@ void DocFormater::AttachToFrame(DocumentHost* h)
 void DocFormater::format()
 {
     DiagBatch diagnostics;
+    DocElem* root = builder->Root();
     if (root == nullptr)
         return;
     // (Text runs, most of a page, are called directly: their class is final.)
@@ -123,7 +134,7 @@ void DocFormater::format()
     int width = surface != nullptr ? surface->width : 0;
     if (root->constraint != nullptr)
         root->constraint->Reset(0, width);
-    for (DocElem* e = lastAdded; e != nullptr; e = e->sourcePrev) {
+    for (DocElem* e = builder->LastAdded(); e != nullptr; e = e->sourcePrev) {
         if (e->constraint == nullptr)
             continue;
         if (e->IsTextRun())
@@ -137,7 +148,7 @@ void DocFormater::format()
     // Elements may leave part of their placement to the end of the pass.
     LayoutPass pass;
     placed.Clear();
-    placed.Reserve(elementCount);
+    placed.Reserve(builder->ElementCount());
     placedUnusable = false;
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
@@ -173,6 +184,7 @@ void DocFormater::format()
         root->constraint->FinishLine();
     pass.Finish();
     formatted = true;
+    formattedCount = builder->ElementCount();
 
     if (root->constraint != nullptr && surface != nullptr)
         surface->SetFrame(root->constraint->right - root->constraint->left,
@@ -185,7 +197,7 @@ void DocFormater::format()
 
 bool DocFormater::IndexReady()
 {
-    if (!formatted)
+    if (!Formatted())
         return false;
     if (!placed.Ready() && !placedUnusable)
         placedUnusable = !placed.Finish();
@@ -203,6 +215,7 @@ void DocFormater::ClearDrawArea() { hasDrawArea = false; }
 
 void DocFormater::Draw(bool refresh)
 {
+    DocElem* root = builder->Root();
     if (root == nullptr)
         return;
     if (hasDrawArea && IndexReady()) {
@@ -245,6 +258,7 @@ bool DocFormater::SelectStep(DocElem* e, int x, int y, Action action, UrlQuery* 
 
 bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
 {
+    DocElem* root = builder->Root();
     if (root == nullptr)
         return false;
     UrlQuery local;
@@ -253,7 +267,7 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
     DocElem* candidate = nullptr;
     INPUT_DocElem* clickedField = nullptr;
     bool hit = false;
-    if (!walkHitTest && IndexReady()) {
+    if (HitTestsUseIndex() && IndexReady()) {
         // Only what may reach row y: the elements before lie above it (the
         // walk passes them without a hit, and the index knows the candidate
         // it would hold), those after below it (no candidate, no hit).
@@ -269,7 +283,7 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
         }
     }
     if (action == ACTION_CLICK)
-        Focus(clickedField);
+        focus.Focus(clickedField);
     if (!hit)
         return false;
     const char* url = query->Url();
@@ -298,7 +312,8 @@ bool DocFormater::RunScriptLink(const char* url)
 
 bool DocFormater::FindAnchor(const char* name, int* y) const
 {
-    if (root == nullptr || name == nullptr || !formatted)
+    DocElem* root = builder->Root();
+    if (root == nullptr || name == nullptr || !Formatted())
         return false;
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
@@ -332,4 +347,12 @@ void DocFormater::Process(int code)
     case kEventFormat: format(); break;
     default: DiagErr("DocFormater: Message not handled\n"); break;
     }
+}
+
+DocFormater::KeyResult DocFormater::KeyDown(PageKey key, const char* text, UrlQuery* query)
+{
+    KeyResult result = focus.KeyDown(builder->Root(), key, text, query);
+    if (result == KeyResult::kSubmit && RunScriptLink(query->Url()))
+        return KeyResult::kChanged;
+    return result;
 }

@@ -1,31 +1,21 @@
-#include "Engine/Reader/DocFormater.h"
+#include "Engine/Reader/DocTokenizer.h"
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Base/Utf8.h"
 #include "Engine/Html/CharRefs.h"
 #include "Engine/Html/DocDecoder.h"
-#include "Engine/Html/DocEncoding.h"
 #include "Engine/Html/InputReader.h"
-#include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
-#include "Engine/Html/TagStack.h"
-#include "Engine/Layout/Constraint.h"
-#include "Engine/Layout/DocElemStack.h"
-#include "Engine/Layout/StrDocElem.h"
-#include "Engine/Layout/TagDocElem.h"
 #include "Engine/Loading/Resource.h"
-#include "Engine/Loading/Url.h"
-#include "Engine/Reader/TagDocElemFactory.h"
+#include "Engine/Reader/DocTreeBuilder.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <string_view>
-#include <strings.h>
+#include <string>
 
 namespace {
 
@@ -85,78 +75,39 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlain;
 
-// Whether two runs with tag t between them still touch: tags that change
-// only the look of text (and unknown tags, which draw nothing) keep them
-// together; anything that breaks a line, or makes a box of its own,
-// separates them.
-bool KeepsRunsTouching(const Tag* t)
-{
-    if (t == nullptr || t->info == nullptr)
-        return true;
-    struct Inline {
-        bool keeps[TagInfo::kCount] = {};
-        Inline()
-        {
-            static const char* const kNames[] = {"A", "B", "BASEFONT", "BIG", "BLINK", "CITE", "CODE", "DEL", "DFN",
-                "EM", "FONT", "I", "INS", "KBD", "NOBR", "Q", "SAMP", "SMALL", "SPAN", "STRIKE", "STRONG", "SUB",
-                "SUP", "TT", "U", "VAR", "ACRONYM", "!--"};
-            for (const char* name : kNames)
-                if (const TagInfo* info = TagInfo::Find(name))
-                    keeps[info - TagInfo::tagInfos] = true;
-        }
-    };
-    static const Inline table;
-    return table.keeps[t->info - TagInfo::tagInfos];
-}
-
 }   // namespace
 
-// ---------------------------------------------------------------------------
-// Tokenizer
+DocTokenizer::DocTokenizer() = default;
 
-inline void DocFormater::SpaceSeen()
+DocTokenizer::~DocTokenizer() = default;
+
+void DocTokenizer::Preformatted(bool on)
 {
-    if (lastRun != nullptr) {
-        lastRun->spaceAfter = true;
-        lastRun->spaceOutside = tagAfterRun;
-        lastRun = nullptr;
-    }
+    mode = on ? mode | kModePre : mode & ~kModePre;
+    preColumn = 0;
+    preStart = on;
 }
 
-void DocFormater::AddText()
+void DocTokenizer::Unbroken(bool on) { mode = on ? mode | kModeNoBreak : mode & ~kModeNoBreak; }
+
+void DocTokenizer::AddText()
 {
     if (TraceOn(kTraceStack))
         DiagOut("<STR(%ld) '%s'>", static_cast<long>(text.len), text.Str());
-    const char* shared = words.Text(text.data.data(), text.len, runs);
-    StrDocElem* run = shared != nullptr ? StrDocElem::WithText(shared, &runs)
-                                        : StrDocElem::Make(text.data.data(), text.len, &runs);
+    builder->AddText(text.data.data(), text.len);
     if ((mode & kModePre) != 0)
         preColumn += TextColumns();
     textCounted = textColumns = 0;
-    // Nothing but tags of the text's look lay between the two runs.
-    if (lastRun != nullptr)
-        run->TouchAfter(lastRun);
-    lastRun = run;
-    tagAfterRun = false;
-    AddDocElem(run);
     text.Clear();
 }
 
-void DocFormater::AddRunApart(const char* s, size_t n)
+void DocTokenizer::AddLineBreak()
 {
-    AddDocElem(StrDocElem::Make(s, n, &runs));
-    lastRun = nullptr;
-}
-
-void DocFormater::AddLineBreak()
-{
-    static const TagInfo* const kBR = TagInfo::Find("BR");
-    AddTagDocElem(new TagDocElem(Tag::Known(kBR, false), nullptr));
-    lastRun = nullptr;
+    builder->AddLineBreak();
     preColumn = 0;
 }
 
-size_t DocFormater::TextColumns()
+size_t DocTokenizer::TextColumns()
 {
     // Counted on from where the last count stopped, so that a line of many
     // tabs costs no more than its length: a reference replaced since then
@@ -168,7 +119,7 @@ size_t DocFormater::TextColumns()
     return textColumns;
 }
 
-void DocFormater::PushTab()
+void DocTokenizer::PushTab()
 {
     // Tabs stop every eight characters of the line.
     size_t column = preColumn + TextColumns();
@@ -176,30 +127,19 @@ void DocFormater::PushTab()
         text.Push(' ');
 }
 
-void DocFormater::parse_html(Resource* r)
+void DocTokenizer::Read(Resource* r, DocTreeBuilder* b, JsCtx* js, int32_t chosenEncoding, bool plainText)
 {
-    // Tag soup can warn once per tag: its lines go out together at the end.
-    DiagBatch diagnostics;
-    // Elements, tags and attributes of the document come from its arena.
-    DocMemory::Scope memory(&runs);
+    builder = b;
+    scripts = js;
     mode = 0;
-    tagStack = std::make_unique<TagStack>();
-    jsCtx.reset();
-    if (Pref::Default.UseJavaScript() && !plainText) {
-        jsCtx = std::make_unique<JsCtx>();
-        jsCtx->Init(this);
-    }
-    relationsDone = false;
     text.Clear();
     token.Clear();
-    lastRun = nullptr;
-    openLists.clear();
     preColumn = textCounted = textColumns = 0;
     afterCR = false;
     preStart = false;
 
     if (r == nullptr || !r->Open()) {
-        AddRunApart(kNotFoundText, sizeof kNotFoundText - 1);
+        builder->AddRunApart(kNotFoundText, sizeof kNotFoundText - 1);
     } else {
         DocEncoding::Decision d = DocEncoding::Decide(r, chosenEncoding, uint32_t(Pref::Default.Encoding()));
         encoding = d.encoding;
@@ -219,18 +159,13 @@ void DocFormater::parse_html(Resource* r)
         r->Close();
     }
 
-    tagStack->dump();
-    while (tagStack->Size() > 0)
-        tagStack->pop();
-    tagStack.reset();
     attrValues.Clear();
-    words.Clear();
     mode = 0;
-    lastRun = nullptr;
-    openLists.clear();
+    builder = nullptr;
+    scripts = nullptr;
 }
 
-void DocFormater::ReadHtml()
+void DocTokenizer::ReadHtml()
 {
     InputReader& in = *inputReader;
     bool traceStack = TraceOn(kTraceStack);
@@ -255,18 +190,18 @@ void DocFormater::ReadHtml()
             if (nobr || pre)
                 text.Push(' ');
             else
-                SpaceSeen();
+                builder->SpaceSeen();
             break;
         case '\t':
             if (pre)
                 PushTab();
             else
-                SpaceSeen();
+                builder->SpaceSeen();
             break;
         case '\n':
         case '\r':
             if (!pre) {
-                SpaceSeen();
+                builder->SpaceSeen();
                 break;
             }
             // A carriage return and line feed end one line; a line feed
@@ -289,17 +224,11 @@ void DocFormater::ReadHtml()
         }
         case '<': {
             in.Mark();
-            TagDocElem* e = html_parse_tag();
-            if (e != nullptr) {
-                // Decided before the tree builder takes (or drops) it.
-                bool keepsTouch = KeepsRunsTouching(e->tag);
-                HandleTag(e);
-                if (!keepsTouch)
-                    lastRun = nullptr;
-                tagAfterRun = true;
-            } else {
-                AddRunApart(kLostText, sizeof kLostText - 1);
-            }
+            TagToken t = html_parse_tag();
+            if (t.tag != nullptr)
+                builder->AddTag(t.tag, t.attrs);
+            else
+                builder->AddRunApart(kLostText, sizeof kLostText - 1);
             break;
         }
         default:
@@ -316,12 +245,10 @@ void DocFormater::ReadHtml()
     }
 }
 
-void DocFormater::ReadPlainText()
+void DocTokenizer::ReadPlainText()
 {
-    // Preformatted and in the fixed font, as a PRE element gives it; no
-    // tags, no references.
-    static const TagInfo* const kPre = TagInfo::Find("PRE");
-    HandleTag(TagDocElemFactory::New(Tag::Known(kPre, false), nullptr));
+    // Preformatted, as a PRE element gives it; no tags, no references.
+    builder->BeginPlainText();
     preStart = false;
     InputReader& in = *inputReader;
     for (int c = in.Get(); c != InputReader::kEnd; c = in.Get()) {
@@ -341,11 +268,10 @@ void DocFormater::ReadPlainText()
     }
     if (text.len > 0)
         AddText();
-    // The text is the PRE's content, which takes its look.
-    HandleTag(new TagDocElem(Tag::Known(kPre, true), nullptr));
+    builder->EndPlainText();
 }
 
-TagDocElem* DocFormater::html_parse_tag()
+DocTokenizer::TagToken DocTokenizer::html_parse_tag()
 {
     InputReader& in = *inputReader;
     token.Clear();
@@ -381,7 +307,7 @@ TagDocElem* DocFormater::html_parse_tag()
         if (c == InputReader::kEnd) {
             DiagErr("error in html_parse_tag,tag = %s...\n", token.Str());
             discard();
-            return nullptr;
+            return {};
         }
         if (token.len > 8999)
             token.len--;
@@ -456,7 +382,7 @@ TagDocElem* DocFormater::html_parse_tag()
                 if (tag == nullptr) {
                     in.Rewind();
                     mode &= ~kModeComment;
-                    return nullptr;
+                    return {};
                 }
                 static const TagInfo* const kScript = TagInfo::Find("SCRIPT");
                 if (!tag->closing && tag->info == kScript)
@@ -464,7 +390,7 @@ TagDocElem* DocFormater::html_parse_tag()
                 if (trace)
                     DiagOut("TAG: end of tag\n");
                 mode &= ~kModeComment;
-                return TagDocElemFactory::New(tag, attrs);
+                return {tag, attrs};
             }
             break;
         default:
@@ -475,7 +401,7 @@ TagDocElem* DocFormater::html_parse_tag()
     }
 }
 
-void DocFormater::ReadScriptBody()
+void DocTokenizer::ReadScriptBody()
 {
     InputReader& in = *inputReader;
     token.Clear();
@@ -509,8 +435,8 @@ void DocFormater::ReadScriptBody()
         // Scripts write into the input at the mark, right after the tag.
         in.Mark();
         // What the script writes lies one write deeper than its own text.
-        if (jsCtx && start < end)
-            jsCtx->Execute(code, JsCtx::Origin::kParse, in.Depth());
+        if (scripts != nullptr && start < end)
+            scripts->Execute(code, JsCtx::Origin::kParse, in.Depth());
     }
     token.Clear();
     if (TraceOn(kTraceTokenizer))
@@ -518,7 +444,7 @@ void DocFormater::ReadScriptBody()
     in.Mark();
 }
 
-void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
+void DocTokenizer::html_ctrlchar_alter(char* begin, char*& end)
 {
     char* amp = LastAmp(begin, end, kRefWindow);
     if (amp == nullptr)
@@ -532,7 +458,7 @@ void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
     *end = '\0';
 }
 
-void DocFormater::InsertText(const char* t, int length, int depth)
+void DocTokenizer::InsertText(const char* t, int length, int depth)
 {
     if (t == nullptr)
         return;

@@ -1,29 +1,18 @@
-#include "Engine/Reader/DocFormater.h"
+#include "Engine/Reader/DocTreeBuilder.h"
 
+#include "Engine/Base/RunArena.h"
 #include "Engine/Base/Trace.h"
-#include "Engine/Html/InputReader.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Html/TagStack.h"
-#include "Engine/Layout/Constraint.h"
-#include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/LI_DocElem.h"
-#include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/TagDocElem.h"
-#include "Engine/Loading/Resource.h"
-#include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocTokenizer.h"
 #include "Engine/Reader/TagDocElemFactory.h"
-#include "Engine/Script/JsCtx.h"
-#include "Prefs/Model/Pref.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <string_view>
-#include <strings.h>
+#include <string>
 
 namespace {
 
@@ -32,12 +21,114 @@ constexpr uint32_t kTraceStack = 1u << 3;
 constexpr uint32_t kTraceImplicit = 1u << 8;
 constexpr uint32_t kTraceTokens = 1u << 10;
 
+// Whether two runs with tag t between them still touch: tags that change
+// only the look of text (and unknown tags, which draw nothing) keep them
+// together; anything that breaks a line, or makes a box of its own,
+// separates them.
+bool KeepsRunsTouching(const Tag* t)
+{
+    if (t == nullptr || t->info == nullptr)
+        return true;
+    struct Inline {
+        bool keeps[TagInfo::kCount] = {};
+        Inline()
+        {
+            static const char* const kNames[] = {"A", "B", "BASEFONT", "BIG", "BLINK", "CITE", "CODE", "DEL", "DFN",
+                "EM", "FONT", "I", "INS", "KBD", "NOBR", "Q", "SAMP", "SMALL", "SPAN", "STRIKE", "STRONG", "SUB",
+                "SUP", "TT", "U", "VAR", "ACRONYM", "!--"};
+            for (const char* name : kNames)
+                if (const TagInfo* info = TagInfo::Find(name))
+                    keeps[info - TagInfo::tagInfos] = true;
+        }
+    };
+    static const Inline table;
+    return table.keeps[t->info - TagInfo::tagInfos];
+}
+
 }   // namespace
 
-// ---------------------------------------------------------------------------
-// Tree builder
+DocTreeBuilder::DocTreeBuilder() = default;
 
-void DocFormater::AddDocElem(DocElem* e)
+DocTreeBuilder::~DocTreeBuilder() = default;
+
+void DocTreeBuilder::Begin(RunArena* a, DocTokenizer* t)
+{
+    arena = a;
+    tokenizer = t;
+    tagStack = std::make_unique<TagStack>();
+    lastRun = nullptr;
+    openLists.clear();
+}
+
+void DocTreeBuilder::End()
+{
+    tagStack->dump();
+    while (tagStack->Size() > 0)
+        tagStack->pop();
+    tagStack.reset();
+    words.Clear();
+    lastRun = nullptr;
+    openLists.clear();
+    tokenizer = nullptr;
+    arena = nullptr;
+}
+
+void DocTreeBuilder::Clear()
+{
+    root = current = lastAdded = nullptr;
+    openTags.clear();
+    openKnown.clear();
+    openUnknown.clear();
+    openLists.clear();
+    lastRun = nullptr;
+    elementCount = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Tokens
+
+void DocTreeBuilder::AddRunApart(const char* text, size_t length)
+{
+    AddDocElem(StrDocElem::Make(text, length, arena));
+    lastRun = nullptr;
+}
+
+void DocTreeBuilder::AddLineBreak()
+{
+    static const TagInfo* const kBR = TagInfo::Find("BR");
+    AddTagDocElem(new TagDocElem(Tag::Known(kBR, false), nullptr));
+    lastRun = nullptr;
+}
+
+void DocTreeBuilder::AddTag(Tag* tag, TagAttr* attrs)
+{
+    TagDocElem* e = TagDocElemFactory::New(tag, attrs);
+    // Decided before the rules take (or drop) the element.
+    bool keepsTouch = KeepsRunsTouching(e->tag);
+    HandleTag(e);
+    if (!keepsTouch)
+        lastRun = nullptr;
+    tagAfterRun = true;
+}
+
+void DocTreeBuilder::BeginPlainText()
+{
+    // Preformatted and in the fixed font, as a PRE element gives it.
+    static const TagInfo* const kPre = TagInfo::Find("PRE");
+    HandleTag(TagDocElemFactory::New(Tag::Known(kPre, false), nullptr));
+}
+
+void DocTreeBuilder::EndPlainText()
+{
+    // The text is the PRE's content, which takes its look.
+    static const TagInfo* const kPre = TagInfo::Find("PRE");
+    HandleTag(new TagDocElem(Tag::Known(kPre, true), nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// Tree building
+
+void DocTreeBuilder::AddDocElem(DocElem* e)
 {
     if (e == nullptr)
         return;
@@ -65,10 +156,9 @@ void DocFormater::AddDocElem(DocElem* e)
         TrackOpen(t);
     lastAdded = e;
     elementCount++;
-    formatted = false;
 }
 
-void DocFormater::AddTagDocElem(TagDocElem* e)
+void DocTreeBuilder::AddTagDocElem(TagDocElem* e)
 {
     if (e == nullptr)
         return;
@@ -83,18 +173,18 @@ void DocFormater::AddTagDocElem(TagDocElem* e)
     const Tag* t = e->tag;
     const TagInfo* info = t != nullptr ? t->info : nullptr;
     if (info != nullptr && info == k.pre) {
-        mode = t->closing ? mode & ~kModePre : mode | kModePre;
-        preColumn = 0;
-        preStart = !t->closing;
+        if (tokenizer != nullptr)
+            tokenizer->Preformatted(!t->closing);
     } else if (info != nullptr && info == k.nobr) {
-        mode = t->closing ? mode & ~kModeNoBreak : mode | kModeNoBreak;
+        if (tokenizer != nullptr)
+            tokenizer->Unbroken(!t->closing);
     } else if (info != nullptr && (info == k.ul || info == k.ol || info == k.li)) {
         TrackList(e);
     }
     AddDocElem(e);
 }
 
-void DocFormater::TrackList(TagDocElem* e)
+void DocTreeBuilder::TrackList(TagDocElem* e)
 {
     // Items are numbered by the innermost list open when they arrive; a
     // list opens, or the innermost open list of its name closes.
@@ -117,7 +207,7 @@ void DocFormater::TrackList(TagDocElem* e)
     }
 }
 
-bool DocFormater::WalkClose(const Tag* t)
+bool DocTreeBuilder::WalkClose(const Tag* t)
 {
     if (current == nullptr)
         return false;
@@ -132,7 +222,7 @@ bool DocFormater::WalkClose(const Tag* t)
     return false;
 }
 
-int* DocFormater::OpenCount(const Tag* t)
+int* DocTreeBuilder::OpenCount(const Tag* t)
 {
     if (t->info != nullptr) {
         if (openKnown.empty())
@@ -142,7 +232,7 @@ int* DocFormater::OpenCount(const Tag* t)
     return &openUnknown[t->BareName()];
 }
 
-void DocFormater::TrackOpen(TagDocElem* e)
+void DocTreeBuilder::TrackOpen(TagDocElem* e)
 {
     if (e->tag == nullptr || e->tag->closing)
         return;
@@ -150,7 +240,7 @@ void DocFormater::TrackOpen(TagDocElem* e)
     ++*OpenCount(e->tag);
 }
 
-void DocFormater::Enclosed(DocElem* opener)
+void DocTreeBuilder::Enclosed(DocElem* opener)
 {
     // Everything appended after the opener is now inside it, and the opener
     // has children: none of them can be closed any more.
@@ -164,12 +254,15 @@ void DocFormater::Enclosed(DocElem* opener)
     openTags.resize(i - 1);
 }
 
-bool DocFormater::CloseDocElem(const Tag* t)
+bool DocTreeBuilder::CloseDocElem(const Tag* t)
 {
     if (current == nullptr || t == nullptr)
         return false;
-    if (walkSearch)
-        return WalkClose(t);
+    return CloseOpener(t);
+}
+
+bool DocTreeBuilder::CloseOpener(const Tag* t)
+{
     if (*OpenCount(t) == 0)
         return false;   // no element could accept it
     for (size_t i = openTags.size(); i-- > 0;) {
@@ -186,7 +279,7 @@ bool DocFormater::CloseDocElem(const Tag* t)
     return WalkClose(t);
 }
 
-void DocFormater::ForceCloseHead()
+void DocTreeBuilder::ForceCloseHead()
 {
     Tag* top = tagStack->head();
     if (top->info != nullptr && top->info->kind == 0) {
@@ -200,7 +293,7 @@ void DocFormater::ForceCloseHead()
     tagStack->pop();
 }
 
-void DocFormater::HandleTag(TagDocElem* e)
+void DocTreeBuilder::HandleTag(TagDocElem* e)
 {
     const char* n = e->toString();
     if (TraceOn(kTraceTokens))
@@ -216,14 +309,14 @@ void DocFormater::HandleTag(TagDocElem* e)
         DiagOut("%s>\n", line.c_str());
     }
     if (TraceOn(kTraceTagsAsText))
-        AddDocElem(StrDocElem::Make(n, std::strlen(n), &runs));
+        AddDocElem(StrDocElem::Make(n, std::strlen(n), arena));
     if (e->tag->closing)
         HandleClosing(e);
     else
         HandleOpening(e);
 }
 
-void DocFormater::HandleClosing(TagDocElem* e)
+void DocTreeBuilder::HandleClosing(TagDocElem* e)
 {
     const char* n = e->toString();
     bool trace = TraceOn(kTraceStack);
@@ -282,7 +375,7 @@ void DocFormater::HandleClosing(TagDocElem* e)
     }
 }
 
-void DocFormater::HandleOpening(TagDocElem* e)
+void DocTreeBuilder::HandleOpening(TagDocElem* e)
 {
     const char* n = e->toString();
     const TagInfo* info = e->tag->info;

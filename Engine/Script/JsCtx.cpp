@@ -78,8 +78,6 @@ bool JsCtx::StartRuntime()
 
 void JsCtx::Execute(const char* code, Origin o, int d)
 {
-    lastCode = code != nullptr ? code : "";
-    executed++;
     if (code == nullptr)
         return;
     if (TraceOn(kTraceScripts))

@@ -62,10 +62,6 @@ public:
     // window.open of location, within the rules above.
     void Open(const std::string& location);
 
-    // The last code given to Execute and the number of runs.
-    std::string lastCode;
-    int executed = 0;
-
 private:
     struct Runtime;
     bool StartRuntime();

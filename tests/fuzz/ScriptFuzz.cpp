@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     formater.AttachToFrame(&frame);
     formater.format();
     formater.Draw(false);
-    if ((data[0] & 2) && formater.jsCtx)
-        formater.jsCtx->Execute(code.c_str(), JsCtx::Origin::kClick);
+    if ((data[0] & 2) && formater.Script())
+        formater.Script()->Execute(code.c_str(), JsCtx::Origin::kClick);
     return 0;
 }

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DocFormater formater;
     // Now and then read in an encoding the user chose, or as plain text.
     if (seed % 7 == 0)
-        formater.chosenEncoding = int32_t(seed / 7 % 40);
-    formater.plainText = seed % 11 == 0;
+        formater.SetChosenEncoding(int32_t(seed / 7 % 40));
+    formater.SetPlainText(seed % 11 == 0);
     formater.parse_html(&page);
     formater.AttachToFrame(&frame);
     formater.format();

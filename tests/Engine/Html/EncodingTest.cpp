@@ -41,13 +41,13 @@ Parsed Parse(const std::string& bytes, const char* charset, int32_t chosen, int 
     FillResource(resource, bytes);
     resource.SetCharset(charset);
     DocFormater f;
-    f.chosenEncoding = chosen;
+    f.SetChosenEncoding(chosen);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     f.parse_html(&resource);
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
-    return {ElementList(f), f.encoding, f.encodingSource};
+    return {ElementList(f), f.Encoding(), f.EncodingSource()};
 }
 
 }   // namespace

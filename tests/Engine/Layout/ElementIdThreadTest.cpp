@@ -23,7 +23,7 @@ TEST(ElementIdThreadTest, DocumentsBuiltConcurrentlyGetDistinctIds)
         threads.emplace_back([&html, &ids, t] {
             DocFormater f;
             ParseString(f, html);
-            for (DocElem* e = f.lastAdded; e != nullptr; e = e->sourcePrev)
+            for (DocElem* e = f.LastAdded(); e != nullptr; e = e->sourcePrev)
                 ids[t].push_back(e->id);
         });
     }

@@ -32,9 +32,9 @@ TEST(ElementLinksTest, AttachedToAndParentFollowFromTheLinks)
                 TraceScope scope(trace);
                 ParseQuietly(f, html);
             }
-            for (DocElem* e = f.lastAdded; e != nullptr; e = e->sourcePrev) {
+            for (DocElem* e = f.LastAdded(); e != nullptr; e = e->sourcePrev) {
                 DocElem* a = e->AttachedTo();
-                if (e == f.root) {
+                if (e == f.Root()) {
                     EXPECT_EQ(a, nullptr);
                     continue;
                 }

@@ -122,7 +122,7 @@ TEST_F(HeadElementsTest, BodyColoursReachThePageAndItsText)
     EXPECT_EQ(body->childStyle->bgColor, (rgb_color {0x10, 0x20, 0x30, 0}));
     DocElem* red = nullptr;
     DocElem* green = nullptr;
-    for (DocElem* e = page.formatter.lastAdded; e; e = e->sourcePrev) {
+    for (DocElem* e = page.formatter.LastAdded(); e; e = e->sourcePrev) {
         if (auto* s = dynamic_cast<StrDocElem*>(e)) {
             if (std::strcmp(s->text, "red") == 0)
                 red = s;

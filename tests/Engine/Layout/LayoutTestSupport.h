@@ -48,7 +48,7 @@ struct Page {
     std::vector<DocElem*> Elements() const
     {
         std::vector<DocElem*> all;
-        for (DocElem* e = formatter.lastAdded; e != nullptr; e = e->sourcePrev)
+        for (DocElem* e = formatter.LastAdded(); e != nullptr; e = e->sourcePrev)
             all.push_back(e);
         std::reverse(all.begin(), all.end());
         return all;

@@ -89,7 +89,7 @@ struct PicturePage {
     {
         int seen = 0;
         std::vector<DocElem*> all;
-        for (DocElem* e = formatter.lastAdded; e != nullptr; e = e->sourcePrev)
+        for (DocElem* e = formatter.LastAdded(); e != nullptr; e = e->sourcePrev)
             all.insert(all.begin(), e);
         for (DocElem* e : all)
             if (std::strcmp(e->toString(), name) == 0 && seen++ == n)

@@ -54,20 +54,21 @@ struct EagerTables {
 struct Built {
     void Open(const char* name, const char* attr = nullptr)
     {
-        formatter.AddTagDocElem(TagDocElemFactory::New(new Tag(name), attr ? new TagAttr(attr, nullptr) : nullptr));
+        TagAttr* attrs = attr ? new TagAttr(attr, nullptr) : nullptr;
+        formatter.Builder().AddTagDocElem(TagDocElemFactory::New(new Tag(name), attrs));
     }
     void Close(const char* name)
     {
         Tag* t = new Tag(name);
-        formatter.AddTagDocElem(new TagDocElem(t, nullptr));
-        formatter.CloseDocElem(t);
+        formatter.Builder().AddTagDocElem(new TagDocElem(t, nullptr));
+        formatter.Builder().CloseDocElem(t);
     }
-    void Text(const char* text) { formatter.AddDocElem(StrDocElem::Make(text, std::strlen(text), nullptr)); }
+    void Text(const char* text) { formatter.Builder().AddDocElem(StrDocElem::Make(text, std::strlen(text), nullptr)); }
     void Format()
     {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        if (!formatter.relationsDone)
+        if (!formatter.RelationsDone())
             formatter.AttachToFrame(&frame);
         formatter.format();
         testing::internal::GetCapturedStdout();
@@ -76,7 +77,7 @@ struct Built {
     std::string Boxes() const
     {
         std::string out;
-        for (const DocElem* e = formatter.lastAdded; e != nullptr; e = e->sourcePrev)
+        for (const DocElem* e = formatter.LastAdded(); e != nullptr; e = e->sourcePrev)
             out += std::string(e->toString()) + " " + std::to_string(e->x) + "," + std::to_string(e->y) + " "
                 + std::to_string(e->w) + "x" + std::to_string(e->h) + "\n";
         return out;
@@ -634,7 +635,7 @@ TEST(TableTest, TablesNestedHundredsDeep)
     doc.Format();
     DocElem* core = nullptr;
     DocElem* outer = nullptr;
-    for (DocElem* e = doc.formatter.lastAdded; e != nullptr; e = e->sourcePrev) {
+    for (DocElem* e = doc.formatter.LastAdded(); e != nullptr; e = e->sourcePrev) {
         if (dynamic_cast<StrDocElem*>(e) != nullptr)
             core = e;
         outer = e;

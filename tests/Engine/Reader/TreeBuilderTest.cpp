@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <typeinfo>
 
 // Each fixture: the element tree, then what the builder wrote with the
@@ -30,7 +31,7 @@ TEST(TreeBuilderTest, Fixtures)
             out = testing::internal::GetCapturedStdout();
             err = testing::internal::GetCapturedStderr();
         }
-        std::string actual = DumpElements(f.root, DumpBoxes::kNo) + "--- stdout\n" + out + "--- stderr\n" + err;
+        std::string actual = DumpElements(f.Root(), DumpBoxes::kNo) + "--- stdout\n" + out + "--- stderr\n" + err;
         ExpectMatchesFixture(actual, WithExtension(input, ".expected"));
     }
 }
@@ -39,7 +40,7 @@ TEST(TreeBuilderTest, StackTraceLines)
 {
     DocFormater f;
     std::string out = TracedStdout(f, 1u << 3, "<b>x y</b></i>");
-    int b = f.root->id;
+    int b = f.Root()->id;
     std::string want = "<B(" + std::to_string(b) + ")>\nOP_ADDED>B\n<STR(1) 'x'> <STR(1) 'y'>\n"
         " </B(" + std::to_string(b + 3) + ")>\n"
         "OP_CLOSE cur=" + std::to_string(b + 2) + " /B\n>B\n";
@@ -85,16 +86,16 @@ TEST(TreeBuilderTest, TenThousandNestedUnknownTags)
     DocFormater f;
     ParseQuietly(f, html);
     // The outermost element holds everything but the last word.
-    ASSERT_NE(f.root, nullptr);
-    ASSERT_NE(f.root->firstChild, nullptr);
-    ASSERT_NE(f.root->next, nullptr);
-    EXPECT_EQ(f.root->next, f.lastAdded);
+    ASSERT_NE(f.Root(), nullptr);
+    ASSERT_NE(f.Root()->firstChild, nullptr);
+    ASSERT_NE(f.Root()->next, nullptr);
+    EXPECT_EQ(f.Root()->next, f.LastAdded());
     int depth = 0;
-    for (DocElem* e = f.root; e->firstChild != nullptr; e = e->firstChild)
+    for (DocElem* e = f.Root(); e->firstChild != nullptr; e = e->firstChild)
         depth++;
     EXPECT_EQ(depth, 10000);
     int walked = 0;
-    DocWalker walker(f.root);
+    DocWalker walker(f.Root());
     while (DocElem* e = walker.Next()) {
         walked++;
         walker.Feed(e);
@@ -136,6 +137,16 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
     delete opening;
 }
 
+namespace {
+
+// A tree builder whose closing search walks the chain step by step.
+class WalkingTreeBuilder : public DocTreeBuilder {
+protected:
+    bool CloseOpener(const Tag* t) override { return WalkClose(t); }
+};
+
+}   // namespace
+
 // The closing search through the index of open tags gives the tree the
 // step-by-step walk gives, on random tag soup.
 TEST(TreeBuilderTest, IndexedClosingSearchMatchesTheWalk)
@@ -160,14 +171,16 @@ TEST(TreeBuilderTest, IndexedClosingSearchMatchesTheWalk)
         }
         std::string dumps[2];
         for (int walk = 0; walk < 2; walk++) {
-            DocFormater f;
-            f.walkSearch = walk == 1;
+            std::unique_ptr<DocTreeBuilder> builder;
+            if (walk == 1)
+                builder = std::make_unique<WalkingTreeBuilder>();
+            DocFormater f(std::move(builder));
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
             ParseString(f, html);
             dumps[walk] = testing::internal::GetCapturedStdout();
             testing::internal::GetCapturedStderr();
-            dumps[walk] += DumpElements(f.root, DumpBoxes::kNo);
+            dumps[walk] += DumpElements(f.Root(), DumpBoxes::kNo);
         }
         ASSERT_EQ(dumps[0], dumps[1]) << html;
     }

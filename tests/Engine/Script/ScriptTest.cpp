@@ -125,7 +125,7 @@ TEST(ScriptTest, NoContextWithoutScripts)
 {
     ScriptsOn scripts(false);
     Page page("<script>document.write('x')</script><a href=\"javascript:document.write('y')\">link</a>");
-    EXPECT_EQ(page.formatter.jsCtx, nullptr);
+    EXPECT_EQ(page.formatter.Script(), nullptr);
     EXPECT_EQ(ElementList(page.formatter), "SCRIPT A 'link' /A");
     UrlQuery query;
     EXPECT_FALSE(page.formatter.Select(3, 3, ACTION_CLICK, &query));
