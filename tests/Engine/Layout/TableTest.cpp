@@ -11,7 +11,6 @@
 
 #include <functional>
 #include <memory>
-#include <typeinfo>
 #include <random>
 
 namespace {
@@ -267,26 +266,6 @@ TEST(TableDimTest, GridMatchesAPlainGrid)
             EXPECT_EQ(dim.CoveredCols(l, c), plain.CoveredCols(l, c)) << l << "," << c;
             EXPECT_EQ(dim.CoveredLines(l, c), plain.CoveredLines(l, c, lines)) << l << "," << c;
         }
-    }
-}
-
-TEST(TableTest, FactoryMakesTheTableClasses)
-{
-    const struct {
-        const char* tag;
-        bool (*is)(TagDocElem*);
-    } kCases[] = {
-        {"TABLE", [](TagDocElem* e) { return dynamic_cast<TableDocElem*>(e) != nullptr; }},
-        {"TR", [](TagDocElem* e) { return dynamic_cast<TR_DocElem*>(e) != nullptr; }},
-        {"TD", [](TagDocElem* e) { return dynamic_cast<TD_DocElem*>(e) != nullptr; }},
-        {"TH", [](TagDocElem* e) { return dynamic_cast<TD_DocElem*>(e) != nullptr; }},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.tag);
-        std::unique_ptr<TagDocElem> opening(TagDocElemFactory::New(new Tag(c.tag), nullptr));
-        EXPECT_TRUE(c.is(opening.get()));
-        std::unique_ptr<TagDocElem> closing(TagDocElemFactory::New(new Tag((std::string("/") + c.tag).c_str()), nullptr));
-        EXPECT_EQ(typeid(*closing), typeid(TagDocElem));
     }
 }
 

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <typeinfo>
 
 // Each fixture: the element tree, then what the builder wrote with the
@@ -103,6 +107,24 @@ TEST(TreeBuilderTest, TenThousandNestedUnknownTags)
     EXPECT_EQ(walked, 20002);
 }
 
+namespace {
+
+// The class of e, by its name in the source ("TD_DocElem").
+std::string ClassName(const TagDocElem& e)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name != nullptr ? name : typeid(e).name();
+    std::free(name);
+    return out;
+}
+
+}   // namespace
+
+// The one table of the classes the factory makes. A wrong class changes
+// what the layout and reader tests lay out for most tags; the rows hold,
+// among others, the names nothing else tells apart from the tags whose
+// class they share (VAR, KBD, CITE). Closing tags make plain elements.
 TEST(ElementFactoryTest, ClassesAndWarnings)
 {
     const struct {
@@ -115,6 +137,13 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.tag);
         EXPECT_STREQ(TagDocElemFactory::ClassFor(c.tag), c.cls);
+        std::unique_ptr<TagDocElem> opening(TagDocElemFactory::New(new Tag(c.tag), nullptr));
+        EXPECT_EQ(ClassName(*opening), c.cls);
+        std::string closingTag = std::string("/") + c.tag;
+        testing::internal::CaptureStderr();   // a closing empty tag is reported
+        std::unique_ptr<TagDocElem> closing(TagDocElemFactory::New(new Tag(closingTag.c_str()), nullptr));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ClassName(*closing), "TagDocElem");
     }
     const struct {
         const char* tag;
@@ -128,13 +157,6 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.find("Warning: TagDocElemFactory : no Tag class for ") != std::string::npos, c.warns) << err;
     }
-    // A closing B is a plain element; an opening one is bold.
-    TagDocElem* closing = TagDocElemFactory::New(new Tag("/B"), nullptr);
-    TagDocElem* opening = TagDocElemFactory::New(new Tag("B"), nullptr);
-    EXPECT_EQ(typeid(*closing), typeid(TagDocElem));
-    EXPECT_NE(typeid(*opening), typeid(TagDocElem));
-    delete closing;
-    delete opening;
 }
 
 namespace {
