@@ -135,7 +135,7 @@ private:
     // so that it goes last.
     RunArena runs;
     std::unique_ptr<DocTreeBuilder> builder;
-    DocTokenizer tokenizer;
+    DocTokenizer tokenizer{&runs};
     std::unique_ptr<JsCtx> jsCtx;
     FieldFocus focus;
     int32_t chosenEncoding = -1;

@@ -75,9 +75,33 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlain;
 
+// Whether two runs with tag t between them still touch: tags that change
+// only the look of text (and unknown tags, which draw nothing) keep them
+// together; anything that breaks a line, or makes a box of its own,
+// separates them.
+bool KeepsRunsTouching(const Tag* t)
+{
+    if (t == nullptr || t->info == nullptr)
+        return true;
+    struct Inline {
+        bool keeps[TagInfo::kCount] = {};
+        Inline()
+        {
+            static const char* const kNames[] = {"A", "B", "BASEFONT", "BIG", "BLINK", "CITE", "CODE", "DEL", "DFN",
+                "EM", "FONT", "I", "INS", "KBD", "NOBR", "Q", "SAMP", "SMALL", "SPAN", "STRIKE", "STRONG", "SUB",
+                "SUP", "TT", "U", "VAR", "ACRONYM", "!--"};
+            for (const char* name : kNames)
+                if (const TagInfo* info = TagInfo::Find(name))
+                    keeps[info - TagInfo::tagInfos] = true;
+        }
+    };
+    static const Inline table;
+    return table.keeps[t->info - TagInfo::tagInfos];
+}
+
 }   // namespace
 
-DocTokenizer::DocTokenizer() = default;
+DocTokenizer::DocTokenizer(RunArena* a) : arena(a) {}
 
 DocTokenizer::~DocTokenizer() = default;
 
@@ -94,16 +118,31 @@ void DocTokenizer::AddText()
 {
     if (TraceOn(kTraceStack))
         DiagOut("<STR(%ld) '%s'>", static_cast<long>(text.len), text.Str());
-    builder->AddText(text.data.data(), text.len);
+    const char* shared = words.Text(text.data.data(), text.len, *arena);
+    StrDocElem* run = shared != nullptr ? StrDocElem::WithText(shared, arena)
+                                        : StrDocElem::Make(text.data.data(), text.len, arena);
     if ((mode & kModePre) != 0)
         preColumn += TextColumns();
     textCounted = textColumns = 0;
+    // Nothing but tags of the text's look lay between the two runs.
+    if (lastRun != nullptr)
+        run->TouchAfter(lastRun);
+    lastRun = run;
+    tagAfterRun = false;
+    builder->AddDocElem(run);
     text.Clear();
+}
+
+void DocTokenizer::AddRunApart(const char* s, size_t n)
+{
+    builder->AddDocElem(StrDocElem::Make(s, n, arena));
+    lastRun = nullptr;
 }
 
 void DocTokenizer::AddLineBreak()
 {
     builder->AddLineBreak();
+    lastRun = nullptr;
     preColumn = 0;
 }
 
@@ -137,9 +176,10 @@ void DocTokenizer::Read(Resource* r, DocTreeBuilder* b, JsCtx* js, int32_t chose
     preColumn = textCounted = textColumns = 0;
     afterCR = false;
     preStart = false;
+    lastRun = nullptr;
 
     if (r == nullptr || !r->Open()) {
-        builder->AddRunApart(kNotFoundText, sizeof kNotFoundText - 1);
+        AddRunApart(kNotFoundText, sizeof kNotFoundText - 1);
     } else {
         DocEncoding::Decision d = DocEncoding::Decide(r, chosenEncoding, uint32_t(Pref::Default.Encoding()));
         encoding = d.encoding;
@@ -160,7 +200,9 @@ void DocTokenizer::Read(Resource* r, DocTreeBuilder* b, JsCtx* js, int32_t chose
     }
 
     attrValues.Clear();
+    words.Clear();
     mode = 0;
+    lastRun = nullptr;
     builder = nullptr;
     scripts = nullptr;
 }
@@ -190,18 +232,18 @@ void DocTokenizer::ReadHtml()
             if (nobr || pre)
                 text.Push(' ');
             else
-                builder->SpaceSeen();
+                SpaceSeen();
             break;
         case '\t':
             if (pre)
                 PushTab();
             else
-                builder->SpaceSeen();
+                SpaceSeen();
             break;
         case '\n':
         case '\r':
             if (!pre) {
-                builder->SpaceSeen();
+                SpaceSeen();
                 break;
             }
             // A carriage return and line feed end one line; a line feed
@@ -225,10 +267,16 @@ void DocTokenizer::ReadHtml()
         case '<': {
             in.Mark();
             TagToken t = html_parse_tag();
-            if (t.tag != nullptr)
+            if (t.tag != nullptr) {
+                // Decided before the tree builder takes (or drops) it.
+                bool keepsTouch = KeepsRunsTouching(t.tag);
                 builder->AddTag(t.tag, t.attrs);
-            else
-                builder->AddRunApart(kLostText, sizeof kLostText - 1);
+                if (!keepsTouch)
+                    lastRun = nullptr;
+                tagAfterRun = true;
+            } else {
+                AddRunApart(kLostText, sizeof kLostText - 1);
+            }
             break;
         }
         default:

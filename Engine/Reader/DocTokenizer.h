@@ -2,19 +2,24 @@
 
 // DocTokenizer: reads a document's bytes, in the encoding its byte-order
 // mark, its HTTP charset, a META declaration or the user decides, and
-// hands its tokens to a tree builder: text runs (character references
-// replaced; blanks kept in preformatted and unbroken text, tabs widened to
-// the next stop of eight), the white space between runs, line breaks of
-// preformatted text, and tags with their attributes. The text of a SCRIPT
-// is run as it is read; what a script writes is read next. A text/plain
-// document is read as one preformatted text, without tags or references.
+// hands its tokens to a tree builder: text runs, as the elements that show
+// them (character references replaced; blanks kept in preformatted and
+// unbroken text, tabs widened to the next stop of eight; a word repeated
+// on the page keeps one copy of its text; runs with only tags of the
+// text's look between them touch, and the white space after a run is
+// marked on it), line breaks of preformatted text, and tags with their
+// attributes. The text of a SCRIPT is run as it is read; what a script
+// writes is read next. A text/plain document is read as one preformatted
+// text, without tags or references.
 //
-// Ownership: the input reader while a document is read. Thread: the
-// window's.
+// Ownership: the input reader while a document is read; none of the runs
+// (they go to the builder). Thread: the window's.
 
 #include "Engine/Forward.h"
 #include "Engine/Html/DocEncoding.h"
 #include "Engine/Html/TagAttr.h"
+#include "Engine/Html/WordTable.h"
+#include "Engine/Layout/StrDocElem.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +28,7 @@
 
 class DocTreeBuilder;
 class InputReader;
+class RunArena;
 
 class DocTokenizer {
 public:
@@ -30,7 +36,8 @@ public:
     // script bodies grow their buffer and survive whole.
     static constexpr int kBufferSize = 10000;
 
-    DocTokenizer();
+    // Runs are made in arena (not owned).
+    explicit DocTokenizer(RunArena* arena);
     ~DocTokenizer();
     DocTokenizer(const DocTokenizer&) = delete;
     DocTokenizer& operator=(const DocTokenizer&) = delete;
@@ -95,10 +102,22 @@ private:
     void html_ctrlchar_alter(char* begin, char*& end);
     // The pending text as a run.
     void AddText();
+    // A run that touches no other (the reader's own messages).
+    void AddRunApart(const char* text, size_t length);
     void AddLineBreak();   // in preformatted text
+    // White space between runs: the last run is followed by a blank.
+    void SpaceSeen()
+    {
+        if (lastRun != nullptr) {
+            lastRun->spaceAfter = true;
+            lastRun->spaceOutside = tagAfterRun;
+            lastRun = nullptr;
+        }
+    }
     void PushTab();        // spaces to the next tab stop of the line
     size_t TextColumns();  // characters of the pending text
 
+    RunArena* arena;                     // not owned
     DocTreeBuilder* builder = nullptr;   // not owned; during Read
     JsCtx* scripts = nullptr;            // not owned; during Read
     std::unique_ptr<InputReader> inputReader;   // during Read
@@ -111,6 +130,9 @@ private:
     bool afterCR = false;    // the last byte read was a carriage return
     bool preStart = false;   // right after a PRE tag
     AttrValueCache attrValues;   // during Read
+    WordTable words;             // during Read
+    StrDocElem* lastRun = nullptr;   // the run the next one would touch; not owned
+    bool tagAfterRun = false;        // a tag came after lastRun
     Buffer text;    // pending text run
     Buffer token;   // tag tokens, quoted values, script bodies
 };

@@ -7,6 +7,7 @@
 #include "Engine/Html/TagStack.h"
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/LI_DocElem.h"
+#include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Reader/DocTokenizer.h"
 #include "Engine/Reader/TagDocElemFactory.h"
@@ -21,30 +22,6 @@ constexpr uint32_t kTraceStack = 1u << 3;
 constexpr uint32_t kTraceImplicit = 1u << 8;
 constexpr uint32_t kTraceTokens = 1u << 10;
 
-// Whether two runs with tag t between them still touch: tags that change
-// only the look of text (and unknown tags, which draw nothing) keep them
-// together; anything that breaks a line, or makes a box of its own,
-// separates them.
-bool KeepsRunsTouching(const Tag* t)
-{
-    if (t == nullptr || t->info == nullptr)
-        return true;
-    struct Inline {
-        bool keeps[TagInfo::kCount] = {};
-        Inline()
-        {
-            static const char* const kNames[] = {"A", "B", "BASEFONT", "BIG", "BLINK", "CITE", "CODE", "DEL", "DFN",
-                "EM", "FONT", "I", "INS", "KBD", "NOBR", "Q", "SAMP", "SMALL", "SPAN", "STRIKE", "STRONG", "SUB",
-                "SUP", "TT", "U", "VAR", "ACRONYM", "!--"};
-            for (const char* name : kNames)
-                if (const TagInfo* info = TagInfo::Find(name))
-                    keeps[info - TagInfo::tagInfos] = true;
-        }
-    };
-    static const Inline table;
-    return table.keeps[t->info - TagInfo::tagInfos];
-}
-
 }   // namespace
 
 DocTreeBuilder::DocTreeBuilder() = default;
@@ -56,7 +33,6 @@ void DocTreeBuilder::Begin(RunArena* a, DocTokenizer* t)
     arena = a;
     tokenizer = t;
     tagStack = std::make_unique<TagStack>();
-    lastRun = nullptr;
     openLists.clear();
 }
 
@@ -66,8 +42,6 @@ void DocTreeBuilder::End()
     while (tagStack->Size() > 0)
         tagStack->pop();
     tagStack.reset();
-    words.Clear();
-    lastRun = nullptr;
     openLists.clear();
     tokenizer = nullptr;
     arena = nullptr;
@@ -80,36 +54,19 @@ void DocTreeBuilder::Clear()
     openKnown.clear();
     openUnknown.clear();
     openLists.clear();
-    lastRun = nullptr;
     elementCount = 0;
 }
 
 // ---------------------------------------------------------------------------
 // Tokens
 
-void DocTreeBuilder::AddRunApart(const char* text, size_t length)
-{
-    AddDocElem(StrDocElem::Make(text, length, arena));
-    lastRun = nullptr;
-}
-
 void DocTreeBuilder::AddLineBreak()
 {
     static const TagInfo* const kBR = TagInfo::Find("BR");
     AddTagDocElem(new TagDocElem(Tag::Known(kBR, false), nullptr));
-    lastRun = nullptr;
 }
 
-void DocTreeBuilder::AddTag(Tag* tag, TagAttr* attrs)
-{
-    TagDocElem* e = TagDocElemFactory::New(tag, attrs);
-    // Decided before the rules take (or drop) the element.
-    bool keepsTouch = KeepsRunsTouching(e->tag);
-    HandleTag(e);
-    if (!keepsTouch)
-        lastRun = nullptr;
-    tagAfterRun = true;
-}
+void DocTreeBuilder::AddTag(Tag* tag, TagAttr* attrs) { HandleTag(TagDocElemFactory::New(tag, attrs)); }
 
 void DocTreeBuilder::BeginPlainText()
 {

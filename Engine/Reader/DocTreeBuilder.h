@@ -6,16 +6,13 @@
 // chain behind it becomes the opener's children); the stack of open tags
 // applies the implicit-closing rules (table cells, rows and sections,
 // duplicates, a missing TR, DT); list items are numbered by the innermost
-// open list. Text tokens become runs (a word repeated on the page keeps one
-// copy of its text), marked where they touch the run before them.
+// open list.
 //
 // Ownership: none of the elements, which its formatter destroys (from
 // LastAdded along sourcePrev); the open-tag stack while a document is
 // read. Thread: the window's.
 
 #include "Engine/Forward.h"
-#include "Engine/Html/WordTable.h"
-#include "Engine/Layout/StrDocElem.h"
 
 #include <cstddef>
 #include <memory>
@@ -35,37 +32,15 @@ public:
     DocTreeBuilder(const DocTreeBuilder&) = delete;
     DocTreeBuilder& operator=(const DocTreeBuilder&) = delete;
 
-    // A document is read: runs are made in arena, and tokenizer learns
-    // where preformatted and unbroken text start and end (neither owned).
+    // A document is read: the elements it makes itself come from arena,
+    // and tokenizer learns where preformatted and unbroken text start and
+    // end (neither owned).
     void Begin(RunArena* arena, DocTokenizer* tokenizer);
     // The document is read: the tags still open are dropped.
     void End();
 
-    // Tokens. A text run of the length bytes at text (most of a page: the
-    // tokenizer makes it without a call).
-    void AddText(const char* text, size_t length)
-    {
-        const char* shared = words.Text(text, length, *arena);
-        StrDocElem* run = shared != nullptr ? StrDocElem::WithText(shared, arena) : StrDocElem::Make(text, length, arena);
-        // Nothing but tags of the text's look lay between the two runs.
-        if (lastRun != nullptr)
-            run->TouchAfter(lastRun);
-        lastRun = run;
-        tagAfterRun = false;
-        AddDocElem(run);
-    }
-    // A run that touches no other (the reader's own messages).
-    void AddRunApart(const char* text, size_t length);
-    // White space between runs: the last run is followed by a blank.
-    void SpaceSeen()
-    {
-        if (lastRun != nullptr) {
-            lastRun->spaceAfter = true;
-            lastRun->spaceOutside = tagAfterRun;
-            lastRun = nullptr;
-        }
-    }
-    // A line break in preformatted text.
+    // Tokens: text runs come as elements (AddDocElem). A line break in
+    // preformatted text.
     void AddLineBreak();
     // A tag read whole (tag and attrs taken over): its element, made by the
     // element factory, goes through the tree-building rules.
@@ -122,10 +97,7 @@ private:
     std::unique_ptr<TagStack> tagStack;   // while a document is read
     RunArena* arena = nullptr;            // not owned; while a document is read
     DocTokenizer* tokenizer = nullptr;    // not owned; while a document is read
-    WordTable words;                      // while a document is read
     std::vector<LIST_DocElem*> openLists;   // innermost last; not owned
-    StrDocElem* lastRun = nullptr;   // the run the next one would touch; not owned
-    bool tagAfterRun = false;        // a tag came after lastRun
     std::vector<TagDocElem*> openTags;   // not owned
     std::vector<int> openKnown;          // by tag-table record
     std::unordered_map<std::string, int> openUnknown;   // by upper-case name
