@@ -39,8 +39,8 @@ public:
     // The document is read: the tags still open are dropped.
     void End();
 
-    // Tokens: text runs come as elements (AddDocElem). A line break in
-    // preformatted text.
+    // Tokens. Text runs come as the elements that show them (AddDocElem).
+    // A line break in preformatted text:
     void AddLineBreak();
     // A tag read whole (tag and attrs taken over): its element, made by the
     // element factory, goes through the tree-building rules.
