@@ -1,11 +1,11 @@
 #include "UI/HTMLView.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/TextConversion.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "UI/HtmlScroll.h"
@@ -243,7 +243,7 @@ void HTMLView::DrawString(int x, int y, int, const char* text, const Style* styl
     if (style) {
         high = ToQColor(style->color);
         low = ToQColor(style->bgColor);
-        DiagOut("%s, style(0x%X)\n", text, unsigned(style->face));
+        KnownOutput(KnownStream::kOut, "%s, style(0x%X)\n", text, unsigned(style->face));
     }
     if (!painter)
         return;
@@ -650,7 +650,7 @@ void HTMLView::showEvent(QShowEvent*)
 {
     if (!attached) {
         attached = true;
-        DiagOut("attached to window\n");
+        KnownOutput(KnownStream::kOut, "attached to window\n");
     }
 }
 

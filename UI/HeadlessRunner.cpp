@@ -1,11 +1,11 @@
 #include "UI/HeadlessRunner.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Prefs/Window/PrefWindow.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"

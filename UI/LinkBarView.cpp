@@ -1,6 +1,6 @@
 #include "UI/LinkBarView.h"
 
-#include "Engine/Browsing/Document.h"
+#include "Engine/Layout/Document.h"
 #include "UI/UiCodes.h"
 
 #include <QPainter>

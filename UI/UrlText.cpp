@@ -18,9 +18,9 @@ UrlText::UrlText(QWidget* parent) : QLineEdit(parent)
 
 UrlText::~UrlText()
 {
-    DiagOut("XXX ~UrlText() locking\n");
+    KnownOutput(KnownStream::kOut, "XXX ~UrlText() locking\n");
     if (popup) {
-        DiagOut("XXX ~UrlText() quitting\n");
+        KnownOutput(KnownStream::kOut, "XXX ~UrlText() quitting\n");
         delete popup;
         popup = nullptr;
     }
@@ -31,7 +31,7 @@ void UrlText::AttachPopup(QWidget* window)
     if (popup)
         return;
     if (!window)
-        DiagOut("XXX could not open popup window\n");
+        KnownOutput(KnownStream::kOut, "XXX could not open popup window\n");
     popup = new DropDownListWindow(window);
     list = popup->List();
     list->SetTarget(this);
@@ -51,7 +51,7 @@ void UrlText::DisplayMatch(bool forceShow)
     size_t n = std::min(size_t(t.size()), size_t(kTextBuffer - 1));
     std::memcpy(buffer, t.constData(), n);
     buffer[n] = '\0';
-    DiagOut("value = %s\n", buffer);
+    KnownOutput(KnownStream::kOut, "value = %s\n", buffer);
     if (!list)
         return;
     int count = list->Match(buffer);
@@ -75,7 +75,7 @@ void UrlText::Enter()
     if (list)
         list->ClearSelection();
     selectAll();
-    DiagOut("Action !!!\n");
+    KnownOutput(KnownStream::kOut, "Action !!!\n");
     if (auto* looper = dynamic_cast<BLooper*>(window()))
         looper->PostMessage(ui::kEnterUrl);
 }
@@ -121,7 +121,7 @@ void UrlText::keyPressEvent(QKeyEvent* e)
             list->ClearSelection();
         return;
     case Qt::Key_Down:
-        DiagOut("got down key\n");
+        KnownOutput(KnownStream::kOut, "got down key\n");
         if (!PopupVisible())
             DisplayMatch(true);
         if (list)

@@ -2,12 +2,12 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/History.h"
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Cookies.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 #include "Prefs/Window/PrefWindow.h"
@@ -187,7 +187,8 @@ void VNWindow::UpdateNavControls()
 {
     bool back = StepTarget(true) != nullptr;
     bool forward = StepTarget(false) != nullptr;
-    DiagErr("*** Updating nav.controls: Back (%u), Fwd (%u)\n", unsigned(back), unsigned(forward));
+    KnownOutput(KnownStream::kErr, "*** Updating nav.controls: Back (%u), Fwd (%u)\n", unsigned(back),
+        unsigned(forward));
     toolBar->SetEnabled(ui::kBack, back);
     toolBar->SetEnabled(ui::kForward, forward);
     if (QAction* item = FindItem(ui::kBack))
@@ -305,11 +306,11 @@ void VNWindow::MessageReceived(BMessage* message)
     switch (message->what) {
     case ui::kBack:
         if (StepTarget(true)) {
-            DiagOut("######## Going back\n");
+            KnownOutput(KnownStream::kOut, "######## Going back\n");
             Go(true);
             UpdateNavControls();
         } else {
-            DiagOut("######## No history to go back\n");
+            KnownOutput(KnownStream::kOut, "######## No history to go back\n");
         }
         break;
     case ui::kHome:

@@ -1,8 +1,8 @@
 #include "UI/Velnor.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Singletons.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 #include "Prefs/Window/PrefWindow.h"

@@ -5,17 +5,17 @@
 //
 //   memory_breakdown [text|soup|table|nested] [SIZE]   (default: text 10000000)
 
-#include "bench/PageGenerator.h"
-#include "bench/PageResource.h"
-#include "Engine/Html/DocFormater.h"
+#include "Engine/Base/DocHeap.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DocElem.h"
-#include "Engine/Layout/DocHeap.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Layout/TagDocElem.h"
+#include "Engine/Reader/DocFormater.h"
+#include "bench/PageGenerator.h"
+#include "bench/PageResource.h"
 #include "tests/Support/FakeFrame.h"
 
 #include <QCoreApplication>
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     std::set<const Style*> seenStyles;
     std::set<const Constraint*> seenBands;
     long words = 0;
-    for (DocElem* e = formatter->lastAdded; e != nullptr; e = e->sourcePrev) {
+    for (DocElem* e = formatter->LastAdded(); e != nullptr; e = e->sourcePrev) {
         if (auto* r = dynamic_cast<StrDocElem*>(e)) {
             size_t n = std::strlen(r->text);
             words++;

@@ -18,10 +18,10 @@
 // median ratio of the alternating pairs so that a busy spell of a shared
 // machine weighs on both pages alike.
 
+#include "Engine/Layout/DocElem.h"
+#include "Engine/Reader/DocFormater.h"
 #include "bench/PageGenerator.h"
 #include "bench/PageResource.h"
-#include "Engine/Html/DocFormater.h"
-#include "Engine/Layout/DocElem.h"
 #include "tests/Support/FakeFrame.h"
 
 #include <benchmark/benchmark.h>
@@ -232,7 +232,7 @@ Run RunOnce(const PageSpec& spec, Result& result)
     result.phases.push_back({ms(parsed - start), ms(attached - parsed), ms(formatted - attached)});
     result.peakBytes = std::max(result.peakBytes, run.peak);
     result.growthBytes = std::max(result.growthBytes, run.growth);
-    for (DocElem* e = formatter->lastAdded; e != nullptr; e = e->sourcePrev)
+    for (DocElem* e = formatter->LastAdded(); e != nullptr; e = e->sourcePrev)
         run.elements++;
     result.elements = run.elements;
     formatter.reset();

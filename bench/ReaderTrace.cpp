@@ -6,8 +6,8 @@
 //   reader_trace <page file> [trace mask, e.g. 0xffffffff]
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Resource.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/DataIO.h"
 #include "tests/Support/FakeFrame.h"
 

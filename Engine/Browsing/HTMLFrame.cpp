@@ -3,7 +3,6 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/FailurePage.h"
 #include "Engine/Browsing/History.h"
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Credentials.h"
 #include "Engine/Loading/FetchAbort.h"
@@ -11,6 +10,7 @@
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/Message.h"
 
 #include <cstdio>
@@ -43,7 +43,7 @@ bool IsPlainText(const char* type, const char* file)
 
 }   // namespace
 
-HTMLFrame::HTMLFrame(BLooper* l, int w, int h) : looper(l)
+HTMLFrame::HTMLFrame(BLooper* l, int w, int h) : looper(l), document(l)
 {
     Resize(w, h);
     resourceGetter = std::make_unique<ResourceGetter>(looper);
@@ -70,12 +70,6 @@ HTMLFrame::~HTMLFrame()
     formatter.reset();
     document.DropPictures();
     document.url.reset();
-}
-
-void HTMLFrame::Resize(int w, int h)
-{
-    width = w;
-    height = h;
 }
 
 // The location to ask again with credentials when res is a server's
@@ -326,14 +320,14 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     const char* shown = document.url->String() ? document.url->String() : "";
     if (encodingChoice >= 0 && choiceUrl != shown)
         encodingChoice = -1;
-    formatter->chosenEncoding = encodingChoice;
-    formatter->plainText = IsPlainText(type, document.url->File());
+    formatter->SetChosenEncoding(encodingChoice);
+    formatter->SetPlainText(IsPlainText(type, document.url->File()));
 
     DiagOut("HTMLFrame::ModifyUrl() : parse_html\n");
     formatter->parse_html(res);
     // The fonts follow the page's encoding (Japanese pages get the
     // Japanese fonts); measuring comes next.
-    SetSourceEncoding(formatter->encoding);
+    SetSourceEncoding(formatter->Encoding());
     // The page starts on the view's own background; its BODY may set another.
     SetFrameColor(nullptr);
     formatter->AttachToFrame(this);

@@ -4,27 +4,29 @@
 // interface it navigates (takes a location, waits for its resource,
 // follows redirects within a budget, creates the page's formatter, records
 // the page in the history and tells its window; a navigation that brings
-// no page ends on a generated page saying why). Towards the engine it is
-// an abstract drawing surface: elements measure and draw only through the
-// pure virtual slots below, in document pixels; a box x, y, w, h covers the
-// pixels x..x+w-1 by y..y+h-1; colours come from the Style argument.
+// no page ends on a generated page saying why). Towards the page it shows
+// it is the DocumentHost of the page's formatter: the DrawingSurface the
+// elements measure and draw on (the page view implements its pure virtual
+// operations), the Document they fill in, and the sink of the page's
+// notices. Elements and formatter never see its navigation.
 //
 // Thread: everything runs on the thread of the window that owns the frame.
 
-#include "Engine/Base/User.h"
-#include "Engine/Browsing/Document.h"
-#include "Engine/Browsing/PageKey.h"
 #include "Engine/Forward.h"
+#include "Engine/Layout/Document.h"
+#include "Engine/Layout/DrawingSurface.h"
+#include "Engine/Layout/PageKey.h"
 #include "Engine/Loading/FetchAbort.h"
+#include "Engine/Reader/DocumentHost.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-class HTMLFrame : public User {
-public:
-    enum Look { kRaised = 0, kSunken = 1 };
+class DocFormater;
 
+class HTMLFrame : public DocumentHost, public DrawingSurface {
+public:
     // Stores looper (not owned), sizes the frame, creates and starts the
     // frame's download worker.
     HTMLFrame(BLooper* looper, int width, int height);
@@ -32,20 +34,6 @@ public:
     // formatter and the document.
     ~HTMLFrame() override;
 
-    virtual void Resize(int w, int h);
-    virtual void SetFrame(int w, int h) = 0;
-    // A null style gives the page the view's own background back.
-    virtual void SetFrameColor(const Style* style) = 0;
-    virtual void DrawBorder3D(int x, int y, int w, int h, const Style* style, int thickness, Look look) = 0;
-    virtual void DrawRect(int x, int y, int w, int h, const Style* style, int border) = 0;
-    virtual void FillRect(int x, int y, int w, int h, const Style* style) = 0;
-    virtual void DrawImg(int x, int y, int w, int h, BBitmap* bitmap) = 0;
-    virtual void DrawBadImg(int x, int y, int w, int h, const Style* style) = 0;
-    // height is ascent + descent + leading of the style's font.
-    virtual void StringDim(const char* text, const Style* style, int* width, int* height) = 0;
-    // Draws UTF-8 text at x on the reference line baseline; w is a hint.
-    virtual void DrawString(int x, int baseline, int w, const char* text, const Style* style) = 0;
-    virtual void FillCircle(int x, int y, int d, const Style* style) = 0;
     virtual void Redraw() = 0;
     virtual void Refresh() = 0;
     virtual void NewDocumentLoaded() = 0;
@@ -60,7 +48,7 @@ public:
     virtual void ScrollDocumentTo(int y) { (void)y; }
     // Opens a new browser window on the absolute location url (a page's
     // script asked for it). A frame without windows says so and refuses.
-    virtual bool OpenWindow(const char* url);
+    bool OpenWindow(const char* url) override;
 
     // Navigation. kFollow: a location naming the page shown with a fragment
     // only scrolls it; kReload fetches it all the same (Reload, a change of
@@ -85,9 +73,9 @@ public:
     // Abandons the pending navigation, if any, and the exchange the worker
     // has in flight (the Stop button).
     void Stop();
-    // Called by the formatter after each layout: a fragment or a scroll
+    // Told by the formatter after each layout: a fragment or a scroll
     // position the page was opened at is applied once positions are known.
-    void DocumentLaidOut();
+    void DocumentLaidOut() override;
     bool IsWaiting() const { return pendingUrl != nullptr; }
     // The page shown as its history line and the location field name it,
     // fragment included; empty before the first page.
@@ -108,10 +96,8 @@ public:
     ResourceGetter* Getter() const { return resourceGetter.get(); }
     BLooper* Looper() const { return looper; }
     const Document& GetDocument() const { return document; }
-    Document& GetDocument() { return document; }
-
-    int width = 0;
-    int height = 0;
+    Document& GetDocument() override { return document; }
+    DrawingSurface& Surface() override { return *this; }
 
 protected:
     // Puts url on screen when its resource is available (ModifyUrl): at y,

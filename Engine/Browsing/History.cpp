@@ -55,7 +55,7 @@ void History::Query(const char* pattern) const
         return;
     for (HistLine* line = head; line; line = line->next)
         if (line->url.String() && std::strstr(line->url.String(), pattern))
-            DiagOut("Matches %s\n", line->url.String());
+            KnownOutput(KnownStream::kOut, "Matches %s\n", line->url.String());
 }
 
 void History::RememberScroll(const char* url, int y)

@@ -3,9 +3,9 @@
 // Parsed attributes and the decoders element classes read them with, the
 // colour constants and the named colours.
 
+#include "Engine/Base/DocRef.h"
+#include "Engine/Base/RunArena.h"
 #include "Engine/Base/StrRef.h"
-#include "Engine/Layout/DocRef.h"
-#include "Engine/Layout/RunArena.h"
 
 #include <cstdint>
 

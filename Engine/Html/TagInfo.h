@@ -3,7 +3,7 @@
 // The tag vocabulary: the static tag table whose columns drive the tree
 // builder and the line layout, the parsed tag, and the table-nesting class.
 
-#include "Engine/Layout/RunArena.h"
+#include "Engine/Base/RunArena.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "Engine/Html/WordTable.h"
 
+#include "Engine/Base/RunArena.h"
 #include "Engine/Base/WordHash.h"
-#include "Engine/Layout/RunArena.h"
 
 #include <cstring>
 

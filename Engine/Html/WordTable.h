@@ -6,7 +6,7 @@
 // kept in its slot, or takes the slot with a copy of its own. Only during
 // parse_html; the copies live in the document's arena. One thread.
 
-#include "Engine/Layout/DocRef.h"
+#include "Engine/Base/DocRef.h"
 
 #include <cstddef>
 #include <cstdint>

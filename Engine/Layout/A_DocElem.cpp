@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-void A_DocElem::geometry(HTMLFrame*)
+void A_DocElem::geometry(DrawingSurface*)
 {
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
         StrRef* field = nullptr;

@@ -10,7 +10,7 @@
 class A_DocElem : public TagDocElem {
 public:
     using TagDocElem::TagDocElem;
-    void geometry(HTMLFrame* frame) override;
+    void geometry(DrawingSurface* surface) override;
     bool IsActive() override;
     bool Action(::Action action, UrlQuery* query) override;
 

@@ -1,10 +1,10 @@
 #include "Engine/Layout/BODY_DocElem.h"
 
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/Style.h"
 
-void BODY_DocElem::geometry(HTMLFrame* frame)
+void BODY_DocElem::geometry(DrawingSurface* surface)
 {
     Style* s = CloneChildStyle();
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
@@ -16,12 +16,12 @@ void BODY_DocElem::geometry(HTMLFrame* frame)
         else if (a->ReadColor("LINK", &c))
             s->linkColor = c;
     }
-    if (frame != nullptr)
-        frame->SetFrameColor(s);
+    if (surface != nullptr)
+        surface->SetFrameColor(s);
 }
 
-void BODY_DocElem::draw(HTMLFrame* frame, bool refresh)
+void BODY_DocElem::draw(DrawingSurface* surface, bool refresh)
 {
     if (!refresh)
-        TagDocElem::draw(frame, refresh);
+        TagDocElem::draw(surface, refresh);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // BODY_DocElem: the page colours. BGCOLOR, TEXT and LINK change a copy of
-// the style for the content; the frame takes its background for the page
+// the style for the content; the surface takes its background for the page
 // (SetFrameColor).
 
 #include "Engine/Layout/TagDocElem.h"
@@ -9,6 +9,6 @@
 class BODY_DocElem : public TagDocElem {
 public:
     using TagDocElem::TagDocElem;
-    void geometry(HTMLFrame* frame) override;
-    void draw(HTMLFrame* frame, bool refresh) override;
+    void geometry(DrawingSurface* surface) override;
+    void draw(DrawingSurface* surface, bool refresh) override;
 };

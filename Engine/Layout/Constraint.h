@@ -8,8 +8,8 @@
 // one baseline (SUP above it, SUB below), and the line moved to the centre
 // or the right of the band when its text is aligned so.
 
+#include "Engine/Base/RunArena.h"
 #include "Engine/Forward.h"
-#include "Engine/Layout/RunArena.h"
 
 // A DocObject: elements link to bands with DocRefs.
 struct Constraint : DocObject {

@@ -2,7 +2,7 @@
 
 #include "Engine/Base/Assert.h"
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/Style.h"
@@ -82,7 +82,7 @@ Constraint* DocElem::NewConstraint(int left, int right)
     return c;
 }
 
-void DocElem::RelationSet(HTMLFrame* frame)
+void DocElem::RelationSet(DrawingSurface* surface, Document*)
 {
     Constraint* candidate = nullptr;
     DocElem* attachedTo = nullptr;
@@ -101,14 +101,14 @@ void DocElem::RelationSet(HTMLFrame* frame)
     if (constraint == nullptr) {
         if (attachedTo != nullptr || Parent() != nullptr)
             DiagErr("Warning : no constraint from parent for non-root DocElem id=%d\n", id);
-        constraint = NewConstraint(0, frame != nullptr ? frame->width : 0);
+        constraint = NewConstraint(0, surface != nullptr ? surface->width : 0);
     }
-    geometry(frame);
+    geometry(surface);
 }
 
-void DocElem::geometry(HTMLFrame*) {}
+void DocElem::geometry(DrawingSurface*) {}
 
-void DocElem::dynamicGeometry(HTMLFrame*)
+void DocElem::dynamicGeometry(DrawingSurface*)
 {
     Constraint* child = ChildConstraint();
     if (child != nullptr && child != constraint)

@@ -3,7 +3,10 @@
 // DocElem: the base of every document element and the layout protocol the
 // formatter drives: linking (Attached, Inclosed, close), inheritance
 // (RelationSet), measuring (geometry, dynamicGeometry), placement
-// (initPlacement, place, update), drawing and hit testing.
+// (initPlacement, place, update), drawing and hit testing. Elements measure
+// and draw only on the DrawingSurface they are handed; what they need of
+// their page (its URL, pictures, title and links) is in the Document
+// RelationSet hands them.
 //
 // Coordinates are document pixels. Ownership: the formatter owns every
 // element; an element owns the bands whose owner it is and the styles
@@ -11,9 +14,9 @@
 // in its arena (DocObject): they go before the formatter does. Thread: the
 // window's thread; only idGen is shared.
 
+#include "Engine/Base/DocRef.h"
+#include "Engine/Base/RunArena.h"
 #include "Engine/Forward.h"
-#include "Engine/Layout/DocRef.h"
-#include "Engine/Layout/RunArena.h"
 
 #include <atomic>
 
@@ -29,11 +32,11 @@ public:
     virtual void Attached(DocElem* attachedTo, DocElem* sourcePrev);
     virtual void Inclosed(DocElem* parent);
     virtual Style* ChildrenStyle() const;
-    virtual void RelationSet(HTMLFrame* frame);
-    virtual void geometry(HTMLFrame* frame);
-    virtual void dynamicGeometry(HTMLFrame* frame);
+    virtual void RelationSet(DrawingSurface* surface, Document* document);
+    virtual void geometry(DrawingSurface* surface);
+    virtual void dynamicGeometry(DrawingSurface* surface);
     virtual void initPlacement();
-    virtual void draw(HTMLFrame* frame, bool refresh) = 0;
+    virtual void draw(DrawingSurface* surface, bool refresh) = 0;
     virtual const char* toString() const = 0;
     virtual DocElem* Hides() const;
     virtual void pushNext(DocElemStack* stack);

@@ -1,13 +1,13 @@
 #include "Engine/Layout/FORM_DocElem.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/Document.h"
 #include "Engine/Layout/AttrLookup.h"
 #include "Engine/Layout/INPUT_DocElem.h"
 
 #include <strings.h>
 
-void FORM_DocElem::RelationSet(HTMLFrame* frame)
+void FORM_DocElem::RelationSet(DrawingSurface* surface, Document* document)
 {
     action = FindAttr(attrs, "ACTION").Value();
     const char* m = FindAttr(attrs, "METHOD").Value();
@@ -23,9 +23,9 @@ void FORM_DocElem::RelationSet(HTMLFrame* frame)
         }
     }
     // A form without ACTION is sent to the page it is on.
-    if (frame != nullptr && frame->GetDocument().url)
-        pageUrl = frame->GetDocument().url->String();
-    TagDocElem::RelationSet(frame);
+    if (document != nullptr && document->url)
+        pageUrl = document->url->String();
+    TagDocElem::RelationSet(surface, document);
 }
 
 void FORM_DocElem::Register(INPUT_DocElem* input)
@@ -49,7 +49,7 @@ void FORM_DocElem::Register(INPUT_DocElem* input)
 
 bool FORM_DocElem::Action(::Action, UrlQuery* query)
 {
-    DiagOut("Action on form url=%s method=%d\n", action != nullptr ? action : "(null)", method);
+    KnownOutput(KnownStream::kOut, "Action on form url=%s method=%d\n", action != nullptr ? action : "(null)", method);
     if (query == nullptr)
         return false;
     const char* target = action != nullptr && action[0] != '\0' ? action : pageUrl.c_str();

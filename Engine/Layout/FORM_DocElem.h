@@ -21,7 +21,7 @@ class FORM_DocElem : public TagDocElem {
 public:
     using TagDocElem::TagDocElem;
 
-    void RelationSet(HTMLFrame* frame) override;
+    void RelationSet(DrawingSurface* surface, Document* document) override;
     // Fills query with the submission; always true.
     bool Action(::Action action, UrlQuery* query) override;
 

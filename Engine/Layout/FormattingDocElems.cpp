@@ -1,6 +1,6 @@
 #include "Engine/Layout/FormattingDocElems.h"
 
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/LI_DocElem.h"
@@ -52,7 +52,7 @@ void Heading(Style* s, int size, const TagAttr* attrs)
 
 }   // namespace
 
-void StyleDocElem::geometry(HTMLFrame*) { Change(CloneChildStyle()); }
+void StyleDocElem::geometry(DrawingSurface*) { Change(CloneChildStyle()); }
 
 void B_DocElem::Change(Style* s) { s->SetFace(kFaceBold); }
 void I_DocElem::Change(Style* s) { s->SetFace(kFaceItalic); }
@@ -85,14 +85,14 @@ void BLOCKQUOTE_DocElem::Change(Style* s) { s->IncIndent(kBlockIndent); }
 void DD_DocElem::Change(Style* s) { s->IncIndent(kBlockIndent); }
 void CENTER_DocElem::Change(Style* s) { s->align = kTextCenter; }
 
-void BLOCK_DocElem::geometry(HTMLFrame*)
+void BLOCK_DocElem::geometry(DrawingSurface*)
 {
     TextAlign align;
     if (ReadTextAlign(attrs, &align))
         CloneChildStyle()->align = align;
 }
 
-void FONT_DocElem::geometry(HTMLFrame*)
+void FONT_DocElem::geometry(DrawingSurface*)
 {
     // SIZE 1 to 7, or +n and -n from the normal size 3, as percentages of
     // the normal size.
@@ -149,14 +149,14 @@ void LIST_DocElem::AddItem(LI_DocElem* li)
         items.push_back(li);
 }
 
-int LIST_DocElem::MarkerWidth(HTMLFrame* frame, const Style* s)
+int LIST_DocElem::MarkerWidth(DrawingSurface* surface, const Style* s)
 {
     if (markerWidth >= 0)
         return markerWidth;
     markerWidth = 0;
     for (LI_DocElem* li : items) {
         int width = 0, height = 0;
-        frame->StringDim(li->Label(), s, &width, &height);
+        surface->StringDim(li->Label(), s, &width, &height);
         markerWidth = std::max(markerWidth, width);
     }
     return markerWidth;

@@ -14,7 +14,7 @@ class LI_DocElem;
 class StyleDocElem : public TagDocElem {
 public:
     using TagDocElem::TagDocElem;
-    void geometry(HTMLFrame* frame) override;
+    void geometry(DrawingSurface* surface) override;
 
 protected:
     // The change made to the fresh clone.
@@ -54,13 +54,13 @@ VN_STYLE_DOC_ELEM(CENTER_DocElem)       // content centred
 class BLOCK_DocElem : public TagDocElem {
 public:
     using TagDocElem::TagDocElem;
-    void geometry(HTMLFrame* frame) override;
+    void geometry(DrawingSurface* surface) override;
 };
 
 class FONT_DocElem : public TagDocElem {
 public:
     using TagDocElem::TagDocElem;
-    void geometry(HTMLFrame* frame) override;
+    void geometry(DrawingSurface* surface) override;
 };
 
 // UL and OL: the content's lines start 10 pixels further right; OL numbers
@@ -74,7 +74,7 @@ public:
     // Counts li in (called by the tree builder as the items arrive).
     void AddItem(LI_DocElem* li);
     // The width of the widest number of the items drawn in style.
-    int MarkerWidth(HTMLFrame* frame, const Style* style);
+    int MarkerWidth(DrawingSurface* surface, const Style* style);
 
 protected:
     void Change(Style* s) override;

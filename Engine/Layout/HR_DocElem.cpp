@@ -1,13 +1,13 @@
 #include "Engine/Layout/HR_DocElem.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/Constraint.h"
 
-void HR_DocElem::geometry(HTMLFrame* frame) { dynamicGeometry(frame); }
+void HR_DocElem::geometry(DrawingSurface* surface) { dynamicGeometry(surface); }
 
-void HR_DocElem::dynamicGeometry(HTMLFrame* frame)
+void HR_DocElem::dynamicGeometry(DrawingSurface* surface)
 {
     w = constraint != nullptr ? constraint->right - constraint->left : 0;
     int width = -1;
@@ -15,7 +15,7 @@ void HR_DocElem::dynamicGeometry(HTMLFrame* frame)
         int value;
         bool percent;
         if (a->ReadDim("WIDTH", &value, &percent, w)) {
-            DiagErr("HR_DocElem::dynamicGeometry() : WIDTH %d\n", value);
+            KnownOutput(KnownStream::kErr, "HR_DocElem::dynamicGeometry() : WIDTH %d\n", value);
             if (value >= 0)
                 width = value;
         }
@@ -23,12 +23,12 @@ void HR_DocElem::dynamicGeometry(HTMLFrame* frame)
     if (width >= 0)
         w = width;
     h = 15;
-    TagDocElem::dynamicGeometry(frame);
+    TagDocElem::dynamicGeometry(surface);
 }
 
-void HR_DocElem::draw(HTMLFrame* frame, bool refresh)
+void HR_DocElem::draw(DrawingSurface* surface, bool refresh)
 {
-    if (frame != nullptr)
-        frame->DrawRect(x + 10, y + 5, w - 20, 4, style, 1);
-    TagDocElem::draw(frame, refresh);
+    if (surface != nullptr)
+        surface->DrawRect(x + 10, y + 5, w - 20, 4, style, 1);
+    TagDocElem::draw(surface, refresh);
 }

@@ -8,7 +8,7 @@
 class HR_DocElem : public TagDocElem {
 public:
     using TagDocElem::TagDocElem;
-    void geometry(HTMLFrame* frame) override;
-    void dynamicGeometry(HTMLFrame* frame) override;
-    void draw(HTMLFrame* frame, bool refresh) override;
+    void geometry(DrawingSurface* surface) override;
+    void dynamicGeometry(DrawingSurface* surface) override;
+    void draw(DrawingSurface* surface, bool refresh) override;
 };

@@ -1,7 +1,7 @@
 #include "Engine/Layout/HiddenDocElems.h"
 
 #include "Engine/Base/Chars.h"
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/Document.h"
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Prefs/Model/Pref.h"
@@ -17,7 +17,7 @@ void HidingDocElem::HideChildren()
     firstChild = nullptr;
 }
 
-void TITLE_DocElem::RelationSet(HTMLFrame* frame)
+void TITLE_DocElem::RelationSet(DrawingSurface* surface, Document* document)
 {
     HideChildren();
     size_t used = 0;
@@ -48,20 +48,20 @@ void TITLE_DocElem::RelationSet(HTMLFrame* frame)
         title[used] = '\0';
         std::free(word);
     }
-    if (title[0] != '\0' && frame != nullptr)
-        frame->GetDocument().title = title;
-    TagDocElem::RelationSet(frame);
+    if (title[0] != '\0' && document != nullptr)
+        document->title = title;
+    TagDocElem::RelationSet(surface, document);
 }
 
-void STYLE_DocElem::RelationSet(HTMLFrame* frame)
+void STYLE_DocElem::RelationSet(DrawingSurface* surface, Document* document)
 {
     HideChildren();
-    TagDocElem::RelationSet(frame);
+    TagDocElem::RelationSet(surface, document);
 }
 
-void NOSCRIPT_DocElem::RelationSet(HTMLFrame* frame)
+void NOSCRIPT_DocElem::RelationSet(DrawingSurface* surface, Document* document)
 {
     if (Pref::Default.UseJavaScript())
         HideChildren();
-    TagDocElem::RelationSet(frame);
+    TagDocElem::RelationSet(surface, document);
 }

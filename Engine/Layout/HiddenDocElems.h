@@ -29,7 +29,7 @@ public:
     // by one space, converted to UTF-8 and without control bytes; words
     // past the buffer are dropped, cut at a whole character. The frame's
     // document title then points here (valid while this element lives).
-    void RelationSet(HTMLFrame* frame) override;
+    void RelationSet(DrawingSurface* surface, Document* document) override;
 
     char title[kTitleSize] = {};
 };
@@ -37,11 +37,11 @@ public:
 class STYLE_DocElem : public HidingDocElem {
 public:
     using HidingDocElem::HidingDocElem;
-    void RelationSet(HTMLFrame* frame) override;
+    void RelationSet(DrawingSurface* surface, Document* document) override;
 };
 
 class NOSCRIPT_DocElem : public HidingDocElem {
 public:
     using HidingDocElem::HidingDocElem;
-    void RelationSet(HTMLFrame* frame) override;
+    void RelationSet(DrawingSurface* surface, Document* document) override;
 };

@@ -1,7 +1,8 @@
 #include "Engine/Layout/IMG_DocElem.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/Document.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/StrDocElem.h"
@@ -79,7 +80,13 @@ void IMG_DocElem::ReadWidth(int base)
     }
 }
 
-void IMG_DocElem::geometry(HTMLFrame* frame)
+void IMG_DocElem::RelationSet(DrawingSurface* surface, Document* d)
+{
+    document = d;
+    TagDocElem::RelationSet(surface, d);
+}
+
+void IMG_DocElem::geometry(DrawingSurface* surface)
 {
     imgW = imgH = kPlaceholderSide;
     w = 0;
@@ -114,27 +121,27 @@ void IMG_DocElem::geometry(HTMLFrame* frame)
     }
     if (!url && !failed && !src.IsEmpty() && Pref::Default.ShowImages()) {
         bool reformat = reqH < 1 || reqW < 1 || widthIsPercent;
-        url = PagePictures::Fetch(frame, src.String(), reformat, "IMG_DocElem");
+        url = PagePictures::Fetch(document, src.String(), reformat, "IMG_DocElem");
         if (!url)
             failed = true;
     }
-    LoadImage(frame);
+    LoadImage(surface);
 }
 
-void IMG_DocElem::dynamicGeometry(HTMLFrame* frame)
+void IMG_DocElem::dynamicGeometry(DrawingSurface* surface)
 {
     // Each formatting may look again at data that was announced but empty.
     emptyReported = false;
     if (widthIsPercent)
         ReadWidth(constraint != nullptr ? constraint->right - constraint->left : 0);
     // A picture that arrived since the last formatting gets its size now.
-    LoadImage(frame);
-    TagDocElem::dynamicGeometry(frame);
+    LoadImage(surface);
+    TagDocElem::dynamicGeometry(surface);
 }
 
-void IMG_DocElem::LoadImage(HTMLFrame* frame)
+void IMG_DocElem::LoadImage(DrawingSurface* surface)
 {
-    if (bitmap == nullptr && url && !failed && !emptyReported && frame != nullptr) {
+    if (bitmap == nullptr && url && !failed && !emptyReported && surface != nullptr && document != nullptr) {
         if (!picture) {
             // What was fetched for the page is shown whatever its freshness.
             Resource* res = url->GetArrived();
@@ -158,7 +165,7 @@ void IMG_DocElem::LoadImage(HTMLFrame* frame)
                 DiagErr("ERROR IMG_DocElem::LoadImage: url %s downloaded but no data\n", src.String());
                 emptyReported = true;
             } else {
-                picture = frame->GetDocument().Pictures(frame->Looper())->Request(url->String(), res);
+                picture = document->Pictures()->Request(url->String(), res);
             }
         }
         if (picture) {
@@ -168,7 +175,7 @@ void IMG_DocElem::LoadImage(HTMLFrame* frame)
             case PagePictures::Picture::kReady:
                 bitmap = picture->Bitmap();
                 if (bitmap != nullptr && !bitmap->IsValid()) {
-                    DiagOut("Image bitmap is invalid\n");
+                    KnownOutput(KnownStream::kOut, "Image bitmap is invalid\n");
                     DiagErr("Url %s cannot be translated into image\n", src.IsNull() ? "no_name" : src.String());
                     bitmap = nullptr;
                     failed = true;
@@ -210,34 +217,34 @@ void IMG_DocElem::GetSize()
     minWidth = w;
 }
 
-void IMG_DocElem::draw(HTMLFrame* frame, bool refresh)
+void IMG_DocElem::draw(DrawingSurface* surface, bool refresh)
 {
-    if (frame == nullptr)
+    if (surface == nullptr)
         return;
     bool had = bitmap != nullptr;
-    LoadImage(frame);
+    LoadImage(surface);
     int ix = x + hspace + border;
     int iy = y + vspace + border;
     if (bitmap == nullptr) {
-        frame->DrawBadImg(ix, iy, imgW, imgH, style);
+        surface->DrawBadImg(ix, iy, imgW, imgH, style);
         if (!alt.IsEmpty()) {
             // Attribute values are UTF-8, as the reader converted the page.
             const char* text = alt.String();
             int tw = 0;
             int th = 0;
-            frame->StringDim(text, style, &tw, &th);
+            surface->StringDim(text, style, &tw, &th);
             // Text wider than the box is left out rather than overflow it.
             if (tw < imgW)
-                frame->DrawString(x + hspace, y + vspace + th, 0, text, style);
+                surface->DrawString(x + hspace, y + vspace + th, 0, text, style);
         }
     } else if (!refresh || !had) {
-        frame->FillRect(ix, iy, imgW, imgH, style);
-        frame->DrawImg(ix, iy, imgW, imgH, bitmap);
+        surface->FillRect(ix, iy, imgW, imgH, style);
+        surface->DrawImg(ix, iy, imgW, imgH, bitmap);
     }
     if (border > 0 && style != nullptr && style->IsLink()) {
         // One outline per pixel of border, around the picture.
         for (int i = 0; i < border; i++)
-            frame->DrawRect(x + hspace + i, y + vspace + i, imgW + 2 * (border - i), imgH + 2 * (border - i), style, 1);
+            surface->DrawRect(x + hspace + i, y + vspace + i, imgW + 2 * (border - i), imgH + 2 * (border - i), style, 1);
     }
-    TagDocElem::draw(frame, refresh);
+    TagDocElem::draw(surface, refresh);
 }

@@ -30,13 +30,15 @@ public:
     IMG_DocElem(Tag* tag, TagAttr* attrs);
     ~IMG_DocElem() override;
 
-    void geometry(HTMLFrame* frame) override;
-    void dynamicGeometry(HTMLFrame* frame) override;
-    void draw(HTMLFrame* frame, bool refresh) override;
+    // Keeps document, which holds the page's pictures.
+    void RelationSet(DrawingSurface* surface, Document* document) override;
+    void geometry(DrawingSurface* surface) override;
+    void dynamicGeometry(DrawingSurface* surface) override;
+    void draw(DrawingSurface* surface, bool refresh) override;
 
     // Takes the picture once its data has arrived (starting its decode, or
     // collecting it), then GetSize.
-    void LoadImage(HTMLFrame* frame);
+    void LoadImage(DrawingSurface* surface);
     void GetSize();
 
     StrRef alt;
@@ -56,6 +58,7 @@ private:
     // WIDTH against the band width base (0 in geometry).
     void ReadWidth(int base);
 
+    Document* document = nullptr;   // not owned: the page's
     std::shared_ptr<PagePictures::Picture> picture;
     bool widthIsPercent = false;
     // Data announced but empty was reported in this formatting: the next

@@ -1,7 +1,7 @@
 #include "Engine/Layout/INPUT_DocElem.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/AttrLookup.h"
 #include "Engine/Layout/FORM_DocElem.h"
@@ -83,9 +83,9 @@ INPUT_DocElem::INPUT_DocElem(Tag* t, TagAttr* a) : TagDocElem(t, a) {}
 
 INPUT_DocElem::~INPUT_DocElem() = default;
 
-void INPUT_DocElem::RelationSet(HTMLFrame* frame)
+void INPUT_DocElem::RelationSet(DrawingSurface* surface, Document* document)
 {
-    TagDocElem::RelationSet(frame);
+    TagDocElem::RelationSet(surface, document);
     // The nearest enclosing form: up through the parents, and back through
     // the earlier siblings, since a form left open has its inputs as
     // siblings. A closed form met as an earlier sibling ended before this
@@ -115,7 +115,7 @@ void INPUT_DocElem::RelationSet(HTMLFrame* frame)
         DiagErr("ERROR : did not Found container FORM\n");
 }
 
-void INPUT_DocElem::geometry(HTMLFrame* frame)
+void INPUT_DocElem::geometry(DrawingSurface* surface)
 {
     const char* type = FindAttr(attrs, "TYPE").Value();
     const char* n = FindAttr(attrs, "NAME").Value();
@@ -148,8 +148,8 @@ void INPUT_DocElem::geometry(HTMLFrame* frame)
     case kReset: {
         int tw = 0;
         int th = 0;
-        if (frame != nullptr)
-            frame->StringDim(Text(), base, &tw, &th);
+        if (surface != nullptr)
+            surface->StringDim(Text(), base, &tw, &th);
         h = std::max(th + 10, height);
         w = std::max(tw + 20, width);
         minWidth = w;
@@ -170,15 +170,15 @@ void INPUT_DocElem::geometry(HTMLFrame* frame)
         controlStyle->color = kBlack;
         int digits = 0;
         int textHeight = 0;
-        if (frame != nullptr)
-            frame->StringDim("0123456789", controlStyle.get(), &digits, &textHeight);
+        if (surface != nullptr)
+            surface->StringDim("0123456789", controlStyle.get(), &digits, &textHeight);
         // 20 pixels, or as high as a button of the same font, so that the
         // text clears the bevels.
         h = std::max(20, textHeight + 10);
         w = width > 0 && size < 0 ? width : 0;
         if (size > 0) {
             int charWidth = digits / 10;
-            DiagOut("input size = %d, w(_)=%d\n", size, charWidth);
+            KnownOutput(KnownStream::kOut, "input size = %d, w(_)=%d\n", size, charWidth);
             w = charWidth * size + 20;
         }
         if (w < 1)
@@ -230,35 +230,36 @@ void INPUT_DocElem::PrintState(std::string* out) const
     *out = name;
     *out += '=';
     *out += value;
-    DiagOut("querying %s state=%s <<%s>>\n", Label(kind), activated ? "set" : "not set", out->c_str());
+    KnownOutput(KnownStream::kOut, "querying %s state=%s <<%s>>\n", Label(kind), activated ? "set" : "not set",
+        out->c_str());
 }
 
-void INPUT_DocElem::draw(HTMLFrame* frame, bool refresh)
+void INPUT_DocElem::draw(DrawingSurface* surface, bool refresh)
 {
     const Style* look = controlStyle ? controlStyle.get() : style.get();
-    if (frame != nullptr) {
+    if (surface != nullptr) {
         switch (kind) {
         case kSubmit:
         case kReset:
-            frame->DrawBorder3D(x + 1, y + 1, w - 2, h - 2, look, 3, HTMLFrame::kRaised);
-            frame->DrawString(x + 9, y + h - 6, w - 20, Text(), look);
+            surface->DrawBorder3D(x + 1, y + 1, w - 2, h - 2, look, 3, DrawingSurface::kRaised);
+            surface->DrawString(x + 9, y + h - 6, w - 20, Text(), look);
             break;
         case kRadio:
         case kCheckbox:
-            frame->DrawBorder3D(x, y + 2, w - 2, h - 2, look, 3, activated ? HTMLFrame::kSunken : HTMLFrame::kRaised);
+            surface->DrawBorder3D(x, y + 2, w - 2, h - 2, look, 3, activated ? DrawingSurface::kSunken : DrawingSurface::kRaised);
             break;
         case kText:
-            frame->DrawBorder3D(x, y, w, h, look, 3, HTMLFrame::kSunken);
-            DrawFieldText(frame);
+            surface->DrawBorder3D(x, y, w, h, look, 3, DrawingSurface::kSunken);
+            DrawFieldText(surface);
             break;
         case kHidden:
             break;
         default:
-            frame->DrawBorder3D(x, y, w, h, look, 3, HTMLFrame::kRaised);
+            surface->DrawBorder3D(x, y, w, h, look, 3, DrawingSurface::kRaised);
             break;
         }
     }
-    TagDocElem::draw(frame, refresh);
+    TagDocElem::draw(surface, refresh);
 }
 
 std::string INPUT_DocElem::Shown(size_t from, size_t to) const
@@ -271,15 +272,15 @@ std::string INPUT_DocElem::Shown(size_t from, size_t to) const
     return bullets;
 }
 
-int INPUT_DocElem::TextWidth(HTMLFrame* frame, const std::string& s) const
+int INPUT_DocElem::TextWidth(DrawingSurface* surface, const std::string& s) const
 {
     int width = 0;
     int height = 0;
-    frame->StringDim(s.c_str(), controlStyle ? controlStyle.get() : style.get(), &width, &height);
+    surface->StringDim(s.c_str(), controlStyle ? controlStyle.get() : style.get(), &width, &height);
     return width;
 }
 
-void INPUT_DocElem::DrawFieldText(HTMLFrame* frame)
+void INPUT_DocElem::DrawFieldText(DrawingSurface* surface)
 {
     const Style* look = controlStyle ? controlStyle.get() : style.get();
     const int room = w - 20;
@@ -290,7 +291,7 @@ void INPUT_DocElem::DrawFieldText(HTMLFrame* frame)
     // An unfocused field shows its start; a focused one keeps its scroll
     // unless the caret left the part shown.
     size_t start = focused ? std::min(scroll, caret) : 0;
-    if (focused && (caret - start > kShownWindow || TextWidth(frame, Shown(start, caret)) > room)) {
+    if (focused && (caret - start > kShownWindow || TextWidth(surface, Shown(start, caret)) > room)) {
         // The first character from which the text up to the caret fits:
         // the character boundaries before the caret, searched by halves.
         std::vector<size_t> starts;
@@ -305,7 +306,7 @@ void INPUT_DocElem::DrawFieldText(HTMLFrame* frame)
         size_t hi = starts.size() - 1;   // from the caret itself nothing is shown before it
         while (lo < hi) {
             size_t mid = (lo + hi) / 2;
-            if (TextWidth(frame, Shown(starts[mid], caret)) <= room)
+            if (TextWidth(surface, Shown(starts[mid], caret)) <= room)
                 hi = mid;
             else
                 lo = mid + 1;
@@ -326,7 +327,7 @@ void INPUT_DocElem::DrawFieldText(HTMLFrame* frame)
     size_t hi = ends.size();
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
-        if (TextWidth(frame, Shown(start, ends[mid])) <= room) {
+        if (TextWidth(surface, Shown(start, ends[mid])) <= room) {
             end = ends[mid];
             lo = mid + 1;
         } else {
@@ -334,10 +335,10 @@ void INPUT_DocElem::DrawFieldText(HTMLFrame* frame)
         }
     }
     if (end > start)
-        frame->DrawString(x + 9, y + h - 6, room, Shown(start, end).c_str(), look);
+        surface->DrawString(x + 9, y + h - 6, room, Shown(start, end).c_str(), look);
     if (focused) {
-        int cx = x + 9 + TextWidth(frame, Shown(start, caret));
-        frame->DrawRect(cx, y + 4, 1, h - 8, look, 0);
+        int cx = x + 9 + TextWidth(surface, Shown(start, caret));
+        surface->DrawRect(cx, y + 4, 1, h - 8, look, 0);
     }
 }
 
@@ -356,7 +357,7 @@ bool INPUT_DocElem::Action(::Action action, UrlQuery* query)
     case kSubmit:
     case kImage: {
         activated = true;
-        DiagOut("Action on submit/image -> calling action on form\n");
+        KnownOutput(KnownStream::kOut, "Action on submit/image -> calling action on form\n");
         bool submitted = form != nullptr && form->Action(action, query);
         activated = false;
         return submitted;

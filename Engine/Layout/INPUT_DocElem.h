@@ -1,6 +1,6 @@
 #pragma once
 
-// INPUT_DocElem: one form control, drawn as a 3D box through the frame:
+// INPUT_DocElem: one form control, drawn as a 3D box on the surface:
 // submit, reset and image buttons, radio and check boxes, text and
 // password fields (which take keyboard focus and can be edited), hidden
 // fields and an error box for kinds it does not know. A click toggles a
@@ -9,7 +9,7 @@
 //
 // Thread: the window's thread, like every element.
 
-#include "Engine/Browsing/PageKey.h"
+#include "Engine/Layout/PageKey.h"
 #include "Engine/Layout/TagDocElem.h"
 
 #include <memory>
@@ -25,9 +25,9 @@ public:
     INPUT_DocElem(Tag* tag, TagAttr* attrs);
     ~INPUT_DocElem() override;
 
-    void RelationSet(HTMLFrame* frame) override;
-    void geometry(HTMLFrame* frame) override;
-    void draw(HTMLFrame* frame, bool refresh) override;
+    void RelationSet(DrawingSurface* surface, Document* document) override;
+    void geometry(DrawingSurface* surface) override;
+    void draw(DrawingSurface* surface, bool refresh) override;
     bool IsActive() override;
     bool Action(::Action action, UrlQuery* query) override;
 
@@ -61,11 +61,11 @@ public:
 private:
     // The part of the displayed text that fits the field, keeping the
     // caret in view; draws it and, when focused, the caret.
-    void DrawFieldText(HTMLFrame* frame);
+    void DrawFieldText(DrawingSurface* surface);
     // What the field shows for value[from..to): the bytes, or one bullet per
     // character of a password.
     std::string Shown(size_t from, size_t to) const;
-    int TextWidth(HTMLFrame* frame, const std::string& s) const;
+    int TextWidth(DrawingSurface* surface, const std::string& s) const;
 
     std::string firstValue;      // the state Reset restores
     bool firstActivated = false;

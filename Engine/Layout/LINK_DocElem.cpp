@@ -1,7 +1,7 @@
 #include "Engine/Layout/LINK_DocElem.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/Document.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Resource.h"
@@ -14,7 +14,7 @@ LINK_DocElem::LINK_DocElem(Tag* t, TagAttr* a) : TagDocElem(t, a) {}
 
 LINK_DocElem::~LINK_DocElem() = default;
 
-void LINK_DocElem::RelationSet(HTMLFrame* frame)
+void LINK_DocElem::RelationSet(DrawingSurface* surface, Document* d)
 {
     const TagAttr* rel = nullptr;
     const TagAttr* rev = nullptr;
@@ -33,45 +33,45 @@ void LINK_DocElem::RelationSet(HTMLFrame* frame)
     bool isIcon = strcasecmp(kind, "icon") == 0 || strcasecmp(kind, "shortcut icon") == 0;
     if (!isIcon) {
         DiagErr("Link : %s to %s\n", kind, target);
-        if (frame != nullptr && frame->GetDocument().linkCount < Document::kMaxLinks) {
-            Document& d = frame->GetDocument();
-            int i = d.linkCount++;
+        if (d != nullptr && d->linkCount < Document::kMaxLinks) {
+            int i = d->linkCount++;
             if (rel != nullptr)
-                d.linkRel[i].Share(rel->value);
+                d->linkRel[i].Share(rel->value);
             else
-                d.linkRel[i].Free();
+                d->linkRel[i].Free();
             if (href != nullptr)
-                d.linkHref[i].Share(href->value);
+                d->linkHref[i].Share(href->value);
             else
-                d.linkHref[i].Free();
+                d->linkHref[i].Free();
         }
     } else if (Pref::Default.ShowImages() && target[0] != '\0') {
         // Its arrival lays the page out again: that formatting takes it.
-        url = PagePictures::Fetch(frame, target, true, "LINK_DocElem");
+        url = PagePictures::Fetch(d, target, true, "LINK_DocElem");
     }
-    TagDocElem::RelationSet(frame);
+    document = d;
+    TagDocElem::RelationSet(surface, d);
 }
 
-void LINK_DocElem::dynamicGeometry(HTMLFrame* frame)
+void LINK_DocElem::dynamicGeometry(DrawingSurface* surface)
 {
-    if (url && frame != nullptr) {
+    if (url && surface != nullptr && document != nullptr) {
         // Tried once: the icon is decoded when it has arrived, and given up
         // when its download is over without it (whatever the freshness of
         // what came).
         Resource* res = url->GetArrived();
         if (res != nullptr) {
             if (res->size > 0 && (res->CachedFile() != nullptr || res->Data() != nullptr))
-                icon = frame->GetDocument().Pictures(frame->Looper())->Request(url->String(), res);
+                icon = document->Pictures()->Request(url->String(), res);
             url.reset();
         } else if (Cache::cache.StateOf(url->String()) != Cache::kPending) {
             url.reset();
         }
     }
-    if (icon && frame != nullptr && icon->Update() != PagePictures::Picture::kDecoding) {
+    if (icon && surface != nullptr && document != nullptr && icon->Update() != PagePictures::Picture::kDecoding) {
         if (icon->Bitmap() != nullptr)
-            frame->GetDocument().icon = icon->Bitmap();
+            document->icon = icon->Bitmap();
         else
             icon.reset();
     }
-    TagDocElem::dynamicGeometry(frame);
+    TagDocElem::dynamicGeometry(surface);
 }

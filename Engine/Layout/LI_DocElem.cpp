@@ -1,6 +1,6 @@
 #include "Engine/Layout/LI_DocElem.h"
 
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/Style.h"
@@ -62,14 +62,14 @@ int LI_DocElem::Number(LIST_DocElem* l, int number, char type)
     return number;
 }
 
-void LI_DocElem::geometry(HTMLFrame* frame)
+void LI_DocElem::geometry(DrawingSurface* surface)
 {
-    if (label[0] != '\0' && frame != nullptr) {
+    if (label[0] != '\0' && surface != nullptr) {
         int height = 0, space = 0;
-        frame->StringDim(label, style, &labelWidth, &h);
-        frame->StringDim(" ", style, &space, &height);
+        surface->StringDim(label, style, &labelWidth, &h);
+        surface->StringDim(" ", style, &space, &height);
         gap = std::max(2, space);
-        w = list->MarkerWidth(frame, style) + gap;
+        w = list->MarkerWidth(surface, style) + gap;
     } else {
         w = 10;
         h = 10;
@@ -86,13 +86,13 @@ int LI_DocElem::Baseline() const
     return label[0] != '\0' ? h - 6 : kNoBaseline;
 }
 
-void LI_DocElem::draw(HTMLFrame* frame, bool refresh)
+void LI_DocElem::draw(DrawingSurface* surface, bool refresh)
 {
-    if (frame != nullptr) {
+    if (surface != nullptr) {
         if (label[0] == '\0')
-            frame->FillCircle(x + 5, y + 4, 3, style);
+            surface->FillCircle(x + 5, y + 4, 3, style);
         else if (!refresh)
-            frame->DrawString(x + w - gap - labelWidth, y + h - 3, labelWidth, label, style);
+            surface->DrawString(x + w - gap - labelWidth, y + h - 3, labelWidth, label, style);
     }
-    TagDocElem::draw(frame, refresh);
+    TagDocElem::draw(surface, refresh);
 }

@@ -20,8 +20,8 @@ public:
     // The number as drawn, or "" for a bullet.
     const char* Label() const { return label; }
 
-    void geometry(HTMLFrame* frame) override;
-    void draw(HTMLFrame* frame, bool refresh) override;
+    void geometry(DrawingSurface* surface) override;
+    void draw(DrawingSurface* surface, bool refresh) override;
     int Baseline() const override;
     // The marker starts the line, before the item's indented text.
     short StartIndent() const override;

@@ -2,7 +2,7 @@
 
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/Style.h"
@@ -13,13 +13,13 @@
 #include <string>
 #include <strings.h>
 
-void LabelDocElem::SetLabel(HTMLFrame* frame, const std::string& text, int extra)
+void LabelDocElem::SetLabel(DrawingSurface* surface, const std::string& text, int extra)
 {
     // The reader gives every text of the page in UTF-8.
     label.SetTo(text.c_str());
     w = h = 0;
-    if (frame != nullptr)
-        frame->StringDim(label.String(), style, &w, &h);
+    if (surface != nullptr)
+        surface->StringDim(label.String(), style, &w, &h);
     w += extra;
     minWidth = w;
 }
@@ -32,12 +32,12 @@ void LabelDocElem::MakeLinkStyle()
     s->SetUnderline();
 }
 
-void LabelDocElem::DrawLabel(HTMLFrame* frame, bool refresh, const Style* with, const char* trace)
+void LabelDocElem::DrawLabel(DrawingSurface* surface, bool refresh, const Style* with, const char* trace)
 {
     if (refresh)
         return;
-    if (frame != nullptr && !label.IsNull())
-        frame->DrawString(x, y + h - 3, w - 3, label.String(), with);
+    if (surface != nullptr && !label.IsNull())
+        surface->DrawString(x, y + h - 3, w - 3, label.String(), with);
     printPosition(trace);
 }
 
@@ -71,7 +71,7 @@ std::string RefreshTarget(const char* s)
 
 }   // namespace
 
-void MetaDocElem::geometry(HTMLFrame* frame)
+void MetaDocElem::geometry(DrawingSurface* surface)
 {
     const char* content = nullptr;
     const char* equiv = nullptr;
@@ -100,17 +100,17 @@ void MetaDocElem::geometry(HTMLFrame* frame)
     }
     if (url.IsEmpty())
         return;
-    SetLabel(frame, std::string("[Redirect: ") + url.String() + "]", 3);
+    SetLabel(surface, std::string("[Redirect: ") + url.String() + "]", 3);
     MakeLinkStyle();
 }
 
-void MetaDocElem::draw(HTMLFrame* frame, bool refresh) { DrawLabel(frame, refresh, childStyle, "MetaDocElem::draw"); }
+void MetaDocElem::draw(DrawingSurface* surface, bool refresh) { DrawLabel(surface, refresh, childStyle, "MetaDocElem::draw"); }
 
 bool MetaDocElem::IsActive() { return !url.IsEmpty(); }
 
 bool MetaDocElem::Action(::Action, UrlQuery* query) { return Offer(query, &url); }
 
-void FrameDocElem::geometry(HTMLFrame* frame)
+void FrameDocElem::geometry(DrawingSurface* surface)
 {
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
         if (a->Is("SRC")) {
@@ -133,14 +133,14 @@ void FrameDocElem::geometry(HTMLFrame* frame)
     const char* source = src.IsNull() ? "" : src.String();
     std::string text = title != nullptr ? std::string("[Frame: ") + title + " (" + source + ")]"
                                         : std::string("[Frame: ") + source + "]";
-    SetLabel(frame, text, 0);
+    SetLabel(surface, text, 0);
     if (!src.IsEmpty())
         MakeLinkStyle();
 }
 
-void FrameDocElem::draw(HTMLFrame* frame, bool refresh)
+void FrameDocElem::draw(DrawingSurface* surface, bool refresh)
 {
-    DrawLabel(frame, refresh, childStyle != nullptr ? childStyle : style, "Frame_draw");
+    DrawLabel(surface, refresh, childStyle != nullptr ? childStyle : style, "Frame_draw");
 }
 
 bool FrameDocElem::IsActive() { return !src.IsEmpty(); }

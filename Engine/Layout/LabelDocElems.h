@@ -18,10 +18,10 @@ public:
 protected:
     // label = text (bytes of the source encoding), measured into w and h;
     // w grows by extra; minWidth = w.
-    void SetLabel(HTMLFrame* frame, const std::string& text, int extra);
+    void SetLabel(DrawingSurface* surface, const std::string& text, int extra);
     // childStyle = a clone of style in the link colour, marked as a link.
     void MakeLinkStyle();
-    void DrawLabel(HTMLFrame* frame, bool refresh, const Style* with, const char* trace);
+    void DrawLabel(DrawingSurface* surface, bool refresh, const Style* with, const char* trace);
     // Fills query with target (shared); whether it now has a URL.
     static bool Offer(UrlQuery* query, StrRef* target);
 };
@@ -29,8 +29,8 @@ protected:
 class MetaDocElem : public LabelDocElem {
 public:
     using LabelDocElem::LabelDocElem;
-    void geometry(HTMLFrame* frame) override;
-    void draw(HTMLFrame* frame, bool refresh) override;
+    void geometry(DrawingSurface* surface) override;
+    void draw(DrawingSurface* surface, bool refresh) override;
     bool IsActive() override;
     bool Action(::Action action, UrlQuery* query) override;
 
@@ -42,8 +42,8 @@ public:
     static constexpr int kNameSize = 50;   // bytes, with the terminating NUL
 
     using LabelDocElem::LabelDocElem;
-    void geometry(HTMLFrame* frame) override;
-    void draw(HTMLFrame* frame, bool refresh) override;
+    void geometry(DrawingSurface* surface) override;
+    void draw(DrawingSurface* surface, bool refresh) override;
     bool IsActive() override;
     bool Action(::Action action, UrlQuery* query) override;
     // ALT, else NAME when not empty, else null.

@@ -9,8 +9,8 @@
 class OPTION_DocElem : public TagDocElem {
 public:
     using TagDocElem::TagDocElem;
-    void RelationSet(HTMLFrame* frame) override;
-    void geometry(HTMLFrame* frame) override;
+    void RelationSet(DrawingSurface* surface, Document* document) override;
+    void geometry(DrawingSurface* surface) override;
     DocElem* Hides() const override { return hidden; }
 
     DocElem* hidden = nullptr;   // not owned: the chain taken out of the tree

@@ -1,7 +1,7 @@
 #include "Engine/Layout/PagePictures.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/Document.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
 #include "Platform/Core/DataIO.h"
@@ -116,9 +116,10 @@ PagePictures::Picture::State PagePictures::Picture::Update()
     return state;
 }
 
-std::unique_ptr<Url> PagePictures::Fetch(HTMLFrame* frame, const char* location, bool reformat, const char* who)
+std::unique_ptr<Url> PagePictures::Fetch(const Document* document, const char* location, bool reformat,
+    const char* who)
 {
-    const Url* page = frame ? frame->GetDocument().url.get() : nullptr;
+    const Url* page = document ? document->url.get() : nullptr;
     const Protocol* named = Url::ProtocolOf(location);
     if (page && page->GetProtocol() && page->GetProtocol()->hasHost && named && named->id == kProtocolFile) {
         DiagErr("%s: a remote page may not read the local file %s\n", who, location);

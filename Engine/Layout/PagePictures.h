@@ -13,7 +13,7 @@
 // every picture that is over (Picture::Update) and sends the next notice
 // only for decodes that end after that.
 //
-// Ownership: the frame's Document owns the page's PagePictures; elements
+// Ownership: the page's Document owns its PagePictures; elements
 // share the Picture they show. Threads: the window's thread; the decoding
 // jobs reach only the part they share with it (budget, count, window),
 // under its lock.
@@ -65,13 +65,14 @@ public:
     PagePictures(const PagePictures&) = delete;
     PagePictures& operator=(const PagePictures&) = delete;
 
-    // A fetching Url for the picture at location, relative to the page
-    // shown in frame, made with the cache's queue flag and the given
+    // A fetching Url for the picture at location, relative to the URL of
+    // document (none when it is null or has none), made with the cache's queue flag and the given
     // reformat flag; null, with one line on standard error naming who
     // asked, when the location is invalid or names a local file while the
     // page is remote (http, https): such a page never makes the browser
     // read one.
-    static std::unique_ptr<Url> Fetch(HTMLFrame* frame, const char* location, bool reformat, const char* who);
+    static std::unique_ptr<Url> Fetch(const Document* document, const char* location, bool reformat,
+        const char* who);
 
     // The picture of url: the one asked for before, or a new one decoded
     // from resource (its file, else its data), which must hold one of them.

@@ -1,10 +1,10 @@
 #include "Engine/Layout/StrDocElem.h"
 
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Base/DocHeap.h"
+#include "Engine/Base/RunArena.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Layout/Constraint.h"
-#include "Engine/Layout/DocHeap.h"
 #include "Engine/Layout/DocElemStack.h"
-#include "Engine/Layout/RunArena.h"
 #include "Engine/Layout/Style.h"
 
 #include <algorithm>
@@ -90,12 +90,12 @@ struct Measuring {
 };
 thread_local Measuring measuring;
 
-// The frame's StringDim of text in style, or what it gave this pass for the
-// same text and style (the frame is the same all the pass).
-inline void Measure(Measuring& m, HTMLFrame* frame, char* text, Style* style, int* w, int* h)
+// The surface's StringDim of text in style, or what it gave this pass for
+// the same text and style (the surface is the same all the pass).
+inline void Measure(Measuring& m, DrawingSurface* surface, char* text, Style* style, int* w, int* h)
 {
     if (style == nullptr || !DocHeap::Contains(text)) {
-        frame->StringDim(text, style, w, h);
+        surface->StringDim(text, style, w, h);
         return;
     }
     uintptr_t key = reinterpret_cast<uintptr_t>(text) * 31 + reinterpret_cast<uintptr_t>(style);
@@ -105,16 +105,16 @@ inline void Measure(Measuring& m, HTMLFrame* frame, char* text, Style* style, in
         *h = slot.h;
         return;
     }
-    frame->StringDim(text, style, w, h);
+    surface->StringDim(text, style, w, h);
     slot = {style, text, *w, *h};
 }
 
 // The gap a blank makes in style.
-inline int BlankGap(Measuring& m, HTMLFrame* frame, const Style* style)
+inline int BlankGap(Measuring& m, DrawingSurface* surface, const Style* style)
 {
     if (m.blankStyle != style || style == nullptr) {
         int ignored = 0;
-        frame->StringDim(" ", style, &m.blankWidth, &ignored);
+        surface->StringDim(" ", style, &m.blankWidth, &ignored);
         m.blankStyle = style;
     }
     return m.blankWidth > 2 ? m.blankWidth : 2;
@@ -124,14 +124,14 @@ inline int BlankGap(Measuring& m, HTMLFrame* frame, const Style* style)
 
 void StrDocElem::NewMeasuringPass() { measuring = Measuring(); }
 
-void StrDocElem::geometry(HTMLFrame* frame)
+void StrDocElem::geometry(DrawingSurface* surface)
 {
-    if (frame == nullptr)
+    if (surface == nullptr)
         return;
     Measuring& m = measuring;
     static char empty[] = "";
-    Measure(m, frame, text ? text : empty, style, &w, &h);
-    gap = spaceAfter ? int16_t(BlankGap(m, frame, style)) : 0;
+    Measure(m, surface, text ? text : empty, style, &w, &h);
+    gap = spaceAfter ? int16_t(BlankGap(m, surface, style)) : 0;
     w += gap;
     minWidth = w;
     // A group of touching runs is as unbreakable as one word: its first
@@ -145,7 +145,7 @@ void StrDocElem::geometry(HTMLFrame* frame)
     // this run's font.
     if (StrDocElem* before = m.waiting) {
         m.waiting = nullptr;
-        int d = before->gap - BlankGap(m, frame, style);
+        int d = before->gap - BlankGap(m, surface, style);
         if (d > 0) {
             before->gap = int16_t(before->gap - d);
             before->w -= d;
@@ -184,7 +184,7 @@ void StrDocElem::place()
 
 int StrDocElem::Baseline() const
 {
-    // Text is drawn 3 pixels above y + h - 3 (the frame's pen offset).
+    // Text is drawn 3 pixels above y + h - 3 (the surface's pen offset).
     int base = h - 6;
     if (style != nullptr && style->rise == kRiseSuper)
         base += h / 2;
@@ -193,10 +193,10 @@ int StrDocElem::Baseline() const
     return base;
 }
 
-void StrDocElem::draw(HTMLFrame* frame, bool refresh)
+void StrDocElem::draw(DrawingSurface* surface, bool refresh)
 {
-    if (refresh || frame == nullptr)
+    if (refresh || surface == nullptr)
         return;
-    frame->DrawString(x, y + h - 3, w - 5, text ? text : "", style);
+    surface->DrawString(x, y + h - 3, w - 5, text ? text : "", style);
     printPosition("Str_draw");
 }

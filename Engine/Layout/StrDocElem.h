@@ -55,9 +55,9 @@ public:
     // for other fonts now).
     static void NewMeasuringPass();
 
-    void geometry(HTMLFrame* frame) override;
+    void geometry(DrawingSurface* surface) override;
     void place() override;
-    void draw(HTMLFrame* frame, bool refresh) override;
+    void draw(DrawingSurface* surface, bool refresh) override;
     int Baseline() const override;
     int TrailingGap() const override { return gap; }
     const char* toString() const override { return "STR"; }

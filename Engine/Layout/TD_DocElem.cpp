@@ -1,7 +1,7 @@
 #include "Engine/Layout/TD_DocElem.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/TR_DocElem.h"
@@ -26,9 +26,9 @@ TD_DocElem::TD_DocElem(Tag* t, TagAttr* a) : TagDocElem(t, a)
 
 TD_DocElem::~TD_DocElem() = default;
 
-void TD_DocElem::RelationSet(HTMLFrame* frame)
+void TD_DocElem::RelationSet(DrawingSurface* surface, Document* document)
 {
-    TagDocElem::RelationSet(frame);
+    TagDocElem::RelationSet(surface, document);
     // The nearest row above; a cell met on the way has already searched
     // the rest of the way.
     row = Row::kNone;
@@ -51,7 +51,7 @@ void TD_DocElem::RelationSet(HTMLFrame* frame)
         table->RegisterCell(this);
 }
 
-void TD_DocElem::geometry(HTMLFrame*)
+void TD_DocElem::geometry(DrawingSurface*)
 {
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
         int v;
@@ -134,19 +134,19 @@ bool TD_DocElem::update(int right, int top, int bottom)
     return true;
 }
 
-void TD_DocElem::draw(HTMLFrame* frame, bool refresh)
+void TD_DocElem::draw(DrawingSurface* surface, bool refresh)
 {
-    if (!refresh && frame != nullptr) {
+    if (!refresh && surface != nullptr) {
         const Style* s = childStyle != nullptr ? childStyle : style;
-        frame->FillRect(x, y, w, h, s);
+        surface->FillRect(x, y, w, h, s);
         if (constraint == nullptr)
             DiagErr("Error : no container for TD tagid %d\n", id);
         if (table != nullptr && table->border > 0)
-            frame->DrawRect(x - 1, y - 1, w + 2, h + 2, s, 1);
+            surface->DrawRect(x - 1, y - 1, w + 2, h + 2, s, 1);
         if (TraceOn(kTraceTableBorders))
-            frame->DrawRect(x - 1, y - 1, w + 2, h + 2, s, 1);
+            surface->DrawRect(x - 1, y - 1, w + 2, h + 2, s, 1);
     }
-    TagDocElem::draw(frame, refresh);
+    TagDocElem::draw(surface, refresh);
 }
 
 const char* TD_DocElem::printSpecific()

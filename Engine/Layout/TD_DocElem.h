@@ -22,10 +22,10 @@ public:
     TD_DocElem(Tag* tag, TagAttr* attrs);
     ~TD_DocElem() override;
 
-    void RelationSet(HTMLFrame* frame) override;
-    void geometry(HTMLFrame* frame) override;
+    void RelationSet(DrawingSurface* surface, Document* document) override;
+    void geometry(DrawingSurface* surface) override;
     void initPlacement() override;
-    void draw(HTMLFrame* frame, bool refresh) override;
+    void draw(DrawingSurface* surface, bool refresh) override;
     bool update(int right, int top, int bottom) override;
     void place() override;
     const char* printSpecific() override;

@@ -5,9 +5,9 @@
 #include "Engine/Layout/TableAttrs.h"
 #include "Engine/Layout/TableDocElem.h"
 
-void TR_DocElem::RelationSet(HTMLFrame* frame)
+void TR_DocElem::RelationSet(DrawingSurface* surface, Document* document)
 {
-    TagDocElem::RelationSet(frame);
+    TagDocElem::RelationSet(surface, document);
     // The nearest table above; a row met on the way has already searched
     // the rest of the way and knows the answer.
     for (DocElem* e = Parent() != nullptr ? Parent() : AttachedTo(); e != nullptr;) {
@@ -29,7 +29,7 @@ void TR_DocElem::RelationSet(HTMLFrame* frame)
     table->RegisterLine(this);
 }
 
-void TR_DocElem::geometry(HTMLFrame*)
+void TR_DocElem::geometry(DrawingSurface*)
 {
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
         if (a->Is("COLOR") || a->Is("BGCOLOR")) {

@@ -12,8 +12,8 @@ class TR_DocElem : public TagDocElem {
 public:
     using TagDocElem::TagDocElem;
 
-    void RelationSet(HTMLFrame* frame) override;
-    void geometry(HTMLFrame* frame) override;
+    void RelationSet(DrawingSurface* surface, Document* document) override;
+    void geometry(DrawingSurface* surface) override;
     void place() override;
 
     TableDocElem* table = nullptr;   // not owned; null until found

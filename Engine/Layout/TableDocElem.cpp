@@ -1,7 +1,7 @@
 #include "Engine/Layout/TableDocElem.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/Constraint.h"
@@ -54,7 +54,7 @@ void TableDocElem::RegisterCell(TD_DocElem* cell)
     rows.back().cellCount++;
 }
 
-void TableDocElem::geometry(HTMLFrame*)
+void TableDocElem::geometry(DrawingSurface*)
 {
     Style* s = CloneChildStyle();
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
@@ -99,7 +99,7 @@ void TableDocElem::initPlacement()
     latestCell = nullptr;
 }
 
-void TableDocElem::dynamicGeometry(HTMLFrame*)
+void TableDocElem::dynamicGeometry(DrawingSurface*)
 {
     int64_t need = 2 * int64_t(border);
     int gap = Gap();
@@ -501,15 +501,15 @@ bool TableDocElem::update(int right, int top, int bottom)
 // ---------------------------------------------------------------------------
 // Drawing
 
-void TableDocElem::draw(HTMLFrame* frame, bool refresh)
+void TableDocElem::draw(DrawingSurface* surface, bool refresh)
 {
-    if (!refresh && frame != nullptr) {
+    if (!refresh && surface != nullptr) {
         const Style* s = childStyle != nullptr ? childStyle : style;
-        frame->FillRect(x, y, w, h, s);
+        surface->FillRect(x, y, w, h, s);
         if (border > 0)
-            frame->DrawBorder3D(x, y, w, h, s, border, HTMLFrame::kRaised);
+            surface->DrawBorder3D(x, y, w, h, s, border, DrawingSurface::kRaised);
         if (TraceOn(kTraceTableBorders))
-            frame->DrawBorder3D(x, y, w, h, s, border, HTMLFrame::kRaised);
+            surface->DrawBorder3D(x, y, w, h, s, border, DrawingSurface::kRaised);
     }
-    TagDocElem::draw(frame, refresh);
+    TagDocElem::draw(surface, refresh);
 }

@@ -43,10 +43,10 @@ public:
     TableDocElem(Tag* tag, TagAttr* attrs);
     ~TableDocElem() override;
 
-    void geometry(HTMLFrame* frame) override;
-    void dynamicGeometry(HTMLFrame* frame) override;
+    void geometry(DrawingSurface* surface) override;
+    void dynamicGeometry(DrawingSurface* surface) override;
     void initPlacement() override;
-    void draw(HTMLFrame* frame, bool refresh) override;
+    void draw(DrawingSurface* surface, bool refresh) override;
     bool update(int right, int top, int bottom) override;
     void place() override;
     // A cell at line, col needs this width (height) for its content.

@@ -44,7 +44,7 @@ Style* TagDocElem::CloneChildStyle()
     return childStyle;
 }
 
-void TagDocElem::draw(HTMLFrame*, bool) { printPosition("Tag_draw"); }
+void TagDocElem::draw(DrawingSurface*, bool) { printPosition("Tag_draw"); }
 
 const char* TagDocElem::toString() const { return tag != nullptr ? tag->Name() : "UnknowClosingTag"; }
 

@@ -13,7 +13,7 @@ public:
     ~TagDocElem() override;
 
     Style* ChildrenStyle() const override;
-    void draw(HTMLFrame* frame, bool refresh) override;
+    void draw(DrawingSurface* surface, bool refresh) override;
     const char* toString() const override;
     bool close(const Tag* closing, DocElem* closer) override;
     void ClosingParent(DocElem* opener) override;

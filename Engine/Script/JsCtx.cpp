@@ -1,10 +1,9 @@
 #include "Engine/Script/JsCtx.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Script/JsBridge.h"
+#include "Engine/Script/ScriptHost.h"
 #include "Engine/Script/ScriptWatchdog.h"
 
 #include <QJSEngine>
@@ -59,10 +58,10 @@ void JsCtx::SetDefaultLimits(const Limits& l) { DefaultLimits() = l; }
 
 JsCtx::~JsCtx() = default;
 
-bool JsCtx::Init(DocFormater* f)
+bool JsCtx::Init(ScriptHost* h)
 {
-    formatter = f;
-    return formatter != nullptr;
+    host = h;
+    return host != nullptr;
 }
 
 bool JsCtx::StartRuntime()
@@ -78,8 +77,6 @@ bool JsCtx::StartRuntime()
 
 void JsCtx::Execute(const char* code, Origin o, int d)
 {
-    lastCode = code != nullptr ? code : "";
-    executed++;
     if (code == nullptr)
         return;
     if (TraceOn(kTraceScripts))
@@ -141,10 +138,10 @@ bool JsCtx::MayWrite(size_t length)
 
 void JsCtx::Write(const char* bytes, size_t length)
 {
-    if (formatter == nullptr || length == 0)
+    if (host == nullptr || length == 0)
         return;
     written += length;
-    formatter->InsertText(bytes, int(std::min<size_t>(length, INT_MAX)), depth + 1);
+    host->InsertText(bytes, int(std::min<size_t>(length, INT_MAX)), depth + 1);
 }
 
 void JsCtx::Open(const std::string& location)
@@ -158,12 +155,11 @@ void JsCtx::Open(const std::string& location)
         DiagErr("window.open: refused: one window per click (%s)\n", location.c_str());
         return;
     }
-    HTMLFrame* frame = formatter != nullptr ? formatter->frame : nullptr;
-    if (frame == nullptr) {
+    if (host == nullptr || !host->IsShown()) {
         DiagErr("window.open: refused: the page is not shown (%s)\n", location.c_str());
         return;
     }
-    const Url* page = frame->GetDocument().url.get();
+    const Url* page = host->PageUrl();
     std::string target = Url::Resolve(location.c_str(), page);
     if (target.empty()) {
         DiagErr("window.open: refused: not a location: %s\n", location.c_str());
@@ -177,5 +173,5 @@ void JsCtx::Open(const std::string& location)
     }
     windowsOpened++;
     DiagOut("window.open: opening %s\n", target.c_str());
-    frame->OpenWindow(target.c_str());
+    host->OpenWindow(target.c_str());
 }

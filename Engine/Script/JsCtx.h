@@ -19,6 +19,8 @@
 
 #include "Engine/Forward.h"
 
+class ScriptHost;
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -40,8 +42,9 @@ public:
     JsCtx(const JsCtx&) = delete;
     JsCtx& operator=(const JsCtx&) = delete;
 
-    // The document the scripts write into (not owned).
-    bool Init(DocFormater* formatter);
+    // What the scripts write into and open windows through: the document's
+    // (not owned).
+    bool Init(ScriptHost* host);
     // Runs code. depth: how many script writes deep the code itself was
     // read (0 for the document's own text). Failures are reported on
     // standard error, never returned.
@@ -59,15 +62,11 @@ public:
     // window.open of location, within the rules above.
     void Open(const std::string& location);
 
-    // The last code given to Execute and the number of runs.
-    std::string lastCode;
-    int executed = 0;
-
 private:
     struct Runtime;
     bool StartRuntime();
 
-    DocFormater* formatter = nullptr;   // not owned
+    ScriptHost* host = nullptr;   // not owned
     std::unique_ptr<Runtime> runtime;
     Limits limits;
     // The run in progress.

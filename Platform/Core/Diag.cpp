@@ -176,6 +176,14 @@ void DiagErr(const char* format, ...)
     va_end(args);
 }
 
+void KnownOutput(KnownStream stream, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    WriteEscaped(stream == KnownStream::kErr ? stderr : stdout, format, args);
+    va_end(args);
+}
+
 void DiagPerror(const char* text)
 {
     int saved = errno;

@@ -11,6 +11,14 @@
 
 void DiagOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DiagErr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Fixed lines the browser prints whatever the trace mask, word for word:
+// people and scripts that read its output know them, so they are part of
+// its known output even where they read like leftovers of debugging
+// ("XXX ~UrlText() locking"). Keeping them on this one helper keeps them
+// apart from the diagnostics that explain a fault, and from being tidied
+// away. Written as DiagOut (kOut) or DiagErr (kErr) writes them.
+enum class KnownStream { kOut, kErr };
+void KnownOutput(KnownStream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // perror with the same escaping: "%s: %s\n" with text and strerror(errno).
 void DiagPerror(const char* text);
 

@@ -128,7 +128,7 @@ void Pref::Init()
         MutexLocker locker(lock);
         Assign(appDir, exe);
     }
-    DiagOut("--- current dir %s\n", exe);
+    KnownOutput(KnownStream::kOut, "--- current dir %s\n", exe);
 }
 
 // Every stored field with its key, in the order of the settings file. The

@@ -1,7 +1,8 @@
 #pragma once
 
-// A frame for engine tests: deterministic text metrics (kAdvance pixels per
-// byte, kLineHeight high) and a log of every drawing call, one line each.
+// A frame for engine tests, and so the drawing surface of their documents:
+// deterministic text metrics (kAdvance pixels per byte, kLineHeight high)
+// and a log of every drawing call, one line each.
 
 #include "Engine/Browsing/HTMLFrame.h"
 

@@ -1,4 +1,4 @@
-#include "Engine/Browsing/Document.h"
+#include "Engine/Layout/Document.h"
 #include "UI/LinkBarView.h"
 #include "UI/StatusBarView.h"
 

@@ -1,9 +1,11 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/History.h"
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/StrDocElem.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/Message.h"
+#include "Platform/Core/Node.h"
 #include "Prefs/Model/Pref.h"
+#include "UI/Alert.h"
 #include "UI/BookmarkFile.h"
 #include "UI/BookmarkMenu.h"
 #include "UI/DropDownListWindow.h"
@@ -17,8 +19,6 @@
 #include "UI/UrlText.h"
 #include "UI/VNWindow.h"
 #include "UI/VisitedPages.h"
-#include "Platform/Core/Node.h"
-#include "UI/Alert.h"
 #include "tests/Support/TestPages.h"
 #include "tests/Support/TestPaths.h"
 #include "tests/Support/TestPictures.h"
@@ -217,7 +217,7 @@ TEST_F(WindowTest, AnEncodingChosenForAPageHoldsUntilAnotherPageIsShown)
     WriteFile(b, kHtml);
     auto text = [&] {
         std::string runs;
-        for (const DocElem* e = window->PageView()->Formatter()->lastAdded; e != nullptr; e = e->sourcePrev)
+        for (const DocElem* e = window->PageView()->Formatter()->LastAdded(); e != nullptr; e = e->sourcePrev)
             if (auto* s = dynamic_cast<const StrDocElem*>(e))
                 runs = s->text + runs;
         return runs;
@@ -232,12 +232,12 @@ TEST_F(WindowTest, AnEncodingChosenForAPageHoldsUntilAnotherPageIsShown)
     western->trigger();
     window->DispatchPending();
     // The page is read again as Windows-1252, whatever it declares.
-    ASSERT_TRUE(WaitFor([&] { return window->PageView()->Formatter()->encodingSource == DocEncoding::kChosen; }));
+    ASSERT_TRUE(WaitFor([&] { return window->PageView()->Formatter()->EncodingSource() == DocEncoding::kChosen; }));
     EXPECT_EQ(text(), "caf\xC3\x83\xC2\xA9");
     ASSERT_TRUE(LoadAndWait("file://" + b));
     EXPECT_EQ(text(), "caf\xC3\xA9");
     ASSERT_TRUE(LoadAndWait("file://" + a));
-    EXPECT_EQ(window->PageView()->Formatter()->encodingSource, DocEncoding::kMeta);
+    EXPECT_EQ(window->PageView()->Formatter()->EncodingSource(), DocEncoding::kMeta);
     EXPECT_EQ(text(), "caf\xC3\xA9");
 }
 

@@ -4,8 +4,8 @@
 // nested in it included); odd, the text of a script itself. Every run has
 // a short time budget; a page whose scripts are all read is laid out, and
 // with bit 1 set its code runs again as the click of a "javascript:" link.
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
 #include "tests/Support/FakeFrame.h"
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     formater.AttachToFrame(&frame);
     formater.format();
     formater.Draw(false);
-    if ((data[0] & 2) && formater.jsCtx)
-        formater.jsCtx->Execute(code.c_str(), JsCtx::Origin::kClick);
+    if ((data[0] & 2) && formater.Script())
+        formater.Script()->Execute(code.c_str(), JsCtx::Origin::kClick);
     return 0;
 }

@@ -1,8 +1,8 @@
 // The HTML reader end to end: encodings, tokenizer, tree builder, layout,
 // drawing and hit testing of whatever bytes arrive, in pieces, against the
 // fake frame.
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "tests/Support/FakeFrame.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DocFormater formater;
     // Now and then read in an encoding the user chose, or as plain text.
     if (seed % 7 == 0)
-        formater.chosenEncoding = int32_t(seed / 7 % 40);
-    formater.plainText = seed % 11 == 0;
+        formater.SetChosenEncoding(int32_t(seed / 7 % 40));
+    formater.SetPlainText(seed % 11 == 0);
     formater.parse_html(&page);
     formater.AttachToFrame(&frame);
     formater.format();

@@ -1,16 +1,16 @@
 #include "Engine/Browsing/HTMLFrame.h"
 
 #include "Engine/Browsing/History.h"
-#include "Engine/Html/DocFormater.h"
+#include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Credentials.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/DataIO.h"
 #include "Platform/Core/Looper.h"
 #include "Prefs/Model/Pref.h"
-#include "Engine/Http/ConnectionMgr.h"
 #include "tests/Support/FakeFrame.h"
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPages.h"
@@ -180,7 +180,7 @@ TEST_F(FrameTest, CachedPageShowsInOneCall)
     ASSERT_NE(frame->GetDocument().url, nullptr);
     EXPECT_STREQ(frame->GetDocument().url->String(), "http://cached.test/page.html");
     ASSERT_NE(frame->Formatter(), nullptr);
-    EXPECT_EQ(frame->Formatter()->frame, frame.get());
+    EXPECT_EQ(frame->Formatter()->Host(), frame.get());
 
     std::unique_ptr<BMessage> curl = window.Take(kCurl);
     ASSERT_NE(curl, nullptr);

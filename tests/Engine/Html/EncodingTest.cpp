@@ -1,7 +1,7 @@
 // Which encoding a page is read in (a byte-order mark, the HTTP charset, a
 // META, the bytes themselves, the user's choices) and the text it becomes.
 #include "Engine/Html/DocEncoding.h"
-#include "Engine/Html/DocFormater.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/TextConversion.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
 
@@ -41,13 +41,13 @@ Parsed Parse(const std::string& bytes, const char* charset, int32_t chosen, int 
     FillResource(resource, bytes);
     resource.SetCharset(charset);
     DocFormater f;
-    f.chosenEncoding = chosen;
+    f.SetChosenEncoding(chosen);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     f.parse_html(&resource);
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
-    return {ElementList(f), f.encoding, f.encodingSource};
+    return {ElementList(f), f.Encoding(), f.EncodingSource()};
 }
 
 }   // namespace

@@ -6,10 +6,10 @@
 // (VELNOR_REBASELINE=1 rewrites the expected file instead).
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/DocElem.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Loading/Resource.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/DataIO.h"
 #include "Prefs/Model/Pref.h"
 #include "tests/Support/TestPaths.h"
@@ -56,7 +56,7 @@ inline void ParseQuietly(DocFormater& f, const std::string& html)
 inline std::string ElementList(const DocFormater& f)
 {
     std::vector<std::string> names;
-    for (const DocElem* e = f.lastAdded; e != nullptr; e = e->sourcePrev) {
+    for (const DocElem* e = f.LastAdded(); e != nullptr; e = e->sourcePrev) {
         if (const StrDocElem* s = dynamic_cast<const StrDocElem*>(e))
             names.push_back(std::string("'") + (s->text ? s->text : "") + "'");
         else
@@ -87,6 +87,28 @@ inline std::string TracedStdout(DocFormater& f, uint32_t bits, const std::string
     testing::internal::CaptureStdout();
     ParseString(f, html);
     return testing::internal::GetCapturedStdout();
+}
+
+// The trace bit of the code scripts are given to run.
+constexpr uint32_t kTraceScripts = 1u << 27;
+
+// The code of each script run, in order, from what was printed with
+// kTraceScripts set: each run prints ">> JsCtx::Execute code:", a line end,
+// its code and a line end. (A run's code is what follows up to the next
+// run, or the end: what else the parse printed must not come in between.)
+inline std::vector<std::string> ScriptsRun(const std::string& out)
+{
+    static const std::string kHead = ">> JsCtx::Execute code:\n";
+    std::vector<std::string> runs;
+    for (size_t at = out.find(kHead); at != std::string::npos;) {
+        size_t start = at + kHead.size();
+        at = out.find(kHead, start);
+        std::string code = out.substr(start, (at == std::string::npos ? out.size() : at) - start);
+        if (!code.empty() && code.back() == '\n')
+            code.pop_back();
+        runs.push_back(code);
+    }
+    return runs;
 }
 
 // Scripts on (or off) for one scope.

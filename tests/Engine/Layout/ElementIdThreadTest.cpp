@@ -1,5 +1,5 @@
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/DocElem.h"
+#include "Engine/Reader/DocFormater.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ TEST(ElementIdThreadTest, DocumentsBuiltConcurrentlyGetDistinctIds)
         threads.emplace_back([&html, &ids, t] {
             DocFormater f;
             ParseString(f, html);
-            for (DocElem* e = f.lastAdded; e != nullptr; e = e->sourcePrev)
+            for (DocElem* e = f.LastAdded(); e != nullptr; e = e->sourcePrev)
                 ids[t].push_back(e->id);
         });
     }

@@ -3,9 +3,9 @@
 // trees the builder bends (implicit closing, stray and misnested tags,
 // tags shown as text, hidden content).
 
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/DocElem.h"
 #include "Engine/Layout/StrDocElem.h"
+#include "Engine/Reader/DocFormater.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"
 
@@ -32,9 +32,9 @@ TEST(ElementLinksTest, AttachedToAndParentFollowFromTheLinks)
                 TraceScope scope(trace);
                 ParseQuietly(f, html);
             }
-            for (DocElem* e = f.lastAdded; e != nullptr; e = e->sourcePrev) {
+            for (DocElem* e = f.LastAdded(); e != nullptr; e = e->sourcePrev) {
                 DocElem* a = e->AttachedTo();
-                if (e == f.root) {
+                if (e == f.Root()) {
                     EXPECT_EQ(a, nullptr);
                     continue;
                 }

@@ -252,9 +252,16 @@ TEST(FormattingTest, JavascriptLinkRunsTheScript)
     ScriptsOn scripts(true);
     Page page("<a href=\"javascript:go(1)\">js</a>");
     UrlQuery query;
-    EXPECT_FALSE(page.formatter.Select(3, 3, ACTION_CLICK, &query));
-    ASSERT_NE(page.formatter.jsCtx, nullptr);
-    EXPECT_EQ(page.formatter.jsCtx->lastCode, "go(1)");
+    testing::internal::CaptureStdout();
+    bool followed;
+    {
+        TraceScope trace(kTraceScripts);
+        followed = page.formatter.Select(3, 3, ACTION_CLICK, &query);
+    }
+    std::vector<std::string> runs = ScriptsRun(testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(followed);
+    ASSERT_NE(page.formatter.Script(), nullptr);
+    EXPECT_EQ(runs, std::vector<std::string>{"go(1)"});
 }
 
 TEST(FormattingTest, DrawingPasses)
@@ -373,6 +380,6 @@ TEST(FormattingTest, LayoutTraceLine)
     }
     char want[256];
     std::snprintf(want, sizeof want, "%10s:%5d %s\t^%4d >%4d v%4d x=%5d y=%5d w=%3d h=%3d S%s %d|%d.%d>%d_%d\t%s>\n",
-        "place", f.root->id, "STR", 0, 0, 0, 0, 0, 28, 16, "tId=0\t", f.root->id, 0, 28, 600, 16, "word");
+        "place", f.Root()->id, "STR", 0, 0, 0, 0, 0, 28, 16, "tId=0\t", f.Root()->id, 0, 28, 600, 16, "word");
     EXPECT_EQ(out, want);
 }

@@ -1,17 +1,14 @@
 // What a page says about itself: title, body colours, related links and
 // the page icon, the refresh notice, style sheets, NOSCRIPT, and frame
 // placeholders.
-#include "Engine/Html/TagDocElemFactory.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/BODY_DocElem.h"
-#include "Engine/Layout/IMG_DocElem.h"
 #include "Engine/Layout/HiddenDocElems.h"
+#include "Engine/Layout/IMG_DocElem.h"
 #include "Engine/Layout/LINK_DocElem.h"
 #include "Engine/Layout/LabelDocElems.h"
 #include "Engine/Layout/Style.h"
 #include "tests/Engine/Layout/PictureTestSupport.h"
-
-#include <typeinfo>
 
 namespace {
 
@@ -122,7 +119,7 @@ TEST_F(HeadElementsTest, BodyColoursReachThePageAndItsText)
     EXPECT_EQ(body->childStyle->bgColor, (rgb_color {0x10, 0x20, 0x30, 0}));
     DocElem* red = nullptr;
     DocElem* green = nullptr;
-    for (DocElem* e = page.formatter.lastAdded; e; e = e->sourcePrev) {
+    for (DocElem* e = page.formatter.LastAdded(); e; e = e->sourcePrev) {
         if (auto* s = dynamic_cast<StrDocElem*>(e)) {
             if (std::strcmp(s->text, "red") == 0)
                 red = s;
@@ -261,31 +258,5 @@ TEST_F(HeadElementsTest, FrameLabels)
         EXPECT_TRUE(frame->Action(ACTION_CLICK, &query));
         EXPECT_STREQ(query.Url(), frame->src.String());
         EXPECT_EQ(query.name, frame->UserName());
-    }
-}
-
-TEST_F(HeadElementsTest, FactoryMakesTheClasses)
-{
-    const struct {
-        const char* tag;
-        bool (*is)(TagDocElem*);
-    } kCases[] = {
-        {"IMG", [](TagDocElem* e) { return dynamic_cast<IMG_DocElem*>(e) != nullptr; }},
-        {"TITLE", [](TagDocElem* e) { return dynamic_cast<TITLE_DocElem*>(e) != nullptr; }},
-        {"BODY", [](TagDocElem* e) { return dynamic_cast<BODY_DocElem*>(e) != nullptr; }},
-        {"NOSCRIPT", [](TagDocElem* e) { return dynamic_cast<NOSCRIPT_DocElem*>(e) != nullptr; }},
-        {"STYLE", [](TagDocElem* e) { return dynamic_cast<STYLE_DocElem*>(e) != nullptr; }},
-        {"LINK", [](TagDocElem* e) { return dynamic_cast<LINK_DocElem*>(e) != nullptr; }},
-        {"FRAME", [](TagDocElem* e) { return dynamic_cast<FrameDocElem*>(e) != nullptr; }},
-        {"META", [](TagDocElem* e) { return dynamic_cast<MetaDocElem*>(e) != nullptr; }},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.tag);
-        std::unique_ptr<TagDocElem> opening(TagDocElemFactory::New(new Tag(c.tag), nullptr));
-        EXPECT_TRUE(c.is(opening.get()));
-        testing::internal::CaptureStderr();   // a closing empty tag is reported
-        std::unique_ptr<TagDocElem> closing(TagDocElemFactory::New(new Tag((std::string("/") + c.tag).c_str()), nullptr));
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(typeid(*closing), typeid(TagDocElem)) << "a closing tag is a plain element";
     }
 }

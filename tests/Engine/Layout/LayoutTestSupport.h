@@ -2,9 +2,9 @@
 
 // A page parsed, attached to a fake frame of a given width and formatted.
 
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/DocElem.h"
 #include "Engine/Layout/StrDocElem.h"
+#include "Engine/Reader/DocFormater.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
 #include "tests/Support/FakeFrame.h"
 
@@ -48,7 +48,7 @@ struct Page {
     std::vector<DocElem*> Elements() const
     {
         std::vector<DocElem*> all;
-        for (DocElem* e = formatter.lastAdded; e != nullptr; e = e->sourcePrev)
+        for (DocElem* e = formatter.LastAdded(); e != nullptr; e = e->sourcePrev)
             all.push_back(e);
         std::reverse(all.begin(), all.end());
         return all;

@@ -5,11 +5,11 @@
 // (relative SRCs resolve against it). Everything the engine says on
 // standard output and standard error is collected in out and err.
 
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/DataIO.h"
 #include "Platform/Graphics/BitmapDecoder.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
@@ -89,7 +89,7 @@ struct PicturePage {
     {
         int seen = 0;
         std::vector<DocElem*> all;
-        for (DocElem* e = formatter.lastAdded; e != nullptr; e = e->sourcePrev)
+        for (DocElem* e = formatter.LastAdded(); e != nullptr; e = e->sourcePrev)
             all.insert(all.begin(), e);
         for (DocElem* e : all)
             if (std::strcmp(e->toString(), name) == 0 && seen++ == n)

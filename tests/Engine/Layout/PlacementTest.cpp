@@ -1,5 +1,5 @@
-#include "Engine/Html/DocDump.h"
 #include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/DocDump.h"
 #include "Engine/Layout/Style.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"
 
@@ -92,7 +92,7 @@ TEST(PlacementTest, GapsTakeTheBlankOfTheirFont)
         f.AttachToFrame(&frame);
         f.format();
         StrDocElem* run = nullptr;
-        for (DocElem* e = f.lastAdded; e != nullptr; e = e->sourcePrev)
+        for (DocElem* e = f.LastAdded(); e != nullptr; e = e->sourcePrev)
             if (auto* s = dynamic_cast<StrDocElem*>(e); s && std::strcmp(s->text, c.word) == 0)
                 run = s;
         ASSERT_NE(run, nullptr);
@@ -107,7 +107,7 @@ TEST(PlacementTest, TouchingRunsAreOneWordForTheirBand)
     Page page("<b>ab</b>cd<i>ef</i> g");
     EXPECT_EQ(page.Run("ab")->minWidth, 14 + 14 + 21);
     EXPECT_EQ(page.Run("cd")->minWidth, 14);
-    EXPECT_EQ(page.formatter.root->constraint->minWidth, 49);
+    EXPECT_EQ(page.formatter.Root()->constraint->minWidth, 49);
     // The group's width follows a gap made narrower by the next run's font.
     Page code("p<code>x</code> y");
     EXPECT_EQ(code.Run("p")->minWidth, 7 + 7 + 7);
@@ -206,7 +206,7 @@ TEST(PlacementTest, FrameGetsTheDocumentSize)
     EXPECT_EQ(page.frame.frameWidth, 600);
     EXPECT_EQ(page.frame.frameHeight, 32);
     Page empty("");
-    EXPECT_EQ(empty.formatter.root, nullptr);
+    EXPECT_EQ(empty.formatter.Root(), nullptr);
     EXPECT_EQ(empty.frame.frameWidth, -1);
 }
 
@@ -238,9 +238,9 @@ TEST(PlacementTest, Fixtures)
         int width = 600;
         std::sscanf(html.c_str(), "<!-- width=%d", &width);
         Page page(html, width);
-        std::string actual = DumpElements(page.formatter.root, DumpBoxes::kYes) + "--- frame "
+        std::string actual = DumpElements(page.formatter.Root(), DumpBoxes::kYes) + "--- frame "
             + std::to_string(page.frame.frameWidth) + "x" + std::to_string(page.frame.frameHeight) + "\n--- stderr\n"
-            + RelativeIds(page.err, page.formatter.root->id - 1);
+            + RelativeIds(page.err, page.formatter.Root()->id - 1);
         ExpectMatchesFixture(actual, WithExtension(input, ".expected"));
     }
 }

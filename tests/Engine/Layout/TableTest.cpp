@@ -1,5 +1,4 @@
 #include "Engine/Html/TagAttr.h"
-#include "Engine/Html/TagDocElemFactory.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/Style.h"
@@ -7,11 +6,11 @@
 #include "Engine/Layout/TR_DocElem.h"
 #include "Engine/Layout/TableDim.h"
 #include "Engine/Layout/TableDocElem.h"
+#include "Engine/Reader/TagDocElemFactory.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"
 
 #include <functional>
 #include <memory>
-#include <typeinfo>
 #include <random>
 
 namespace {
@@ -54,20 +53,21 @@ struct EagerTables {
 struct Built {
     void Open(const char* name, const char* attr = nullptr)
     {
-        formatter.AddTagDocElem(TagDocElemFactory::New(new Tag(name), attr ? new TagAttr(attr, nullptr) : nullptr));
+        TagAttr* attrs = attr ? new TagAttr(attr, nullptr) : nullptr;
+        formatter.Builder().AddTagDocElem(TagDocElemFactory::New(new Tag(name), attrs));
     }
     void Close(const char* name)
     {
         Tag* t = new Tag(name);
-        formatter.AddTagDocElem(new TagDocElem(t, nullptr));
-        formatter.CloseDocElem(t);
+        formatter.Builder().AddTagDocElem(new TagDocElem(t, nullptr));
+        formatter.Builder().CloseDocElem(t);
     }
-    void Text(const char* text) { formatter.AddDocElem(StrDocElem::Make(text, std::strlen(text), nullptr)); }
+    void Text(const char* text) { formatter.Builder().AddDocElem(StrDocElem::Make(text, std::strlen(text), nullptr)); }
     void Format()
     {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        if (!formatter.relationsDone)
+        if (!formatter.RelationsDone())
             formatter.AttachToFrame(&frame);
         formatter.format();
         testing::internal::GetCapturedStdout();
@@ -76,7 +76,7 @@ struct Built {
     std::string Boxes() const
     {
         std::string out;
-        for (const DocElem* e = formatter.lastAdded; e != nullptr; e = e->sourcePrev)
+        for (const DocElem* e = formatter.LastAdded(); e != nullptr; e = e->sourcePrev)
             out += std::string(e->toString()) + " " + std::to_string(e->x) + "," + std::to_string(e->y) + " "
                 + std::to_string(e->w) + "x" + std::to_string(e->h) + "\n";
         return out;
@@ -266,26 +266,6 @@ TEST(TableDimTest, GridMatchesAPlainGrid)
             EXPECT_EQ(dim.CoveredCols(l, c), plain.CoveredCols(l, c)) << l << "," << c;
             EXPECT_EQ(dim.CoveredLines(l, c), plain.CoveredLines(l, c, lines)) << l << "," << c;
         }
-    }
-}
-
-TEST(TableTest, FactoryMakesTheTableClasses)
-{
-    const struct {
-        const char* tag;
-        bool (*is)(TagDocElem*);
-    } kCases[] = {
-        {"TABLE", [](TagDocElem* e) { return dynamic_cast<TableDocElem*>(e) != nullptr; }},
-        {"TR", [](TagDocElem* e) { return dynamic_cast<TR_DocElem*>(e) != nullptr; }},
-        {"TD", [](TagDocElem* e) { return dynamic_cast<TD_DocElem*>(e) != nullptr; }},
-        {"TH", [](TagDocElem* e) { return dynamic_cast<TD_DocElem*>(e) != nullptr; }},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.tag);
-        std::unique_ptr<TagDocElem> opening(TagDocElemFactory::New(new Tag(c.tag), nullptr));
-        EXPECT_TRUE(c.is(opening.get()));
-        std::unique_ptr<TagDocElem> closing(TagDocElemFactory::New(new Tag((std::string("/") + c.tag).c_str()), nullptr));
-        EXPECT_EQ(typeid(*closing), typeid(TagDocElem));
     }
 }
 
@@ -634,7 +614,7 @@ TEST(TableTest, TablesNestedHundredsDeep)
     doc.Format();
     DocElem* core = nullptr;
     DocElem* outer = nullptr;
-    for (DocElem* e = doc.formatter.lastAdded; e != nullptr; e = e->sourcePrev) {
+    for (DocElem* e = doc.formatter.LastAdded(); e != nullptr; e = e->sourcePrev) {
         if (dynamic_cast<StrDocElem*>(e) != nullptr)
             core = e;
         outer = e;

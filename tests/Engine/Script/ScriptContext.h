@@ -3,7 +3,7 @@
 // A script context of its own, outside any parse, with the limits a test
 // gives it; what its runs write on standard error is collected.
 
-#include "Engine/Html/DocFormater.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Engine/Script/JsCtx.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // writing into the page being read, globals shared with "javascript:"
 // links, and the limits that keep a page from hanging or flooding the
 // browser.
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"
@@ -125,7 +125,7 @@ TEST(ScriptTest, NoContextWithoutScripts)
 {
     ScriptsOn scripts(false);
     Page page("<script>document.write('x')</script><a href=\"javascript:document.write('y')\">link</a>");
-    EXPECT_EQ(page.formatter.jsCtx, nullptr);
+    EXPECT_EQ(page.formatter.Script(), nullptr);
     EXPECT_EQ(ElementList(page.formatter), "SCRIPT A 'link' /A");
     UrlQuery query;
     EXPECT_FALSE(page.formatter.Select(3, 3, ACTION_CLICK, &query));

@@ -9,7 +9,7 @@
 class SCRIPT_DocElem : public TagDocElem {
 public:
     using TagDocElem::TagDocElem;
-    void geometry(HTMLFrame* frame) override;
+    void geometry(DrawingSurface* surface) override;
     // Always empty: the script's text never becomes elements.
     DocElem* Hides() const override { return nullptr; }
 };

@@ -1,4 +1,4 @@
-#include "Engine/Html/DocDump.h"
+#include "Engine/Layout/DocDump.h"
 
 #include "Engine/Layout/DocElem.h"
 #include "Engine/Layout/StrDocElem.h"

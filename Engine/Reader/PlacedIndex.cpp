@@ -1,4 +1,4 @@
-#include "Engine/Html/PlacedIndex.h"
+#include "Engine/Reader/PlacedIndex.h"
 
 #include "Engine/Layout/DocElem.h"
 

@@ -1,15 +1,20 @@
-#include "Engine/Html/DocDump.h"
-#include "Engine/Html/DocFormater.h"
-#include "Engine/Html/TagDocElemFactory.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Html/TagStack.h"
+#include "Engine/Layout/DocDump.h"
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/TagDocElem.h"
+#include "Engine/Reader/DocFormater.h"
+#include "Engine/Reader/TagDocElemFactory.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <typeinfo>
 
 // Each fixture: the element tree, then what the builder wrote with the
@@ -30,7 +35,7 @@ TEST(TreeBuilderTest, Fixtures)
             out = testing::internal::GetCapturedStdout();
             err = testing::internal::GetCapturedStderr();
         }
-        std::string actual = DumpElements(f.root, DumpBoxes::kNo) + "--- stdout\n" + out + "--- stderr\n" + err;
+        std::string actual = DumpElements(f.Root(), DumpBoxes::kNo) + "--- stdout\n" + out + "--- stderr\n" + err;
         ExpectMatchesFixture(actual, WithExtension(input, ".expected"));
     }
 }
@@ -39,7 +44,7 @@ TEST(TreeBuilderTest, StackTraceLines)
 {
     DocFormater f;
     std::string out = TracedStdout(f, kTraceStack, "<b>x y</b></i>");
-    int b = f.root->id;
+    int b = f.Root()->id;
     std::string want = "<B(" + std::to_string(b) + ")>\nOP_ADDED>B\n<STR(1) 'x'> <STR(1) 'y'>\n"
         " </B(" + std::to_string(b + 3) + ")>\n"
         "OP_CLOSE cur=" + std::to_string(b + 2) + " /B\n>B\n";
@@ -85,16 +90,16 @@ TEST(TreeBuilderTest, TenThousandNestedUnknownTags)
     DocFormater f;
     ParseQuietly(f, html);
     // The outermost element holds everything but the last word.
-    ASSERT_NE(f.root, nullptr);
-    ASSERT_NE(f.root->firstChild, nullptr);
-    ASSERT_NE(f.root->next, nullptr);
-    EXPECT_EQ(f.root->next, f.lastAdded);
+    ASSERT_NE(f.Root(), nullptr);
+    ASSERT_NE(f.Root()->firstChild, nullptr);
+    ASSERT_NE(f.Root()->next, nullptr);
+    EXPECT_EQ(f.Root()->next, f.LastAdded());
     int depth = 0;
-    for (DocElem* e = f.root; e->firstChild != nullptr; e = e->firstChild)
+    for (DocElem* e = f.Root(); e->firstChild != nullptr; e = e->firstChild)
         depth++;
     EXPECT_EQ(depth, 10000);
     int walked = 0;
-    DocWalker walker(f.root);
+    DocWalker walker(f.Root());
     while (DocElem* e = walker.Next()) {
         walked++;
         walker.Feed(e);
@@ -102,6 +107,24 @@ TEST(TreeBuilderTest, TenThousandNestedUnknownTags)
     EXPECT_EQ(walked, 20002);
 }
 
+namespace {
+
+// The class of e, by its name in the source ("TD_DocElem").
+std::string ClassName(const TagDocElem& e)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name != nullptr ? name : typeid(e).name();
+    std::free(name);
+    return out;
+}
+
+}   // namespace
+
+// The one table of the classes the factory makes. A wrong class changes
+// what the layout and reader tests lay out for most tags; the rows hold,
+// among others, the names nothing else tells apart from the tags whose
+// class they share (VAR, KBD, CITE). Closing tags make plain elements.
 TEST(ElementFactoryTest, ClassesAndWarnings)
 {
     const struct {
@@ -114,6 +137,13 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.tag);
         EXPECT_STREQ(TagDocElemFactory::ClassFor(c.tag), c.cls);
+        std::unique_ptr<TagDocElem> opening(TagDocElemFactory::New(new Tag(c.tag), nullptr));
+        EXPECT_EQ(ClassName(*opening), c.cls);
+        std::string closingTag = std::string("/") + c.tag;
+        testing::internal::CaptureStderr();   // a closing empty tag is reported
+        std::unique_ptr<TagDocElem> closing(TagDocElemFactory::New(new Tag(closingTag.c_str()), nullptr));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ClassName(*closing), "TagDocElem");
     }
     const struct {
         const char* tag;
@@ -127,14 +157,17 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.find("Warning: TagDocElemFactory : no Tag class for ") != std::string::npos, c.warns) << err;
     }
-    // A closing B is a plain element; an opening one is bold.
-    TagDocElem* closing = TagDocElemFactory::New(new Tag("/B"), nullptr);
-    TagDocElem* opening = TagDocElemFactory::New(new Tag("B"), nullptr);
-    EXPECT_EQ(typeid(*closing), typeid(TagDocElem));
-    EXPECT_NE(typeid(*opening), typeid(TagDocElem));
-    delete closing;
-    delete opening;
 }
+
+namespace {
+
+// A tree builder whose closing search walks the chain step by step.
+class WalkingTreeBuilder : public DocTreeBuilder {
+protected:
+    bool CloseOpener(const Tag* t) override { return WalkClose(t); }
+};
+
+}   // namespace
 
 // The closing search through the index of open tags gives the tree the
 // step-by-step walk gives, on random tag soup.
@@ -160,14 +193,16 @@ TEST(TreeBuilderTest, IndexedClosingSearchMatchesTheWalk)
         }
         std::string dumps[2];
         for (int walk = 0; walk < 2; walk++) {
-            DocFormater f;
-            f.walkSearch = walk == 1;
+            std::unique_ptr<DocTreeBuilder> builder;
+            if (walk == 1)
+                builder = std::make_unique<WalkingTreeBuilder>();
+            DocFormater f(std::move(builder));
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
             ParseString(f, html);
             dumps[walk] = testing::internal::GetCapturedStdout();
             testing::internal::GetCapturedStderr();
-            dumps[walk] += DumpElements(f.root, DumpBoxes::kNo);
+            dumps[walk] += DumpElements(f.Root(), DumpBoxes::kNo);
         }
         ASSERT_EQ(dumps[0], dumps[1]) << html;
     }

@@ -1,32 +1,21 @@
-#include "Engine/Html/DocFormater.h"
+#include "Engine/Reader/DocTokenizer.h"
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Base/Utf8.h"
 #include "Engine/Html/CharRefs.h"
 #include "Engine/Html/DocDecoder.h"
-#include "Engine/Html/DocEncoding.h"
-#include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Html/InputReader.h"
-#include "Engine/Html/TagAttr.h"
-#include "Engine/Html/TagDocElemFactory.h"
 #include "Engine/Html/TagInfo.h"
-#include "Engine/Html/TagStack.h"
-#include "Engine/Layout/Constraint.h"
-#include "Engine/Layout/DocElemStack.h"
-#include "Engine/Layout/StrDocElem.h"
-#include "Engine/Layout/TagDocElem.h"
 #include "Engine/Loading/Resource.h"
-#include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocTreeBuilder.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <string_view>
-#include <strings.h>
+#include <string>
 
 namespace {
 
@@ -109,25 +98,26 @@ bool KeepsRunsTouching(const Tag* t)
 
 }   // namespace
 
-// ---------------------------------------------------------------------------
-// Tokenizer
+DocTokenizer::DocTokenizer(RunArena* a) : arena(a) {}
 
-inline void DocFormater::SpaceSeen()
+DocTokenizer::~DocTokenizer() = default;
+
+void DocTokenizer::Preformatted(bool on)
 {
-    if (lastRun != nullptr) {
-        lastRun->spaceAfter = true;
-        lastRun->spaceOutside = tagAfterRun;
-        lastRun = nullptr;
-    }
+    mode = on ? mode | kModePre : mode & ~kModePre;
+    preColumn = 0;
+    preStart = on;
 }
 
-void DocFormater::AddText()
+void DocTokenizer::Unbroken(bool on) { mode = on ? mode | kModeNoBreak : mode & ~kModeNoBreak; }
+
+void DocTokenizer::AddText()
 {
     if (TraceOn(kTraceStack))
         DiagOut("<STR(%ld) '%s'>", static_cast<long>(text.len), text.Str());
-    const char* shared = words.Text(text.data.data(), text.len, runs);
-    StrDocElem* run = shared != nullptr ? StrDocElem::WithText(shared, &runs)
-                                        : StrDocElem::Make(text.data.data(), text.len, &runs);
+    const char* shared = words.Text(text.data.data(), text.len, *arena);
+    StrDocElem* run = shared != nullptr ? StrDocElem::WithText(shared, arena)
+                                        : StrDocElem::Make(text.data.data(), text.len, arena);
     if ((mode & kModePre) != 0)
         preColumn += TextColumns();
     textCounted = textColumns = 0;
@@ -136,25 +126,24 @@ void DocFormater::AddText()
         run->TouchAfter(lastRun);
     lastRun = run;
     tagAfterRun = false;
-    AddDocElem(run);
+    builder->AddDocElem(run);
     text.Clear();
 }
 
-void DocFormater::AddRunApart(const char* s, size_t n)
+void DocTokenizer::AddRunApart(const char* s, size_t n)
 {
-    AddDocElem(StrDocElem::Make(s, n, &runs));
+    builder->AddDocElem(StrDocElem::Make(s, n, arena));
     lastRun = nullptr;
 }
 
-void DocFormater::AddLineBreak()
+void DocTokenizer::AddLineBreak()
 {
-    static const TagInfo* const kBR = TagInfo::Find("BR");
-    AddTagDocElem(new TagDocElem(Tag::Known(kBR, false), nullptr));
+    builder->AddLineBreak();
     lastRun = nullptr;
     preColumn = 0;
 }
 
-size_t DocFormater::TextColumns()
+size_t DocTokenizer::TextColumns()
 {
     // Counted on from where the last count stopped, so that a line of many
     // tabs costs no more than its length: a reference replaced since then
@@ -166,7 +155,7 @@ size_t DocFormater::TextColumns()
     return textColumns;
 }
 
-void DocFormater::PushTab()
+void DocTokenizer::PushTab()
 {
     // Tabs stop every eight characters of the line.
     size_t column = preColumn + TextColumns();
@@ -174,27 +163,17 @@ void DocFormater::PushTab()
         text.Push(' ');
 }
 
-void DocFormater::parse_html(Resource* r)
+void DocTokenizer::Read(Resource* r, DocTreeBuilder* b, JsCtx* js, int32_t chosenEncoding, bool plainText)
 {
-    // Tag soup can warn once per tag: its lines go out together at the end.
-    DiagBatch diagnostics;
-    // Elements, tags and attributes of the document come from its arena.
-    DocMemory::Scope memory(&runs);
+    builder = b;
+    scripts = js;
     mode = 0;
-    tagStack = std::make_unique<TagStack>();
-    jsCtx.reset();
-    if (Pref::Default.UseJavaScript() && !plainText) {
-        jsCtx = std::make_unique<JsCtx>();
-        jsCtx->Init(this);
-    }
-    relationsDone = false;
     text.Clear();
     token.Clear();
-    lastRun = nullptr;
-    openLists.clear();
     preColumn = textCounted = textColumns = 0;
     afterCR = false;
     preStart = false;
+    lastRun = nullptr;
 
     if (r == nullptr || !r->Open()) {
         AddRunApart(kNotFoundText, sizeof kNotFoundText - 1);
@@ -217,18 +196,15 @@ void DocFormater::parse_html(Resource* r)
         r->Close();
     }
 
-    tagStack->dump();
-    while (tagStack->Size() > 0)
-        tagStack->pop();
-    tagStack.reset();
     attrValues.Clear();
     words.Clear();
     mode = 0;
     lastRun = nullptr;
-    openLists.clear();
+    builder = nullptr;
+    scripts = nullptr;
 }
 
-void DocFormater::ReadHtml()
+void DocTokenizer::ReadHtml()
 {
     InputReader& in = *inputReader;
     bool traceStack = TraceOn(kTraceStack);
@@ -287,11 +263,11 @@ void DocFormater::ReadHtml()
         }
         case '<': {
             in.Mark();
-            TagDocElem* e = html_parse_tag();
-            if (e != nullptr) {
+            TagToken t = html_parse_tag();
+            if (t.tag != nullptr) {
                 // Decided before the tree builder takes (or drops) it.
-                bool keepsTouch = KeepsRunsTouching(e->tag);
-                HandleTag(e);
+                bool keepsTouch = KeepsRunsTouching(t.tag);
+                builder->AddTag(t.tag, t.attrs);
                 if (!keepsTouch)
                     lastRun = nullptr;
                 tagAfterRun = true;
@@ -314,12 +290,10 @@ void DocFormater::ReadHtml()
     }
 }
 
-void DocFormater::ReadPlainText()
+void DocTokenizer::ReadPlainText()
 {
-    // Preformatted and in the fixed font, as a PRE element gives it; no
-    // tags, no references.
-    static const TagInfo* const kPre = TagInfo::Find("PRE");
-    HandleTag(TagDocElemFactory::New(Tag::Known(kPre, false), nullptr));
+    // Preformatted, as a PRE element gives it; no tags, no references.
+    builder->BeginPlainText();
     preStart = false;
     InputReader& in = *inputReader;
     for (int c = in.Get(); c != InputReader::kEnd; c = in.Get()) {
@@ -339,11 +313,10 @@ void DocFormater::ReadPlainText()
     }
     if (text.len > 0)
         AddText();
-    // The text is the PRE's content, which takes its look.
-    HandleTag(new TagDocElem(Tag::Known(kPre, true), nullptr));
+    builder->EndPlainText();
 }
 
-TagDocElem* DocFormater::html_parse_tag()
+DocTokenizer::TagToken DocTokenizer::html_parse_tag()
 {
     InputReader& in = *inputReader;
     token.Clear();
@@ -379,7 +352,7 @@ TagDocElem* DocFormater::html_parse_tag()
         if (c == InputReader::kEnd) {
             DiagErr("error in html_parse_tag,tag = %s...\n", token.Str());
             discard();
-            return nullptr;
+            return {};
         }
         if (token.len > 8999)
             token.len--;
@@ -454,7 +427,7 @@ TagDocElem* DocFormater::html_parse_tag()
                 if (tag == nullptr) {
                     in.Rewind();
                     mode &= ~kModeComment;
-                    return nullptr;
+                    return {};
                 }
                 static const TagInfo* const kScript = TagInfo::Find("SCRIPT");
                 if (!tag->closing && tag->info == kScript)
@@ -462,7 +435,7 @@ TagDocElem* DocFormater::html_parse_tag()
                 if (trace)
                     DiagOut("TAG: end of tag\n");
                 mode &= ~kModeComment;
-                return TagDocElemFactory::New(tag, attrs);
+                return {tag, attrs};
             }
             break;
         default:
@@ -473,7 +446,7 @@ TagDocElem* DocFormater::html_parse_tag()
     }
 }
 
-void DocFormater::ReadScriptBody()
+void DocTokenizer::ReadScriptBody()
 {
     InputReader& in = *inputReader;
     token.Clear();
@@ -507,8 +480,8 @@ void DocFormater::ReadScriptBody()
         // Scripts write into the input at the mark, right after the tag.
         in.Mark();
         // What the script writes lies one write deeper than its own text.
-        if (jsCtx && start < end)
-            jsCtx->Execute(code, JsCtx::Origin::kParse, in.Depth());
+        if (scripts != nullptr && start < end)
+            scripts->Execute(code, JsCtx::Origin::kParse, in.Depth());
     }
     token.Clear();
     if (TraceOn(kTraceTokenizer))
@@ -516,7 +489,7 @@ void DocFormater::ReadScriptBody()
     in.Mark();
 }
 
-void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
+void DocTokenizer::html_ctrlchar_alter(char* begin, char*& end)
 {
     char* amp = LastAmp(begin, end, kRefWindow);
     if (amp == nullptr)
@@ -530,7 +503,7 @@ void DocFormater::html_ctrlchar_alter(char* begin, char*& end)
     *end = '\0';
 }
 
-void DocFormater::InsertText(const char* t, int length, int depth)
+void DocTokenizer::InsertText(const char* t, int length, int depth)
 {
     if (t == nullptr)
         return;

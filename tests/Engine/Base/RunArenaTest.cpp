@@ -1,4 +1,4 @@
-#include "Engine/Layout/RunArena.h"
+#include "Engine/Base/RunArena.h"
 #include "Engine/Layout/StrDocElem.h"
 
 #include <gtest/gtest.h>

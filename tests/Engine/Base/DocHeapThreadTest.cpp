@@ -1,5 +1,5 @@
-#include "Engine/Layout/DocHeap.h"
-#include "Engine/Layout/RunArena.h"
+#include "Engine/Base/DocHeap.h"
+#include "Engine/Base/RunArena.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // over every element does, on generated pages of links, lists, tables,
 // form fields and pictures, for pointer moves and clicks alike.
 
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Layout/DocElem.h"
 #include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocFormater.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
 #include "tests/Support/FakeFrame.h"
 
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,10 +160,23 @@ std::string SoupPage(uint32_t)
            "<ul><li><a href=\"/7\">item<li>next item</a></ul></a></b>";
 }
 
+// A formatter whose hit tests walk every element.
+class WalkingFormatter : public DocFormater {
+protected:
+    bool HitTestsUseIndex() const override { return false; }
+};
+
+std::unique_ptr<DocFormater> MakeFormatter(bool walk)
+{
+    if (walk)
+        return std::make_unique<WalkingFormatter>();
+    return std::make_unique<DocFormater>();
+}
+
 struct LaidOut {
-    explicit LaidOut(const std::string& html, bool walk) : frame(nullptr, 500, 300)
+    explicit LaidOut(const std::string& html, bool walk)
+        : frame(nullptr, 500, 300), owned(MakeFormatter(walk)), formatter(*owned)
     {
-        formatter.walkHitTest = walk;
         ParseQuietly(formatter, html);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -185,7 +199,7 @@ struct LaidOut {
                 UrlQuery query;
                 bool result = formatter.Select(x, y, action, &query);
                 DocElem* field = formatter.FocusedField();
-                int focused = field != nullptr ? field->id - formatter.root->id : -1;
+                int focused = field != nullptr ? field->id - formatter.Root()->id : -1;
                 results.push_back(std::to_string(x) + "," + std::to_string(y) + (action == ACTION_CLICK ? " click " : " move ")
                     + (result ? "hit " : "miss ") + (query.Url() ? query.Url() : "-") + " "
                     + (query.name ? query.name : "-") + " focus " + std::to_string(focused) + " "
@@ -198,7 +212,8 @@ struct LaidOut {
     }
 
     FakeFrame frame;
-    DocFormater formatter;
+    std::unique_ptr<DocFormater> owned;
+    DocFormater& formatter;
 };
 
 }   // namespace
@@ -221,7 +236,7 @@ TEST(HitTestTest, TheIndexAnswersAsTheWalkOverEveryElement)
             // grid over the page and past its edges.
             std::vector<std::pair<int, int>> points;
             int turn = 0;
-            for (DocElem* e = walked.formatter.lastAdded; e != nullptr; e = e->sourcePrev, turn++) {
+            for (DocElem* e = walked.formatter.LastAdded(); e != nullptr; e = e->sourcePrev, turn++) {
                 if (turn % 3 == 0)
                     points.push_back({e->x, e->y});
                 else if (turn % 3 == 1)

@@ -1,4 +1,4 @@
-#include "Engine/Html/TagDocElemFactory.h"
+#include "Engine/Reader/TagDocElemFactory.h"
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/TagInfo.h"
@@ -14,10 +14,10 @@
 #include "Engine/Layout/LI_DocElem.h"
 #include "Engine/Layout/LabelDocElems.h"
 #include "Engine/Layout/OPTION_DocElem.h"
+#include "Engine/Layout/SCRIPT_DocElem.h"
 #include "Engine/Layout/TD_DocElem.h"
 #include "Engine/Layout/TR_DocElem.h"
 #include "Engine/Layout/TableDocElem.h"
-#include "Engine/Script/SCRIPT_DocElem.h"
 
 #include <cstring>
 

@@ -1,34 +1,34 @@
-#include "Engine/Html/DocFormater.h"
+#include "Engine/Reader/DocFormater.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
-#include "Engine/Html/InputReader.h"
 #include "Engine/Html/TagAttr.h"
-#include "Engine/Html/TagDocElemFactory.h"
 #include "Engine/Html/TagInfo.h"
-#include "Engine/Html/TagStack.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/Document.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/LayoutPass.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/TagDocElem.h"
-#include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Reader/DocumentHost.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <string_view>
 #include <strings.h>
 
 std::atomic<bool> DocFormater::processEnding{false};
 
-DocFormater::DocFormater() = default;
+DocFormater::DocFormater() : DocFormater(nullptr) {}
+
+DocFormater::DocFormater(std::unique_ptr<DocTreeBuilder> b)
+    : builder(b != nullptr ? std::move(b) : std::make_unique<DocTreeBuilder>())
+{
+}
 
 DocFormater::~DocFormater()
 {
@@ -48,7 +48,7 @@ void DocFormater::DeleteElements()
     // Along sourcePrev from the last element created: a loop, whatever the
     // depth of the tree, and content goes before the element containing it.
     // Most runs free nothing: the arena takes them with the rest.
-    for (DocElem* e = lastAdded; e != nullptr;) {
+    for (DocElem* e = builder->LastAdded(); e != nullptr;) {
         DocElem* prev = e->sourcePrev;
         if (!e->IsTextRun() || !static_cast<StrDocElem*>(e)->FreesNothing())
             delete e;
@@ -56,34 +56,48 @@ void DocFormater::DeleteElements()
     }
     // The runs are gone: their memory with them.
     runs.Reset();
-    root = current = lastAdded = nullptr;
-    focused = nullptr;
-    openTags.clear();
-    openKnown.clear();
-    openUnknown.clear();
-    elementCount = 0;
+    builder->Clear();
+    focus.Forget();
     formatted = false;
     placed.Clear();
 }
 
-// ---------------------------------------------------------------------------
-// Frame, layout, drawing and hit testing
+void DocFormater::parse_html(Resource* r)
+{
+    // Tag soup can warn once per tag: its lines go out together at the end.
+    DiagBatch diagnostics;
+    // Elements, tags and attributes of the document come from its arena.
+    DocMemory::Scope memory(&runs);
+    jsCtx.reset();
+    if (Pref::Default.UseJavaScript() && !plainText) {
+        jsCtx = std::make_unique<JsCtx>();
+        jsCtx->Init(this);
+    }
+    relationsDone = false;
+    builder->Begin(&runs, &tokenizer);
+    tokenizer.Read(r, builder.get(), jsCtx.get(), chosenEncoding, plainText);
+    builder->End();
+}
 
-void DocFormater::AttachToFrame(HTMLFrame* f)
+void DocFormater::InsertText(const char* text, int length, int depth) { tokenizer.InsertText(text, length, depth); }
+
+void DocFormater::AttachToFrame(DocumentHost* h)
 {
     DiagBatch diagnostics;
     // The styles the elements make for their content come from the
     // document's arena too.
     DocMemory::Scope memory(&runs);
-    frame = f;
+    host = h;
+    surface = h != nullptr ? &h->Surface() : nullptr;
+    document = h != nullptr ? &h->GetDocument() : nullptr;
     if (!relationsDone) {
         StrDocElem::NewMeasuringPass();
-        DocWalker walker(root);
+        DocWalker walker(builder->Root());
         while (DocElem* e = walker.Next()) {
             if (e->IsTextRun())
-                static_cast<StrDocElem*>(e)->RelationSet(frame);
+                static_cast<StrDocElem*>(e)->RelationSet(surface, document);
             else
-                e->RelationSet(frame);
+                e->RelationSet(surface, document);
             walker.Feed(e);
         }
     }
@@ -93,6 +107,7 @@ void DocFormater::AttachToFrame(HTMLFrame* f)
 void DocFormater::format()
 {
     DiagBatch diagnostics;
+    DocElem* root = builder->Root();
     if (root == nullptr)
         return;
     // (Text runs, most of a page, are called directly: their class is final.)
@@ -108,18 +123,18 @@ void DocFormater::format()
     }
     if (!relationsDone)
         DiagErr("Error RelationSet not called\n");
-    // The document band has the frame's width before the dynamic sizes are
+    // The document band has the surface's width before the dynamic sizes are
     // computed too: a rule measures itself against its band here.
-    int width = frame != nullptr ? frame->width : 0;
+    int width = surface != nullptr ? surface->width : 0;
     if (root->constraint != nullptr)
         root->constraint->Reset(0, width);
-    for (DocElem* e = lastAdded; e != nullptr; e = e->sourcePrev) {
+    for (DocElem* e = builder->LastAdded(); e != nullptr; e = e->sourcePrev) {
         if (e->constraint == nullptr)
             continue;
         if (e->IsTextRun())
-            static_cast<StrDocElem*>(e)->dynamicGeometry(frame);
+            static_cast<StrDocElem*>(e)->dynamicGeometry(surface);
         else
-            e->dynamicGeometry(frame);
+            e->dynamicGeometry(surface);
     }
     if (root->constraint != nullptr)
         root->constraint->Reset(0, width);
@@ -127,7 +142,7 @@ void DocFormater::format()
     // Elements may leave part of their placement to the end of the pass.
     LayoutPass pass;
     placed.Clear();
-    placed.Reserve(elementCount);
+    placed.Reserve(builder->ElementCount());
     placedUnusable = false;
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
@@ -163,19 +178,20 @@ void DocFormater::format()
         root->constraint->FinishLine();
     pass.Finish();
     formatted = true;
+    formattedCount = builder->ElementCount();
 
-    if (root->constraint != nullptr && frame != nullptr)
-        frame->SetFrame(root->constraint->right - root->constraint->left,
+    if (root->constraint != nullptr && surface != nullptr)
+        surface->SetFrame(root->constraint->right - root->constraint->left,
             root->constraint->y + root->constraint->lineHeight);
     // Positions are known now: a fragment the page was opened at can be
     // scrolled to.
-    if (frame != nullptr)
-        frame->DocumentLaidOut();
+    if (host != nullptr)
+        host->DocumentLaidOut();
 }
 
 bool DocFormater::IndexReady()
 {
-    if (!formatted)
+    if (!Formatted())
         return false;
     if (!placed.Ready() && !placedUnusable)
         placedUnusable = !placed.Finish();
@@ -193,19 +209,20 @@ void DocFormater::ClearDrawArea() { hasDrawArea = false; }
 
 void DocFormater::Draw(bool refresh)
 {
+    DocElem* root = builder->Root();
     if (root == nullptr)
         return;
     if (hasDrawArea && IndexReady()) {
         placed.Scan(areaTop, areaBottom, nullptr, [&](DocElem* e) {
             if (e->y + std::max(e->h, 1) - 1 >= areaTop && e->y <= areaBottom)
-                e->draw(frame, refresh);
+                e->draw(surface, refresh);
             return false;
         });
         return;
     }
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
-        e->draw(frame, refresh);
+        e->draw(surface, refresh);
         walker.Feed(e);
     }
 }
@@ -235,6 +252,7 @@ bool DocFormater::SelectStep(DocElem* e, int x, int y, Action action, UrlQuery* 
 
 bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
 {
+    DocElem* root = builder->Root();
     if (root == nullptr)
         return false;
     UrlQuery local;
@@ -243,7 +261,7 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
     DocElem* candidate = nullptr;
     INPUT_DocElem* clickedField = nullptr;
     bool hit = false;
-    if (!walkHitTest && IndexReady()) {
+    if (HitTestsUseIndex() && IndexReady()) {
         // Only what may reach row y: the elements before lie above it (the
         // walk passes them without a hit, and the index knows the candidate
         // it would hold), those after below it (no candidate, no hit).
@@ -259,7 +277,7 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
         }
     }
     if (action == ACTION_CLICK)
-        Focus(clickedField);
+        focus.Focus(clickedField);
     if (!hit)
         return false;
     const char* url = query->Url();
@@ -271,8 +289,8 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
         return false;
     char message[1024];
     std::snprintf(message, sizeof message, "link to %s", url);
-    if (frame != nullptr)
-        frame->Message(message, MSG_MSG);
+    if (host != nullptr)
+        host->Message(message, MSG_MSG);
     return true;
 }
 
@@ -288,7 +306,8 @@ bool DocFormater::RunScriptLink(const char* url)
 
 bool DocFormater::FindAnchor(const char* name, int* y) const
 {
-    if (root == nullptr || name == nullptr || !formatted)
+    DocElem* root = builder->Root();
+    if (root == nullptr || name == nullptr || !Formatted())
         return false;
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
@@ -308,6 +327,12 @@ bool DocFormater::FindAnchor(const char* name, int* y) const
     return false;
 }
 
+bool DocFormater::IsShown() const { return host != nullptr; }
+
+const Url* DocFormater::PageUrl() const { return document != nullptr ? document->url.get() : nullptr; }
+
+bool DocFormater::OpenWindow(const char* url) { return host != nullptr && host->OpenWindow(url); }
+
 void DocFormater::Process(int code)
 {
     switch (code) {
@@ -316,4 +341,12 @@ void DocFormater::Process(int code)
     case kEventFormat: format(); break;
     default: DiagErr("DocFormater: Message not handled\n"); break;
     }
+}
+
+DocFormater::KeyResult DocFormater::KeyDown(PageKey key, const char* text, UrlQuery* query)
+{
+    KeyResult result = focus.KeyDown(builder->Root(), key, text, query);
+    if (result == KeyResult::kSubmit && RunScriptLink(query->Url()))
+        return KeyResult::kChanged;
+    return result;
 }

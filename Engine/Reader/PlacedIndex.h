@@ -12,7 +12,7 @@
 // each block when everything before lies above the point. A quarter of a
 // byte an element. Not owned: the elements.
 
-#include "Engine/Layout/DocRef.h"
+#include "Engine/Base/DocRef.h"
 #include "Engine/Layout/DocElemStack.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "Engine/Layout/PageProvider.h"
+#include "Engine/Base/PageProvider.h"
 
 #include "Platform/Core/Mutex.h"
 

@@ -1,8 +1,8 @@
-#include "Engine/Layout/RunArena.h"
+#include "Engine/Base/RunArena.h"
 
+#include "Engine/Base/DocHeap.h"
+#include "Engine/Base/PageProvider.h"
 #include "Engine/Base/Trace.h"
-#include "Engine/Layout/DocHeap.h"
-#include "Engine/Layout/PageProvider.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Engine/Layout/DocHeap.h"
+#include "Engine/Base/DocHeap.h"
 
 #include "Engine/Base/Trace.h"
 #include "Platform/Core/Mutex.h"

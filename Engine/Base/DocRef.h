@@ -7,7 +7,7 @@
 // objects of the range can be linked to (a bug otherwise).
 
 #include "Engine/Base/Assert.h"
-#include "Engine/Layout/DocHeap.h"
+#include "Engine/Base/DocHeap.h"
 
 #include <cstddef>
 #include <cstdint>

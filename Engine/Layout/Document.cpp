@@ -1,9 +1,9 @@
-#include "Engine/Browsing/Document.h"
+#include "Engine/Layout/Document.h"
 
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Loading/Url.h"
 
-Document::Document() = default;
+Document::Document(BLooper* w) : window(w) {}
 
 Document::~Document()
 {
@@ -13,7 +13,7 @@ Document::~Document()
         linkRel[i].Free();
 }
 
-PagePictures* Document::Pictures(BLooper* window)
+PagePictures* Document::Pictures()
 {
     if (!pictures)
         pictures = std::make_unique<PagePictures>(window);

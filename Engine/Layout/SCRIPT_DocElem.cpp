@@ -1,9 +1,9 @@
-#include "Engine/Script/SCRIPT_DocElem.h"
+#include "Engine/Layout/SCRIPT_DocElem.h"
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Layout/AttrLookup.h"
 
-void SCRIPT_DocElem::geometry(HTMLFrame*)
+void SCRIPT_DocElem::geometry(DrawingSurface*)
 {
     // TYPE and LANGUAGE change nothing: every inline script is run.
     FindAttr(attrs, "TYPE");

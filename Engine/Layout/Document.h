@@ -1,7 +1,13 @@
 #pragma once
 
-// Per-page metadata kept by the frame: title, LINK relations, URL and icon,
-// and the page's decoded pictures.
+// Document: what the elements of a page reach of the page they belong to,
+// and what they leave there for the window: its URL (the base of their
+// links, pictures and form actions), title, LINK relations and icon, and
+// the page's decoded pictures with the window told when decodes end. The
+// frame that shows the page owns it and hands it to the page's elements
+// (RelationSet); the window reads title, links and icon from it.
+//
+// Thread: the window's.
 
 #include "Engine/Base/StrRef.h"
 #include "Engine/Forward.h"
@@ -11,7 +17,9 @@
 
 class Document {
 public:
-    Document();
+    // window (not owned) is told when the page's pictures are decoded; may
+    // be null.
+    explicit Document(BLooper* window = nullptr);
     ~Document();   // releases linkHref then linkRel, each from the last entry
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
@@ -27,13 +35,13 @@ public:
     // the page's pictures); may be null.
     BBitmap* icon = nullptr;
 
-    // The decoded pictures of the page shown, made on first use with window
-    // (not owned) as the looper told of finished decodes. The frame drops
-    // them with the page, after its elements.
-    PagePictures* Pictures(BLooper* window);
+    // The decoded pictures of the page shown, made on first use. The frame
+    // drops them with the page, after its elements.
+    PagePictures* Pictures();
     PagePictures* PicturesIfAny() const { return pictures.get(); }
     void DropPictures();
 
 private:
+    BLooper* window;   // not owned
     std::unique_ptr<PagePictures> pictures;
 };

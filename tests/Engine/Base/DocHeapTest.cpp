@@ -1,6 +1,6 @@
-#include "Engine/Layout/DocHeap.h"
-#include "Engine/Layout/DocRef.h"
-#include "Engine/Layout/RunArena.h"
+#include "Engine/Base/DocHeap.h"
+#include "Engine/Base/DocRef.h"
+#include "Engine/Base/RunArena.h"
 
 #include <gtest/gtest.h>
 

@@ -1,35 +1,82 @@
-#include "Engine/Html/DocFormater.h"
+#include "Engine/Reader/DocTreeBuilder.h"
 
+#include "Engine/Base/RunArena.h"
 #include "Engine/Base/Trace.h"
-#include "Engine/Browsing/HTMLFrame.h"
-#include "Engine/Html/InputReader.h"
 #include "Engine/Html/TagAttr.h"
-#include "Engine/Html/TagDocElemFactory.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Html/TagStack.h"
-#include "Engine/Layout/Constraint.h"
-#include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/LI_DocElem.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/TagDocElem.h"
-#include "Engine/Loading/Resource.h"
-#include "Engine/Loading/Url.h"
-#include "Engine/Script/JsCtx.h"
-#include "Prefs/Model/Pref.h"
+#include "Engine/Reader/DocTokenizer.h"
+#include "Engine/Reader/TagDocElemFactory.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <string_view>
-#include <strings.h>
+#include <string>
+
+DocTreeBuilder::DocTreeBuilder() = default;
+
+DocTreeBuilder::~DocTreeBuilder() = default;
+
+void DocTreeBuilder::Begin(RunArena* a, DocTokenizer* t)
+{
+    arena = a;
+    tokenizer = t;
+    tagStack = std::make_unique<TagStack>();
+    openLists.clear();
+}
+
+void DocTreeBuilder::End()
+{
+    tagStack->dump();
+    while (tagStack->Size() > 0)
+        tagStack->pop();
+    tagStack.reset();
+    openLists.clear();
+    tokenizer = nullptr;
+    arena = nullptr;
+}
+
+void DocTreeBuilder::Clear()
+{
+    root = current = lastAdded = nullptr;
+    openTags.clear();
+    openKnown.clear();
+    openUnknown.clear();
+    openLists.clear();
+    elementCount = 0;
+}
 
 // ---------------------------------------------------------------------------
-// Tree builder
+// Tokens
 
-void DocFormater::AddDocElem(DocElem* e)
+void DocTreeBuilder::AddLineBreak()
+{
+    static const TagInfo* const kBR = TagInfo::Find("BR");
+    AddTagDocElem(new TagDocElem(Tag::Known(kBR, false), nullptr));
+}
+
+void DocTreeBuilder::AddTag(Tag* tag, TagAttr* attrs) { HandleTag(TagDocElemFactory::New(tag, attrs)); }
+
+void DocTreeBuilder::BeginPlainText()
+{
+    // Preformatted and in the fixed font, as a PRE element gives it.
+    static const TagInfo* const kPre = TagInfo::Find("PRE");
+    HandleTag(TagDocElemFactory::New(Tag::Known(kPre, false), nullptr));
+}
+
+void DocTreeBuilder::EndPlainText()
+{
+    // The text is the PRE's content, which takes its look.
+    static const TagInfo* const kPre = TagInfo::Find("PRE");
+    HandleTag(new TagDocElem(Tag::Known(kPre, true), nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// Tree building
+
+void DocTreeBuilder::AddDocElem(DocElem* e)
 {
     if (e == nullptr)
         return;
@@ -57,10 +104,9 @@ void DocFormater::AddDocElem(DocElem* e)
         TrackOpen(t);
     lastAdded = e;
     elementCount++;
-    formatted = false;
 }
 
-void DocFormater::AddTagDocElem(TagDocElem* e)
+void DocTreeBuilder::AddTagDocElem(TagDocElem* e)
 {
     if (e == nullptr)
         return;
@@ -75,18 +121,18 @@ void DocFormater::AddTagDocElem(TagDocElem* e)
     const Tag* t = e->tag;
     const TagInfo* info = t != nullptr ? t->info : nullptr;
     if (info != nullptr && info == k.pre) {
-        mode = t->closing ? mode & ~kModePre : mode | kModePre;
-        preColumn = 0;
-        preStart = !t->closing;
+        if (tokenizer != nullptr)
+            tokenizer->Preformatted(!t->closing);
     } else if (info != nullptr && info == k.nobr) {
-        mode = t->closing ? mode & ~kModeNoBreak : mode | kModeNoBreak;
+        if (tokenizer != nullptr)
+            tokenizer->Unbroken(!t->closing);
     } else if (info != nullptr && (info == k.ul || info == k.ol || info == k.li)) {
         TrackList(e);
     }
     AddDocElem(e);
 }
 
-void DocFormater::TrackList(TagDocElem* e)
+void DocTreeBuilder::TrackList(TagDocElem* e)
 {
     // Items are numbered by the innermost list open when they arrive; a
     // list opens, or the innermost open list of its name closes.
@@ -109,7 +155,7 @@ void DocFormater::TrackList(TagDocElem* e)
     }
 }
 
-bool DocFormater::WalkClose(const Tag* t)
+bool DocTreeBuilder::WalkClose(const Tag* t)
 {
     if (current == nullptr)
         return false;
@@ -124,7 +170,7 @@ bool DocFormater::WalkClose(const Tag* t)
     return false;
 }
 
-int* DocFormater::OpenCount(const Tag* t)
+int* DocTreeBuilder::OpenCount(const Tag* t)
 {
     if (t->info != nullptr) {
         if (openKnown.empty())
@@ -134,7 +180,7 @@ int* DocFormater::OpenCount(const Tag* t)
     return &openUnknown[t->BareName()];
 }
 
-void DocFormater::TrackOpen(TagDocElem* e)
+void DocTreeBuilder::TrackOpen(TagDocElem* e)
 {
     if (e->tag == nullptr || e->tag->closing)
         return;
@@ -142,7 +188,7 @@ void DocFormater::TrackOpen(TagDocElem* e)
     ++*OpenCount(e->tag);
 }
 
-void DocFormater::Enclosed(DocElem* opener)
+void DocTreeBuilder::Enclosed(DocElem* opener)
 {
     // Everything appended after the opener is now inside it, and the opener
     // has children: none of them can be closed any more.
@@ -156,12 +202,15 @@ void DocFormater::Enclosed(DocElem* opener)
     openTags.resize(i - 1);
 }
 
-bool DocFormater::CloseDocElem(const Tag* t)
+bool DocTreeBuilder::CloseDocElem(const Tag* t)
 {
     if (current == nullptr || t == nullptr)
         return false;
-    if (walkSearch)
-        return WalkClose(t);
+    return CloseOpener(t);
+}
+
+bool DocTreeBuilder::CloseOpener(const Tag* t)
+{
     if (*OpenCount(t) == 0)
         return false;   // no element could accept it
     for (size_t i = openTags.size(); i-- > 0;) {
@@ -178,7 +227,7 @@ bool DocFormater::CloseDocElem(const Tag* t)
     return WalkClose(t);
 }
 
-void DocFormater::ForceCloseHead()
+void DocTreeBuilder::ForceCloseHead()
 {
     Tag* top = tagStack->head();
     if (top->info != nullptr && top->info->kind == 0) {
@@ -192,7 +241,7 @@ void DocFormater::ForceCloseHead()
     tagStack->pop();
 }
 
-void DocFormater::HandleTag(TagDocElem* e)
+void DocTreeBuilder::HandleTag(TagDocElem* e)
 {
     const char* n = e->toString();
     if (TraceOn(kTraceTokens))
@@ -208,14 +257,14 @@ void DocFormater::HandleTag(TagDocElem* e)
         DiagOut("%s>\n", line.c_str());
     }
     if (TraceOn(kTraceTagsAsText))
-        AddDocElem(StrDocElem::Make(n, std::strlen(n), &runs));
+        AddDocElem(StrDocElem::Make(n, std::strlen(n), arena));
     if (e->tag->closing)
         HandleClosing(e);
     else
         HandleOpening(e);
 }
 
-void DocFormater::HandleClosing(TagDocElem* e)
+void DocTreeBuilder::HandleClosing(TagDocElem* e)
 {
     const char* n = e->toString();
     bool trace = TraceOn(kTraceStack);
@@ -274,7 +323,7 @@ void DocFormater::HandleClosing(TagDocElem* e)
     }
 }
 
-void DocFormater::HandleOpening(TagDocElem* e)
+void DocTreeBuilder::HandleOpening(TagDocElem* e)
 {
     const char* n = e->toString();
     const TagInfo* info = e->tag->info;

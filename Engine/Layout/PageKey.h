@@ -1,8 +1,7 @@
 #pragma once
 
-// The keys a page reacts to, as the page view hands them to the engine
-// (HTMLFrame::KeyDown): typed text (UTF-8) and the editing and moving keys
-// of form fields.
+// The keys a page reacts to, as the page view hands them to the engine:
+// typed text (UTF-8) and the editing and moving keys of form fields.
 
 enum class PageKey {
     kText,        // the text argument holds what was typed

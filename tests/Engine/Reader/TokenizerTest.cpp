@@ -1,7 +1,7 @@
-#include "Engine/Html/DocFormater.h"
 #include "Engine/Html/InputReader.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/TagDocElem.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
@@ -59,12 +59,12 @@ TEST(TokenizerTest, TextRuns)
 TEST(TokenizerTest, PlainTextIsPreformattedAndNotParsed)
 {
     DocFormater f;
-    f.plainText = true;
+    f.SetPlainText(true);
     ParseQuietly(f, "a <b>&amp;\r\n\tc\n");
     EXPECT_EQ(ElementList(f), "PRE 'a <b>&amp;' BR '        c' BR /PRE");
     // The text is the content of the PRE, which gives it its fixed-width
     // look.
-    EXPECT_NE(f.root->firstChild, nullptr);
+    EXPECT_NE(f.Root()->firstChild, nullptr);
 }
 
 TEST(TokenizerTest, CharacterReferences)
@@ -106,7 +106,7 @@ TEST(TokenizerTest, CharacterReferences)
     // Attribute values keep them as written.
     DocFormater f;
     ParseQuietly(f, "<a href=\"?a=1&amp;b=2\">x</a>");
-    EXPECT_STREQ(f.root->AsTagDocElem()->attrs->value.String(), "?a=1&amp;b=2");
+    EXPECT_STREQ(f.Root()->AsTagDocElem()->attrs->value.String(), "?a=1&amp;b=2");
 }
 
 TEST(TokenizerTest, ReferencesAcrossInputBlocks)
@@ -134,7 +134,7 @@ TEST(TokenizerTest, AttributesAndComments)
     EXPECT_EQ(ElementList(f), "A 't' /A !-- 'c' !-- 'd'");
 
     std::vector<TagDocElem*> tags;
-    for (DocElem* e = f.lastAdded; e != nullptr; e = e->sourcePrev)
+    for (DocElem* e = f.LastAdded(); e != nullptr; e = e->sourcePrev)
         if (auto* t = dynamic_cast<TagDocElem*>(e))
             tags.insert(tags.begin(), t);
     ASSERT_EQ(tags.size(), 4u);
@@ -174,16 +174,14 @@ TEST(TokenizerTest, ScriptBodies)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.html);
         DocFormater f;
-        testing::internal::CaptureStdout();
-        ParseString(f, c.html);
-        testing::internal::GetCapturedStdout();
+        std::vector<std::string> runs = ScriptsRun(TracedStdout(f, kTraceScripts, c.html));
         EXPECT_EQ(ElementList(f), c.list);
-        ASSERT_NE(f.jsCtx, nullptr);
+        ASSERT_NE(f.Script(), nullptr);
         if (c.code == nullptr) {
-            EXPECT_EQ(f.jsCtx->executed, 0);
+            EXPECT_TRUE(runs.empty());
         } else {
-            EXPECT_EQ(f.jsCtx->executed, 1);
-            EXPECT_EQ(f.jsCtx->lastCode, c.code);
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_EQ(runs[0], c.code);
         }
     }
 }
@@ -195,7 +193,7 @@ TEST(TokenizerTest, ScriptsDisabledMakeNoContext)
     testing::internal::CaptureStdout();
     ParseString(f, "<script>x()</script>");
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(f.jsCtx, nullptr);
+    EXPECT_EQ(f.Script(), nullptr);
 }
 
 // Content longer than the 10000-byte buffers survives whole.
@@ -208,14 +206,14 @@ TEST(TokenizerTest, LongContentSurvives)
     std::string word(25000, 'w');
     std::string value(20000, 'v');
     DocFormater f;
-    testing::internal::CaptureStdout();
-    ParseString(f, "<script>" + body + "</script>after " + word + " <a href=\"" + value + "\">l</a>");
-    testing::internal::GetCapturedStdout();
-    ASSERT_NE(f.jsCtx, nullptr);
-    EXPECT_EQ(f.jsCtx->lastCode.size(), body.size() - 1);   // the leading line feed is skipped
+    std::string html = "<script>" + body + "</script>after " + word + " <a href=\"" + value + "\">l</a>";
+    std::vector<std::string> runs = ScriptsRun(TracedStdout(f, kTraceScripts, html));
+    ASSERT_NE(f.Script(), nullptr);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].size(), body.size() - 1);   // the leading line feed is skipped
     EXPECT_EQ(ElementList(f), "SCRIPT 'after' '" + word + "' A 'l' /A");
     TagDocElem* a = nullptr;
-    for (DocElem* e = f.lastAdded; e != nullptr; e = e->sourcePrev)
+    for (DocElem* e = f.LastAdded(); e != nullptr; e = e->sourcePrev)
         if (std::string(e->toString()) == "A")
             a = static_cast<TagDocElem*>(e);
     ASSERT_NE(a, nullptr);
@@ -228,8 +226,8 @@ TEST(TokenizerTest, TagTokensAreCutAt9000)
     std::string name(12000, 'q');
     DocFormater f;
     ParseQuietly(f, "<" + name + ">x");
-    ASSERT_NE(f.root, nullptr);
-    std::string tagName = f.root->toString();
+    ASSERT_NE(f.Root(), nullptr);
+    std::string tagName = f.Root()->toString();
     // Each character past 8999 replaces the last one, the closing ">" too.
     EXPECT_EQ(tagName.size(), 8999u);
 }
@@ -278,5 +276,5 @@ TEST(TokenizerTest, InsertTextWithoutParseIsDropped)
     f.InsertText("late", 4);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "InsertText() : late\n");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("text dropped"), std::string::npos);
-    EXPECT_EQ(f.root, nullptr);
+    EXPECT_EQ(f.Root(), nullptr);
 }

@@ -1,4 +1,4 @@
-#include "Engine/Html/DocFormater.h"
+#include "Engine/Reader/FieldFocus.h"
 
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/FORM_DocElem.h"
@@ -7,10 +7,7 @@
 
 #include <algorithm>
 
-// ---------------------------------------------------------------------------
-// Keyboard focus and keys of form fields
-
-std::vector<INPUT_DocElem*> DocFormater::KeyFields() const
+std::vector<INPUT_DocElem*> FieldFocus::KeyFields(DocElem* root)
 {
     std::vector<INPUT_DocElem*> fields;
     DocWalker walker(root);
@@ -22,7 +19,7 @@ std::vector<INPUT_DocElem*> DocFormater::KeyFields() const
     return fields;
 }
 
-void DocFormater::Focus(INPUT_DocElem* field)
+void FieldFocus::Focus(INPUT_DocElem* field)
 {
     if (field == focused)
         return;
@@ -33,10 +30,10 @@ void DocFormater::Focus(INPUT_DocElem* field)
         focused->SetFocused(true);
 }
 
-DocFormater::KeyResult DocFormater::KeyDown(PageKey key, const char* text, UrlQuery* query)
+FieldFocus::KeyResult FieldFocus::KeyDown(DocElem* root, PageKey key, const char* text, UrlQuery* query)
 {
     if (key == PageKey::kTab || key == PageKey::kBacktab) {
-        std::vector<INPUT_DocElem*> fields = KeyFields();
+        std::vector<INPUT_DocElem*> fields = KeyFields(root);
         if (fields.empty())
             return KeyResult::kIgnored;
         auto at = std::find(fields.begin(), fields.end(), focused);
@@ -59,8 +56,5 @@ DocFormater::KeyResult DocFormater::KeyDown(PageKey key, const char* text, UrlQu
     // keeps the focus; the page it leads to replaces everything anyway.
     if (focused->form == nullptr || query == nullptr || !focused->form->SubmitFromField(focused, query))
         return KeyResult::kChanged;
-    const char* url = query->Url();
-    if (url != nullptr && RunScriptLink(url))
-        return KeyResult::kChanged;
-    return url != nullptr ? KeyResult::kSubmit : KeyResult::kChanged;
+    return query->Url() != nullptr ? KeyResult::kSubmit : KeyResult::kChanged;
 }

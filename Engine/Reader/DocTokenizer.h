@@ -1,0 +1,138 @@
+#pragma once
+
+// DocTokenizer: reads a document's bytes, in the encoding its byte-order
+// mark, its HTTP charset, a META declaration or the user decides, and
+// hands its tokens to a tree builder: text runs, as the elements that show
+// them (character references replaced; blanks kept in preformatted and
+// unbroken text, tabs widened to the next stop of eight; a word repeated
+// on the page keeps one copy of its text; runs with only tags of the
+// text's look between them touch, and the white space after a run is
+// marked on it), line breaks of preformatted text, and tags with their
+// attributes. The text of a SCRIPT is run as it is read; what a script
+// writes is read next. A text/plain document is read as one preformatted
+// text, without tags or references.
+//
+// Ownership: the input reader while a document is read; none of the runs
+// (they go to the builder). Thread: the window's.
+
+#include "Engine/Forward.h"
+#include "Engine/Html/DocEncoding.h"
+#include "Engine/Html/TagAttr.h"
+#include "Engine/Html/WordTable.h"
+#include "Engine/Layout/StrDocElem.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class DocTreeBuilder;
+class InputReader;
+class RunArena;
+
+class DocTokenizer {
+public:
+    // The size of the token buffers; longer text runs, quoted values and
+    // script bodies grow their buffer and survive whole.
+    static constexpr int kBufferSize = 10000;
+
+    // Runs are made in arena (not owned).
+    explicit DocTokenizer(RunArena* arena);
+    ~DocTokenizer();
+    DocTokenizer(const DocTokenizer&) = delete;
+    DocTokenizer& operator=(const DocTokenizer&) = delete;
+
+    // Reads resource (or, when it cannot be opened, a run saying so) into
+    // builder, running its scripts in scripts (may be null: scripts are
+    // off). chosenEncoding: the user's choice for the page, below 0 none;
+    // plainText: the resource is text/plain. Neither pointer is kept.
+    void Read(Resource* resource, DocTreeBuilder* builder, JsCtx* scripts, int32_t chosenEncoding, bool plainText);
+    // What a script writes: read next, at the mark. depth: how many script
+    // writes deep the text lies. Outside Read it is dropped (said so).
+    void InsertText(const char* text, int length, int depth);
+
+    // The encoding the last document was read in, and why.
+    uint32_t Encoding() const { return encoding; }
+    DocEncoding::Source EncodingSource() const { return encodingSource; }
+
+    // From the tree builder: preformatted text (PRE) or unbroken text
+    // (NOBR) starts (on) or ends.
+    void Preformatted(bool on);
+    void Unbroken(bool on);
+
+private:
+    // Bits of mode.
+    static constexpr int kModePre = 1;
+    static constexpr int kModeNoBreak = 2;
+    static constexpr int kModeComment = 4;
+
+    // A growable byte buffer, kept NUL-terminated on demand.
+    struct Buffer {
+        std::vector<char> data;
+        size_t len = 0;
+        Buffer() : data(kBufferSize) {}
+        void Push(char c)
+        {
+            if (len + 1 >= data.size())
+                data.resize(data.size() * 2);
+            data[len++] = c;
+        }
+        void Reserve(size_t extra)
+        {
+            while (len + extra + 1 >= data.size())
+                data.resize(data.size() * 2);
+        }
+        char* Str()
+        {
+            data[len] = '\0';
+            return data.data();
+        }
+        void Clear() { len = 0; }
+    };
+    // A tag read whole; a null tag when none could be read.
+    struct TagToken {
+        Tag* tag = nullptr;
+        TagAttr* attrs = nullptr;
+    };
+
+    void ReadHtml();
+    void ReadPlainText();
+    TagToken html_parse_tag();
+    void ReadScriptBody();
+    void html_ctrlchar_alter(char* begin, char*& end);
+    // The pending text as a run.
+    void AddText();
+    // A run that touches no other (the reader's own messages).
+    void AddRunApart(const char* text, size_t length);
+    void AddLineBreak();   // in preformatted text
+    // White space between runs: the last run is followed by a blank.
+    void SpaceSeen()
+    {
+        if (lastRun != nullptr) {
+            lastRun->spaceAfter = true;
+            lastRun->spaceOutside = tagAfterRun;
+            lastRun = nullptr;
+        }
+    }
+    void PushTab();        // spaces to the next tab stop of the line
+    size_t TextColumns();  // characters of the pending text
+
+    RunArena* arena;                     // not owned
+    DocTreeBuilder* builder = nullptr;   // not owned; during Read
+    JsCtx* scripts = nullptr;            // not owned; during Read
+    std::unique_ptr<InputReader> inputReader;   // during Read
+    int mode = 0;
+    uint32_t encoding = 0;
+    DocEncoding::Source encodingSource = DocEncoding::kPreference;
+    size_t preColumn = 0;    // characters of the preformatted line in runs already added
+    size_t textCounted = 0;  // bytes of the pending text whose characters are counted
+    size_t textColumns = 0;  // and how many characters they are
+    bool afterCR = false;    // the last byte read was a carriage return
+    bool preStart = false;   // right after a PRE tag
+    AttrValueCache attrValues;   // during Read
+    WordTable words;             // during Read
+    StrDocElem* lastRun = nullptr;   // the run the next one would touch; not owned
+    bool tagAfterRun = false;        // a tag came after lastRun
+    Buffer text;    // pending text run
+    Buffer token;   // tag tokens, quoted values, script bodies
+};
