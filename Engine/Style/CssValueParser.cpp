@@ -143,9 +143,13 @@ bool CalcProduct(TokenCursor& c, int depth, CalcValue* out)
     if (!CalcOperand(c, depth, out))
         return false;
     for (;;) {
+        // The blanks before a "+" or "-" are the sum's to see.
+        size_t at = c.pos;
         bool times = c.Peek().IsDelim('*');
-        if (!times && !c.Peek().IsDelim('/'))
+        if (!times && !c.Peek().IsDelim('/')) {
+            c.pos = at;
             return true;
+        }
         c.Advance();
         CalcValue rhs;
         if (!CalcOperand(c, depth, &rhs))
@@ -332,9 +336,14 @@ bool NamedColorOf(std::string_view name, Rgba* out)
         return true;
     }
     // The reader's table keeps a lighter gray among its first names for the
-    // design's attributes; style sheets mean the standard one.
+    // design's attributes; style sheets mean the standard one. Its table
+    // predates rebeccapurple.
     if (CssEqualsIgnoringCase(name, "gray")) {
         *out = Rgba{128, 128, 128, 255};
+        return true;
+    }
+    if (CssEqualsIgnoringCase(name, "rebeccapurple")) {
+        *out = Rgba{102, 51, 153, 255};
         return true;
     }
     for (const NamedColor* n = namedColors; n->name != nullptr; n++) {

@@ -1012,6 +1012,10 @@ std::unique_ptr<ComputedStyle> StyleResolver::Compute(const Key& key, const Comp
     const ComputedStyle& from = parent != nullptr ? *parent : initial;
     auto style = std::make_unique<ComputedStyle>(initial);
     ComputedStyle& s = *style;
+    // Borders are medium until their style (none unless given) says they
+    // are not drawn.
+    for (float& w : s.borderWidth)
+        w = 3;
     // The inherited properties start as the parent's.
     s.color = from.color;
     s.fontSize = from.fontSize;

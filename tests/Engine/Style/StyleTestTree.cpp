@@ -111,3 +111,33 @@ uint32_t TestStyleTree::States(StyleNode e) const
         s |= kStateLink;
     return s;
 }
+
+#include "Engine/Style/UserAgentSheet.h"
+
+StyledTree::StyledTree(const char* markup, std::vector<const char*> authorSheets, bool userAgent,
+    StyleSettings settings)
+    : tree(markup), resolver(tree, settings)
+{
+    if (userAgent)
+        resolver.AddSheet(&UserAgentStyleSheet());
+    for (const char* css : authorSheets) {
+        sheets.push_back(StyleSheet::Parse(css, StyleOrigin::Author));
+        resolver.AddSheet(sheets.back().get());
+    }
+    Restyle();
+}
+
+void StyledTree::Restyle()
+{
+    styles.clear();
+    for (const auto& e : tree.All()) {
+        const ComputedStyle* parent = e->parent != nullptr ? styles[e->parent] : nullptr;
+        styles[e.get()] = resolver.StyleFor(e.get(), parent);
+    }
+}
+
+const ComputedStyle* StyledTree::Of(const std::string& id) const
+{
+    auto it = styles.find(tree.ById(id));
+    return it == styles.end() ? nullptr : it->second;
+}

@@ -52,3 +52,22 @@ private:
 
     std::vector<std::unique_ptr<TestElement>> elements;
 };
+
+#include "Engine/Style/StyleResolver.h"
+#include "Engine/Style/StyleSheet.h"
+
+// A tree with author sheets (and optionally the user agent's), styled in
+// document order.
+struct StyledTree {
+    StyledTree(const char* markup, std::vector<const char*> authorSheets, bool userAgent = false,
+        StyleSettings settings = StyleSettings());
+
+    // The style of the element whose ID is id.
+    const ComputedStyle* Of(const std::string& id) const;
+    void Restyle();
+
+    TestStyleTree tree;
+    std::vector<std::unique_ptr<StyleSheet>> sheets;
+    StyleResolver resolver;
+    std::map<const TestElement*, const ComputedStyle*> styles;
+};
