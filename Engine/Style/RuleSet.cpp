@@ -35,6 +35,32 @@ void RuleSet::AddSheetRules(const StyleSheet& sheet, const Viewport& v, int dept
             AddRule(rule, sheet.Origin());
 }
 
+void RuleSet::AddHoverAnchors(const Selector& sel)
+{
+    // Walking from the subject leftwards, the combinators passed tell
+    // where the elements an anchor affects lie.
+    uint32_t reach = 0;
+    size_t begin = 0;
+    bool hover = false;
+    bool subject = true;
+    for (size_t i = 0; i < sel.parts.size(); i++) {
+        const SimpleSelector& s = sel.parts[i];
+        hover = hover || ReadsHover(sel, s);
+        if (!s.last)
+            continue;
+        if (hover && !subject)
+            hoverAnchors.push_back(HoverAnchor{&sel, uint32_t(begin), reach});
+        Combinator c = s.combinator;
+        if (c == Combinator::Descendant || c == Combinator::Child)
+            reach |= kReachDescendants;
+        else if (c == Combinator::NextSibling || c == Combinator::SubsequentSibling)
+            reach |= kReachLaterSiblings;
+        subject = false;
+        hover = false;
+        begin = i + 1;
+    }
+}
+
 void RuleSet::AddRule(const StyleRule& rule, StyleOrigin origin)
 {
     if (rule.block.usesViewport)
@@ -54,7 +80,25 @@ void RuleSet::AddRule(const StyleRule& rule, StyleOrigin origin)
         const SimpleSelector* tag = nullptr;
         bool subject = true;
         bool ancestor = false;
+        bool subjectHover = false;
+        data.subjectStates = 0;
         for (const SimpleSelector& s : sel.parts) {
+            if (subject && s.kind == SimpleSelector::kPseudoClass) {
+                static const struct {
+                    PseudoClass pseudo;
+                    uint32_t state;
+                } kStates[] = {{PseudoClass::Link, kStateLink}, {PseudoClass::Visited, kStateVisited},
+                    {PseudoClass::Hover, kStateHover}, {PseudoClass::Focus, kStateFocus},
+                    {PseudoClass::Active, kStateActive}, {PseudoClass::Checked, kStateChecked},
+                    {PseudoClass::Disabled, kStateDisabled}, {PseudoClass::Enabled, kStateEnabled},
+                    {PseudoClass::Root, kStateRoot}, {PseudoClass::Empty, kStateEmpty},
+                    {PseudoClass::Target, kStateTarget}};
+                for (const auto& k : kStates)
+                    if (s.pseudo == k.pseudo)
+                        data.subjectStates |= k.state;
+                if (s.pseudo == PseudoClass::Hover)
+                    subjectHover = true;
+            }
             if (subject) {
                 if (s.kind == SimpleSelector::kId && id == nullptr)
                     id = &s;
@@ -79,17 +123,20 @@ void RuleSet::AddRule(const StyleRule& rule, StyleOrigin origin)
             data.ancestorHashes[i] = 0;
         if (sel.usesHover)
             usesHover = true;
-        if (sel.hoverOutsideSubject)
+        if (sel.hoverOutsideSubject) {
             hoverOutsideSubject = true;
+            AddHoverAnchors(sel);
+        }
         if (sel.pseudoElement != PseudoElement::None)
             pseudoElementRules = true;
+        Buckets& b = subjectHover ? hovered : plain;
         if (id != nullptr)
-            byId[BucketKey(id->name)].push_back(data);
+            b.byId[BucketKey(id->name)].push_back(data);
         else if (cls != nullptr)
-            byClass[BucketKey(cls->name)].push_back(data);
+            b.byClass[BucketKey(cls->name)].push_back(data);
         else if (tag != nullptr)
-            byTag[BucketKey(tag->name)].push_back(data);
+            b.byTag[BucketKey(tag->name)].push_back(data);
         else
-            universal.push_back(data);
+            b.universal.push_back(data);
     }
 }

@@ -21,6 +21,9 @@ struct RuleData {
     uint32_t position;               // order in the cascade over all sheets
     uint32_t specificity;
     StyleOrigin origin;
+    // NodeState bits the subject must have (from its plain pseudo-classes:
+    // :link, :hover, :checked...), checked before any matching.
+    uint32_t subjectStates;
     // Hashes of ancestor names the selector needs (0 ends the list).
     static constexpr int kAncestorHashes = 4;
     uint32_t ancestorHashes[kAncestorHashes];
@@ -45,6 +48,17 @@ public:
     enum NameKind : uint32_t { kTagName = 0x1000193, kIdName = 0x5bd1e995, kClassName = 0x27d4eb2f };
     static uint32_t NameHash(std::string_view name, NameKind kind);
 
+    // A compound of a selector that reads :hover away from its subject:
+    // when an element matching it changes hover state, what reach says
+    // around it may restyle.
+    struct HoverAnchor {
+        const Selector* selector;   // not owned
+        uint32_t begin;             // the compound's first part
+        uint32_t reach;             // HoverReach bits
+    };
+    enum HoverReach : uint32_t { kReachDescendants = 1, kReachLaterSiblings = 2 };
+    const std::vector<HoverAnchor>& HoverAnchors() const { return hoverAnchors; }
+
     size_t RuleCount() const { return count; }
     bool UsesHover() const { return usesHover; }
     // :hover on something other than the element styled (an ancestor, a
@@ -56,13 +70,23 @@ public:
 
 private:
     using Bucket = std::vector<RuleData>;
+    struct Buckets {
+        std::unordered_map<uint64_t, Bucket> byId;
+        std::unordered_map<uint64_t, Bucket> byClass;
+        std::unordered_map<uint64_t, Bucket> byTag;
+        Bucket universal;
+        template <typename F>
+        void Visit(const StyleTree& tree, StyleNode e, F&& f) const;
+    };
     void AddRule(const StyleRule& rule, StyleOrigin origin);
+    void AddHoverAnchors(const Selector& sel);
     void AddSheetRules(const StyleSheet& sheet, const Viewport& v, int depth);
 
-    std::unordered_map<uint64_t, Bucket> byId;
-    std::unordered_map<uint64_t, Bucket> byClass;
-    std::unordered_map<uint64_t, Bucket> byTag;
-    Bucket universal;
+    Buckets plain;
+    // Rules whose subject is :hover, seen only for elements under the
+    // pointer.
+    Buckets hovered;
+    std::vector<HoverAnchor> hoverAnchors;
     uint32_t count = 0;
     bool usesHover = false;
     bool hoverOutsideSubject = false;
@@ -74,6 +98,14 @@ uint64_t BucketKey(std::string_view name);
 
 template <typename F>
 void RuleSet::ForEachCandidate(const StyleTree& tree, StyleNode e, F&& f) const
+{
+    plain.Visit(tree, e, f);
+    if ((tree.States(e) & kStateHover) != 0)
+        hovered.Visit(tree, e, f);
+}
+
+template <typename F>
+void RuleSet::Buckets::Visit(const StyleTree& tree, StyleNode e, F&& f) const
 {
     auto visit = [&](const std::unordered_map<uint64_t, Bucket>& map, std::string_view name) {
         if (map.empty() || name.empty())

@@ -55,6 +55,9 @@ struct Selector {
     bool hoverOutsideSubject = false;      // :hover on an ancestor or a sibling, or inside :not()
 };
 
+// Whether s is :hover, or a :not() holding it.
+bool ReadsHover(const Selector& sel, const SimpleSelector& s);
+
 // Parses tokens[0..n) as a selector list into out (after what it holds);
 // false, leaving out as it was, when any selector of the list is invalid.
 bool ParseSelectorList(const CssToken* tokens, size_t n, std::vector<Selector>* out);

@@ -74,6 +74,15 @@ bool SelectorMatcher::Matches(const Selector& selector, StyleNode e)
     return e != nullptr && !selector.parts.empty() && MatchFrom(selector, 0, e) == kMatches;
 }
 
+bool SelectorMatcher::MatchesCompoundAnyHover(const Selector& selector, size_t begin, StyleNode e)
+{
+    anyHover = true;
+    size_t end;
+    bool matched = begin < selector.parts.size() && MatchCompound(selector, selector.parts.data(), begin, &end, e);
+    anyHover = false;
+    return matched;
+}
+
 SelectorMatcher::Result SelectorMatcher::MatchFrom(const Selector& s, size_t part, StyleNode e)
 {
     size_t last;
@@ -152,7 +161,7 @@ bool SelectorMatcher::MatchSimple(const Selector& s, const SimpleSelector& simpl
     case PseudoClass::AnyLink:
         return (tree.States(e) & (kStateLink | kStateVisited)) != 0;
     case PseudoClass::Hover:
-        return (tree.States(e) & kStateHover) != 0;
+        return anyHover || (tree.States(e) & kStateHover) != 0;
     case PseudoClass::Focus:
         return (tree.States(e) & kStateFocus) != 0;
     case PseudoClass::Active:
@@ -200,7 +209,7 @@ bool SelectorMatcher::MatchSimple(const Selector& s, const SimpleSelector& simpl
         }
         return false;
     case PseudoClass::Not:
-        return MatchNot(s, simple, e);
+        return (anyHover && ReadsHover(s, simple)) || MatchNot(s, simple, e);
     }
     return false;
 }

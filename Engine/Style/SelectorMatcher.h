@@ -19,6 +19,9 @@ public:
     explicit SelectorMatcher(const StyleTree& tree) : tree(tree) {}
 
     bool Matches(const Selector& selector, StyleNode e);
+    // Whether e matches the compound starting at selector.parts[begin],
+    // taking every :hover in it (or in a :not() of it) as true.
+    bool MatchesCompoundAnyHover(const Selector& selector, size_t begin, StyleNode e);
     void ClearCaches();
 
     // Whether the whitespace-separated list holds name.
@@ -39,5 +42,6 @@ private:
     int SiblingIndex(StyleNode e, bool fromEnd, bool ofType);
 
     const StyleTree& tree;
+    bool anyHover = false;
     std::unordered_map<StyleNode, int> indexCache[4];
 };

@@ -165,6 +165,25 @@ private:
     size_t i = 0;
 };
 
+class SelectorReader;
+
+}   // namespace
+
+bool ReadsHover(const Selector& sel, const SimpleSelector& s)
+{
+    if (s.kind != SimpleSelector::kPseudoClass)
+        return false;
+    if (s.pseudo == PseudoClass::Hover)
+        return true;
+    if (s.pseudo == PseudoClass::Not)
+        for (uint32_t i = s.notBegin; i < s.notEnd; i++)
+            if (sel.negated[i].kind == SimpleSelector::kPseudoClass && sel.negated[i].pseudo == PseudoClass::Hover)
+                return true;
+    return false;
+}
+
+namespace {
+
 class SelectorReader {
 public:
     SelectorReader(const CssToken* t, size_t n) : t(t), n(n) {}
@@ -208,14 +227,20 @@ public:
             auto& compound = compounds[k];
             compound.back().last = true;
             compound.back().combinator = k > 0 ? combinators[k - 1] : Combinator::None;
-            for (auto& s : compound) {
-                if (s.kind == SimpleSelector::kPseudoClass && s.pseudo == PseudoClass::Hover) {
-                    sel->usesHover = true;
-                    if (k + 1 != compounds.size())
-                        sel->hoverOutsideSubject = true;
-                }
+            for (auto& s : compound)
                 sel->parts.push_back(std::move(s));
+        }
+        // Where :hover is read: on the subject, or on an ancestor or
+        // sibling of it (then a pointer move restyles more).
+        bool subject = true;
+        for (const SimpleSelector& s : sel->parts) {
+            if (ReadsHover(*sel, s)) {
+                sel->usesHover = true;
+                if (!subject)
+                    sel->hoverOutsideSubject = true;
             }
+            if (s.last)
+                subject = false;
         }
         sel->specificity = spec.Packed();
         return true;
@@ -492,13 +517,8 @@ private:
                     return false;
                 inner.Blanks();
                 compound.back().last = true;
-                for (auto& part : compound) {
-                    if (part.kind == SimpleSelector::kPseudoClass && part.pseudo == PseudoClass::Hover) {
-                        sel->usesHover = true;
-                        sel->hoverOutsideSubject = true;
-                    }
+                for (auto& part : compound)
                     sel->negated.push_back(std::move(part));
-                }
                 if (most < one)
                     most = one;
                 if (inner.i >= inner.n)

@@ -325,27 +325,14 @@ private:
 
     void ApplyPending(P id, const CssValue& v, const DeclarationBlock& block)
     {
-        std::string text;
-        auto lookup = [&](std::string_view name, int) -> const std::string* {
-            return s.customs != nullptr ? s.customs->Find(name) : nullptr;
-        };
-        DeclarationBlock parsed;
-        if (Substitute(block.String(v.index), lookup, text, 0)) {
-            CssTokenizer tok(text);
-            std::vector<CssToken> tokens;
-            for (CssToken t = tok.Next(); t.type != CssTokenType::EndOfFile; t = tok.Next())
-                tokens.push_back(t);
-            size_t first = 0, last = tokens.size();
-            while (first < last && IsBlankToken(tokens[first]))
-                first++;
-            while (last > first && IsBlankToken(tokens[last - 1]))
-                last--;
-            if (first < last && ParsePropertyValue(P(v.keyword), tokens.data() + first, last - first, false, parsed)) {
-                for (const Declaration& d : parsed.decls) {
-                    if (d.id == id && d.value.kind != CssValue::kPending) {
-                        Apply(id, d.value, parsed);
-                        return;
-                    }
+        // Styles that share custom properties share the parsed result: a
+        // page's many styles mostly inherit the root's.
+        const DeclarationBlock* parsed = r.PendingValue(block, v, s.customs);
+        if (parsed != nullptr) {
+            for (const Declaration& d : parsed->decls) {
+                if (d.id == id && d.value.kind != CssValue::kPending) {
+                    Apply(id, d.value, *parsed);
+                    return;
                 }
             }
         }
@@ -763,6 +750,7 @@ StyleResolver::StyleResolver(const StyleTree& tree, const StyleSettings& setting
     for (Rgba& c : initial.borderColor)
         c = initial.color;
     filter.assign(kFilterBits, 0);
+    cache.reserve(4096);
 }
 
 StyleResolver::~StyleResolver() = default;
@@ -795,6 +783,49 @@ HoverRestyle StyleResolver::HoverRestyleNeeded()
     if (!rules->UsesHover())
         return HoverRestyle::kNone;
     return rules->HoverReachesOthers() ? HoverRestyle::kChangedElementsAround : HoverRestyle::kChangedElements;
+}
+
+const DeclarationBlock* StyleResolver::PendingValue(const DeclarationBlock& block, const CssValue& v,
+    const CustomProperties* customs)
+{
+    std::string_view written = block.String(v.index);
+    PendingKey key{written.data(), customs};
+    auto it = pending.find(key);
+    if (it != pending.end())
+        return it->second.get();
+    std::unique_ptr<DeclarationBlock> parsed;
+    std::string text;
+    auto lookup = [&](std::string_view name, int) -> const std::string* {
+        return customs != nullptr ? customs->Find(name) : nullptr;
+    };
+    if (Substitute(written, lookup, text, 0)) {
+        CssTokenizer tok(text);
+        std::vector<CssToken> tokens;
+        for (CssToken t = tok.Next(); t.type != CssTokenType::EndOfFile; t = tok.Next())
+            tokens.push_back(t);
+        size_t first = 0, last = tokens.size();
+        while (first < last && IsBlankToken(tokens[first]))
+            first++;
+        while (last > first && IsBlankToken(tokens[last - 1]))
+            last--;
+        auto block = std::make_unique<DeclarationBlock>();
+        if (first < last && ParsePropertyValue(P(v.keyword), tokens.data() + first, last - first, false, *block))
+            parsed = std::move(block);
+    }
+    const DeclarationBlock* result = parsed.get();
+    pending.emplace(key, std::move(parsed));
+    return result;
+}
+
+uint32_t StyleResolver::HoverReachOf(StyleNode e)
+{
+    if (rules == nullptr)
+        BuildRules();
+    uint32_t reach = 0;
+    for (const RuleSet::HoverAnchor& a : rules->HoverAnchors())
+        if ((reach | a.reach) != reach && matcher.MatchesCompoundAnyHover(*a.selector, a.begin, e))
+            reach |= a.reach;
+    return reach;
 }
 
 bool StyleResolver::ViewportChangeMatters(const Viewport& next)
@@ -913,8 +944,9 @@ void StyleResolver::Collect(StyleNode e, PseudoElement pseudo)
 {
     lookup.rules.clear();
     bool filterOn = useFilter && !filterStack.empty();
+    uint32_t states = tree.States(e);
     rules->ForEachCandidate(tree, e, [&](const RuleData& r) {
-        if (r.selector->pseudoElement != pseudo)
+        if (r.selector->pseudoElement != pseudo || (states & r.subjectStates) != r.subjectStates)
             return;
         if (filterOn && !FilterMayHold(r))
             return;

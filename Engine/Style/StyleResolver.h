@@ -58,6 +58,10 @@ public:
 
     const ComputedStyle& InitialStyle() const { return initial; }
     HoverRestyle HoverRestyleNeeded();
+    // With kChangedElementsAround: where a change of e's hover state can
+    // restyle elements other than e: RuleSet::HoverReach bits (its
+    // descendants, its later siblings and theirs), 0 for nowhere.
+    uint32_t HoverReachOf(StyleNode e);
     // Whether a document styled for the current viewport would style
     // differently for next (a media query's answer changes, or vw/vh are
     // used): then make a new resolver for next.
@@ -104,6 +108,10 @@ private:
     const DeclarationBlock* StyleAttributeBlock(StyleNode e);
     std::unique_ptr<ComputedStyle> Compute(const Key& key, const ComputedStyle* parent);
     const std::string* Intern(std::string_view text);
+    // A pending value (var()) of block substituted with customs and parsed
+    // as the property it was written for; null when that is invalid.
+    const DeclarationBlock* PendingValue(const DeclarationBlock& block, const CssValue& v,
+        const CustomProperties* customs);
 
     friend class StyleComputer;
 
@@ -118,6 +126,18 @@ private:
     std::unordered_map<std::string, std::unique_ptr<DeclarationBlock>> styleAttributes;
     std::unordered_set<std::string> strings;
     std::deque<CustomProperties> customs;
+    struct PendingKey {
+        const char* text;   // the written value, in its block
+        const CustomProperties* customs;
+        bool operator==(const PendingKey& o) const { return text == o.text && customs == o.customs; }
+    };
+    struct PendingHash {
+        size_t operator()(const PendingKey& k) const
+        {
+            return std::hash<const void*>()(k.text) * 31 + std::hash<const void*>()(k.customs);
+        }
+    };
+    std::unordered_map<PendingKey, std::unique_ptr<DeclarationBlock>, PendingHash> pending;
     float rootFontSize;
     size_t shared = 0;
 

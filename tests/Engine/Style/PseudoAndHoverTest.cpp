@@ -30,13 +30,22 @@ TEST(PseudoAndHoverTest, HoverRestylesWhatItMust)
         {"a { color: red }", HoverRestyle::kNone},
         {"a:hover { color: red }", HoverRestyle::kChangedElements},
         {"li:hover > ul { display: block }", HoverRestyle::kChangedElementsAround},
-        {"a:not(:hover) { color: red }", HoverRestyle::kChangedElementsAround},
+        {"a:not(:hover) { color: red }", HoverRestyle::kChangedElements},
+        {"div:not(:hover) a { color: red }", HoverRestyle::kChangedElementsAround},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.sheet);
         StyledTree t("<p/>", {c.sheet});
         EXPECT_EQ(t.resolver.HoverRestyleNeeded(), c.want);
     }
+    // Which elements' hover changes reach others, and where.
+    StyledTree around("<body id=body><ul id=ul><li id=li><ul/></li></ul><div id=x class=x/><p/></body>",
+        {"li:hover > ul { display: block } .x:hover + p { color: red } body:hover { color: red }"});
+    EXPECT_EQ(around.resolver.HoverReachOf(around.tree.ById("li")), RuleSet::kReachDescendants);
+    EXPECT_EQ(around.resolver.HoverReachOf(around.tree.ById("x")), RuleSet::kReachLaterSiblings);
+    EXPECT_EQ(around.resolver.HoverReachOf(around.tree.ById("ul")), 0u);
+    EXPECT_EQ(around.resolver.HoverReachOf(around.tree.ById("body")), 0u);
+
     StyledTree t("<p id=p><a id=a href=x>t</a></p>", {"a:hover { color: red } a { color: blue }"});
     const ComputedStyle* before = t.Of("a");
     t.tree.ById("a")->states |= kStateHover;
