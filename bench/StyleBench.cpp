@@ -281,7 +281,8 @@ int main(int argc, char** argv)
 
     std::string page = GenerateTextPage(10 * 1000 * 1000);
     BenchTree tree(page);
-    std::printf("page: %zu bytes, %zu elements\n", page.size(), tree.nodes.size());
+    std::printf("page: %zu bytes, %zu elements; a computed style is %zu bytes\n", page.size(), tree.nodes.size(),
+        sizeof(ComputedStyle));
     const StyleSheet& ua = UserAgentStyleSheet();
 
     std::string css = RealisticSheet();

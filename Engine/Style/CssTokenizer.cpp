@@ -78,6 +78,8 @@ CssTokenizer::CssTokenizer(std::string_view text)
 std::string_view CssTokenizer::Keep(const std::string& text)
 {
     constexpr size_t kBlock = 16 * 1024;
+    if (text.empty())
+        return std::string_view();
     if (text.size() > arenaSize - arenaUsed) {
         size_t size = text.size() > kBlock ? text.size() : kBlock;
         arena.push_back(std::make_unique<char[]>(size));

@@ -38,8 +38,6 @@ blink { text-decoration: blink; }
 nobr { white-space: nowrap; }
 q::before { content: "\201C"; }
 q::after { content: "\201D"; }
-br::before { content: "\A"; white-space: pre-line; }
-wbr::before { content: "\200B"; }
 
 :link { color: #0000EE; }
 :visited { color: #551A8B; }
