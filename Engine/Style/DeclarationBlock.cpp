@@ -13,7 +13,7 @@ using P = PropertyId;
 using T = CssTokenType;
 
 struct Keyword {
-    const char* name;
+    std::string_view name;   // empty ends a table
     uint8_t value;
 };
 
@@ -33,62 +33,62 @@ const Keyword kDisplay[] = {{"inline", K(Display::Inline)}, {"block", K(Display:
     {"flex", K(Display::Flex)}, {"inline-flex", K(Display::InlineFlex)}, {"grid", K(Display::Grid)},
     {"inline-grid", K(Display::InlineGrid)}, {"flow-root", K(Display::FlowRoot)},
     {"contents", K(Display::Contents)}, {"-webkit-box", K(Display::Flex)}, {"-webkit-flex", K(Display::Flex)},
-    {nullptr, 0}};
+    {{}, 0}};
 const Keyword kVisibility[] = {{"visible", K(Visibility::Visible)}, {"hidden", K(Visibility::Hidden)},
-    {"collapse", K(Visibility::Collapse)}, {nullptr, 0}};
+    {"collapse", K(Visibility::Collapse)}, {{}, 0}};
 const Keyword kRepeat[] = {{"repeat", K(BackgroundRepeat::Repeat)}, {"repeat-x", K(BackgroundRepeat::RepeatX)},
     {"repeat-y", K(BackgroundRepeat::RepeatY)}, {"no-repeat", K(BackgroundRepeat::NoRepeat)},
-    {"space", K(BackgroundRepeat::Repeat)}, {"round", K(BackgroundRepeat::Repeat)}, {nullptr, 0}};
+    {"space", K(BackgroundRepeat::Repeat)}, {"round", K(BackgroundRepeat::Repeat)}, {{}, 0}};
 const Keyword kFontSize[] = {{"xx-small", K(FontSizeKeyword::XXSmall)}, {"x-small", K(FontSizeKeyword::XSmall)},
     {"small", K(FontSizeKeyword::Small)}, {"medium", K(FontSizeKeyword::Medium)},
     {"large", K(FontSizeKeyword::Large)}, {"x-large", K(FontSizeKeyword::XLarge)},
     {"xx-large", K(FontSizeKeyword::XXLarge)}, {"xxx-large", K(FontSizeKeyword::XXXLarge)},
-    {"larger", K(FontSizeKeyword::Larger)}, {"smaller", K(FontSizeKeyword::Smaller)}, {nullptr, 0}};
+    {"larger", K(FontSizeKeyword::Larger)}, {"smaller", K(FontSizeKeyword::Smaller)}, {{}, 0}};
 const Keyword kFontStyle[] = {{"normal", K(FontStyle::Normal)}, {"italic", K(FontStyle::Italic)},
-    {"oblique", K(FontStyle::Oblique)}, {nullptr, 0}};
+    {"oblique", K(FontStyle::Oblique)}, {{}, 0}};
 const Keyword kTextAlign[] = {{"start", K(TextAlignment::Start)}, {"left", K(TextAlignment::Left)},
     {"right", K(TextAlignment::Right)}, {"center", K(TextAlignment::Center)},
     {"justify", K(TextAlignment::Justify)}, {"end", K(TextAlignment::End)},
     {"match-parent", K(TextAlignment::Start)}, {"-webkit-center", K(TextAlignment::Center)},
     {"-moz-center", K(TextAlignment::Center)}, {"-webkit-left", K(TextAlignment::Left)},
-    {"-webkit-right", K(TextAlignment::Right)}, {nullptr, 0}};
+    {"-webkit-right", K(TextAlignment::Right)}, {{}, 0}};
 const Keyword kTextTransform[] = {{"none", K(TextTransform::None)}, {"capitalize", K(TextTransform::Capitalize)},
-    {"uppercase", K(TextTransform::Uppercase)}, {"lowercase", K(TextTransform::Lowercase)}, {nullptr, 0}};
+    {"uppercase", K(TextTransform::Uppercase)}, {"lowercase", K(TextTransform::Lowercase)}, {{}, 0}};
 const Keyword kWhiteSpace[] = {{"normal", K(WhiteSpace::Normal)}, {"pre", K(WhiteSpace::Pre)},
     {"nowrap", K(WhiteSpace::Nowrap)}, {"pre-wrap", K(WhiteSpace::PreWrap)}, {"pre-line", K(WhiteSpace::PreLine)},
-    {"break-spaces", K(WhiteSpace::BreakSpaces)}, {nullptr, 0}};
+    {"break-spaces", K(WhiteSpace::BreakSpaces)}, {{}, 0}};
 const Keyword kVerticalAlign[] = {{"baseline", K(VerticalAlign::Baseline)}, {"sub", K(VerticalAlign::Sub)},
     {"super", K(VerticalAlign::Super)}, {"top", K(VerticalAlign::Top)}, {"text-top", K(VerticalAlign::TextTop)},
     {"middle", K(VerticalAlign::Middle)}, {"bottom", K(VerticalAlign::Bottom)},
-    {"text-bottom", K(VerticalAlign::TextBottom)}, {nullptr, 0}};
+    {"text-bottom", K(VerticalAlign::TextBottom)}, {{}, 0}};
 const Keyword kBorderStyle[] = {{"none", K(BorderStyle::None)}, {"hidden", K(BorderStyle::Hidden)},
     {"solid", K(BorderStyle::Solid)}, {"dashed", K(BorderStyle::Dashed)}, {"dotted", K(BorderStyle::Dotted)},
     {"double", K(BorderStyle::Double)}, {"groove", K(BorderStyle::Groove)}, {"ridge", K(BorderStyle::Ridge)},
-    {"inset", K(BorderStyle::Inset)}, {"outset", K(BorderStyle::Outset)}, {nullptr, 0}};
+    {"inset", K(BorderStyle::Inset)}, {"outset", K(BorderStyle::Outset)}, {{}, 0}};
 const Keyword kListStyleType[] = {{"disc", K(ListStyleType::Disc)}, {"circle", K(ListStyleType::Circle)},
     {"square", K(ListStyleType::Square)}, {"decimal", K(ListStyleType::Decimal)},
     {"decimal-leading-zero", K(ListStyleType::DecimalLeadingZero)}, {"lower-roman", K(ListStyleType::LowerRoman)},
     {"upper-roman", K(ListStyleType::UpperRoman)}, {"lower-alpha", K(ListStyleType::LowerAlpha)},
     {"lower-latin", K(ListStyleType::LowerAlpha)}, {"upper-alpha", K(ListStyleType::UpperAlpha)},
     {"upper-latin", K(ListStyleType::UpperAlpha)}, {"lower-greek", K(ListStyleType::LowerGreek)},
-    {"none", K(ListStyleType::None)}, {nullptr, 0}};
+    {"none", K(ListStyleType::None)}, {{}, 0}};
 const Keyword kListStylePosition[] = {{"outside", K(ListStylePosition::Outside)},
-    {"inside", K(ListStylePosition::Inside)}, {nullptr, 0}};
+    {"inside", K(ListStylePosition::Inside)}, {{}, 0}};
 const Keyword kFloat[] = {{"none", K(Float::None)}, {"left", K(Float::Left)}, {"right", K(Float::Right)},
-    {"inline-start", K(Float::Left)}, {"inline-end", K(Float::Right)}, {nullptr, 0}};
+    {"inline-start", K(Float::Left)}, {"inline-end", K(Float::Right)}, {{}, 0}};
 const Keyword kClear[] = {{"none", K(Clear::None)}, {"left", K(Clear::Left)}, {"right", K(Clear::Right)},
-    {"both", K(Clear::Both)}, {"inline-start", K(Clear::Left)}, {"inline-end", K(Clear::Right)}, {nullptr, 0}};
+    {"both", K(Clear::Both)}, {"inline-start", K(Clear::Left)}, {"inline-end", K(Clear::Right)}, {{}, 0}};
 const Keyword kPosition[] = {{"static", K(Position::Static)}, {"relative", K(Position::Relative)},
     {"absolute", K(Position::Absolute)}, {"fixed", K(Position::Fixed)}, {"sticky", K(Position::Sticky)},
-    {"-webkit-sticky", K(Position::Sticky)}, {nullptr, 0}};
+    {"-webkit-sticky", K(Position::Sticky)}, {{}, 0}};
 const Keyword kOverflow[] = {{"visible", K(Overflow::Visible)}, {"hidden", K(Overflow::Hidden)},
     {"scroll", K(Overflow::Scroll)}, {"auto", K(Overflow::Auto)}, {"clip", K(Overflow::Clip)},
-    {"overlay", K(Overflow::Auto)}, {nullptr, 0}};
+    {"overlay", K(Overflow::Auto)}, {{}, 0}};
 const Keyword kBoxSizing[] = {{"content-box", K(BoxSizing::ContentBox)}, {"border-box", K(BoxSizing::BorderBox)},
-    {nullptr, 0}};
+    {{}, 0}};
 const Keyword kBorderCollapse[] = {{"separate", K(BorderCollapse::Separate)},
-    {"collapse", K(BorderCollapse::Collapse)}, {nullptr, 0}};
-const Keyword kCaptionSide[] = {{"top", K(CaptionSide::Top)}, {"bottom", K(CaptionSide::Bottom)}, {nullptr, 0}};
+    {"collapse", K(BorderCollapse::Collapse)}, {{}, 0}};
+const Keyword kCaptionSide[] = {{"top", K(CaptionSide::Top)}, {"bottom", K(CaptionSide::Bottom)}, {{}, 0}};
 const Keyword kCursor[] = {{"auto", K(Cursor::Auto)}, {"default", K(Cursor::Default)},
     {"none", K(Cursor::Default)}, {"context-menu", K(Cursor::Default)}, {"pointer", K(Cursor::Pointer)},
     {"hand", K(Cursor::Pointer)}, {"text", K(Cursor::Text)}, {"vertical-text", K(Cursor::Text)},
@@ -101,14 +101,14 @@ const Keyword kCursor[] = {{"auto", K(Cursor::Auto)}, {"default", K(Cursor::Defa
     {"e-resize", K(Cursor::Move)}, {"s-resize", K(Cursor::Move)}, {"w-resize", K(Cursor::Move)},
     {"ne-resize", K(Cursor::Move)}, {"nw-resize", K(Cursor::Move)}, {"se-resize", K(Cursor::Move)},
     {"sw-resize", K(Cursor::Move)}, {"ew-resize", K(Cursor::Move)}, {"ns-resize", K(Cursor::Move)},
-    {"nesw-resize", K(Cursor::Move)}, {"nwse-resize", K(Cursor::Move)}, {nullptr, 0}};
+    {"nesw-resize", K(Cursor::Move)}, {"nwse-resize", K(Cursor::Move)}, {{}, 0}};
 
 bool TakeKeyword(TokenCursor& c, const Keyword* table, uint8_t* out)
 {
     const CssToken& t = c.Peek();
     if (t.type != T::Ident)
         return false;
-    for (const Keyword* k = table; k->name != nullptr; k++) {
+    for (const Keyword* k = table; !k->name.empty(); k++) {
         if (CssEqualsIgnoringCase(t.value, k->name)) {
             *out = k->value;
             c.Advance();

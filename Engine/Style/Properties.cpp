@@ -5,7 +5,7 @@
 namespace {
 
 struct PropertyInfo {
-    const char* name;
+    std::string_view name;   // lengths known up front: most names are rejected by them
     bool inherited;
 };
 
@@ -38,7 +38,7 @@ PropertyId PropertyByName(std::string_view name)
 
 const char* PropertyName(PropertyId id)
 {
-    return kProperties[int(id)].name;
+    return kProperties[int(id)].name.data();
 }
 
 bool IsInherited(PropertyId id)
