@@ -395,6 +395,16 @@ int main(int argc, char** argv)
         std::printf("10 MB sheet: %zu bytes, %zu rules, parse %.0f ms, %ld MB held; cascade of the page with it %.0f ms\n",
             large.size(), big->rules.size(), Ms(a, b), (after - before) / 1024, c.ms);
     }
+    // 100 000 rules that all apply to every paragraph: the match budget
+    // stops them.
+    if (large) {
+        std::string same;
+        for (int i = 0; i < 100000; i++)
+            same += "p { color: #" + std::to_string(100000 + i) + " }\n";
+        auto sheet2 = StyleSheet::Parse(same, StyleOrigin::Author);
+        CascadeResult c = Cascade(tree, {&ua, sheet2.get()}, true);
+        std::printf("100 000 rules on every paragraph: cascade %.0f ms\n", c.ms);
+    }
     std::printf("resident memory at the end: %ld MB\n", RssKb() / 1024);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "Engine/Style/StyleResolver.h"
 
+#include "Engine/Base/Trace.h"
 #include "Engine/Style/CssTokenizer.h"
 
 #include <algorithm>
@@ -773,7 +774,8 @@ void StyleResolver::BuildRules()
 {
     rules = std::make_unique<RuleSet>();
     for (const SheetEntry& e : sheets)
-        rules->AddSheet(*e.sheet, e.media, settings.viewport);
+        if (!overBudget || e.sheet->Origin() == StyleOrigin::UserAgent)
+            rules->AddSheet(*e.sheet, e.media, settings.viewport);
 }
 
 HoverRestyle StyleResolver::HoverRestyleNeeded()
@@ -945,7 +947,9 @@ void StyleResolver::Collect(StyleNode e, PseudoElement pseudo)
     lookup.rules.clear();
     bool filterOn = useFilter && !filterStack.empty();
     uint32_t states = tree.States(e);
+    uint64_t visited = 0;
     rules->ForEachCandidate(tree, e, [&](const RuleData& r) {
+        visited++;
         if (r.selector->pseudoElement != pseudo || (states & r.subjectStates) != r.subjectStates)
             return;
         if (filterOn && !FilterMayHold(r))
@@ -955,9 +959,23 @@ void StyleResolver::Collect(StyleNode e, PseudoElement pseudo)
     });
     // Cascade order is settled later; here the order of the rules'
     // positions makes equal sets equal keys.
+    visits += visited + 16 * lookup.rules.size();
+    if (visits > matchBudget && !overBudget) {
+        DiagErr("StyleResolver: the page's style rules passed the matching budget of %llu; only the user "
+                "agent's sheet applies from here on\n", static_cast<unsigned long long>(matchBudget));
+        overBudget = true;
+        // Styles made so far stay valid; new ones come from the agent's
+        // rules alone.
+        BuildRules();
+        cache.clear();
+        Collect(e, pseudo);
+        return;
+    }
     std::sort(lookup.rules.begin(), lookup.rules.end(),
         [](const RuleData* a, const RuleData* b) { return a->position < b->position; });
     lookup.rules.erase(std::unique(lookup.rules.begin(), lookup.rules.end()), lookup.rules.end());
+    if (lookup.rules.size() > kMaxMatchedRules)
+        lookup.rules.erase(lookup.rules.begin(), lookup.rules.end() - kMaxMatchedRules);
 }
 
 const DeclarationBlock* StyleResolver::StyleAttributeBlock(StyleNode e)

@@ -77,6 +77,18 @@ public:
     // Turns the ancestor filter off (for measuring what it saves).
     void SetAncestorFilter(bool on) { useFilter = on; }
 
+    // A page whose rules cost more than this to match (over the
+    // resolver's life: a rule looked at counts 1, a rule that matched 16)
+    // keeps only the user agent's sheet from then on: huge sheets whose
+    // rules all apply to common elements would otherwise take minutes.
+    // Generous for any real page.
+    static constexpr uint64_t kMatchBudget = 200000000;
+    // An element keeps at most this many of the rules it matched, the
+    // latest: what a hostile sheet can make one style cost.
+    static constexpr size_t kMaxMatchedRules = 1024;
+    void SetMatchBudget(uint64_t visits) { matchBudget = visits; }
+    bool OverBudget() const { return overBudget; }
+
 private:
     struct Key {
         const ComputedStyle* parent;
@@ -140,6 +152,9 @@ private:
     std::unordered_map<PendingKey, std::unique_ptr<DeclarationBlock>, PendingHash> pending;
     float rootFontSize;
     size_t shared = 0;
+    uint64_t matchBudget = kMatchBudget;
+    uint64_t visits = 0;
+    bool overBudget = false;
 
     // The ancestor filter: counters of hashes of the names of the elements
     // on filterStack (the ancestors of the element being styled).

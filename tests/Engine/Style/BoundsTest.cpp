@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -84,4 +85,26 @@ TEST(BoundsTest, DeepTreesMatchInLinearTime)
         EXPECT_EQ(parent->color, kOpaqueBlack);
         EXPECT_EQ(parent->margin[kSideLeft], Length::Px(1));
     }
+}
+
+TEST(BoundsTest, RulesCostingTooMuchToMatchLeaveOnlyTheAgentSheet)
+{
+    std::string markup = "<body>" + Repeat("<p>t</p>", 200) + "</body>";
+    TestStyleTree tree(markup.c_str());
+    auto ua = StyleSheet::Parse("p { margin-left: 2px }", StyleOrigin::UserAgent);
+    auto author = StyleSheet::Parse(Repeat("p { color: red }", 1000), StyleOrigin::Author);
+    StyleResolver resolver(tree, StyleSettings());
+    resolver.SetMatchBudget(50000);
+    resolver.AddSheet(ua.get());
+    resolver.AddSheet(author.get());
+    testing::internal::CaptureStderr();
+    const ComputedStyle* body = resolver.StyleFor(tree.Root(), nullptr);
+    const ComputedStyle* last = nullptr;
+    for (TestElement* p : tree.Root()->children)
+        last = resolver.StyleFor(p, body);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(resolver.OverBudget());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(last->color, kOpaqueBlack);
+    EXPECT_EQ(last->margin[kSideLeft], Length::Px(2));
 }
