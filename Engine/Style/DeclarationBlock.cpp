@@ -1,10 +1,8 @@
 #include "Engine/Style/DeclarationBlock.h"
 
-#include "Engine/Base/Trace.h"
 #include "Engine/Style/CssParser.h"
 #include "Engine/Style/CssValueParser.h"
 
-#include <cmath>
 #include <initializer_list>
 
 namespace {

@@ -47,9 +47,9 @@ public:
     virtual StyleNode NextSibling(StyleNode e) const = 0;
     virtual uint32_t States(StyleNode e) const = 0;   // NodeState bits
     // The STYLE attribute's text; empty without one.
-    virtual std::string_view StyleAttribute(StyleNode e) const { (void)e; return {}; }
+    virtual std::string_view StyleAttribute(StyleNode) const { return {}; }
     // The element's presentational hints (its design attributes as
     // declarations), or null. They are compared by address when styles are
     // shared: equal hints should be one block.
-    virtual const DeclarationBlock* Hints(StyleNode e) const { (void)e; return nullptr; }
+    virtual const DeclarationBlock* Hints(StyleNode) const { return nullptr; }
 };
