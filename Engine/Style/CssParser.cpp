@@ -3,6 +3,7 @@
 #include "Engine/Style/CssTokenizer.h"
 #include "Engine/Style/DeclarationBlock.h"
 #include "Engine/Style/StyleSheet.h"
+#include "Engine/Style/SupportsCondition.h"
 
 #include <vector>
 
@@ -262,7 +263,10 @@ private:
         if (!block)
             return;
         // @layer blocks hold ordinary rules; their layer order is not kept.
-        if ((is("media") || is("layer")) && depth < CssParser::kMaxGroupDepth && !prelude.overflow) {
+        // @supports blocks whose condition fails are skipped.
+        bool supported = is("supports") && !prelude.overflow &&
+            SupportsCondition::Holds(prelude.tokens.data(), prelude.tokens.size(), tokenizer.Source());
+        if ((is("media") || is("layer") || supported) && depth < CssParser::kMaxGroupDepth && !prelude.overflow) {
             StyleSheet::MediaGroup group;
             if (is("media")) {
                 group.list = MediaQueryList::Parse(prelude.tokens.data(), prelude.tokens.size());

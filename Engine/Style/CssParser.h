@@ -3,7 +3,8 @@
 // CssParser: CSS Syntax Level 3's parsing of a sheet (section 5) over the
 // tokens as they come, with its error recovery: a bad declaration is
 // dropped to its ";", an invalid selector drops its rule's block, an
-// unknown at-rule drops its prelude and block, an unclosed block ends at
+// unknown at-rule drops its prelude and block (@media, @supports whose
+// condition holds and @layer keep theirs), an unclosed block ends at
 // the end of the sheet. Nothing a sheet holds drives recursion deeper than
 // kMaxGroupDepth (@media inside @media); blocks are skipped with a stack of
 // their closing tokens.

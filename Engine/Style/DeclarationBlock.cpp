@@ -1086,7 +1086,7 @@ bool DeclarationBlock::AddTokens(std::string_view name, const CssToken* tokens, 
     while (last > first && tokens[last - 1].type == T::Whitespace)
         last--;
     std::string_view text;
-    if (first < last)
+    if (first < last && tokens[last - 1].end <= source.size())
         text = source.substr(tokens[first].start, tokens[last - 1].end - tokens[first].start);
     if (id == PropertyId::Custom) {
         for (size_t i = first; i < last; i++)

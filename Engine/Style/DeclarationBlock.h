@@ -67,7 +67,8 @@ public:
     void AddPercent(PropertyId id, float percent);
 
     // Adds the declaration whose value is tokens[0..n) (blanks around it
-    // included, "!important" removed); false when it is dropped.
+    // included, "!important" removed), tokens of source; false when it is
+    // dropped.
     bool AddTokens(std::string_view name, const CssToken* tokens, size_t n, bool important,
         std::string_view source);
 

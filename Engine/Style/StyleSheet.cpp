@@ -2,12 +2,16 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Style/CssParser.h"
+#include "Engine/Style/CssTokenizer.h"
 
 StyleSheet::StyleSheet(StyleOrigin origin, std::string_view url) : origin(origin), url(url) {}
 
 std::unique_ptr<StyleSheet> StyleSheet::Parse(std::string_view text, StyleOrigin origin, std::string_view url)
 {
     auto sheet = std::make_unique<StyleSheet>(origin, url);
+    if (text.size() > CssTokenizer::kMaxInput)
+        DiagErr("StyleSheet::Parse: %s has %zu bytes; the first %zu are read\n", url.empty() ? "a sheet" : sheet->url.c_str(),
+            text.size(), CssTokenizer::kMaxInput);
     CssParser::ParseSheet(text, *sheet);
     return sheet;
 }

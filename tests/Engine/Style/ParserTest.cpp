@@ -1,5 +1,6 @@
 #include "Engine/Style/DeclarationBlock.h"
 #include "Engine/Style/StyleSheet.h"
+#include "Engine/Style/SupportsCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,8 @@ TEST(CssParserTest, ErrorsDropOnlyWhatTheSyntaxSays)
         {"p { background-image: url(a b); color: red }", "1{color}"},
         {"/* p { color: red } */ q { color: blue } /* unclosed", "1{color}"},
         {"\\70 { color: red } .\\31 a { color: red }", "1{color} 1{color}"},
-        {"@supports (display: grid) { p { color: red } } q { color: blue }", "1{color}"},
+        {"@supports (display: grid) { p { color: red } } q { color: blue }", "1{color} 1{color}"},
+        {"@supports (display: nonsense) { p { color: red } } q { color: blue }", "1{color}"},
         {"@font-face { font-family: x; src: url(a) } @keyframes k { from { color: red } } q { color: blue }",
             "1{color}"},
     };
@@ -111,5 +113,37 @@ TEST(CssParserTest, StyleAttributeIsADeclarationList)
         DeclarationBlock block;
         block.ParseList(c.text);
         EXPECT_EQ(block.decls.size(), c.decls);
+    }
+}
+
+TEST(CssParserTest, SupportsConditions)
+{
+    const struct {
+        const char* prelude;
+        bool holds;
+    } kCases[] = {
+        {"(display: flex)", true},
+        {"(display:flex !important)", true},
+        {"(display: nonsense)", false},
+        {"(no-such-property: 1)", false},
+        {"(--custom: anything at all)", true},
+        {"not (display: nonsense)", true},
+        {"(display: flex) and (color: red)", true},
+        {"(display: flex) and (color: 12)", false},
+        {"(color: 12) or ((margin: 0) and (padding: 0))", true},
+        {"(display: flex) and (color: red) or (x: y)", false},
+        {"selector(a > b:hover)", true},
+        {"selector(a:nonsense)", false},
+        {"future-function(x) or (color: red)", true},
+        {"display: flex", false},
+        {"(((((((((((((((((((((((color: red)))))))))))))))))))))))", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.prelude);
+        CssTokenizer tok(c.prelude);
+        std::vector<CssToken> tokens;
+        for (CssToken t = tok.Next(); t.type != CssTokenType::EndOfFile; t = tok.Next())
+            tokens.push_back(t);
+        EXPECT_EQ(SupportsCondition::Holds(tokens.data(), tokens.size(), tok.Source()), c.holds);
     }
 }
