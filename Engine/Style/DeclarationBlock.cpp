@@ -907,8 +907,6 @@ bool ReadBackground(ValueReader& r, bool important, DeclarationBlock& out)
             continue;
         return false;
     }
-    if (!haveColor && !haveImage && !haveRepeat && first && c.pos == 0)
-        return false;
     Push(out, P::BackgroundColor, color, important);
     Push(out, P::BackgroundImage, image, important);
     Push(out, P::BackgroundRepeat, repeat, important);
