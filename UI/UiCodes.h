@@ -35,6 +35,7 @@ constexpr uint32 kFullScreen = FourCC("vifu");
 constexpr uint32 kDownloadWindow = FourCC("vido");
 constexpr uint32 kShowHtml = FourCC("viht");
 constexpr uint32 kReload = FourCC("vire");
+constexpr uint32 kPageStyle = FourCC("vips");
 constexpr uint32 kAutoDetect = FourCC("veau");
 constexpr uint32 kSetEncoding = FourCC("vese");
 constexpr uint32 kForceTableBorders = FourCC("VNTB");

@@ -109,6 +109,11 @@ WindowMenus::WindowMenus(QMenuBar* b, BLooper* w, QWidget* parent) : QObject(par
     view->addSeparator();
     AddItem(view, "Show HTML", msg(ui::kShowHtml), Cmd(Qt::Key_H, true), false);
     AddItem(view, "Reload Page", msg(ui::kReload), Cmd(Qt::Key_R));
+    // The "Use style sheets" preference, for the pages of every window.
+    pageStyleItem = AddItem(view, "Page Style", msg(ui::kPageStyle));
+    pageStyleItem->setCheckable(true);
+    pageStyleItem->setChecked(Pref::Default.UseStyleSheets());
+    connect(view, &QMenu::aboutToShow, this, [this] { pageStyleItem->setChecked(Pref::Default.UseStyleSheets()); });
     view->addSeparator();
     encodingMenu = view->addMenu("Document Encoding");
     AddItem(encodingMenu, "Auto Detect", msg(ui::kAutoDetect), {}, false);

@@ -41,6 +41,7 @@ public:
     // 0 Force table borders, 1 Export HTML to FWT file, 2 No table
     // background color.
     QAction* DebugItem(int index) const { return debugItems[index]; }
+    QAction* PageStyleItem() const { return pageStyleItem; }
     // The Debug items' marks from the process-wide flags.
     void UpdateDebugMarks();
     // An encoding was chosen: its item alone is marked.
@@ -59,6 +60,7 @@ private:
     QMenu* goMenu = nullptr;
     QMenu* bookmarksMenu = nullptr;
     QAction* debugItems[3] = {};
+    QAction* pageStyleItem = nullptr;
     QAction* historyStart = nullptr;     // the Go menu's separator before the pages visited
     QAction* bookmarksStart = nullptr;   // the Bookmarks menu's separator before the bookmarks
     // The message of every item, indexed by the item's data.

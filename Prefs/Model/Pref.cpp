@@ -170,6 +170,7 @@ void Pref::VisitStoredFields(Self& self, Visitor& visit)
     visit("_useFgColors", self.useFgColors);
     visit("_playSounds", self.playSounds);
     visit("_flickerFree", self.flickerFree);
+    visit("_useStyleSheets", self.useStyleSheets);
     visit("_useJavaScript", self.useJavaScript);
     visit("_enableProxies", self.enableProxies);
     visit("_httpProxyName", self.httpProxyName);

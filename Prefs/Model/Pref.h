@@ -95,6 +95,10 @@ public:
     void SetUnderlineLinks(bool v) { underlineLinks = v; }
     bool HaikuErrors() const { return haikuErrors; }
     void SetHaikuErrors(bool v) { haikuErrors = v; }
+    // Whether pages are drawn with their style sheets (author styles); off,
+    // they look as the built-in element styles make them.
+    bool UseStyleSheets() const { return useStyleSheets; }
+    void SetUseStyleSheets(bool v) { useStyleSheets = v; }
     bool UseFonts() const { return useFonts; }
     void SetUseFonts(bool v) { useFonts = v; }
     bool UseBgColors() const { return useBgColors; }
@@ -200,6 +204,7 @@ private:
     bool underlineLinks = true;
     bool haikuErrors = true;
     bool useFonts = true;
+    bool useStyleSheets = true;
     bool useBgColors = true;
     bool useFgColors = true;
     bool playSounds = true;

@@ -86,8 +86,9 @@ DisplayView::DisplayView(const Pref& copy, PrefMessageTarget* target, QWidget* p
         {"Use foreground colors", "use_fgcolors", prefs::kUseFgColors, &Pref::UseFgColors},
         {"Play sounds", "play_sounds", prefs::kPlaySounds, &Pref::PlaySounds},
         {"Flicker-free drawing", "flicker_free", prefs::kFlickerFree, &Pref::FlickerFree},
+        {"Use style sheets", "use_style_sheets", prefs::kUseStyleSheets, &Pref::UseStyleSheets},
     };
-    // Two columns of five, read down the first column, then the second.
+    // Columns of five, read down the first column, then the next.
     auto* boxes = new QGridLayout;
     column->addLayout(boxes);
     int n = int(sizeof kBoxes / sizeof kBoxes[0]);

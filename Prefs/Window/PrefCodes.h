@@ -46,6 +46,7 @@ constexpr uint32 kUseBgColors = FourCC("pdbc");
 constexpr uint32 kUseFgColors = FourCC("pdfc");
 constexpr uint32 kPlaySounds = FourCC("pdso");
 constexpr uint32 kFlickerFree = FourCC("pdfl");
+constexpr uint32 kUseStyleSheets = FourCC("pdss");
 
 // Connections
 constexpr uint32 kEnableProxies = FourCC("pcep");

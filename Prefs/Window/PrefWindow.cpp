@@ -64,6 +64,7 @@ const struct {
     {prefs::kUseFgColors, &Pref::SetUseFgColors},
     {prefs::kPlaySounds, &Pref::SetPlaySounds},
     {prefs::kFlickerFree, &Pref::SetFlickerFree},
+    {prefs::kUseStyleSheets, &Pref::SetUseStyleSheets},
     {prefs::kWarnEnterSecureSite, &Pref::SetWarnEnterSecureSite},
     {prefs::kWarnLeaveSecureSite, &Pref::SetWarnLeaveSecureSite},
 };

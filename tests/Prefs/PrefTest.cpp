@@ -83,7 +83,7 @@ TEST_F(PrefTest, SaveWritesEveryKeyWithItsTypeInOrder)
             want.push_back({key, k == 0 || k == 3 ? B_STRING_TYPE : B_INT32_TYPE});
         }
     for (const char* key : {"_showImages", "_showBgImages", "_showAnimations", "_underlineLinks", "_haikuErrors",
-             "_useFonts", "_useBgColors", "_useFgColors", "_playSounds", "_flickerFree", "_useJavaScript",
+             "_useFonts", "_useBgColors", "_useFgColors", "_playSounds", "_flickerFree", "_useStyleSheets", "_useJavaScript",
              "_enableProxies"})
         want.push_back({key, B_BOOL_TYPE});
     // The proxy names are unset (null), so their keys are absent.

@@ -148,7 +148,8 @@ TEST_F(PrefWindowTest, EveryTabStartsFromThePreferences)
     } kBoxes[] = {
         {"launch_downloads", false}, {"show_images", false}, {"show_bgimages", true}, {"show_animations", true},
         {"underline_links", false}, {"haiku_errors", true}, {"use_fonts", true}, {"use_bgcolors", true},
-        {"use_fgcolors", true}, {"play_sounds", true}, {"flicker_free", false}, {"enable_proxies", false},
+        {"use_fgcolors", true}, {"play_sounds", true}, {"flicker_free", false}, {"use_style_sheets", true},
+        {"enable_proxies", false},
         {"warn_enter", false}, {"warn_leave", true},
     };
     for (const auto& b : kBoxes) {
@@ -210,6 +211,7 @@ TEST_F(PrefWindowTest, ControlsCarryTheirLabelsNamesAndCodes)
         {"Use foreground colors", "use_fgcolors", prefs::kUseFgColors},
         {"Play sounds", "play_sounds", prefs::kPlaySounds},
         {"Flicker-free drawing", "flicker_free", prefs::kFlickerFree},
+        {"Use style sheets", "use_style_sheets", prefs::kUseStyleSheets},
         {"Enable proxies", "enable_proxies", prefs::kEnableProxies},
         {"HTTP:", "http_proxy_name", prefs::kHttpProxyName},
         {"Port:", "http_proxy_port", prefs::kHttpProxyPort},
@@ -253,7 +255,7 @@ TEST_F(PrefWindowTest, TabOrderFollowsTheLayout)
         "launch_downloads", "days_in_go", "for_encoding", "proportional_font", "prop_font_size", "prop_mfont_size",
         "fixed_font", "fixed_font_size", "fixed_mfont_size", "show_images", "show_bgimages", "show_animations",
         "underline_links", "haiku_errors", "use_fonts", "use_bgcolors", "use_fgcolors", "play_sounds", "flicker_free",
-        "enable_proxies", "http_proxy_name", "http_proxy_port", "ftp_proxy_name", "ftp_proxy_port",
+        "use_style_sheets", "enable_proxies", "http_proxy_name", "http_proxy_port", "ftp_proxy_name", "ftp_proxy_port",
         "max_connections", "cache_location", "refresh_cache", "cache_size", "clear_now", "unsecure_form_warning",
         "warn_enter", "warn_leave", "cancel_button", "ok_button"};
     std::vector<std::string> chain;
