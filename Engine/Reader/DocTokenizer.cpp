@@ -267,10 +267,14 @@ void DocTokenizer::ReadHtml()
             if (t.tag != nullptr) {
                 // Decided before the tree builder takes (or drops) it.
                 bool keepsTouch = KeepsRunsTouching(t.tag);
+                static const TagInfo* const kStyle = TagInfo::Find("STYLE");
+                bool styleText = rawStyleText && !t.tag->closing && t.tag->info == kStyle;
                 builder->AddTag(t.tag, t.attrs);
                 if (!keepsTouch)
                     lastRun = nullptr;
                 tagAfterRun = true;
+                if (styleText)
+                    ReadStyleBody();
             } else {
                 AddRunApart(kLostText, sizeof kLostText - 1);
             }
@@ -487,6 +491,39 @@ void DocTokenizer::ReadScriptBody()
     if (TraceOn(kTraceTokenizer))
         DiagOut("TAG: end of script tag\n");
     in.Mark();
+}
+
+void DocTokenizer::ReadStyleBody()
+{
+    // The input is marked after every byte but a '<', so that the closing
+    // tag, once recognised, is read again from its '<' by the tag reader.
+    static const char kEnd[] = "/style";
+    InputReader& in = *inputReader;
+    token.Clear();
+    in.Mark();
+    for (int c = in.Get(); c != InputReader::kEnd; c = in.Get()) {
+        if (c != '<') {
+            token.Push(static_cast<char>(c));
+            in.Mark();
+            continue;
+        }
+        size_t k = 0;
+        int d = in.Get();
+        while (kEnd[k] != '\0' && d != InputReader::kEnd && std::tolower(d) == kEnd[k]) {
+            k++;
+            d = in.Get();
+        }
+        bool closes = kEnd[k] == '\0' && (d == '>' || d == '/' || IsSpaceTabLf(char(d)) || d == '\r');
+        in.Rewind();
+        if (closes)
+            break;
+        in.Get();
+        token.Push('<');
+        in.Mark();
+    }
+    if (token.len > 0)
+        AddRunApart(token.data.data(), token.len);
+    token.Clear();
 }
 
 void DocTokenizer::html_ctrlchar_alter(char* begin, char*& end)

@@ -9,8 +9,10 @@
 // text's look between them touch, and the white space after a run is
 // marked on it), line breaks of preformatted text, and tags with their
 // attributes. The text of a SCRIPT is run as it is read; what a script
-// writes is read next. A text/plain document is read as one preformatted
-// text, without tags or references.
+// writes is read next. With raw style text on, the text of a STYLE is
+// kept as it is written, in one run (its style sheet), up to its closing
+// tag. A text/plain document is read as one preformatted text, without
+// tags or references.
 //
 // Ownership: the input reader while a document is read; none of the runs
 // (they go to the builder). Thread: the window's.
@@ -50,6 +52,10 @@ public:
     // What a script writes: read next, at the mark. depth: how many script
     // writes deep the text lies. Outside Read it is dropped (said so).
     void InsertText(const char* text, int length, int depth);
+
+    // Whether the text of STYLE elements is kept whole and unread (for the
+    // style engine) or read as any text is.
+    void SetRawStyleText(bool on) { rawStyleText = on; }
 
     // The encoding the last document was read in, and why.
     uint32_t Encoding() const { return encoding; }
@@ -99,6 +105,8 @@ private:
     void ReadPlainText();
     TagToken html_parse_tag();
     void ReadScriptBody();
+    // The text after a STYLE tag up to "</style", as one run apart.
+    void ReadStyleBody();
     void html_ctrlchar_alter(char* begin, char*& end);
     // The pending text as a run.
     void AddText();
@@ -129,6 +137,7 @@ private:
     size_t textColumns = 0;  // and how many characters they are
     bool afterCR = false;    // the last byte read was a carriage return
     bool preStart = false;   // right after a PRE tag
+    bool rawStyleText = false;
     AttrValueCache attrValues;   // during Read
     WordTable words;             // during Read
     StrDocElem* lastRun = nullptr;   // the run the next one would touch; not owned
