@@ -53,6 +53,7 @@ void ApplyFace(QFont* font, int face)
     font->setItalic(face & kFaceItalic);
     font->setUnderline(face & kFaceUnderscore);
     font->setBold(face & kFaceBold);
+    font->setStrikeOut(face & kFaceStrike);
 }
 
 // The page key of a key event: the editing keys by their code, else the
@@ -196,6 +197,12 @@ HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
     lastFont = it->second.get();
     recent = lastFont;
     return lastFont;
+}
+
+int HTMLView::PreferenceFontSize(bool fixed) const
+{
+    int size = fixed ? Pref::Default.FixedFontSize(displayEncoding) : Pref::Default.FontSize(displayEncoding);
+    return size > 0 ? size : 12;
 }
 
 void HTMLView::StringDim(const char* text, const Style* style, int* width, int* height)

@@ -57,6 +57,7 @@ public:
     void DrawImg(int x, int y, int w, int h, BBitmap* bitmap) override;
     void DrawBadImg(int x, int y, int w, int h, const Style* style) override;
     void StringDim(const char* text, const Style* style, int* width, int* height) override;
+    int PreferenceFontSize(bool fixed) const override;
     void DrawString(int x, int baseline, int w, const char* text, const Style* style) override;
     void FillCircle(int x, int y, int d, const Style* style) override;
     void Redraw() override;

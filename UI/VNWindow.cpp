@@ -355,6 +355,14 @@ void VNWindow::MessageReceived(BMessage* message)
     case ui::kFontsChanged:
         ShowWithCurrentFonts();
         break;
+    case kMsgStylesArrived:
+        ShowWithCurrentFonts();
+        break;
+    case ui::kPageStyle:
+        // Styles are applied when a page is built: it is built again.
+        Pref::Default.SetUseStyleSheets(!Pref::Default.UseStyleSheets());
+        ShowWithCurrentFonts();
+        break;
     case ui::kNoTableBackground:
         enableTrace.fetch_xor(kTraceBackgrounds);
         UpdateDebugMarks();

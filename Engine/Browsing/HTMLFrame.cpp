@@ -389,6 +389,12 @@ void HTMLFrame::GoToFragment(const char* anchor)
     ApplyScrollTarget();
 }
 
+void HTMLFrame::RestyleNeeded()
+{
+    if (looper != nullptr)
+        looper->PostMessage(kMsgStylesArrived);
+}
+
 void HTMLFrame::DocumentLaidOut() { ApplyScrollTarget(); }
 
 void HTMLFrame::ApplyScrollTarget()

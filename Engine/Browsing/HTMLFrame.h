@@ -76,6 +76,8 @@ public:
     // Told by the formatter after each layout: a fragment or a scroll
     // position the page was opened at is applied once positions are known.
     void DocumentLaidOut() override;
+    // Posts kMsgStylesArrived to the window, which builds the page again.
+    void RestyleNeeded() override;
     bool IsWaiting() const { return pendingUrl != nullptr; }
     // The page shown as its history line and the location field name it,
     // fragment included; empty before the first page.

@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <memory>
 
+// Posted to a page's window when the style sheets its page waited for are
+// in (or its size changes what they say): the window builds the page again.
+constexpr uint32_t kMsgStylesArrived = 0x43535361;   // 'CSSa'
+
 class Document {
 public:
     // window (not owned) is told when the page's pictures are decoded; may

@@ -47,6 +47,14 @@ public:
     // The circle inscribed in the square x..x+d by y..y+d, in the text colour.
     virtual void FillCircle(int x, int y, int d, const Style* style) = 0;
 
+    // The size in pixels of the preference's proportional or fixed-width
+    // font for the page shown (what style sheets call "medium").
+    virtual int PreferenceFontSize(bool fixed) const
+    {
+        (void)fixed;
+        return 12;
+    }
+
     int width = 0;
     int height = 0;
 };

@@ -4,6 +4,7 @@
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/Style.h"
+#include "Engine/Style/ComputedStyle.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,7 +65,12 @@ int LI_DocElem::Number(LIST_DocElem* l, int number, char type)
 
 void LI_DocElem::geometry(DrawingSurface* surface)
 {
-    if (label[0] != '\0' && surface != nullptr) {
+    noMarker = computed != nullptr && (computed->display != Display::ListItem
+        || (computed->listStyleType == ListStyleType::None && computed->listStyleImage == nullptr));
+    if (noMarker) {
+        w = 0;
+        h = 0;
+    } else if (label[0] != '\0' && surface != nullptr) {
         int height = 0, space = 0;
         surface->StringDim(label, style, &labelWidth, &h);
         surface->StringDim(" ", style, &space, &height);
@@ -88,7 +94,7 @@ int LI_DocElem::Baseline() const
 
 void LI_DocElem::draw(DrawingSurface* surface, bool refresh)
 {
-    if (surface != nullptr) {
+    if (surface != nullptr && !noMarker) {
         if (label[0] == '\0')
             surface->FillCircle(x + 5, y + 4, 3, style);
         else if (!refresh)

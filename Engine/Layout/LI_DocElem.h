@@ -4,7 +4,8 @@
 // box with a filled dot; in an OL its number ("3.", "c.", "iii."), right
 // aligned in a box as wide as the list's widest number. The item's text
 // follows the marker on the same line, and its further lines start under
-// that text.
+// that text. An item whose computed style has no marker (list-style-type
+// none, or a display other than list-item) takes no room for one.
 
 #include "Engine/Layout/TagDocElem.h"
 
@@ -31,4 +32,5 @@ private:
     char label[24] = "";
     int labelWidth = 0;
     int gap = 0;
+    bool noMarker = false;   // the page's styles give the item no marker
 };

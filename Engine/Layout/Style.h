@@ -45,7 +45,7 @@ public:
     int16_t indent = 0;
     bool link = false;
     bool underline = false;
-    uint16_t face = 0;   // italic 0x1, underscore 0x2, bold 0x20
+    uint16_t face = 0;   // italic 0x1, underscore 0x2, strike 0x4, bold 0x20
     int size = 0;        // points; 0 or less: the preference's size
     // The size actually used is size (or the preference's) times this
     // percentage: SMALL, BIG, SUB, SUP and FONT SIZE scale text.
@@ -58,6 +58,7 @@ public:
 constexpr uint16_t kFaceItalic = 0x1;
 constexpr uint16_t kFaceUnderscore = 0x2;
 constexpr uint16_t kFaceBold = 0x20;
+constexpr uint16_t kFaceStrike = 0x4;   // a line through the text (style sheets only)
 
 class StyleMgr {
 public:

@@ -33,6 +33,15 @@ void TagDocElem::Inclosed(DocElem* p)
     parent = p;
 }
 
+bool TagDocElem::HideContent()
+{
+    if (firstChild == nullptr)
+        return false;
+    styleHidden = firstChild;
+    firstChild = nullptr;
+    return true;
+}
+
 Style* TagDocElem::ChildrenStyle() const { return childStyle != nullptr ? childStyle : style; }
 
 Style* TagDocElem::CloneChildStyle()

@@ -6,6 +6,8 @@
 
 #include "Engine/Layout/DocElem.h"
 
+class ComputedStyle;
+
 class TagDocElem : public DocElem {
 public:
     // Takes tag and attrs over.
@@ -22,6 +24,11 @@ public:
     TagDocElem* AsTagDocElem() override { return this; }
     void Inclosed(DocElem* parent) override;
     DocElem* Parent() const override { return parent; }
+    // Content hidden by the page's styles (display: none) is walked no more.
+    DocElem* Hides() const override { return styleHidden; }
+    // The chain of children becomes the content hidden by the page's
+    // styles; false when there are none.
+    bool HideContent();
 
     // childStyle = a clone of style owned by this element, replacing an
     // earlier one it owned.
@@ -34,7 +41,11 @@ public:
     DocRef<Tag> tag;                 // owned unless a shared tag (Tag::Known)
     DocRef<Style> childStyle;        // owned when childStyle->tId == id
     DocRef<TagAttr> attrs;           // owned
+    // The element's computed style when the page's style sheets are used
+    // (not owned: the page's PageStyles), else null.
+    const ComputedStyle* computed = nullptr;
 
 private:
     DocRef<DocElem> parent;          // not owned
+    DocRef<DocElem> styleHidden;     // not owned
 };

@@ -9,6 +9,7 @@
 #include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/LayoutPass.h"
+#include "Engine/Layout/PageStyles.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Loading/Url.h"
@@ -32,6 +33,8 @@ DocFormater::DocFormater(std::unique_ptr<DocTreeBuilder> b)
 
 DocFormater::~DocFormater()
 {
+    // The elements point to their computed styles but never read them
+    // while they go.
     if (processEnding.load(std::memory_order_relaxed) && !TraceOn(kTraceAttributes)) {
         // What the elements hold is memory only (their arena's chunks, the
         // strings and tables they own): the system takes it back at once.
@@ -74,6 +77,9 @@ void DocFormater::parse_html(Resource* r)
         jsCtx->Init(this);
     }
     relationsDone = false;
+    styles.reset();
+    useStyleSheets = Pref::Default.UseStyleSheets() && !plainText;
+    tokenizer.SetRawStyleText(useStyleSheets);
     builder->Begin(&runs, &tokenizer);
     tokenizer.Read(r, builder.get(), jsCtx.get(), chosenEncoding, plainText);
     builder->End();
@@ -91,13 +97,30 @@ void DocFormater::AttachToFrame(DocumentHost* h)
     surface = h != nullptr ? &h->Surface() : nullptr;
     document = h != nullptr ? &h->GetDocument() : nullptr;
     if (!relationsDone) {
+        if (useStyleSheets && builder->Root() != nullptr) {
+            StyleSettings settings;
+            styledWidth = surface != nullptr ? surface->width : 0;
+            styledHeight = surface != nullptr ? surface->height : 0;
+            settings.viewport.width = float(styledWidth);
+            settings.viewport.height = float(styledHeight);
+            int size = surface != nullptr ? surface->PreferenceFontSize(false) : 12;
+            settings.mediumFontSize = float(size);
+            settings.viewport.fontSize = float(size);
+            styles = std::make_unique<PageStyles>(settings, surface != nullptr ? surface->PreferenceFontSize(true) : 12);
+            styles->Cascade(builder->Root(), document);
+        }
         StrDocElem::NewMeasuringPass();
         DocWalker walker(builder->Root());
         while (DocElem* e = walker.Next()) {
-            if (e->IsTextRun())
+            if (e->IsTextRun()) {
                 static_cast<StrDocElem*>(e)->RelationSet(surface, document);
-            else
+            } else {
                 e->RelationSet(surface, document);
+                // Before the content's own: it takes the style made here.
+                if (styles != nullptr)
+                    if (TagDocElem* t = e->AsTagDocElem(); t != nullptr && !t->IsClosingTag())
+                        styles->Apply(t, surface);
+            }
             walker.Feed(e);
         }
     }
@@ -110,6 +133,16 @@ void DocFormater::format()
     DocElem* root = builder->Root();
     if (root == nullptr)
         return;
+    // Sheets that were still coming, or a view whose size changes what the
+    // sheets say, make the page be built again.
+    if (styles != nullptr && host != nullptr && !restyleAsked) {
+        bool resized = surface != nullptr && (surface->width != styledWidth || surface->height != styledHeight)
+            && styles->ViewportChangeMatters(surface->width, surface->height);
+        if (styles->SheetsArrived() || resized) {
+            restyleAsked = true;
+            host->RestyleNeeded();
+        }
+    }
     // (Text runs, most of a page, are called directly: their class is final.)
     {
         DocWalker walker(root);

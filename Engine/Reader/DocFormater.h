@@ -29,6 +29,7 @@
 
 class DocumentHost;
 class INPUT_DocElem;
+class PageStyles;
 
 class DocFormater : public EventProcessor, public ScriptHost {
 public:
@@ -101,6 +102,10 @@ public:
     // has run after a change of the element list the whole page is drawn.
     void SetDrawArea(int x, int y, int w, int h);
     void ClearDrawArea();
+    // The page's styles when its style sheets are used (the preference
+    // "Use style sheets" when it was read), else null.
+    const PageStyles* Styles() const { return styles.get(); }
+
     // The memory of the document's objects (for measurements).
     const RunArena& Arena() const { return runs; }
     // Whether drawing a part and hit tests go through the index of the
@@ -140,6 +145,11 @@ private:
     FieldFocus focus;
     int32_t chosenEncoding = -1;
     bool plainText = false;
+    bool useStyleSheets = false;        // for the page last read
+    std::unique_ptr<PageStyles> styles;
+    int styledWidth = 0;                // the view's size the page was styled for
+    int styledHeight = 0;
+    bool restyleAsked = false;
 
     DocumentHost* host = nullptr;       // not owned
     DrawingSurface* surface = nullptr;  // not owned: the host's

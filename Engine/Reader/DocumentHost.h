@@ -17,6 +17,10 @@ public:
     virtual Document& GetDocument() = 0;
     // After each layout: the positions of the elements are known now.
     virtual void DocumentLaidOut() {}
+    // The page's style sheets have arrived, or the view's size changes what
+    // they say: the page should be built again (not from within a call of
+    // its formatter, which the rebuilding destroys).
+    virtual void RestyleNeeded() {}
     // A script of the page asks for a new browser window on the absolute
     // location url; false when none opens.
     virtual bool OpenWindow(const char* url) = 0;

@@ -17,17 +17,17 @@ head, link, meta, script, style, title, base, basefont, param, noscript, area, m
 body { margin: 8px; }
 p, dl, multicol { margin-top: 1em; margin-bottom: 1em; }
 blockquote, figure { margin: 1em 40px; }
-address, cite, dfn, em, i, var { font-style: italic; }
+cite, em, i { font-style: italic; }
 center { text-align: center; }
 h1 { font-size: 2em; margin-top: 0.67em; margin-bottom: 0.67em; font-weight: bold; }
 h2 { font-size: 1.5em; margin-top: 0.83em; margin-bottom: 0.83em; font-weight: bold; }
 h3 { font-size: 1.17em; margin-top: 1em; margin-bottom: 1em; font-weight: bold; }
 h4 { margin-top: 1.33em; margin-bottom: 1.33em; font-weight: bold; }
-h5 { font-size: 0.83em; margin-top: 1.67em; margin-bottom: 1.67em; font-weight: bold; }
-h6 { font-size: 0.67em; margin-top: 2.33em; margin-bottom: 2.33em; font-weight: bold; }
+h5 { font-size: 0.92em; margin-top: 1.67em; margin-bottom: 1.67em; font-weight: bold; }
+h6 { font-size: 0.84em; margin-top: 2.33em; margin-bottom: 2.33em; font-weight: bold; }
 b, strong, th { font-weight: bold; }
 pre, listing, xmp, plaintext { font-family: monospace; white-space: pre; margin-top: 1em; margin-bottom: 1em; }
-code, kbd, samp, tt { font-family: monospace; }
+code, kbd, samp, tt, var { font-family: monospace; }
 big { font-size: larger; }
 small { font-size: smaller; }
 sub { vertical-align: sub; font-size: smaller; }
@@ -39,7 +39,7 @@ nobr { white-space: nowrap; }
 q::before { content: "\201C"; }
 q::after { content: "\201D"; }
 
-:link { color: #0000EE; }
+:link { color: #0000FF; }
 :visited { color: #551A8B; }
 :link, :visited { text-decoration: underline; cursor: pointer; }
 a:link:active, a:visited:active { color: #FF0000; }

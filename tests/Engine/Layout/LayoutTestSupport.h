@@ -1,10 +1,13 @@
 #pragma once
 
-// A page parsed, attached to a fake frame of a given width and formatted.
+// A page parsed, attached to a fake frame of a given width and formatted;
+// with its style sheets only when asked (the built-in element styles are
+// what most tests look at).
 
 #include "Engine/Layout/DocElem.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Reader/DocFormater.h"
+#include "Prefs/Model/Pref.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
 #include "tests/Support/FakeFrame.h"
 
@@ -16,11 +19,16 @@
 #include <string>
 
 struct Page {
-    explicit Page(const std::string& html, int width = 600) : frame(nullptr, width, 400)
+    enum Sheets { kNoStyleSheets, kStyleSheets };
+    explicit Page(const std::string& html, int width = 600, Sheets sheets = kNoStyleSheets)
+        : frame(nullptr, width, 400)
     {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
+        bool used = Pref::Default.UseStyleSheets();
+        Pref::Default.SetUseStyleSheets(sheets == kStyleSheets);
         ParseString(formatter, html);
+        Pref::Default.SetUseStyleSheets(used);
         formatter.AttachToFrame(&frame);
         formatter.format();
         out = testing::internal::GetCapturedStdout();

@@ -10,6 +10,7 @@
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocFormater.h"
+#include "Prefs/Model/Pref.h"
 #include "Platform/Core/DataIO.h"
 #include "Platform/Graphics/BitmapDecoder.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
@@ -41,14 +42,19 @@ struct PicturePage {
         Serve(url, EncodePicture(image, "PNG"), "image/png");
     }
 
+    // With its style sheets only when asked.
+    enum Sheets { kNoStyleSheets, kStyleSheets };
     explicit PicturePage(const std::string& html, const char* pageUrl = "http://pictures.test/page.html",
-        int width = 600)
+        int width = 600, Sheets sheets = kNoStyleSheets)
         : frame(nullptr, width, 400)
     {
         Quietly([&] {
             if (pageUrl != nullptr)
                 frame.GetDocument().url = std::make_unique<Url>(pageUrl, nullptr, true, false);
+            bool used = Pref::Default.UseStyleSheets();
+            Pref::Default.SetUseStyleSheets(sheets == kStyleSheets);
             ParseString(formatter, html);
+            Pref::Default.SetUseStyleSheets(used);
             formatter.AttachToFrame(&frame);
             formatter.format();
         });

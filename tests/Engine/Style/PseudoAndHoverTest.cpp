@@ -74,7 +74,7 @@ TEST(PseudoAndHoverTest, UserAgentSheetGivesTheHtmlDefaults)
     EXPECT_EQ(t.Of("li2")->listStyleType, ListStyleType::Circle);
     EXPECT_EQ(t.Of("ul2")->margin[kSideTop], Length::Px(0));
     EXPECT_EQ(t.Of("b")->fontWeight, 700);
-    EXPECT_EQ(t.Of("a")->color, (Rgba{0, 0, 0xEE, 255}));
+    EXPECT_EQ(t.Of("a")->color, (Rgba{0, 0, 0xFF, 255}));
     EXPECT_EQ(t.Of("a")->decorationsInEffect, kDecorationUnderline);
     EXPECT_EQ(*t.Of("pre")->fontFamily, "monospace");
     EXPECT_EQ(t.Of("pre")->whiteSpace, WhiteSpace::Pre);

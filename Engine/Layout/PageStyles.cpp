@@ -1,0 +1,524 @@
+#include "Engine/Layout/PageStyles.h"
+
+#include "Engine/Base/Trace.h"
+#include "Engine/Html/TagAttr.h"
+#include "Engine/Html/TagInfo.h"
+#include "Engine/Layout/Document.h"
+#include "Engine/Layout/PagePictures.h"
+#include "Engine/Layout/DrawingSurface.h"
+#include "Engine/Layout/StrDocElem.h"
+#include "Engine/Layout/Style.h"
+#include "Engine/Layout/TagDocElem.h"
+#include "Engine/Loading/Cache.h"
+#include "Engine/Loading/Resource.h"
+#include "Engine/Loading/Url.h"
+#include "Engine/Style/UserAgentSheet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+// The lower-case names of the tag table's records.
+struct LowerNames {
+    std::string names[TagInfo::kCount];
+    LowerNames()
+    {
+        for (int i = 0; i < TagInfo::kCount && TagInfo::tagInfos[i].name != nullptr; i++) {
+            const char* n = TagInfo::tagInfos[i].name + 1;
+            for (; *n; n++)
+                names[i] += char(std::tolower(static_cast<unsigned char>(*n)));
+        }
+    }
+};
+
+const LowerNames& KnownNames()
+{
+    static const LowerNames table;
+    return table;
+}
+
+const TagAttr* FindAttr(const TagDocElem* e, const char* name)
+{
+    for (const TagAttr* a = e->attrs; a != nullptr; a = a->next)
+        if (a->Is(name))
+            return a;
+    return nullptr;
+}
+
+std::string_view AttrText(const TagDocElem* e, const char* name)
+{
+    const TagAttr* a = FindAttr(e, name);
+    return a != nullptr && a->value.String() != nullptr ? std::string_view(a->value.String()) : std::string_view();
+}
+
+// Whether the space-separated list holds word, ignoring ASCII case.
+bool ListHolds(std::string_view list, std::string_view word)
+{
+    size_t i = 0;
+    while (i < list.size()) {
+        while (i < list.size() && std::isspace(static_cast<unsigned char>(list[i])))
+            i++;
+        size_t start = i;
+        while (i < list.size() && !std::isspace(static_cast<unsigned char>(list[i])))
+            i++;
+        if (i - start == word.size() && strncasecmp(list.data() + start, word.data(), word.size()) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsTag(const TagDocElem* e, const char* name)
+{
+    return e->tag != nullptr && strcasecmp(e->tag->BareName(), name) == 0;
+}
+
+// The bytes of resource, at most limit of them; false when it cannot be
+// read.
+bool ReadResource(Resource* r, size_t limit, std::string* out)
+{
+    if (r == nullptr || !r->Open())
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        size_t room = std::min(sizeof buffer, limit - out->size());
+        if (room == 0) {
+            DiagErr("PageStyles: a style sheet is cut at %zu bytes\n", limit);
+            break;
+        }
+        int n = r->ReadChar(buffer, room);
+        if (n <= 0)
+            break;
+        out->append(buffer, size_t(n));
+    }
+    r->Close();
+    return true;
+}
+
+}   // namespace
+
+PageStyles::PageStyles(const StyleSettings& s, int fixedSize) : settings(s), fixedFontSize(fixedSize) {}
+
+PageStyles::~PageStyles() = default;
+
+void PageStyles::Cascade(DocElem* root, const Document* d)
+{
+    document = d;
+    pageUrl = d != nullptr ? d->url.get() : nullptr;
+    LinkNodes(root);
+    resolver = std::make_unique<StyleResolver>(*this, settings);
+    resolver->AddSheet(&UserAgentStyleSheet());
+    CollectSheets(d);
+    for (size_t i = 0; i < sheets.size(); i++)
+        resolver->AddSheet(sheets[i].get(), media[i].get());
+    // Document order: a parent is styled before its children.
+    for (Node& n : nodes) {
+        const ComputedStyle* parent = n.parent >= 0 ? nodes[size_t(n.parent)].element->computed : nullptr;
+        n.element->computed = resolver->StyleFor(&n, parent);
+    }
+    document = nullptr;
+    pageUrl = nullptr;
+}
+
+void PageStyles::LinkNodes(DocElem* root)
+{
+    // The chains of children, walked without recursion: each level keeps
+    // where its chain goes on and the node its elements belong to.
+    struct Level {
+        DocElem* next;
+        int32_t parent;
+        int32_t last;
+    };
+    std::vector<Level> levels;
+    int32_t parent = -1;
+    int32_t last = -1;
+    bool rootSeen = false;
+    for (DocElem* e = root;;) {
+        if (e == nullptr) {
+            if (levels.empty())
+                break;
+            Level l = levels.back();
+            levels.pop_back();
+            e = l.next;
+            parent = l.parent;
+            last = l.last;
+            continue;
+        }
+        TagDocElem* t = e->IsTextRun() ? nullptr : e->AsTagDocElem();
+        if (t == nullptr || t->IsClosingTag()) {
+            if (e->IsTextRun() && parent >= 0)
+                nodes[size_t(parent)].states &= ~kStateEmpty;
+            e = e->next;
+            continue;
+        }
+        if (parent >= 0)
+            nodes[size_t(parent)].states &= ~kStateEmpty;
+        Node n;
+        n.element = t;
+        const TagInfo* info = t->tag != nullptr ? t->tag->info : nullptr;
+        if (info != nullptr) {
+            n.name = KnownNames().names[info - TagInfo::tagInfos];
+        } else {
+            std::string lower = t->tag != nullptr ? t->tag->BareName() : "";
+            for (char& c : lower)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            names.push_back(std::move(lower));
+            n.name = names.back();
+        }
+        n.id = AttrText(t, "ID");
+        n.classes = AttrText(t, "CLASS");
+        n.styleText = AttrText(t, "STYLE");
+        n.hints = HintsOf(t);
+        n.parent = parent;
+        n.prev = last;
+        n.states = kStateEmpty;
+        if (!rootSeen && parent < 0 && n.name == "html") {
+            n.states |= kStateRoot;
+            rootSeen = true;
+        }
+        if (n.name == "a" && FindAttr(t, "HREF") != nullptr)
+            n.states |= kStateLink;
+        int32_t index = int32_t(nodes.size());
+        if (last >= 0)
+            nodes[size_t(last)].next = index;
+        nodes.push_back(n);
+        last = index;
+        if (t->firstChild != nullptr) {
+            levels.push_back({e->next, parent, last});
+            parent = index;
+            last = -1;
+            e = t->firstChild;
+        } else {
+            e = e->next;
+        }
+    }
+}
+
+void PageStyles::CollectSheets(const Document* d)
+{
+    const Url* base = d != nullptr ? d->url.get() : nullptr;
+    std::string pageLocation = base != nullptr ? base->String() : "";
+    for (const Node& n : nodes) {
+        TagDocElem* t = n.element;
+        if (n.name == "style") {
+            std::string_view type = AttrText(t, "TYPE");
+            if (!type.empty() && strncasecmp(type.data(), "text/css", type.size()) != 0)
+                continue;
+            const DocElem* text = t->firstChild;
+            if (text == nullptr || !text->IsTextRun())
+                continue;
+            const char* css = static_cast<const StrDocElem*>(text)->text;
+            std::unique_ptr<StyleSheet> sheet = ParseSheet(css != nullptr ? css : "", pageLocation, 0);
+            if (sheet == nullptr)
+                continue;
+            std::string_view m = AttrText(t, "MEDIA");
+            media.push_back(m.empty() ? nullptr : std::make_unique<MediaQueryList>(MediaQueryList::Parse(m)));
+            sheets.push_back(std::move(sheet));
+        } else if (n.name == "link") {
+            std::string_view rel = AttrText(t, "REL");
+            std::string_view type = AttrText(t, "TYPE");
+            std::string_view href = AttrText(t, "HREF");
+            if (!ListHolds(rel, "stylesheet") || ListHolds(rel, "alternate") || href.empty())
+                continue;
+            if (!type.empty() && !(type.size() == 8 && strncasecmp(type.data(), "text/css", 8) == 0))
+                continue;
+            std::string text;
+            std::string url;
+            if (!SheetText(std::string(href).c_str(), base, &text, &url))
+                continue;
+            std::unique_ptr<StyleSheet> sheet = ParseSheet(text, url, 0);
+            if (sheet == nullptr)
+                continue;
+            std::string_view m = AttrText(t, "MEDIA");
+            media.push_back(m.empty() ? nullptr : std::make_unique<MediaQueryList>(MediaQueryList::Parse(m)));
+            sheets.push_back(std::move(sheet));
+        }
+    }
+}
+
+std::unique_ptr<StyleSheet> PageStyles::ParseSheet(std::string_view text, const std::string& url, int depth)
+{
+    std::unique_ptr<StyleSheet> sheet = StyleSheet::Parse(text, StyleOrigin::Author, url);
+    if (sheet == nullptr)
+        return nullptr;
+    if (depth >= StyleSheet::kMaxImportDepth)
+        return sheet;
+    // Imports are located against the sheet that names them.
+    UrlQuery where;
+    where.SetUrl(url.c_str());
+    Url base(&where, nullptr, Url::NoLookup{});
+    for (size_t i = 0; i < sheet->ImportCount(); i++) {
+        if (importsFetched >= StyleSheet::kMaxImports)
+            break;
+        importsFetched++;
+        std::string importText;
+        std::string importUrl;
+        if (!SheetText(sheet->ImportUrl(i).c_str(), url.empty() ? pageUrl : &base, &importText, &importUrl))
+            continue;
+        std::unique_ptr<StyleSheet> imported = ParseSheet(importText, importUrl, depth + 1);
+        if (imported != nullptr)
+            sheet->SetImport(i, std::move(imported));
+    }
+    return sheet;
+}
+
+bool PageStyles::SheetText(const char* location, const Url* base, std::string* text, std::string* url)
+{
+    // Fetched as pictures are: the page's cache and worker, its time-outs,
+    // and no local file for a remote page. The arrival lays the page out
+    // again, which asks SheetsArrived.
+    const Url* page = pageUrl;
+    const Protocol* named = Url::ProtocolOf(location);
+    if (page != nullptr && page->GetProtocol() != nullptr && page->GetProtocol()->hasHost && named != nullptr
+        && named->id == kProtocolFile) {
+        DiagErr("PageStyles: a remote page may not read the local file %s\n", location);
+        return false;
+    }
+    auto fetch = std::make_unique<Url>(location, base, true, true);
+    if (!fetch->IsValid()) {
+        DiagErr("PageStyles: invalid style sheet location %s (%s)\n", location, fetch->InvalidReason());
+        return false;
+    }
+    Resource* r = fetch->GetArrived();
+    if (r == nullptr) {
+        if (Cache::cache.StateOf(fetch->String()) == Cache::kPending)
+            fetching.push_back({std::move(fetch)});
+        return false;
+    }
+    // An error page or a picture is no style sheet.
+    const char* type = r->mimeType != nullptr ? r->mimeType : "";
+    if (strncasecmp(type, "text/html", 9) == 0 || strncasecmp(type, "image/", 6) == 0)
+        return false;
+    *url = fetch->String();
+    return ReadResource(r, kMaxSheetBytes, text);
+}
+
+bool PageStyles::SheetsArrived()
+{
+    if (arrivalTold || fetching.empty())
+        return false;
+    bool arrived = false;
+    for (Fetching& f : fetching) {
+        if (f.url->GetArrived() != nullptr)
+            arrived = true;
+        else if (Cache::cache.StateOf(f.url->String()) == Cache::kPending)
+            return false;
+    }
+    arrivalTold = true;
+    return arrived;
+}
+
+bool PageStyles::ViewportChangeMatters(int width, int height)
+{
+    if (resolver == nullptr)
+        return false;
+    Viewport next = settings.viewport;
+    next.width = float(width);
+    next.height = float(height);
+    return resolver->ViewportChangeMatters(next);
+}
+
+const DeclarationBlock* PageStyles::InternHints(const std::string& key, std::unique_ptr<DeclarationBlock> block)
+{
+    auto it = hints.find(key);
+    if (it != hints.end())
+        return it->second.get();
+    return hints.emplace(key, std::move(block)).first->second.get();
+}
+
+const DeclarationBlock* PageStyles::HintsOf(const TagDocElem* e)
+{
+    // The design attributes as declarations of the lowest precedence;
+    // elements with the same attributes share one block.
+    if (e->attrs == nullptr || e->tag == nullptr)
+        return nullptr;
+    std::string key;
+    auto block = std::make_unique<DeclarationBlock>();
+    bool font = IsTag(e, "FONT");
+    bool body = IsTag(e, "BODY");
+    if (IsTag(e, "A")) {
+        // The link colour BODY LINK gives.
+        if (!hasLinkColor || FindAttr(e, "HREF") == nullptr)
+            return nullptr;
+        block->AddColor(PropertyId::Color, Rgba{linkColor.red, linkColor.green, linkColor.blue, 255});
+        return InternHints("link", std::move(block));
+    }
+    if (body && !hasLinkColor) {
+        for (const TagAttr* a = e->attrs; a != nullptr; a = a->next)
+            if (a->ReadColor("LINK", &linkColor))
+                hasLinkColor = true;
+    }
+    bool aligns = IsTag(e, "P") || IsTag(e, "DIV") || IsTag(e, "H1") || IsTag(e, "H2") || IsTag(e, "H3")
+        || IsTag(e, "H4") || IsTag(e, "H5") || IsTag(e, "H6");
+    if (!font && !body && !aligns)
+        return nullptr;
+    for (const TagAttr* a = e->attrs; a != nullptr; a = a->next) {
+        rgb_color c;
+        if ((font && a->ReadColor("COLOR", &c)) || (body && a->ReadColor("TEXT", &c))) {
+            block->AddColor(PropertyId::Color, Rgba{c.red, c.green, c.blue, 255});
+            key += "c" + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
+        } else if (body && a->ReadColor("BGCOLOR", &c)) {
+            block->AddColor(PropertyId::BackgroundColor, Rgba{c.red, c.green, c.blue, 255});
+            key += "b" + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
+        } else if (font && a->Is("SIZE") && a->value.String() != nullptr) {
+            // SIZE 1 to 7, or +n and -n from the normal size 3.
+            static const int kSizes[] = {62, 81, 100, 112, 150, 200, 300};
+            int size = 0;
+            const char* v = a->value.String();
+            while (*v == ' ')
+                v++;
+            if (*v == '\0' || !a->ReadSize("SIZE", &size))
+                continue;
+            bool relative = *v == '+' || *v == '-';
+            int step = std::clamp(relative ? 3 + size : size, 1, 7);
+            block->AddPixels(PropertyId::FontSize, settings.mediumFontSize * float(kSizes[step - 1]) / 100);
+            key += "s" + std::to_string(step);
+        } else if (font && a->Is("FACE") && a->value.String() != nullptr) {
+            if (block->Add("font-family", a->value.String()))
+                key += std::string("f") + a->value.String() + "\n";
+        } else if (aligns && a->Is("ALIGN") && a->value.String() != nullptr) {
+            const char* v = a->value.String();
+            const char* align = strcasecmp(v, "center") == 0 ? "center"
+                : strcasecmp(v, "right") == 0               ? "right"
+                : strcasecmp(v, "left") == 0                ? "left"
+                : strcasecmp(v, "justify") == 0             ? "justify"
+                                                            : nullptr;
+            if (align != nullptr && block->Add("text-align", align))
+                key += std::string("a") + align;
+        }
+    }
+    if (block->Empty())
+        return nullptr;
+    return InternHints(key, std::move(block));
+}
+
+std::string_view PageStyles::LocalName(StyleNode e) const { return At(e).name; }
+std::string_view PageStyles::Id(StyleNode e) const { return At(e).id; }
+std::string_view PageStyles::ClassNames(StyleNode e) const { return At(e).classes; }
+
+bool PageStyles::Attribute(StyleNode e, std::string_view lowerName, std::string_view* value) const
+{
+    for (const TagAttr* a = At(e).element->attrs; a != nullptr; a = a->next) {
+        if (a->name == nullptr || std::strlen(a->name) != lowerName.size()
+            || strncasecmp(a->name, lowerName.data(), lowerName.size()) != 0)
+            continue;
+        *value = a->value.String() != nullptr ? std::string_view(a->value.String()) : std::string_view();
+        return true;
+    }
+    return false;
+}
+
+StyleNode PageStyles::Parent(StyleNode e) const { return Handle(At(e).parent); }
+StyleNode PageStyles::PreviousSibling(StyleNode e) const { return Handle(At(e).prev); }
+StyleNode PageStyles::NextSibling(StyleNode e) const { return Handle(At(e).next); }
+uint32_t PageStyles::States(StyleNode e) const { return At(e).states; }
+std::string_view PageStyles::StyleAttribute(StyleNode e) const { return At(e).styleText; }
+const DeclarationBlock* PageStyles::Hints(StyleNode e) const { return At(e).hints; }
+
+namespace {
+
+rgb_color ToRgb(Rgba c) { return rgb_color{c.r, c.g, c.b, 0}; }
+
+TextAlign AlignOf(TextAlignment a)
+{
+    switch (a) {
+    case TextAlignment::Center: return kTextCenter;
+    case TextAlignment::Right:
+    case TextAlignment::End: return kTextRight;
+    default: return kTextLeft;
+    }
+}
+
+bool KeepsOwnContent(const TagDocElem* e)
+{
+    static const char* const kNames[] = {"HEAD", "TITLE", "SCRIPT", "STYLE", "LINK", "META", "BASE", "NOSCRIPT",
+        "FRAME", "FRAMESET", "NOFRAMES", "MAP", "AREA", "PARAM", "OPTION", "SELECT"};
+    for (const char* n : kNames)
+        if (IsTag(e, n))
+            return true;
+    return false;
+}
+
+bool IsMonospace(const ComputedStyle& cs)
+{
+    if (cs.fontFamily == nullptr)
+        return false;
+    const std::string& f = *cs.fontFamily;
+    size_t end = f.find('\n');
+    return f.compare(0, end, "monospace") == 0;
+}
+
+}   // namespace
+
+void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
+{
+    const ComputedStyle* cs = e->computed;
+    if (cs == nullptr)
+        return;
+    // The head's elements and frames keep what the built-in elements do
+    // with them (the title, links, scripts; refresh and frame labels).
+    if (KeepsOwnContent(e))
+        return;
+    if (cs->display == Display::None && e->Hides() == nullptr) {
+        e->HideContent();
+        return;
+    }
+    const Style* base = e->ChildrenStyle();
+    if (base == nullptr)
+        base = StyleMgr::DefaultStyleMgr;
+    uint16_t face = uint16_t(base->face & ~(kFaceItalic | kFaceBold | kFaceUnderscore | kFaceStrike));
+    if (cs->fontWeight >= 600)
+        face |= kFaceBold;
+    if (cs->fontStyle != FontStyle::Normal)
+        face |= kFaceItalic;
+    if ((cs->decorationsInEffect & kDecorationUnderline) != 0)
+        face |= kFaceUnderscore;
+    if ((cs->decorationsInEffect & kDecorationLineThrough) != 0)
+        face |= kFaceStrike;
+    bool fixed = IsMonospace(*cs);
+    int size = std::max(1, int(cs->fontSize + 0.5f));
+    TextRise rise = cs->verticalAlign == VerticalAlign::Sub ? kRiseSub
+        : cs->verticalAlign == VerticalAlign::Super       ? kRiseSuper
+        : cs->IsBlockLevel()                              ? kRiseNone
+                                                          : base->rise;
+    rgb_color color = ToRgb(cs->color);
+    TextAlign align = AlignOf(cs->textAlign);
+    // The size the record draws at now: its own, or the preference's.
+    int prefSize = fixed ? fixedFontSize : int(settings.mediumFontSize);
+    int drawn = (base->size > 0 ? base->size : prefSize) * base->sizePercent / 100;
+    bool same = base->face == face && base->fixed == fixed && drawn == size
+        && (base->sizePercent == 100 || base->size == size) && base->rise == rise && base->color == color
+        && base->align == align;
+    if (!same) {
+        Style* s = e->childStyle != nullptr && e->childStyle != e->style && e->childStyle->tId == e->id
+            ? e->childStyle.get()
+            : nullptr;
+        if (s == nullptr) {
+            s = base->clone(e->id);
+            e->childStyle = s;
+        }
+        s->face = face;
+        s->fixed = fixed;
+        s->size = size;
+        s->sizePercent = 100;
+        s->rise = rise;
+        s->color = color;
+        s->align = align;
+        s->underline = (face & kFaceUnderscore) != 0;
+    }
+    // The page's background: the root's or the body's colour.
+    if (surface != nullptr && cs->backgroundColor.a != 0 && (IsTag(e, "BODY") || IsTag(e, "HTML"))) {
+        Style* s = e->childStyle != nullptr && e->childStyle->tId == e->id ? e->childStyle.get() : nullptr;
+        if (s == nullptr) {
+            s = e->ChildrenStyle() != nullptr ? e->ChildrenStyle()->clone(e->id) : StyleMgr::DefaultStyleMgr->clone(e->id);
+            e->childStyle = s;
+        }
+        if (s->bgColor != ToRgb(cs->backgroundColor)) {
+            s->bgColor = ToRgb(cs->backgroundColor);
+            surface->SetFrameColor(s);
+        }
+    }
+}
