@@ -4,7 +4,33 @@
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Layout/Style.h"
+#include "Engine/Style/ComputedStyle.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Whether the page's styles give e a background of its own to draw behind
+// its content (the page's own background comes from the root and BODY).
+bool DrawsBackground(const TagDocElem* e)
+{
+    const ComputedStyle* cs = e->computed;
+    if (cs == nullptr || cs->backgroundColor.a < 128 || !cs->IsBlockLevel() || e->tag == nullptr)
+        return false;
+    // Tables keep the backgrounds their own elements draw.
+    static const char* const kOwnDrawing[] = {"BODY", "HTML", "TABLE", "TR", "TD", "TH", "CAPTION", "THEAD",
+        "TBODY", "TFOOT", "IMG", "INPUT", "SELECT", "TEXTAREA", "HR"};
+    const char* name = e->tag->BareName();
+    for (const char* n : kOwnDrawing)
+        if (std::strcmp(name, n) == 0)
+            return false;
+    return true;
+}
+
+}   // namespace
 
 TagDocElem::TagDocElem(Tag* t, TagAttr* a) : tag(t), attrs(a) {}
 
@@ -53,7 +79,18 @@ Style* TagDocElem::CloneChildStyle()
     return childStyle;
 }
 
-void TagDocElem::draw(DrawingSurface*, bool) { printPosition("Tag_draw"); }
+void TagDocElem::draw(DrawingSurface* surface, bool refresh)
+{
+    // A block's background, before its content draws over it: from its
+    // top to the end of its last line, across its band.
+    if (!refresh && surface != nullptr && h > 0 && constraint != nullptr && DrawsBackground(this)) {
+        Style fill;
+        fill.bgColor = {computed->backgroundColor.r, computed->backgroundColor.g, computed->backgroundColor.b, 0};
+        int left = constraint->left;
+        surface->FillRect(left, y, constraint->right + 1 - left, h, &fill);
+    }
+    printPosition("Tag_draw");
+}
 
 const char* TagDocElem::toString() const { return tag != nullptr ? tag->Name() : "UnknowClosingTag"; }
 
@@ -91,6 +128,12 @@ short TagDocElem::StartIndent() const
 
 void TagDocElem::place()
 {
+    // A box height from the last layout is the opener's own again until
+    // its end is placed.
+    if (heightBeforeBox >= 0) {
+        h = heightBeforeBox;
+        heightBeforeBox = -1;
+    }
     Constraint* c = constraint;
     const TagInfo* info = tag != nullptr ? tag->info : nullptr;
     // The line an opening tag starts belongs to its content (a DD or a
@@ -104,6 +147,15 @@ void TagDocElem::place()
     PlaceInFlow(w);
     if (c != nullptr && info != nullptr && (tag->closing || info->kind == 1) && info->breakAfter >= 0)
         c->BreakLine(c->left + (after != nullptr ? after->Indent() : 0), info->breakAfter);
+    // The end of an element with a background of its own: its box reaches
+    // down to here.
+    if (c != nullptr && tag != nullptr && tag->closing && parent != nullptr)
+        if (TagDocElem* opener = parent->AsTagDocElem(); opener != nullptr && DrawsBackground(opener))
+        {
+            if (opener->heightBeforeBox < 0)
+                opener->heightBeforeBox = opener->h;
+            opener->h = std::max(0, c->y + c->lineHeight - opener->y);
+        }
     if (c != nullptr && x + w - 1 > c->right && c->owner != nullptr) {
         DiagErr("Warning: Tag %s(%d): constraint from %s(%d) too small : got %d, needs %d\n", toString(), id,
             c->owner->toString(), c->owner->id, c->right, x + w - 1);

@@ -44,6 +44,10 @@ public:
     // The element's computed style when the page's style sheets are used
     // (not owned: the page's PageStyles), else null.
     const ComputedStyle* computed = nullptr;
+    // An element with a background of its own is as high as its box once
+    // its end is placed (so that drawing a part of the page reaches it);
+    // its own height is kept here meanwhile, else -1.
+    int heightBeforeBox = -1;
 
 private:
     DocRef<DocElem> parent;          // not owned
