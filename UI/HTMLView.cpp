@@ -15,6 +15,7 @@
 #include "UI/VNWindow.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -138,6 +139,29 @@ void HTMLView::SetSourceEncoding(uint32_t e)
         f = nullptr;
 }
 
+const std::string& HTMLView::SheetFamily(const char* families, bool fixed)
+{
+    std::string key = families;
+    key += fixed ? '\1' : '\2';
+    auto it = sheetFamilies.find(key);
+    if (it != sheetFamilies.end())
+        return it->second;
+    std::string chosen;
+    const char* p = families;
+    while (*p && chosen.empty()) {
+        const char* end = std::strchr(p, '\n');
+        std::string name(p, end ? size_t(end - p) : std::strlen(p));
+        p = end ? end + 1 : p + name.size();
+        if (name == "serif" || name == "monospace")
+            break;   // the preference's font
+        if (name == "sans-serif" || name == "system-ui" || name == "cursive" || name == "fantasy")
+            chosen = name == "system-ui" ? "sans-serif" : name;
+        else if (QFontDatabase::hasFamily(QString::fromStdString(name)))
+            chosen = name;
+    }
+    return sheetFamilies.emplace(key, chosen).first->second;
+}
+
 HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
 {
     // Preformatted and code text in the fixed-width font of the
@@ -146,6 +170,11 @@ HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
     const char* family = fixed ? Pref::Default.FixedFontFamily(displayEncoding) : Pref::Default.FontFamily(displayEncoding);
     if (!family)
         family = "";
+    if (style && style->family) {
+        const std::string& chosen = SheetFamily(style->family, fixed);
+        if (!chosen.empty())
+            family = chosen.c_str();
+    }
     int size = fixed ? Pref::Default.FixedFontSize(displayEncoding) : Pref::Default.FontSize(displayEncoding);
     int face = 0;
     if (style) {
@@ -184,6 +213,8 @@ HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
         QFont font(HostFamily(family));
         if (font.family() == QLatin1String("serif"))
             font.setStyleHint(QFont::Serif);
+        else if (font.family() == QLatin1String("sans-serif"))
+            font.setStyleHint(QFont::SansSerif);
         else if (font.family() == QLatin1String("monospace"))
             font.setStyleHint(QFont::TypeWriter);
         // Sizes are in pixels, as the layout was made against a 72 dpi screen.

@@ -142,6 +142,10 @@ private:
         FontEntry(const QFont& f, const char* family, int size, int face);
     };
     FontEntry* WorkingFont(const Style* style);
+    // The family to draw a style sheet's family list with: the first named
+    // family installed, a generic one (serif and monospace are the
+    // preference's fonts), else the preference's font (empty).
+    const std::string& SheetFamily(const char* families, bool fixed);
     // Scrolls the field with the keyboard focus into view.
     void ShowFocusedField();
     void FillBox(int x, int y, int w, int h, const QColor& colour);
@@ -177,6 +181,7 @@ private:
     // The last font looked up, so consecutive strings of one style skip the
     // key building.
     std::string lastFamily;
+    std::unordered_map<std::string, std::string> sheetFamilies;   // family lists already resolved
     int lastSize = -1;
     int lastFace = -1;
     FontEntry* lastFont = nullptr;

@@ -489,7 +489,8 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
     // The size the record draws at now: its own, or the preference's.
     int prefSize = fixed ? fixedFontSize : int(settings.mediumFontSize);
     int drawn = (base->size > 0 ? base->size : prefSize) * base->sizePercent / 100;
-    bool same = base->face == face && base->fixed == fixed && drawn == size
+    const char* family = cs->fontFamily != nullptr && !cs->fontFamily->empty() ? cs->fontFamily->c_str() : nullptr;
+    bool same = base->family == family && base->face == face && base->fixed == fixed && drawn == size
         && (base->sizePercent == 100 || base->size == size) && base->rise == rise && base->color == color
         && base->align == align;
     if (!same) {
@@ -501,6 +502,7 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
             e->childStyle = s;
         }
         s->face = face;
+        s->family = family;
         s->fixed = fixed;
         s->size = size;
         s->sizePercent = 100;

@@ -53,6 +53,10 @@ public:
     bool fixed = false;  // the fixed-width font of the preferences
     TextAlign align = kTextLeft;
     TextRise rise = kRiseNone;
+    // The families a style sheet asks for, separated by line feeds (generic
+    // ones in lower case), or null: the preference's font. Not owned: the
+    // page's styles keep it.
+    const char* family = nullptr;
 };
 
 constexpr uint16_t kFaceItalic = 0x1;
