@@ -38,6 +38,7 @@ constexpr uint32 kSetEncoding = FourCC("vese");
 constexpr uint32 kForceTableBorders = FourCC("VNTB");
 constexpr uint32 kExportFwt = FourCC("EFWT");
 constexpr uint32 kNoTableBackground = FourCC("NBGC");
+constexpr uint32 kPrintTraces = FourCC("VNTR");   // traces on standard output, on or off
 constexpr uint32 kCurrentUrl = FourCC("CURL");
 constexpr uint32 kDownloaded = FourCC("ULDD");
 constexpr uint32 kEnterUrl = FourCC("EURL");

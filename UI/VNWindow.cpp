@@ -357,6 +357,10 @@ void VNWindow::MessageReceived(BMessage* message)
         UpdateDebugMarks();
         pageView->Refresh();
         break;
+    case ui::kPrintTraces:
+        SetDiagOutEnabled(!DiagOutEnabled());
+        UpdateDebugMarks();
+        break;
     case ui::kDownloaded:
         DownloadEnded(message);
         break;
@@ -493,7 +497,8 @@ void VNWindow::SavePage()
         statusBar->SetText("Nothing to save");
         return;
     }
-    std::string dir = HostPath(Pref::Default.DownloadDirectory() ? Pref::Default.DownloadDirectory() : "/boot/home/");
+    const char* chosen = Pref::Default.DownloadDirectory();
+    std::string dir = chosen && chosen[0] ? HostPath(chosen) : UserDownloadDirectory();
     create_directory(dir.c_str(), 0755);
     std::string leaf = url->File();
     size_t q = leaf.find_first_of("?#");

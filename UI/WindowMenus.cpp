@@ -123,6 +123,8 @@ WindowMenus::WindowMenus(QMenuBar* b, BLooper* w, QWidget* parent) : QObject(par
     debugItems[0] = AddItem(debug, "Force table borders", msg(ui::kForceTableBorders));
     debugItems[1] = AddItem(debug, "Export HTML to FWT file", msg(ui::kExportFwt));
     debugItems[2] = AddItem(debug, "No table background color", msg(ui::kNoTableBackground));
+    debug->addSeparator();
+    debugItems[3] = AddItem(debug, "Print traces", msg(ui::kPrintTraces));
     for (QAction* item : debugItems)
         item->setCheckable(true);
     UpdateDebugMarks();
@@ -191,6 +193,7 @@ void WindowMenus::UpdateDebugMarks()
     debugItems[0]->setChecked(TraceOn(kTraceTableBorders));
     debugItems[1]->setChecked(TraceOn(kTraceExportFwt));
     debugItems[2]->setChecked(!TraceOn(kTraceBackgrounds));
+    debugItems[3]->setChecked(DiagOutEnabled());
 }
 
 void WindowMenus::MarkEncoding(QAction* chosen)

@@ -39,7 +39,7 @@ public:
     QMenu* GoMenu() const { return goMenu; }
     QMenu* BookmarksMenu() const { return bookmarksMenu; }
     // 0 Force table borders, 1 Export HTML to FWT file, 2 No table
-    // background color.
+    // background color, 3 Print traces (standard output on or off).
     QAction* DebugItem(int index) const { return debugItems[index]; }
     // The Debug items' marks from the process-wide flags.
     void UpdateDebugMarks();
@@ -58,7 +58,7 @@ private:
     QMenu* encodingMenu = nullptr;
     QMenu* goMenu = nullptr;
     QMenu* bookmarksMenu = nullptr;
-    QAction* debugItems[3] = {};
+    QAction* debugItems[4] = {};
     QAction* historyStart = nullptr;     // the Go menu's separator before the pages visited
     QAction* bookmarksStart = nullptr;   // the Bookmarks menu's separator before the bookmarks
     // The message of every item, indexed by the item's data.

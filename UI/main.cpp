@@ -18,6 +18,10 @@
 int main(int argc, char** argv)
 {
     CommandLine options = ParseCommandLine(argc, argv);
+    // Only a browser that ran writes its settings back.
+    if (options.mode == CommandLine::kHelp || options.mode == CommandLine::kVersion
+        || options.mode == CommandLine::kError)
+        Pref::Default.SkipExitSave();
     switch (options.mode) {
     case CommandLine::kHelp:
         std::fputs(HelpText().c_str(), stdout);
@@ -43,6 +47,9 @@ int main(int argc, char** argv)
     }
     if (options.traceGiven)
         enableTrace.store(uint32_t(options.trace));
+    // A window's traces go to standard output only when asked for; the
+    // headless runner prints them as it always did.
+    SetDiagOutEnabled(headless || options.traceGiven);
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Velnor");

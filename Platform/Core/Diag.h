@@ -11,6 +11,11 @@
 
 void DiagOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DiagErr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Whether DiagOut writes at all (on at start). A browser showing windows
+// keeps standard output quiet until asked (--trace, the Debug menu); the
+// headless runner leaves it on, as scripts read its traces. Any thread.
+void SetDiagOutEnabled(bool on);
+bool DiagOutEnabled();
 // perror with the same escaping: "%s: %s\n" with text and strerror(errno).
 void DiagPerror(const char* text);
 
