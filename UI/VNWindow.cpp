@@ -39,6 +39,9 @@
 
 namespace {
 
+constexpr const char* kNoSearchPage =
+    "No search page is set: choose one in Edit > Preferences... > General to search for words";
+
 void TraceCode(const char* where, uint32 code)
 {
     if (!TraceOn(kTraceShell))
@@ -219,6 +222,18 @@ void VNWindow::RecordVisit(const char* url)
     VisitedPages::Record(url, title);
 }
 
+void VNWindow::Search(const std::string& words)
+{
+    const char* page = Pref::Default.SearchPage();
+    if (!page || !page[0]) {
+        // Nothing is loaded: no made-up host is asked for the words.
+        statusBar->SetText(kNoSearchPage);
+        DiagErr("%s\n", kNoSearchPage);
+        return;
+    }
+    Load(SearchLocation(page, words).c_str());
+}
+
 void VNWindow::FocusLocationField()
 {
     locationField->setFocus(Qt::ShortcutFocusReason);
@@ -344,8 +359,13 @@ void VNWindow::MessageReceived(BMessage* message)
     case ui::kEnterUrl: {
         const char* text = LocationText();
         DiagErr("User asks %s\n", text);
-        // What is typed is absolute, never relative to the page shown.
-        Load(TypedLocation(text).c_str());
+        // What is typed is absolute, never relative to the page shown; words
+        // are searched for.
+        TypedText typed = ReadTyped(text);
+        if (typed.kind == TypedText::kWords)
+            Search(typed.text);
+        else if (typed.kind == TypedText::kLocation)
+            Load(typed.text.c_str());
         UpdateNavControls();
         break;
     }
@@ -407,10 +427,14 @@ void VNWindow::MessageReceived(BMessage* message)
         w->show();
         break;
     }
-    case ui::kSearch:
-        Load(Pref::Default.SearchPage());
+    case ui::kSearch: {
+        // The words typed in the location field, or none (the search page
+        // itself) when it shows the page's location.
+        std::string typed = locationField->text().trimmed().toStdString();
+        Search(typed == ShownUrl() ? std::string() : typed);
         UpdateNavControls();
         break;
+    }
     case ui::kSetEncoding: {
         int32 encoding;
         if (message->FindInt32("encoding", &encoding) == B_OK)

@@ -95,6 +95,9 @@ private:
     // one shown here; null when there is none or nothing is shown.
     const History::HistLine* StepTarget(bool back) const;
     bool Go(bool back);
+    // Loads the search page for words (the page alone when empty); says
+    // how to choose one when none is set, and loads nothing.
+    void Search(const std::string& words);
     void FocusLocationField();
     void AddToBookmarks();
     void RecordVisit(const char* url);

@@ -295,27 +295,40 @@ TEST_F(WindowTest, FragmentsAreStepsThatKeepTheirPositions)
 TEST_F(WindowTest, LocationFieldEnterTabEscapeAndThePopup)
 {
     UrlText* field = window->LocationField();
+    field->setText("");
+    field->DisplayMatch(true);
+    EXPECT_EQ(field->List()->Count(), 0) << "a fresh profile has no choices";
+    EXPECT_FALSE(field->PopupVisible());
+
+    std::string alpha = Page("alpha.html", "Alpha");
+    std::string alphabet = Page("alphabet.html", "Alphabet");
+    ASSERT_TRUE(LoadAndWait(alpha));
+    ASSERT_TRUE(LoadAndWait(alphabet));
+    ASSERT_TRUE(LoadAndWait(Page("other.html", "Other")));
+    field->setText("");
     field->setFocus();
-    for (QChar c : QString("iana"))
+    for (QChar c : QString("alpha"))
         PressKey(field, 0, Qt::NoModifier, QString(c));
-    EXPECT_EQ(field->text(), "iana");
+    EXPECT_EQ(field->text(), "alpha");
     ASSERT_NE(field->List(), nullptr);
-    EXPECT_EQ(field->List()->Count(), 2) << "typing narrows the choices";
+    EXPECT_EQ(field->List()->Count(), 2) << "typing narrows the choices to the pages seen";
     EXPECT_TRUE(field->PopupVisible());
 
     PressKey(field, Qt::Key_Escape);
     PressKey(field, Qt::Key_Escape);
     PressKey(field, Qt::Key_Escape);
     EXPECT_FALSE(field->PopupVisible());
-    EXPECT_EQ(field->text(), "iana") << "Escape changes nothing else";
+    EXPECT_EQ(field->text(), "alpha") << "Escape changes nothing else";
 
     PressKey(field, Qt::Key_Tab);
-    EXPECT_EQ(field->text(), "http://www.iana.org/");
+    EXPECT_EQ(field->text().toStdString(), alphabet) << "the newest page first";
     EXPECT_EQ(field->cursorPosition(), field->text().size());
     EXPECT_FALSE(field->hasSelectedText());
 
     PressKey(field, Qt::Key_Backspace);
-    EXPECT_EQ(field->List()->Count(), 2) << "deleting matches again";
+    EXPECT_EQ(field->List()->Count(), 1) << "deleting matches again";
+    field->setText("alpha");
+    field->DisplayMatch(true);
     PressKey(field, Qt::Key_Down);
     PressKey(field, Qt::Key_Down);
     PressKey(field, Qt::Key_Down);
@@ -327,31 +340,16 @@ TEST_F(WindowTest, LocationFieldEnterTabEscapeAndThePopup)
 
     int queued = window->CountQueued();
     PressKey(field, Qt::Key_Return);
-    EXPECT_EQ(field->text(), "http://www.iana.org/domains/") << "Enter in the list takes the choice";
+    EXPECT_EQ(field->text().toStdString(), alpha) << "Enter in the list takes the choice";
     EXPECT_FALSE(field->PopupVisible());
     EXPECT_EQ(field->selectedText(), field->text());
     EXPECT_EQ(window->CountQueued(), queued + 1) << "one 'EURL'";
     window->DispatchPending();
-    ASSERT_NE(window->PageView()->PendingLocation(), nullptr);
-    EXPECT_STREQ(window->PageView()->PendingLocation(), "http://www.iana.org/domains/");
-    Dispatch(ui::kStop);
-    EXPECT_EQ(window->PageView()->PendingLocation(), nullptr);
-    EXPECT_STREQ(window->StatusBar()->Text(), "Stopped");
+    EXPECT_TRUE(WaitFor([&] { return window->PageView()->ShownLocation() == alpha; }));
 
     field->setText("");
     field->DisplayMatch(true);
-    EXPECT_EQ(field->List()->Count(), 6) << "an empty text matches the six built-in locations";
-}
-
-TEST_F(WindowTest, HistoryPagesAreChoices)
-{
-    std::string first = Page("remembered.html", "Remembered");
-    ASSERT_TRUE(LoadAndWait(first));
-    UrlText* field = window->LocationField();
-    field->setText("remembered");
-    field->DisplayMatch(true);
-    ASSERT_EQ(field->List()->Count(), 1);
-    EXPECT_EQ(field->List()->FirstChoice(), first);
+    EXPECT_EQ(field->List()->Count(), 3) << "an empty text matches every page seen";
 }
 
 TEST_F(WindowTest, FailedLoadsShowAPageThatSaysWhy)
@@ -687,6 +685,7 @@ TEST_F(WindowTest, EscapeLeavesFullScreenAndOpenLocationSelectsTheField)
     EXPECT_FALSE(window->IsFullScreen());
     EXPECT_FALSE(escape->isEnabled());
     // A shown completion pop-up takes Escape first.
+    ASSERT_TRUE(LoadAndWait(Page("seen.html", "Seen")));
     UrlText* field = window->LocationField();
     field->setText("");
     field->DisplayMatch(true);
