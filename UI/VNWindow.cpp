@@ -21,6 +21,7 @@
 #include "UI/UrlText.h"
 #include "UI/Velnor.h"
 #include "UI/VisitedPages.h"
+#include "UI/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
@@ -41,6 +44,8 @@ namespace {
 
 constexpr const char* kNoSearchPage =
     "No search page is set: choose one in Edit > Preferences... > General to search for words";
+
+QPointer<VNWindow> lastUsed;
 
 void TraceCode(const char* where, uint32 code)
 {
@@ -111,6 +116,30 @@ VNWindow::~VNWindow()
     delete scrollView;
     scrollView = nullptr;
     pageView = nullptr;
+}
+
+VNWindow* VNWindow::LastUsed()
+{
+    VNWindow* w = lastUsed.data();
+    return w && !w->IsClosing() ? w : nullptr;
+}
+
+VNWindow* VNWindow::Open(const VNWindow* from, const char* url)
+{
+    if (!from)
+        from = LastUsed();
+    QRect after = from ? from->geometry() : QRect();
+    QScreen* screen = from && from->screen() ? from->screen() : QGuiApplication::primaryScreen();
+    QSize remembered(Pref::Default.WindowWidth(), Pref::Default.WindowHeight());
+    auto* w = new VNWindow(
+        WindowPlacement::Place(from ? &after : nullptr, remembered, screen ? screen->availableGeometry() : QRect()));
+    lastUsed = w;
+    w->show();
+    w->raise();
+    w->activateWindow();
+    if (url)
+        w->SetUrl(url);
+    return w;
 }
 
 void VNWindow::SetUrl(const char* url)
@@ -305,6 +334,25 @@ bool VNWindow::QuitRequested()
     return true;
 }
 
+void VNWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        lastUsed = this;
+    QMainWindow::changeEvent(event);
+}
+
+void VNWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // The next session's first window takes the size a person last gave
+    // a window (not a full screen or maximised one).
+    Velnor* app = Velnor::Instance();
+    if (app && app->Interactive() && !fullScreen && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        Pref::Default.SetWindowWidth(event->size().width());
+        Pref::Default.SetWindowHeight(event->size().height());
+    }
+}
+
 void VNWindow::closeEvent(QCloseEvent* event)
 {
     if (!closing)
@@ -422,11 +470,9 @@ void VNWindow::MessageReceived(BMessage* message)
     case ui::kClose:
         PostMessage(B_QUIT_REQUESTED);
         break;
-    case ui::kNew: {
-        auto* w = new VNWindow(geometry().translated(30, 30));
-        w->show();
+    case ui::kNew:
+        OpenNewWindow();
         break;
-    }
     case ui::kSearch: {
         // The words typed in the location field, or none (the search page
         // itself) when it shows the page's location.
@@ -459,6 +505,23 @@ void VNWindow::MessageReceived(BMessage* message)
         BQtLooper::MessageReceived(message);
         break;
     }
+}
+
+void VNWindow::OpenNewWindow()
+{
+    std::string url;
+    switch (Pref::Default.NewWindowAction()) {
+    case kCloneWindow:
+        url = ShownUrl();
+        break;
+    case kHomePage:
+        url = Velnor::StartPage();
+        break;
+    case kBlankPage:
+        break;
+    }
+    VNWindow* w = Open(this, url.empty() ? nullptr : url.c_str());
+    w->FocusLocationField();
 }
 
 void VNWindow::ShowWithCurrentFonts()

@@ -26,8 +26,6 @@ Velnor* theApp = nullptr;
 constexpr const char* kOldDefaultHomePage = "http://velnor.example.org/";
 }
 
-const QRect Velnor::kWindowFrame(QPoint(10, 30), QPoint(610, 430));
-
 Velnor::Velnor(const char* url) : BQtLooper("Velnor")
 {
     theApp = this;
@@ -47,14 +45,7 @@ Velnor::~Velnor()
 
 Velnor* Velnor::Instance() { return theApp; }
 
-VNWindow* Velnor::CreateWindow(const char* url)
-{
-    auto* w = new VNWindow(kWindowFrame);
-    w->show();
-    if (url)
-        w->SetUrl(url);
-    return w;
-}
+VNWindow* Velnor::CreateWindow(const char* url) { return VNWindow::Open(nullptr, url); }
 
 std::string Velnor::StartPage() { return HomePageFor(Pref::Default.HomePage(), Pref::Default.AppDir()); }
 

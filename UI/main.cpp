@@ -82,6 +82,7 @@ int main(int argc, char** argv)
         runner.Start();
         return app.RunUntilQuit();
     }
+    app.SetInteractive(true);
     // The pages a person visits go to the Go menu; old ones leave it now.
     VisitedPages::SetRecording(true);
     VisitedPages::Prune(Pref::Default.DaysInGo(), std::time(nullptr));

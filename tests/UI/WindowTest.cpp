@@ -434,17 +434,46 @@ TEST_F(WindowTest, FullScreenTwiceRestoresTheFrame)
     EXPECT_EQ(window->geometry(), before);
 }
 
-TEST_F(WindowTest, NewOpensAWindowOffsetBy30)
+TEST_F(WindowTest, NewWindowsFollowThePreferenceAndFocusTheirLocationField)
 {
-    Dispatch(ui::kNew);
-    VNWindow* other = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* v = qobject_cast<VNWindow*>(w); v && v != window)
-            other = v;
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(other->geometry(), window->geometry().translated(30, 30));
-    EXPECT_EQ(other->PageView()->Formatter(), nullptr) << "no page until a location is given";
-    delete other;
+    std::string shown = Page("shown.html", "Shown");
+    std::string home = Page("home.html", "Home");
+    ASSERT_TRUE(LoadAndWait(shown));
+    const std::string savedHome = Pref::Default.HomePage();
+    const new_window_action savedAction = Pref::Default.NewWindowAction();
+    Pref::Default.SetHomePage(home.c_str());
+    const struct {
+        new_window_action action;
+        std::string shows;   // empty: nothing
+    } kModes[] = {
+        {kCloneWindow, shown},
+        {kHomePage, home},
+        {kBlankPage, ""},
+    };
+    for (const auto& mode : kModes) {
+        SCOPED_TRACE(mode.action);
+        Pref::Default.SetNewWindowAction(mode.action);
+        Dispatch(ui::kNew);
+        QPointer<VNWindow> other;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<VNWindow*>(w); v && v != window)
+                other = v;
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->geometry(), window->geometry().translated(30, 30));
+        EXPECT_EQ(other->focusWidget(), other->LocationField());
+        if (mode.shows.empty()) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(other->PageView()->PendingLocation(), nullptr);
+            EXPECT_EQ(other->PageView()->Formatter(), nullptr) << "a blank window loads nothing";
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return other->PageView()->ShownLocation() == mode.shows; }))
+                << other->PageView()->ShownLocation();
+            EXPECT_EQ(other->focusWidget(), other->LocationField()) << "the page loaded takes no focus";
+        }
+        delete other.data();
+    }
+    Pref::Default.SetHomePage(savedHome.c_str());
+    Pref::Default.SetNewWindowAction(savedAction);
 }
 
 TEST_F(WindowTest, DroppedUrlsAndBookmarksLoad)
