@@ -5,6 +5,7 @@
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 #include "UI/BookmarkMenu.h"
+#include "UI/QuitQuestion.h"
 #include "UI/UiCodes.h"
 #include "UI/Velnor.h"
 #include "UI/VisitedPages.h"
@@ -149,11 +150,13 @@ QAction* WindowMenus::AddItem(QMenu* menu, const char* label, BMessage* message,
             return;
         BMessage copy(*m);
         copy.AddPointer("source", item);
-        // Quit is the application's: it closes every window.
+        // Quit is the application's: it closes every window, once a person
+        // agreed to lose several.
         Velnor* app = Velnor::Instance();
-        if (m->what == B_QUIT_REQUESTED && app)
-            app->PostMessage(&copy);
-        else
+        if (m->what == B_QUIT_REQUESTED && app) {
+            if (QuitQuestion::MayQuit(bar->window()))
+                app->PostMessage(&copy);
+        } else
             window->PostMessage(&copy);
     });
     return item;
