@@ -8,6 +8,7 @@
 #include "Engine/Loading/Url.h"
 #include "Platform/Core/TextConversion.h"
 #include "Platform/Graphics/Bitmap.h"
+#include "Prefs/Window/FontFamilies.h"
 #include "UI/HtmlScroll.h"
 #include "UI/StatusBarView.h"
 #include "UI/ToolBarView.h"
@@ -119,14 +120,7 @@ display_encoding HTMLView::DisplayEncodingFor(uint32_t e)
     }
 }
 
-QString HTMLView::HostFamily(const char* family)
-{
-    if (!family || !family[0] || std::strcmp(family, "Dutch801 Rm BT") == 0)
-        return QStringLiteral("serif");
-    if (std::strcmp(family, "Courier10 BT") == 0)
-        return QStringLiteral("monospace");
-    return QString::fromUtf8(family);
-}
+QString HTMLView::HostFamily(const char* family) { return FontFamilies::HostFamily(family); }
 
 void HTMLView::SetSourceEncoding(uint32_t e)
 {

@@ -37,6 +37,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <string>
 
@@ -551,6 +552,14 @@ void VNWindow::OpenPreferences()
             if (app->CountWindows() == 0)
                 app->PostMessage(ui::kQuit);
         });
+    // The Display tab opens on the fonts of the page shown here.
+    if (!ShownUrl().empty())
+        prefs->ShowDisplayEncoding(pageView->DisplayEncoding());
+    // The dialog stays above this window without belonging to it: closing
+    // the window leaves the dialog open.
+    prefs->winId();
+    if (QWindow* own = windowHandle(); own && prefs->windowHandle())
+        prefs->windowHandle()->setTransientParent(own);
     prefs->show();
 }
 

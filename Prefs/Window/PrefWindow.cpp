@@ -161,6 +161,12 @@ PrefWindow::PrefWindow(std::function<void()> clear)
 
 PrefWindow::~PrefWindow() = default;
 
+void PrefWindow::ShowDisplayEncoding(display_encoding e)
+{
+    if (e >= 0 && e < kDisplayEncodings)
+        display->ChooseEncoding(*copy, e);
+}
+
 void PrefWindow::accept()
 {
     BMessage m(prefs::kOk);

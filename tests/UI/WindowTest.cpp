@@ -4,6 +4,7 @@
 #include "Engine/Layout/StrDocElem.h"
 #include "Platform/Core/Message.h"
 #include "Prefs/Model/Pref.h"
+#include "Prefs/Window/PrefWindow.h"
 #include "UI/BookmarkFile.h"
 #include "UI/BookmarkMenu.h"
 #include "UI/DropDownListWindow.h"
@@ -27,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QWindow>
 #include <QFile>
 #include <QApplication>
 #include <QDropEvent>
@@ -985,4 +988,35 @@ TEST_F(WindowTest, TitleLinksAndIconOfAPageReachTheWindow)
     ASSERT_TRUE(LoadAndWait(Page("plain.html", "Plain")));
     EXPECT_EQ(window->ToolBar()->DocumentIcon(), nullptr);
     EXPECT_EQ(window->windowTitle().toStdString(), "Plain ");
+}
+
+TEST_F(WindowTest, PreferencesOpenOnTheFontsOfThePageShownAboveTheWindow)
+{
+    const struct {
+        const char* charset;
+        const char* encoding;
+    } kPages[] = {
+        {"windows-1251", "Cyrillic"},
+        {"iso-8859-7", "Greek"},
+        {"iso-8859-1", "Western"},
+    };
+    for (const auto& page : kPages) {
+        SCOPED_TRACE(page.charset);
+        std::string path = dir + "/" + page.charset + ".html";
+        WriteFile(path, std::string("<html><head><meta charset=\"") + page.charset
+                + "\"></head><body><p>\xe0\xe1\xe2</p></body></html>");
+        ASSERT_TRUE(LoadAndWait("file://" + path));
+        Dispatch(ui::kPreferences);
+        QPointer<PrefWindow> prefs;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<PrefWindow*>(w); p && !p->IsFinished())
+                prefs = p;
+        ASSERT_NE(prefs, nullptr);
+        auto* encoding = prefs->findChild<QComboBox*>("for_encoding");
+        ASSERT_NE(encoding, nullptr);
+        EXPECT_EQ(encoding->currentText().toStdString(), page.encoding);
+        ASSERT_NE(prefs->windowHandle(), nullptr);
+        EXPECT_EQ(prefs->windowHandle()->transientParent(), window->windowHandle()) << "kept above its window";
+        delete prefs.data();
+    }
 }

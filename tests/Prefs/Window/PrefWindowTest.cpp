@@ -2,6 +2,7 @@
 // initial states, the working copy, OK and its settings file, Cancel.
 #include "Platform/Core/QtLooper.h"
 #include "Prefs/Model/Pref.h"
+#include "Prefs/Window/FontFamilies.h"
 #include "Prefs/Window/PrefCodes.h"
 #include "Prefs/Window/PrefWindow.h"
 #include "tests/Prefs/Window/PrefWindowTestSupport.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -105,6 +107,8 @@ TEST_F(PrefWindowTest, EveryTabStartsFromThePreferences)
     p.SetWarnEnterSecureSite(false);
 
     PrefWindow* w = Open();
+    // As the window of a page in Central European opens it.
+    w->ShowDisplayEncoding(kCentralEuropean);
     EXPECT_EQ(w->windowTitle(), "Preferences");
     auto* tabs = ControlOf<QTabWidget>(w, "tab_view");
     ASSERT_NE(tabs, nullptr);
@@ -420,12 +424,64 @@ TEST_F(PrefWindowTest, SizesAndFamiliesNotInTheMenusMarkNoItem)
 {
     Pref::Default.SetFontSize(kCentralEuropean, 13);
     Pref::Default.SetFixedFontMinSize(kCentralEuropean, 0);
-    Pref::Default.SetFontFamily(kCentralEuropean, "No Such Family");
     PrefWindow* w = Open();
+    w->ShowDisplayEncoding(kCentralEuropean);
     EXPECT_EQ(Marked(w, "prop_font_size"), "");
     EXPECT_EQ(Marked(w, "fixed_mfont_size"), "");
-    EXPECT_EQ(Marked(w, "proportional_font"), "");
     EXPECT_EQ(Marked(w, "prop_mfont_size"), "9");
+}
+
+TEST_F(PrefWindowTest, FamilyMenusMarkTheFamilyTextIsDrawnWith)
+{
+    const QStringList families = QFontDatabase::families();
+    ASSERT_FALSE(families.isEmpty());
+    const std::string installed = families.first().toStdString();
+    const struct {
+        const char* stored;
+        bool fallback;
+    } kCases[] = {
+        {"Dutch801 Rm BT", true},   // the settings file's default
+        {"No Such Family", true},
+        {installed.c_str(), false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored);
+        Pref::Default.SetFontFamily(kWestern, c.stored);
+        Pref::Default.SetFixedFontFamily(kWestern, "Courier10 BT");
+        PrefWindow* w = Open();
+        w->ShowDisplayEncoding(kWestern);
+        const std::string used = FontFamilies::UsedFamily(c.stored).toStdString();
+        EXPECT_FALSE(used.empty());
+        EXPECT_EQ(Marked(w, "proportional_font"), c.fallback ? used : c.stored);
+        auto* note = ControlOf<QLabel>(w, "proportional_font_note");
+        EXPECT_EQ(!note->isHidden(), c.fallback);
+        if (c.fallback) {
+            EXPECT_TRUE(note->text().contains(c.stored)) << note->text().toStdString();
+        }
+        EXPECT_EQ(Marked(w, "fixed_font"), FontFamilies::UsedFamily("Courier10 BT").toStdString());
+        EXPECT_NE(Marked(w, "fixed_font"), Marked(w, "proportional_font")) << "monospace, not serif";
+        delete w;
+    }
+}
+
+TEST_F(PrefWindowTest, DisplayTabOpensOnTheLocalesEncoding)
+{
+    const struct {
+        QLocale::Language language;
+        const char* encoding;
+    } kCases[] = {
+        {QLocale::Russian, "Cyrillic"}, {QLocale::Greek, "Greek"}, {QLocale::Japanese, "Japanese"},
+        {QLocale::Polish, "Central European"}, {QLocale::French, "Western"}, {QLocale::Chinese, "Unicode"},
+    };
+    const QLocale saved;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.encoding);
+        QLocale::setDefault(QLocale(c.language));
+        PrefWindow* w = Open();
+        EXPECT_EQ(Marked(w, "for_encoding"), c.encoding);
+        delete w;
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(PrefWindowTest, EnableProxiesTwiceReturnsTheFieldsToTheirFirstState)
