@@ -43,6 +43,10 @@ const char* const kUsage =
     "                       text; check box: true or false; pop-up: an item's\n"
     "                       label; button: pressed), press OK and render after;\n"
     "                       may be repeated (for tests)\n"
+    "  --install-desktop    install the desktop entry and the icons for this user\n"
+    "                       (into $XDG_DATA_HOME, default ~/.local/share), the\n"
+    "                       entry starting this binary, then quit\n"
+    "  --uninstall-desktop  remove what --install-desktop installed, then quit\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
@@ -51,7 +55,7 @@ const char* const kUsage =
     "page, a redirect loop: the picture shows the failure page) or the time-out\n"
     "ran out; 2 bad arguments or the picture could not be written.\n";
 
-const char* const kVersionText = "Velnor 0.1.0\n";
+const char* const kVersionText = "Velnor " VELNOR_VERSION "\n";
 
 std::string HelpText()
 {
@@ -148,6 +152,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             return c;
         } else if (a == "--version") {
             c.mode = CommandLine::kVersion;
+            return c;
+        } else if (a == "--install-desktop" || a == "--uninstall-desktop") {
+            if (argc != 2)
+                return fail(a + " takes no other argument");
+            c.mode = a == "--install-desktop" ? CommandLine::kInstallDesktop : CommandLine::kUninstallDesktop;
             return c;
         } else if (a == "--render") {
             if (!value(&v) || v.empty())

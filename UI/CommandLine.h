@@ -5,6 +5,7 @@
 //   velnor --render OUT.png [--size WxH] [--timeout SECONDS] [--trace MASK]
 //          [--pref KEY=VALUE]... [--click X,Y | --key KEYS]... [--scroll Y]
 //          [--timing] [--window-shot WIN.png] [--pref-window NAME=VALUE]... URL
+//   velnor --install-desktop | --uninstall-desktop
 // In the window mode exactly one URL is used; with none or several the
 // start page opens. A bare path names a local file.
 
@@ -13,7 +14,7 @@
 #include <vector>
 
 struct CommandLine {
-    enum Mode { kWindow, kRender, kHelp, kVersion, kError };
+    enum Mode { kWindow, kRender, kHelp, kVersion, kInstallDesktop, kUninstallDesktop, kError };
 
     // One --click or --key, run in the order given.
     struct Step {

@@ -5,6 +5,7 @@
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Graphics/TranslationUtils.h"
 #include "Prefs/Model/Pref.h"
+#include "UI/SharedFiles.h"
 #include "UI/ToolView.h"
 #include "UI/UiCodes.h"
 
@@ -17,17 +18,12 @@
 
 namespace {
 
-std::string IconPath(const char* file)
-{
-    const char* dir = Pref::Default.AppDir();
-    return std::string(dir && dir[0] ? dir : ".") + "/" + file;
-}
-
 BBitmap* LoadIcon(const char* file)
 {
     if (!file)
         return nullptr;
-    return BTranslationUtils::GetBitmapFile(IconPath(file).c_str());
+    std::string path = SharedFiles::Find(file);
+    return path.empty() ? nullptr : BTranslationUtils::GetBitmapFile(path.c_str());
 }
 
 struct ButtonSpec {

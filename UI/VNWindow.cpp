@@ -10,10 +10,13 @@
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 #include "Prefs/Window/PrefWindow.h"
+#include "UI/AboutBox.h"
 #include "UI/BookmarkFile.h"
+#include "UI/DesktopEntry.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
 #include "UI/LinkBarView.h"
+#include "UI/SharedFiles.h"
 #include "UI/StatusBarView.h"
 #include "UI/ToolBarView.h"
 #include "UI/TypedLocation.h"
@@ -442,7 +445,7 @@ void VNWindow::MessageReceived(BMessage* message)
         pageView->Refresh();
         break;
     case ui::kAbout:
-        DiagErr("about VNWindow\n");
+        AboutBox::Show(this);
         break;
     case ui::kBookmark: {
         const char* url = nullptr;
@@ -552,6 +555,11 @@ void VNWindow::OpenPreferences()
             if (app->CountWindows() == 0)
                 app->PostMessage(ui::kQuit);
         });
+    // "Make Velnor the default browser" needs the desktop to know this
+    // browser: the user's entry is installed first when it has none.
+    prefs->SetDesktopEntryInstaller([](std::string* why) {
+        return DesktopEntry::Install(DesktopEntry::UserDataFolder(), SharedFiles::Executable(), nullptr, why);
+    });
     // The Display tab opens on the fonts of the page shown here.
     if (!ShownUrl().empty())
         prefs->ShowDisplayEncoding(pageView->DisplayEncoding());

@@ -9,6 +9,7 @@
 #include "UI/DropDownListWindow.h"
 #include "UI/OpenedFile.h"
 #include "UI/QuitSignals.h"
+#include "UI/SharedFiles.h"
 #include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
 
@@ -54,9 +55,9 @@ std::string Velnor::HomePageFor(const char* home, const char* dir)
     if (home && home[0] && std::strcmp(home, kOldDefaultHomePage) != 0)
         return home;
     if (dir) {
-        BPath demo(dir, "../share/demo/index.html");
-        if (demo.InitCheck() == B_OK && QFileInfo::exists(demo.Path()))
-            return std::string("file://") + demo.Path();
+        std::string demo = SharedFiles::Find("demo/index.html", dir);
+        if (!demo.empty())
+            return "file://" + demo;
     }
     return home ? home : "";
 }

@@ -61,7 +61,7 @@ public:
 
     // The home page (what ReadyToRun opens and Home loads): the one the user
     // set, or while none is set (the built-in default is empty) the start
-    // page shipped beside the executable, share/demo/index.html.
+    // page shipped with the executable, demo/index.html (SharedFiles).
     static std::string StartPage();
     // The same for a home page setting and the executable's folder.
     static std::string HomePageFor(const char* home, const char* appDir);

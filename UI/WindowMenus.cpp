@@ -72,8 +72,6 @@ WindowMenus::WindowMenus(QMenuBar* b, BLooper* w, QWidget* parent) : QObject(par
     AddItem(file, "Page Setup", msg(ui::kPageSetup), Cmd(Qt::Key_P, true), false);
     AddItem(file, "Print", msg(ui::kPrint), Cmd(Qt::Key_P), false);
     file->addSeparator();
-    AddItem(file, "About Velnor", msg(ui::kAbout), {}, false);
-    file->addSeparator();
     AddItem(file, "Quit", msg(ui::kQuit), Cmd(Qt::Key_Q));
 
     QMenu* edit = bar->addMenu("Edit");
@@ -131,6 +129,9 @@ WindowMenus::WindowMenus(QMenuBar* b, BLooper* w, QWidget* parent) : QObject(par
     UpdateDebugMarks();
     // Another window may have changed the flags since.
     connect(debug, &QMenu::aboutToShow, this, &WindowMenus::UpdateDebugMarks);
+
+    QMenu* help = bar->addMenu("Help");
+    AddItem(help, "About Velnor", msg(ui::kAbout));
 }
 
 WindowMenus::~WindowMenus() = default;

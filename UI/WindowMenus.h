@@ -1,7 +1,7 @@
 #pragma once
 
 // WindowMenus: the menu bar of one browser window (File, Edit, Go,
-// Bookmarks, View with Document Encoding, Debug). Every item carries a
+// Bookmarks, View with Document Encoding, Debug, Help). Every item carries a
 // message that is posted to the window when the item is chosen; Quit goes
 // to the application, which closes every window. The Go and Bookmarks menus
 // list the files of their folders, read again each time one opens; the

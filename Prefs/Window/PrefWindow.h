@@ -27,6 +27,7 @@
 #include <string>
 
 class CacheView;
+class DefaultBrowser;
 class ConnectionsView;
 class DisplayView;
 class GeneralView;
@@ -44,6 +45,9 @@ public:
     ~PrefWindow() override;
 
     const Pref& WorkingCopy() const { return *copy; }
+    // How "Make Velnor the default browser" installs the user's desktop
+    // entry when the desktop has none (false with the reason).
+    void SetDesktopEntryInstaller(std::function<bool(std::string* why)> install);
     // The Display tab shows the fonts of e (the encoding of the page shown
     // in the window that opened the dialog); it opens on the locale's.
     void ShowDisplayEncoding(display_encoding e);
@@ -86,5 +90,6 @@ private:
     ConnectionsView* connections = nullptr;
     CacheView* cache = nullptr;
     SecurityView* security = nullptr;
+    DefaultBrowser* defaultBrowser = nullptr;   // a Qt child
     bool finished = false;
 };

@@ -115,7 +115,7 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
         {ui::kClose, "Close", "Ctrl+W", true},
         {ui::kPageSetup, "Page Setup", "Ctrl+Shift+P", false},
         {ui::kPrint, "Print", "Ctrl+P", false},
-        {ui::kAbout, "About Velnor", "", false},
+        {ui::kAbout, "About Velnor", "", true},
         {ui::kQuit, "Quit", "Ctrl+Q", true},
         {ui::kFind, "Find", "Ctrl+F", false},
         {ui::kFindAgain, "Find Again", "Ctrl+G", false},
