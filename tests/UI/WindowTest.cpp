@@ -1020,3 +1020,46 @@ TEST_F(WindowTest, PreferencesOpenOnTheFontsOfThePageShownAboveTheWindow)
         delete prefs.data();
     }
 }
+
+TEST_F(WindowTest, HeadingsKeepTheirRatiosToTheBaseSize)
+{
+    int saved[kDisplayEncodings];
+    for (int e = 0; e < kDisplayEncodings; e++) {
+        saved[e] = Pref::Default.FontSize(display_encoding(e));
+        Pref::Default.SetFontSize(display_encoding(e), 24);
+    }
+    std::string path = dir + "/headings.html";
+    WriteFile(path, "<h1>one</h1><h2>two</h2><h3>three</h3><h4>four</h4><h5>five</h5><h6>six</h6><p>text</p>");
+    ASSERT_TRUE(LoadAndWait("file://" + path));
+    HTMLView* view = window->PageView();
+    view->Settle();
+    // At a 24-pixel base: twice the sizes of the 12-pixel default.
+    const struct {
+        const char* word;
+        int pixels;
+        bool bold;
+    } kRuns[] = {
+        {"one", 48, true}, {"two", 36, true}, {"three", 28, true}, {"four", 24, true}, {"five", 22, true},
+        {"six", 20, true}, {"text", 24, false},
+    };
+    for (const auto& r : kRuns) {
+        SCOPED_TRACE(r.word);
+        const StrDocElem* run = nullptr;
+        for (const DocElem* e = view->Formatter()->lastAdded; e != nullptr; e = e->sourcePrev)
+            if (auto* s = dynamic_cast<const StrDocElem*>(e); s && std::strcmp(s->text, r.word) == 0)
+                run = s;
+        ASSERT_NE(run, nullptr);
+        QFont font(HTMLView::HostFamily(Pref::Default.FontFamily(view->DisplayEncoding())));
+        font.setStyleHint(QFont::Serif);
+        font.setPixelSize(r.pixels);
+        font.setBold(r.bold);
+        QFontMetrics metrics(font);
+        int w = 0;
+        int h = 0;
+        view->StringDim(r.word, run->style, &w, &h);
+        EXPECT_EQ(w, metrics.horizontalAdvance(QString::fromUtf8(r.word)));
+        EXPECT_EQ(h, metrics.ascent() + metrics.descent() + metrics.leading());
+    }
+    for (int e = 0; e < kDisplayEncodings; e++)
+        Pref::Default.SetFontSize(display_encoding(e), saved[e]);
+}
