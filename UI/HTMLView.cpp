@@ -417,7 +417,8 @@ void HTMLView::SetFrame(int w, int h)
     h += 2 * kPageMargin;
     int bw = QWidget::width() - 1;
     int bh = QWidget::height() - 1;
-    if (w > bw)
+    // A document as wide as the view's bw + 1 pixels fits: no bar for it.
+    if (w > bw + 1)
         scrollView->SetHorizontalRange(w - bw, bw / 10, bw);
     else
         scrollView->SetHorizontalRange(0, bw / 10, bw);
@@ -652,12 +653,18 @@ void HTMLView::NewDocumentLoaded()
 {
     // The toolbar lets go of the last page's icon.
     ShowIcon(nullptr);
-    const char* title = document.title;
-    if (!title || !title[0]) {
+    std::string title = PageTitle();
+    if (title.empty()) {
         DiagErr("HTMLView::SetTitle : title is null\n");
         title = "Velnor";
     }
-    SetTitle(title);
+    SetTitle(title.c_str());
+}
+
+std::string HTMLView::PageTitle() const
+{
+    // The title's words each end in a blank.
+    return QString::fromUtf8(document.title ? document.title : "").trimmed().toStdString();
 }
 
 void HTMLView::SetTitle(const char* title)

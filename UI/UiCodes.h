@@ -26,6 +26,8 @@ constexpr uint32 kReloadButton = FourCC("Brel");
 constexpr uint32 kStop = FourCC("Bsto");
 constexpr uint32 kSave = FourCC("Bsav");
 constexpr uint32 kSearch = FourCC("gose");
+constexpr uint32 kNextPage = FourCC("gonx");       // the page's LINK rel=next
+constexpr uint32 kPreviousPage = FourCC("gopv");   // the page's LINK rel=prev
 constexpr uint32 kBookmark = FourCC("bose");
 constexpr uint32 kAddBookmark = FourCC("boad");
 constexpr uint32 kShowBookmarks = FourCC("bosh");

@@ -238,6 +238,10 @@ void VNWindow::UrlChanged(const char* url)
         linkBar->AddLinkFromDocument(&pageView->GetDocument());
         linkBar->update();
     }
+    if (QAction* next = FindItem(ui::kNextPage))
+        next->setEnabled(!LinkBarView::Related(&pageView->GetDocument(), "next").isEmpty());
+    if (QAction* previous = FindItem(ui::kPreviousPage))
+        previous->setEnabled(!LinkBarView::Related(&pageView->GetDocument(), "prev").isEmpty());
     DiagErr("Url changed to %s\n", url ? url : "");
     toolBar->SetDocumentIcon(pageView->GetDocument().icon);
     // A page is shown: it can be saved and bookmarked.
@@ -251,8 +255,8 @@ void VNWindow::RecordVisit(const char* url)
     // The title belongs to the page shown, which a later page may have
     // replaced since the notice was posted.
     std::string shown = ShownUrl();
-    const char* title = url && shown == url ? pageView->GetDocument().title : nullptr;
-    VisitedPages::Record(url, title);
+    std::string title = url && shown == url ? pageView->PageTitle() : std::string();
+    VisitedPages::Record(url, title.empty() ? nullptr : title.c_str());
 }
 
 void VNWindow::Search(const std::string& words)
@@ -280,7 +284,9 @@ void VNWindow::AddToBookmarks()
         statusBar->SetText("Nothing to bookmark");
         return;
     }
-    std::string path = WriteBookmark(HostPath(ui::kBookmarksFolder).c_str(), pageView->GetDocument().title, url.c_str());
+    std::string title = pageView->PageTitle();
+    std::string path = WriteBookmark(HostPath(ui::kBookmarksFolder).c_str(), title.empty() ? nullptr : title.c_str(),
+        url.c_str());
     std::string text = path.empty() ? std::string("Could not add ") + url + " to Bookmarks"
                                     : "Added to Bookmarks: " + path.substr(path.rfind('/') + 1);
     statusBar->SetText(text.c_str());
@@ -477,6 +483,15 @@ void VNWindow::MessageReceived(BMessage* message)
     case ui::kNew:
         OpenNewWindow();
         break;
+    case ui::kNextPage:
+    case ui::kPreviousPage: {
+        QString target = LinkBarView::Related(&pageView->GetDocument(), message->what == ui::kNextPage ? "next" : "prev");
+        if (!target.isEmpty()) {
+            Load(target.toUtf8().constData());
+            UpdateNavControls();
+        }
+        break;
+    }
     case ui::kSearch: {
         // The words typed in the location field, or none (the search page
         // itself) when it shows the page's location.

@@ -87,6 +87,9 @@ WindowMenus::WindowMenus(QMenuBar* b, BLooper* w, QWidget* parent) : QObject(par
     forward->setShortcuts({Cmd(Qt::Key_Right), QKeySequence(Qt::AltModifier | Qt::Key_Right)});
     AddItem(goMenu, "Home", msg(ui::kHome), Cmd(Qt::Key_H));
     AddItem(goMenu, "Search", msg(ui::kSearch), Cmd(Qt::Key_S, true));
+    // The pages the page itself names as next and previous (its link bar).
+    AddItem(goMenu, "Next Page", msg(ui::kNextPage), QKeySequence(Qt::AltModifier | Qt::Key_PageDown), false);
+    AddItem(goMenu, "Previous Page", msg(ui::kPreviousPage), QKeySequence(Qt::AltModifier | Qt::Key_PageUp), false);
     historyStart = goMenu->addSeparator();
     RefillGoMenu();
     // The folders are read again each time a menu opens.

@@ -9,6 +9,7 @@
 #include "UI/BookmarkMenu.h"
 #include "UI/DropDownListWindow.h"
 #include "UI/HTMLView.h"
+#include "UI/HtmlScroll.h"
 #include "UI/LinkBarView.h"
 #include "UI/StatusBarView.h"
 #include "UI/ToolBarView.h"
@@ -39,6 +40,7 @@
 #include <QUrl>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollBar>
 
 #include <ctime>
 #include <cstring>
@@ -122,6 +124,8 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
         {ui::kPreferences, "Preferences...", "", true},
         {ui::kHome, "Home", "Ctrl+H", true},
         {ui::kSearch, "Search", "Ctrl+Shift+S", true},
+        {ui::kNextPage, "Next Page", "Alt+PgDown", false},
+        {ui::kPreviousPage, "Previous Page", "Alt+PgUp", false},
         {ui::kAddBookmark, "Add to Bookmarks", "Ctrl+B", false},
         {ui::kShowBookmarks, "Show Bookmarks", "", true},
         {ui::kFullScreen, "Full Screen", "F11", true},
@@ -149,7 +153,7 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
     QStringList menus;
     for (QAction* a : window->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus.join(","), "File,Edit,Go,Bookmarks,View,Debug");
+    EXPECT_EQ(menus.join(","), "File,Edit,Go,Bookmarks,View,Debug,Help");
     // Twelve encodings behind Auto Detect and a separator.
     EXPECT_EQ(window->EncodingMenu()->actions().size(), 14);
 }
@@ -974,7 +978,7 @@ TEST_F(WindowTest, TitleLinksAndIconOfAPageReachTheWindow)
     WriteFile(path, "<html><head><title>A\x01 page\x1b title</title><link rel=\"shortcut icon\" href=\"icon.png\">"
                     "<link rel=\"next\" href=\"two.html\"></head><body><p>text</p></body></html>");
     ASSERT_TRUE(LoadAndWait("file://" + path));
-    EXPECT_EQ(window->windowTitle().toStdString(), "A page title ") << "control bytes never reach the title";
+    EXPECT_EQ(window->windowTitle().toStdString(), "A page title") << "no control bytes and no trailing blank";
     ASSERT_NE(window->LinkBar(), nullptr);
     auto shown = window->LinkBar()->Layout();
     ASSERT_EQ(shown.size(), 1u);
@@ -987,7 +991,7 @@ TEST_F(WindowTest, TitleLinksAndIconOfAPageReachTheWindow)
     // The next page has none: the toolbar lets go of it.
     ASSERT_TRUE(LoadAndWait(Page("plain.html", "Plain")));
     EXPECT_EQ(window->ToolBar()->DocumentIcon(), nullptr);
-    EXPECT_EQ(window->windowTitle().toStdString(), "Plain ");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Plain");
 }
 
 TEST_F(WindowTest, PreferencesOpenOnTheFontsOfThePageShownAboveTheWindow)
@@ -1062,4 +1066,62 @@ TEST_F(WindowTest, HeadingsKeepTheirRatiosToTheBaseSize)
     }
     for (int e = 0; e < kDisplayEncodings; e++)
         Pref::Default.SetFontSize(display_encoding(e), saved[e]);
+}
+
+TEST_F(WindowTest, HorizontalBarOnlyForAPageWiderThanTheView)
+{
+    QScrollBar* bar = window->PageView()->ScrollView()->HorizontalBar();
+    const struct {
+        const char* name;
+        std::string body;
+        bool wide;
+    } kPages[] = {
+        {"narrow.html", "<p>a few words</p>", false},
+        {"wide.html", "<pre>" + std::string(400, 'x') + "</pre>", true},
+        {"narrow-again.html", "<p>fits</p>", false},
+    };
+    for (const auto& page : kPages) {
+        SCOPED_TRACE(page.name);
+        WriteFile(dir + "/" + page.name, std::string("<html><body>") + page.body + "</body></html>");
+        ASSERT_TRUE(LoadAndWait("file://" + dir + "/" + page.name));
+        window->PageView()->Settle();
+        EXPECT_EQ(bar->isVisibleTo(window), page.wide);
+    }
+}
+
+TEST_F(WindowTest, LinkBarEntriesAreButtonsThatFollowTheirLinks)
+{
+    std::string next = Page("next.html", "Next");
+    std::string previous = Page("previous.html", "Previous");
+    std::string path = dir + "/chapter.html";
+    WriteFile(path, "<html><head><link rel=contents><link rel=\"next nofollow\" href=\"next.html\">"
+                    "<link rel=Prev href=\"previous.html\"></head><body><p>chapter</p></body></html>");
+    ASSERT_TRUE(LoadAndWait("file://" + path));
+    LinkBarView* bar = window->LinkBar();
+    auto shown = bar->Layout();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_TRUE(window->FindItem(ui::kNextPage)->isEnabled());
+    EXPECT_TRUE(window->FindItem(ui::kPreviousPage)->isEnabled());
+
+    auto click = [&](int x) {
+        const QPointF at(x, bar->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+            Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+            Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &release);
+        window->DispatchPending();
+    };
+    click(shown[0].first + 2);   // "contents" has no target
+    EXPECT_EQ(window->PageView()->PendingLocation(), nullptr);
+    click(shown[1].first + 2);
+    EXPECT_TRUE(WaitFor([&] { return window->PageView()->ShownLocation() == next; }));
+    EXPECT_FALSE(window->FindItem(ui::kNextPage)->isEnabled()) << "the next page names no next one";
+
+    // Alt+PageUp and Alt+PageDown step along the pages' own links.
+    ASSERT_TRUE(LoadAndWait("file://" + path));
+    window->FindItem(ui::kPreviousPage)->trigger();
+    window->DispatchPending();
+    EXPECT_TRUE(WaitFor([&] { return window->PageView()->ShownLocation() == previous; }));
 }
