@@ -110,6 +110,14 @@ TEST_F(DesktopSessionTest, FirstWindowFitsASmallScreen)
     QStringList windows;
     ASSERT_TRUE(WaitForWindows(browser, 1, &windows));
     EXPECT_EQ(Geometry(windows[0]), QRect(0, 0, 800, 600));
+    // The desktop entry's StartupWMClass is the class of the window.
+    std::string entry = ReadTestFile(std::string(VELNOR_SOURCE_DIR) + "/share/applications/velnor.desktop");
+    size_t at = entry.find("\nStartupWMClass=");
+    ASSERT_NE(at, std::string::npos);
+    std::string wmClass = entry.substr(at + 16, entry.find('\n', at + 1) - at - 16);
+    EXPECT_EQ(XdoTool({"search", "--all", "--pid", QString::number(browser->Pid()), "--onlyvisible", "--class",
+                  "^" + QString::fromStdString(wmClass) + "$"}),
+        windows[0]);
 }
 
 TEST_F(DesktopSessionTest, WordsTypedAreSearchedOnlyWithASearchPage)
@@ -136,10 +144,15 @@ TEST_F(DesktopSessionTest, WordsTypedAreSearchedOnlyWithASearchPage)
         ASSERT_TRUE(WaitForErr(browser, "Url changed to " + a.toUtf8())) << browser->err.toStdString();
         QStringList windows;
         ASSERT_TRUE(WaitForWindows(browser, 1, &windows));
-        Keys(windows[0], "ctrl+l");
-        Type(windows[0], "hello world");
-        Keys(windows[0], "Return");
-        EXPECT_TRUE(WaitForErr(browser, c.seen)) << browser->err.toStdString();
+        // Enter in the location field, then Go > Search (Ctrl+Shift+S).
+        for (const char* key : {"Return", "ctrl+shift+s"}) {
+            SCOPED_TRACE(key);
+            int before = browser->err.count(c.seen);
+            Keys(windows[0], "ctrl+l");
+            Type(windows[0], "hello world");
+            Keys(windows[0], key);
+            EXPECT_TRUE(WaitFor([&] { return browser->err.count(c.seen) > before; }, 20000)) << browser->err.toStdString();
+        }
         EXPECT_FALSE(browser->err.contains("http://hello")) << "no made-up host";
         if (!c.searchPage) {
             EXPECT_EQ(browser->err.count("ResourceGetter: got work"), 1) << "nothing loaded after the page";

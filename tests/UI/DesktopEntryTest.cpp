@@ -1,3 +1,4 @@
+#include "UI/AboutBox.h"
 #include "UI/DesktopEntry.h"
 #include "UI/SharedFiles.h"
 
@@ -52,4 +53,12 @@ TEST(DesktopEntryTest, ExecAndTryExecNameTheBinaryQuotedAsTheFormatAsks)
         EXPECT_EQ(entry, "[Desktop Entry]\nName=Velnor\nExec=" + c.exec + " %U\nTryExec=" + c.binary
                 + "\nActions=new;\n\n[Desktop Action new]\nName=New Window\nExec=" + c.exec + "\n");
     }
+}
+
+TEST(AboutBoxTest, NamesTheVersionLicenceAndLibraries)
+{
+    const QString text = AboutBox::Text();
+    for (const QString& part : {QString("Velnor " VELNOR_VERSION), QString("GPL-3.0-or-later"),
+             QString("Qt ") + qVersion(), QString("OpenSSL"), QString("zlib")})
+        EXPECT_TRUE(text.contains(part)) << part.toStdString();
 }

@@ -359,6 +359,31 @@ TEST_F(WindowTest, LocationFieldEnterTabEscapeAndThePopup)
     EXPECT_EQ(field->List()->Count(), 3) << "an empty text matches every page seen";
 }
 
+TEST_F(WindowTest, HistoryPagesAreChoices)
+{
+    std::string first = Page("remembered.html", "Remembered");
+    ASSERT_TRUE(LoadAndWait(first));
+    UrlText* field = window->LocationField();
+    field->setText("remembered");
+    field->DisplayMatch(true);
+    ASSERT_EQ(field->List()->Count(), 1);
+    EXPECT_EQ(field->List()->FirstChoice(), first);
+
+    // A browser that records visits also offers the pages of earlier
+    // sessions, after this one's.
+    PrivateConfigRoot config("velnor-choices");
+    ASSERT_FALSE(config.Path().empty());
+    VisitedPages::SetRecording(true);
+    std::string earlier = "file://" + dir + "/remembered-before.html";
+    ASSERT_TRUE(VisitedPages::Record(earlier.c_str(), "Earlier"));
+    ASSERT_TRUE(VisitedPages::Record(first.c_str(), "Remembered"));
+    field->DisplayMatch(true);
+    VisitedPages::SetRecording(false);
+    ASSERT_EQ(field->List()->Count(), 2) << "each page once";
+    EXPECT_EQ(field->List()->Choice(0), first);
+    EXPECT_EQ(field->List()->Choice(1), earlier);
+}
+
 TEST_F(WindowTest, FailedLoadsShowAPageThatSaysWhy)
 {
     std::string first = Page("kept.html", "Kept");
