@@ -136,6 +136,7 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
         {ui::kForceTableBorders, "Force table borders", "", true},
         {ui::kExportFwt, "Export HTML to FWT file", "", true},
         {ui::kNoTableBackground, "No table background color", "", true},
+        {ui::kPrintTraces, "Print traces", "", true},
     };
     for (auto& c : kItems) {
         SCOPED_TRACE(c.label);
@@ -183,6 +184,14 @@ TEST_F(WindowTest, DebugItemsToggleProcessWideFlags)
         EXPECT_EQ(TraceOn(f.bit), before);
         EXPECT_EQ(window->DebugItem(f.item)->isChecked(), TraceOn(f.bit) == f.checkedWhenSet);
     }
+    // Print traces switches standard output on and off for the process.
+    const bool printing = DiagOutEnabled();
+    Dispatch(ui::kPrintTraces);
+    EXPECT_NE(DiagOutEnabled(), printing);
+    EXPECT_EQ(window->DebugItem(3)->isChecked(), DiagOutEnabled());
+    Dispatch(ui::kPrintTraces);
+    EXPECT_EQ(DiagOutEnabled(), printing);
+    EXPECT_EQ(window->DebugItem(3)->isChecked(), printing);
 }
 
 TEST_F(WindowTest, ChoosingAnEncodingMarksOnlyThatItem)
@@ -1141,12 +1150,13 @@ TEST_F(WindowTest, LinkBarEntriesAreButtonsThatFollowTheirLinks)
     click(shown[0].first + 2);   // "contents" has no target
     EXPECT_EQ(window->PageView()->PendingLocation(), nullptr);
     click(shown[1].first + 2);
-    EXPECT_TRUE(WaitFor([&] { return window->PageView()->ShownLocation() == next; }));
+    // The window has taken in the page once its location field names it.
+    EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == next; }));
     EXPECT_FALSE(window->FindItem(ui::kNextPage)->isEnabled()) << "the next page names no next one";
 
     // Alt+PageUp and Alt+PageDown step along the pages' own links.
     ASSERT_TRUE(LoadAndWait("file://" + path));
     window->FindItem(ui::kPreviousPage)->trigger();
     window->DispatchPending();
-    EXPECT_TRUE(WaitFor([&] { return window->PageView()->ShownLocation() == previous; }));
+    EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == previous; }));
 }
