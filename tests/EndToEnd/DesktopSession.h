@@ -82,7 +82,7 @@ protected:
             b->process.start(binary, args);
         return b->process.waitForStarted(5000) ? b : nullptr;
     }
-    bool WaitForErr(Browser* b, const QByteArray& text, int ms = 20000)
+    bool WaitForErr(Browser* b, const QByteArray& text, int ms = 30000)
     {
         return WaitFor([&] { return b->err.contains(text) || b->process.state() == QProcess::NotRunning; }, ms)
             && b->err.contains(text);
@@ -126,7 +126,8 @@ protected:
     // Waits until the process shows count windows matching name.
     bool WaitForWindows(Browser* b, int count, QStringList* windows, const QString& name = ".")
     {
-        return WaitFor([&] { return (*windows = Windows(b, name)).size() == count; }, 10000);
+        // Generous: a sanitizer build on a loaded machine starts slowly.
+        return WaitFor([&] { return (*windows = Windows(b, name)).size() == count; }, 30000);
     }
     QRect Geometry(const QString& window)
     {

@@ -105,10 +105,12 @@ TEST_F(DesktopSessionTest, WindowsOpenPlacedAndQuitAsksOnceBeforeClosingThem)
 TEST_F(DesktopSessionTest, FirstWindowFitsASmallScreen)
 {
     ASSERT_TRUE(StartServer("800x600")) << "Xvfb did not start";
-    Browser* browser = StartBrowser({Page("a.html", "a page")});
+    QString a = Page("a.html", "a page");
+    Browser* browser = StartBrowser({a});
     ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(WaitForErr(browser, "Url changed to " + a.toUtf8())) << browser->err.toStdString();
     QStringList windows;
-    ASSERT_TRUE(WaitForWindows(browser, 1, &windows));
+    ASSERT_TRUE(WaitForWindows(browser, 1, &windows)) << browser->err.toStdString();
     EXPECT_EQ(Geometry(windows[0]), QRect(0, 0, 800, 600));
     // The desktop entry's StartupWMClass is the class of the window.
     std::string entry = ReadTestFile(std::string(VELNOR_SOURCE_DIR) + "/share/applications/velnor.desktop");
