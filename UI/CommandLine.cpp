@@ -21,7 +21,9 @@ const char* const kUsage =
     "  --size WxH           size of the page view (default 800x600)\n"
     "  --timeout SECONDS    give up waiting after this long (default 30); exit 1\n"
     "  --trace MASK         initial trace mask (hex with 0x, or decimal; --help\n"
-    "                       lists the bits)\n"
+    "                       lists the bits); a window prints traces on standard\n"
+    "                       output only when this is given (or Debug > Print\n"
+    "                       traces is chosen)\n"
     "  --pref KEY=VALUE     set a preference by its settings key for this run\n"
     "                       (saved at exit); may be repeated\n"
     "  --click X,Y          click at document pixel X,Y before rendering; may be\n"
@@ -44,6 +46,10 @@ const char* const kUsage =
     "  --auth USER:PASSWORD answer a server that asks for a user name and\n"
     "                       password (HTTP Basic) with these, instead of the\n"
     "                       window's dialog; headless runs have no dialog\n"
+    "  --install-desktop    install the desktop entry and the icons for this user\n"
+    "                       (into $XDG_DATA_HOME, default ~/.local/share), the\n"
+    "                       entry starting this binary, then quit\n"
+    "  --uninstall-desktop  remove what --install-desktop installed, then quit\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
@@ -53,7 +59,7 @@ const char* const kUsage =
     "refused as invalid (the reason goes to standard error) or the time-out\n"
     "ran out; 2 bad arguments or the picture could not be written.\n";
 
-const char* const kVersionText = "Velnor 0.1.0\n";
+const char* const kVersionText = "Velnor " VELNOR_VERSION "\n";
 
 std::string HelpText()
 {
@@ -150,6 +156,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             return c;
         } else if (a == "--version") {
             c.mode = CommandLine::kVersion;
+            return c;
+        } else if (a == "--install-desktop" || a == "--uninstall-desktop") {
+            if (argc != 2)
+                return fail(a + " takes no other argument");
+            c.mode = a == "--install-desktop" ? CommandLine::kInstallDesktop : CommandLine::kUninstallDesktop;
             return c;
         } else if (a == "--render") {
             if (!value(&v) || v.empty())

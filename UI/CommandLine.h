@@ -6,6 +6,7 @@
 //          [--pref KEY=VALUE]... [--click X,Y | --key KEYS]... [--scroll Y]
 //          [--timing] [--window-shot WIN.png] [--pref-window NAME=VALUE]...
 //          [--auth USER:PASSWORD] URL
+//   velnor --install-desktop | --uninstall-desktop
 // In the window mode exactly one URL is used; with none or several the
 // start page opens. A bare path names a local file.
 
@@ -14,7 +15,7 @@
 #include <vector>
 
 struct CommandLine {
-    enum Mode { kWindow, kRender, kHelp, kVersion, kError };
+    enum Mode { kWindow, kRender, kHelp, kVersion, kInstallDesktop, kUninstallDesktop, kError };
 
     // One --click or --key, run in the order given.
     struct Step {

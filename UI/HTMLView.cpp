@@ -8,6 +8,7 @@
 #include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/TextConversion.h"
 #include "Platform/Graphics/Bitmap.h"
+#include "Prefs/Window/FontFamilies.h"
 #include "UI/HtmlScroll.h"
 #include "UI/StatusBarView.h"
 #include "UI/ToolBarView.h"
@@ -121,14 +122,7 @@ display_encoding HTMLView::DisplayEncodingFor(uint32_t e)
     }
 }
 
-QString HTMLView::HostFamily(const char* family)
-{
-    if (!family || !family[0] || std::strcmp(family, "Dutch801 Rm BT") == 0)
-        return QStringLiteral("serif");
-    if (std::strcmp(family, "Courier10 BT") == 0)
-        return QStringLiteral("monospace");
-    return QString::fromUtf8(family);
-}
+QString HTMLView::HostFamily(const char* family) { return FontFamilies::HostFamily(family); }
 
 void HTMLView::SetSourceEncoding(uint32_t e)
 {
@@ -461,7 +455,8 @@ void HTMLView::SetFrame(int w, int h)
     h += 2 * kPageMargin;
     int bw = QWidget::width() - 1;
     int bh = QWidget::height() - 1;
-    if (w > bw)
+    // A document as wide as the view's bw + 1 pixels fits: no bar for it.
+    if (w > bw + 1)
         scrollView->SetHorizontalRange(w - bw, bw / 10, bw);
     else
         scrollView->SetHorizontalRange(0, bw / 10, bw);
@@ -696,12 +691,18 @@ void HTMLView::NewDocumentLoaded()
 {
     // The toolbar lets go of the last page's icon.
     ShowIcon(nullptr);
-    const char* title = document.title;
-    if (!title || !title[0]) {
+    std::string title = PageTitle();
+    if (title.empty()) {
         DiagErr("HTMLView::SetTitle : title is null\n");
         title = "Velnor";
     }
-    SetTitle(title);
+    SetTitle(title.c_str());
+}
+
+std::string HTMLView::PageTitle() const
+{
+    // The title's words each end in a blank.
+    return QString::fromUtf8(document.title ? document.title : "").trimmed().toStdString();
 }
 
 void HTMLView::SetTitle(const char* title)

@@ -74,6 +74,8 @@ public:
     bool OpenWindow(const char* url) override;
 
     void SetTitle(const char* title);
+    // The page's title without outer blanks; empty when it has none.
+    std::string PageTitle() const;
     display_encoding DisplayEncoding() const { return displayEncoding; }
     static display_encoding DisplayEncodingFor(uint32_t sourceEncoding);
     // The installed face that stands for a stored family name.

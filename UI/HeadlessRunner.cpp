@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -45,8 +46,15 @@ void HeadlessRunner::Start()
         ConnectionMgr::SetTimeout(limit);
     window = app->CreateWindow(nullptr);
     HTMLView* view = window->PageView();
-    // The page view is exactly the image size.
+    // The page view is exactly the image size, and keeps its place when
+    // the horizontal bar comes or goes: no pass of layout and drawing more
+    // than a run of the window always had.
     view->setFixedSize(options.width, options.height);
+    if (HtmlScroll* scroll = view->ScrollView()) {
+        QSizePolicy keep = scroll->HorizontalBar()->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        scroll->HorizontalBar()->setSizePolicy(keep);
+    }
     window->adjustSize();
     window->SetUrl(options.Location().c_str());
     // A location the parser refuses loads nothing (the frame has said why

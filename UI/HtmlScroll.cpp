@@ -18,6 +18,7 @@ HtmlScroll::HtmlScroll(HTMLView* t, QWidget* parent) : QWidget(parent), target(t
     horizontal = new QScrollBar(Qt::Horizontal, this);
     vertical->setRange(0, 0);
     horizontal->setRange(0, 0);
+    horizontal->hide();
     grid->addWidget(target, 0, 0);
     grid->addWidget(vertical, 0, 1);
     grid->addWidget(horizontal, 1, 0);
@@ -35,6 +36,8 @@ void HtmlScroll::SetHorizontalRange(int max, int smallStep, int largeStep)
 {
     QSignalBlocker block(horizontal);
     horizontal->setRange(0, max < 0 ? 0 : max);
+    // Shown only while the page is wider than the view.
+    horizontal->setVisible(max > 0);
     horizontal->setSingleStep(smallStep > 0 ? smallStep : 1);
     horizontal->setPageStep(largeStep > 0 ? largeStep : 1);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // HtmlScroll: the scroll view around the page view ("HtmlScroll"), with a
-// vertical and a horizontal scroll bar. The page view stays the size of
+// vertical scroll bar and, while the page is wider than the view, a
+// horizontal one. The page view stays the size of
 // the visible area and scrolls its content itself, so documents taller than
 // a widget may be (about 16 million pixels) still scroll, and a scroll
 // repaints only the strip it uncovers.

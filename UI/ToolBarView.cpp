@@ -5,6 +5,7 @@
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Graphics/TranslationUtils.h"
 #include "Prefs/Model/Pref.h"
+#include "UI/SharedFiles.h"
 #include "UI/ToolView.h"
 #include "UI/UiCodes.h"
 
@@ -17,17 +18,12 @@
 
 namespace {
 
-std::string IconPath(const char* file)
-{
-    const char* dir = Pref::Default.AppDir();
-    return std::string(dir && dir[0] ? dir : ".") + "/" + file;
-}
-
 BBitmap* LoadIcon(const char* file)
 {
     if (!file)
         return nullptr;
-    return BTranslationUtils::GetBitmapFile(IconPath(file).c_str());
+    std::string path = SharedFiles::Find(file);
+    return path.empty() ? nullptr : BTranslationUtils::GetBitmapFile(path.c_str());
 }
 
 struct ButtonSpec {
@@ -37,15 +33,19 @@ struct ButtonSpec {
     const char* high;
     const char* disabled;
     bool enabled;
+    const char* tip;   // what the button does, with the menu's shortcut
 };
 
 const ButtonSpec kButtons[] = {
-    {"Back", ui::kBack, "Icons/BackLow.png", "Icons/BackHigh.png", nullptr, true},
-    {"Next", ui::kForward, "Icons/NextLow.png", "Icons/NextHigh.png", nullptr, true},
-    {"Stop", ui::kStop, "Icons/StopLow.png", "Icons/StopHigh.png", nullptr, false},
-    {"Reload", ui::kReloadButton, "Icons/ReloadLow.png", "Icons/ReloadHigh.png", "Icons/ReloadDisabled.png", true},
-    {"Home", ui::kHome, "Icons/HomeLow.png", "Icons/HomeHigh.png", nullptr, true},
-    {"Save", ui::kSave, "Icons/SaveLow.png", "Icons/SaveHigh.png", "Icons/SaveDisabled.png", false},
+    {"Back", ui::kBack, "Icons/BackLow.png", "Icons/BackHigh.png", nullptr, true, "Back to the page before (Ctrl+Left)"},
+    {"Next", ui::kForward, "Icons/NextLow.png", "Icons/NextHigh.png", nullptr, true,
+        "Forward to the page after (Ctrl+Right)"},
+    {"Stop", ui::kStop, "Icons/StopLow.png", "Icons/StopHigh.png", nullptr, false, "Stop loading"},
+    {"Reload", ui::kReloadButton, "Icons/ReloadLow.png", "Icons/ReloadHigh.png", "Icons/ReloadDisabled.png", true,
+        "Load the page again (Ctrl+R)"},
+    {"Home", ui::kHome, "Icons/HomeLow.png", "Icons/HomeHigh.png", nullptr, true, "Go to the home page (Ctrl+H)"},
+    {"Save", ui::kSave, "Icons/SaveLow.png", "Icons/SaveHigh.png", "Icons/SaveDisabled.png", false,
+        "Save the page in the download directory"},
 };
 static_assert(sizeof kButtons / sizeof kButtons[0] == ToolBarView::kButtonCount, "one place per button");
 
@@ -67,6 +67,7 @@ ToolBarView::ToolBarView(BLooper*, QWidget* parent) : QWidget(parent)
         auto* button = new ToolView(QRect(0, 0, kButtonWidth, kHeight - 2), b.name, new BMessage(b.code),
             LoadIcon(b.low), LoadIcon(b.high), LoadIcon(b.disabled), this);
         button->SetEnabled(b.enabled);
+        button->setToolTip(QString::fromUtf8(b.tip));
         buttons.push_back(button);
     }
     LayOut(kMinWidth);

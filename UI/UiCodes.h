@@ -28,6 +28,8 @@ constexpr uint32 kReloadButton = FourCC("Brel");
 constexpr uint32 kStop = FourCC("Bsto");
 constexpr uint32 kSave = FourCC("Bsav");
 constexpr uint32 kSearch = FourCC("gose");
+constexpr uint32 kNextPage = FourCC("gonx");       // the page's LINK rel=next
+constexpr uint32 kPreviousPage = FourCC("gopv");   // the page's LINK rel=prev
 constexpr uint32 kBookmark = FourCC("bose");
 constexpr uint32 kAddBookmark = FourCC("boad");
 constexpr uint32 kShowBookmarks = FourCC("bosh");
@@ -41,6 +43,7 @@ constexpr uint32 kSetEncoding = FourCC("vese");
 constexpr uint32 kForceTableBorders = FourCC("VNTB");
 constexpr uint32 kExportFwt = FourCC("EFWT");
 constexpr uint32 kNoTableBackground = FourCC("NBGC");
+constexpr uint32 kPrintTraces = FourCC("VNTR");   // traces on standard output, on or off
 constexpr uint32 kCurrentUrl = FourCC("CURL");
 constexpr uint32 kDownloaded = FourCC("ULDD");
 constexpr uint32 kEnterUrl = FourCC("EURL");

@@ -2,21 +2,12 @@
 
 #include "Engine/Browsing/History.h"
 #include "UI/UrlText.h"
+#include "UI/VisitedPages.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <cstring>
-
-const char* const UrlListView::kBuiltIn[] = {
-    "http://www.example.org/",
-    "http://www.example.com/",
-    "http://www.example.net/",
-    "http://www.iana.org/",
-    "http://www.iana.org/domains/",
-    "http://info.cern.ch/",
-    nullptr,
-};
 
 UrlListView::UrlListView(QWidget* parent)
     : QWidget(parent), normal(QColor(219, 219, 219)), selected(QColor(152, 152, 152)), textColour(Qt::black)
@@ -50,13 +41,6 @@ int UrlListView::GetChoices(StrRef* out, int max, const char* pattern)
                 return true;
         return false;
     };
-    for (int i = 0; kBuiltIn[i] && found < max; i++) {
-        if (!std::strstr(kBuiltIn[i], pattern))
-            continue;
-        out[found].Free();
-        out[found].SetLiteral(kBuiltIn[i]);
-        found++;
-    }
     // Pages shown earlier, newest first.
     for (History::HistLine* line = History::history.head; line && found < max; line = line->next) {
         const char* s = line->url.String();
@@ -64,6 +48,17 @@ int UrlListView::GetChoices(StrRef* out, int max, const char* pattern)
             continue;
         out[found].Free();
         out[found].Share(line->url);
+        found++;
+    }
+    if (!VisitedPages::Recording())
+        return found;
+    for (const std::string& url : VisitedPages::Locations()) {
+        if (found >= max)
+            break;
+        if (url.find(pattern) == std::string::npos || seen(url.c_str()))
+            continue;
+        out[found].Free();
+        out[found].SetTo(url.c_str());
         found++;
     }
     return found;

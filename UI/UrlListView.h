@@ -1,9 +1,11 @@
 #pragma once
 
 // UrlListView: the rows of matching locations in the location field's
-// pop-up, 12 pixels each, the selection highlighted. Choices are the six
-// built-in locations followed by the pages of the global history, each
-// containing the typed text (byte comparison, case-sensitive).
+// pop-up, 12 pixels each, the selection highlighted. Choices are the pages
+// of this run's history, newest first, then (in a browser that records
+// them) the pages visited before that the Go menu lists, each containing
+// the typed text (byte comparison, case-sensitive). A fresh profile has
+// none.
 //
 // Thread: the GUI thread.
 
@@ -18,8 +20,6 @@ class UrlListView : public QWidget {
 public:
     static constexpr int kMaxChoices = 30;
     static constexpr int kRowHeight = 12;
-    // The built-in locations, ended by null.
-    static const char* const kBuiltIn[];
 
     explicit UrlListView(QWidget* parent = nullptr);
     ~UrlListView() override;

@@ -11,11 +11,14 @@
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 #include "Prefs/Window/PrefWindow.h"
+#include "UI/AboutBox.h"
 #include "UI/BookmarkFile.h"
 #include "UI/CookiesWindow.h"
+#include "UI/DesktopEntry.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
 #include "UI/LinkBarView.h"
+#include "UI/SharedFiles.h"
 #include "UI/StatusBarView.h"
 #include "UI/ToolBarView.h"
 #include "UI/TypedLocation.h"
@@ -23,6 +26,7 @@
 #include "UI/UrlText.h"
 #include "UI/Velnor.h"
 #include "UI/VisitedPages.h"
+#include "UI/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,14 +36,22 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <string>
 
 namespace {
+
+constexpr const char* kNoSearchPage =
+    "No search page is set: choose one in Edit > Preferences... > General to search for words";
+
+QPointer<VNWindow> lastUsed;
 
 void TraceCode(const char* where, uint32 code)
 {
@@ -110,6 +122,30 @@ VNWindow::~VNWindow()
     delete scrollView;
     scrollView = nullptr;
     pageView = nullptr;
+}
+
+VNWindow* VNWindow::LastUsed()
+{
+    VNWindow* w = lastUsed.data();
+    return w && !w->IsClosing() ? w : nullptr;
+}
+
+VNWindow* VNWindow::Open(const VNWindow* from, const char* url)
+{
+    if (!from)
+        from = LastUsed();
+    QRect after = from ? from->geometry() : QRect();
+    QScreen* screen = from && from->screen() ? from->screen() : QGuiApplication::primaryScreen();
+    QSize remembered(Pref::Default.WindowWidth(), Pref::Default.WindowHeight());
+    auto* w = new VNWindow(
+        WindowPlacement::Place(from ? &after : nullptr, remembered, screen ? screen->availableGeometry() : QRect()));
+    lastUsed = w;
+    w->show();
+    w->raise();
+    w->activateWindow();
+    if (url)
+        w->SetUrl(url);
+    return w;
 }
 
 void VNWindow::SetUrl(const char* url)
@@ -205,6 +241,10 @@ void VNWindow::UrlChanged(const char* url)
         linkBar->AddLinkFromDocument(&pageView->GetDocument());
         linkBar->update();
     }
+    if (QAction* next = FindItem(ui::kNextPage))
+        next->setEnabled(!LinkBarView::Related(&pageView->GetDocument(), "next").isEmpty());
+    if (QAction* previous = FindItem(ui::kPreviousPage))
+        previous->setEnabled(!LinkBarView::Related(&pageView->GetDocument(), "prev").isEmpty());
     DiagErr("Url changed to %s\n", url ? url : "");
     toolBar->SetDocumentIcon(pageView->GetDocument().icon);
     // A page is shown: it can be saved and bookmarked.
@@ -218,8 +258,20 @@ void VNWindow::RecordVisit(const char* url)
     // The title belongs to the page shown, which a later page may have
     // replaced since the notice was posted.
     std::string shown = ShownUrl();
-    const char* title = url && shown == url ? pageView->GetDocument().title : nullptr;
-    VisitedPages::Record(url, title);
+    std::string title = url && shown == url ? pageView->PageTitle() : std::string();
+    VisitedPages::Record(url, title.empty() ? nullptr : title.c_str());
+}
+
+void VNWindow::Search(const std::string& words)
+{
+    const char* page = Pref::Default.SearchPage();
+    if (!page || !page[0]) {
+        // Nothing is loaded: no made-up host is asked for the words.
+        statusBar->SetText(kNoSearchPage);
+        DiagErr("%s\n", kNoSearchPage);
+        return;
+    }
+    Load(SearchLocation(page, words).c_str());
 }
 
 void VNWindow::FocusLocationField()
@@ -235,7 +287,9 @@ void VNWindow::AddToBookmarks()
         statusBar->SetText("Nothing to bookmark");
         return;
     }
-    std::string path = WriteBookmark(HostPath(ui::kBookmarksFolder).c_str(), pageView->GetDocument().title, url.c_str());
+    std::string title = pageView->PageTitle();
+    std::string path = WriteBookmark(HostPath(ui::kBookmarksFolder).c_str(), title.empty() ? nullptr : title.c_str(),
+        url.c_str());
     std::string text = path.empty() ? std::string("Could not add ") + url + " to Bookmarks"
                                     : "Added to Bookmarks: " + path.substr(path.rfind('/') + 1);
     statusBar->SetText(text.c_str());
@@ -293,6 +347,25 @@ bool VNWindow::QuitRequested()
     return true;
 }
 
+void VNWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        lastUsed = this;
+    QMainWindow::changeEvent(event);
+}
+
+void VNWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // The next session's first window takes the size a person last gave
+    // a window (not a full screen or maximised one).
+    Velnor* app = Velnor::Instance();
+    if (app && app->Interactive() && !fullScreen && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        Pref::Default.SetWindowWidth(event->size().width());
+        Pref::Default.SetWindowHeight(event->size().height());
+    }
+}
+
 void VNWindow::closeEvent(QCloseEvent* event)
 {
     if (!closing)
@@ -347,8 +420,13 @@ void VNWindow::MessageReceived(BMessage* message)
     case ui::kEnterUrl: {
         const char* text = LocationText();
         DiagErr("User asks %s\n", text);
-        // What is typed is absolute, never relative to the page shown.
-        Load(TypedLocation(text).c_str());
+        // What is typed is absolute, never relative to the page shown; words
+        // are searched for.
+        TypedText typed = ReadTyped(text);
+        if (typed.kind == TypedText::kWords)
+            Search(typed.text);
+        else if (typed.kind == TypedText::kLocation)
+            Load(typed.text.c_str());
         UpdateNavControls();
         break;
     }
@@ -368,6 +446,10 @@ void VNWindow::MessageReceived(BMessage* message)
         UpdateDebugMarks();
         pageView->Refresh();
         break;
+    case ui::kPrintTraces:
+        SetDiagOutEnabled(!DiagOutEnabled());
+        UpdateDebugMarks();
+        break;
     case ui::kDownloaded:
         DownloadEnded(message);
         break;
@@ -380,7 +462,7 @@ void VNWindow::MessageReceived(BMessage* message)
         pageView->Refresh();
         break;
     case ui::kAbout:
-        DiagErr("about VNWindow\n");
+        AboutBox::Show(this);
         break;
     case ui::kBookmark: {
         const char* url = nullptr;
@@ -416,15 +498,26 @@ void VNWindow::MessageReceived(BMessage* message)
     case ui::kClose:
         PostMessage(B_QUIT_REQUESTED);
         break;
-    case ui::kNew: {
-        auto* w = new VNWindow(geometry().translated(30, 30));
-        w->show();
+    case ui::kNew:
+        OpenNewWindow();
+        break;
+    case ui::kNextPage:
+    case ui::kPreviousPage: {
+        QString target = LinkBarView::Related(&pageView->GetDocument(), message->what == ui::kNextPage ? "next" : "prev");
+        if (!target.isEmpty()) {
+            Load(target.toUtf8().constData());
+            UpdateNavControls();
+        }
         break;
     }
-    case ui::kSearch:
-        Load(Pref::Default.SearchPage());
+    case ui::kSearch: {
+        // The words typed in the location field, or none (the search page
+        // itself) when it shows the page's location.
+        std::string typed = locationField->text().trimmed().toStdString();
+        Search(typed == ShownUrl() ? std::string() : typed);
         UpdateNavControls();
         break;
+    }
     case ui::kSetEncoding: {
         int32 encoding;
         if (message->FindInt32("encoding", &encoding) == B_OK)
@@ -449,6 +542,23 @@ void VNWindow::MessageReceived(BMessage* message)
         BQtLooper::MessageReceived(message);
         break;
     }
+}
+
+void VNWindow::OpenNewWindow()
+{
+    std::string url;
+    switch (Pref::Default.NewWindowAction()) {
+    case kCloneWindow:
+        url = ShownUrl();
+        break;
+    case kHomePage:
+        url = Velnor::StartPage();
+        break;
+    case kBlankPage:
+        break;
+    }
+    VNWindow* w = Open(this, url.empty() ? nullptr : url.c_str());
+    w->FocusLocationField();
 }
 
 void VNWindow::ShowWithCurrentFonts()
@@ -478,6 +588,19 @@ void VNWindow::OpenPreferences()
             if (app->CountWindows() == 0)
                 app->PostMessage(ui::kQuit);
         });
+    // "Make Velnor the default browser" needs the desktop to know this
+    // browser: the user's entry is installed first when it has none.
+    prefs->SetDesktopEntryInstaller([](std::string* why) {
+        return DesktopEntry::Install(DesktopEntry::UserDataFolder(), SharedFiles::Executable(), nullptr, why);
+    });
+    // The Display tab opens on the fonts of the page shown here.
+    if (!ShownUrl().empty())
+        prefs->ShowDisplayEncoding(pageView->DisplayEncoding());
+    // The dialog stays above this window without belonging to it: closing
+    // the window leaves the dialog open.
+    prefs->winId();
+    if (QWindow* own = windowHandle(); own && prefs->windowHandle())
+        prefs->windowHandle()->setTransientParent(own);
     prefs->show();
 }
 
@@ -511,7 +634,8 @@ void VNWindow::SavePage()
         statusBar->SetText("Nothing to save");
         return;
     }
-    std::string dir = HostPath(Pref::Default.DownloadDirectory() ? Pref::Default.DownloadDirectory() : "/boot/home/");
+    const char* chosen = Pref::Default.DownloadDirectory();
+    std::string dir = chosen && chosen[0] ? HostPath(chosen) : UserDownloadDirectory();
     create_directory(dir.c_str(), 0755);
     std::string leaf = url->File();
     size_t q = leaf.find_first_of("?#");

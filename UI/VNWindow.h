@@ -42,10 +42,19 @@ public:
     explicit VNWindow(const QRect& frame);
     ~VNWindow() override;
 
+    // A new window, shown and raised, placed after from (or after the
+    // browser window used last; the first one as WindowPlacement says),
+    // loading url when it is not null.
+    static VNWindow* Open(const VNWindow* from, const char* url);
+    // The browser window shown or activated last that is still open, or null.
+    static VNWindow* LastUsed();
+
     // Loads url in the page under the window's lock; from a thread other
     // than the GUI thread the request is posted to the window.
     void SetUrl(const char* url);
     void UpdateNavControls();
+    // The keyboard focus goes to the location field, its text selected.
+    void FocusLocationField();
     // UpdateNavControls in every browser window: the history is shared.
     static void UpdateEveryNavControls();
     // The Debug items' marks from the process-wide flags.
@@ -76,6 +85,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -95,7 +106,13 @@ private:
     // one shown here; null when there is none or nothing is shown.
     const History::HistLine* StepTarget(bool back) const;
     bool Go(bool back);
-    void FocusLocationField();
+    // Loads the search page for words (the page alone when empty); says
+    // how to choose one when none is set, and loads nothing.
+    void Search(const std::string& words);
+    // 'fnew': a window after this one on what the "New windows" preference
+    // says (this page, the home page or nothing), the focus in its
+    // location field.
+    void OpenNewWindow();
     void AddToBookmarks();
     void RecordVisit(const char* url);
     // 'FoCh': the page shown is drawn again with the fonts now in force.

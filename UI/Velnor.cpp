@@ -9,6 +9,7 @@
 #include "UI/DropDownListWindow.h"
 #include "UI/OpenedFile.h"
 #include "UI/QuitSignals.h"
+#include "UI/SharedFiles.h"
 #include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
 
@@ -25,8 +26,6 @@ Velnor* theApp = nullptr;
 // stands for the shipped start page too.
 constexpr const char* kOldDefaultHomePage = "http://velnor.example.org/";
 }
-
-const QRect Velnor::kWindowFrame(QPoint(10, 30), QPoint(610, 430));
 
 Velnor::Velnor(const char* url) : BQtLooper("Velnor")
 {
@@ -47,14 +46,7 @@ Velnor::~Velnor()
 
 Velnor* Velnor::Instance() { return theApp; }
 
-VNWindow* Velnor::CreateWindow(const char* url)
-{
-    auto* w = new VNWindow(kWindowFrame);
-    w->show();
-    if (url)
-        w->SetUrl(url);
-    return w;
-}
+VNWindow* Velnor::CreateWindow(const char* url) { return VNWindow::Open(nullptr, url); }
 
 std::string Velnor::StartPage() { return HomePageFor(Pref::Default.HomePage(), Pref::Default.AppDir()); }
 
@@ -63,9 +55,9 @@ std::string Velnor::HomePageFor(const char* home, const char* dir)
     if (home && home[0] && std::strcmp(home, kOldDefaultHomePage) != 0)
         return home;
     if (dir) {
-        BPath demo(dir, "../share/demo/index.html");
-        if (demo.InitCheck() == B_OK && QFileInfo::exists(demo.Path()))
-            return std::string("file://") + demo.Path();
+        std::string demo = SharedFiles::Find("demo/index.html", dir);
+        if (!demo.empty())
+            return "file://" + demo;
     }
     return home ? home : "";
 }

@@ -12,7 +12,6 @@
 #include "Platform/Core/QtLooper.h"
 
 #include <QObject>
-#include <QRect>
 
 #include <string>
 
@@ -22,7 +21,6 @@ class Velnor : public QObject, public BQtLooper {
     Q_OBJECT
 public:
     static constexpr const char* kSignature = "application/x-vnd.Velnor";
-    static const QRect kWindowFrame;   // left 10, top 30, right 610, bottom 430
 
     // url may be null: no window before the loop runs.
     explicit Velnor(const char* url);
@@ -31,6 +29,8 @@ public:
     // The running application, or null.
     static Velnor* Instance();
 
+    // A browser window on url (none when null), placed after the browser
+    // window used last (VNWindow::Open).
     VNWindow* CreateWindow(const char* url);
     // Opens the start page when no window exists.
     void ReadyToRun();
@@ -52,12 +52,16 @@ public:
     // True from the first quit request on: windows closing then do not
     // ask again.
     bool IsQuitting() const { return quitting; }
+    // A person uses the windows (not the headless runner, not a test): the
+    // window size is remembered and Quit asks before closing several.
+    void SetInteractive(bool on) { interactive = on; }
+    bool Interactive() const { return interactive; }
     // Set by the headless runner: what exec should return.
     void SetExitCode(int code) { exitCode = code; }
 
     // The home page (what ReadyToRun opens and Home loads): the one the user
     // set, or while none is set (the built-in default is empty) the start
-    // page shipped beside the executable, share/demo/index.html.
+    // page shipped with the executable, demo/index.html (SharedFiles).
     static std::string StartPage();
     // The same for a home page setting and the executable's folder.
     static std::string HomePageFor(const char* home, const char* appDir);
@@ -65,5 +69,6 @@ public:
 private:
     int quitRequests = 0;
     bool quitting = false;
+    bool interactive = false;
     int exitCode = 0;
 };

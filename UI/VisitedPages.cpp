@@ -47,6 +47,14 @@ bool Recording() { return recording; }
 
 std::string Folder() { return HostPath(ui::kHistoryFolder); }
 
+std::vector<std::string> Locations()
+{
+    std::vector<std::string> urls;
+    for (const BookmarkEntry& e : Visits(Folder()))
+        urls.push_back(e.url);
+    return urls;
+}
+
 bool Record(const char* url, const char* title)
 {
     if (!recording || !url || !url[0])

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace VisitedPages {
 
@@ -25,6 +26,8 @@ bool Recording();
 // The History folder on this machine.
 std::string Folder();
 
+// The locations of the entries, newest first.
+std::vector<std::string> Locations();
 // Records a visit of url now (title may be null: the url names it); false
 // when recording is off or the file cannot be written.
 bool Record(const char* url, const char* title);

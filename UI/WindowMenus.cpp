@@ -5,6 +5,7 @@
 #include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 #include "UI/BookmarkMenu.h"
+#include "UI/QuitQuestion.h"
 #include "UI/UiCodes.h"
 #include "UI/Velnor.h"
 #include "UI/VisitedPages.h"
@@ -71,8 +72,6 @@ WindowMenus::WindowMenus(QMenuBar* b, BLooper* w, QWidget* parent) : QObject(par
     AddItem(file, "Page Setup", msg(ui::kPageSetup), Cmd(Qt::Key_P, true), false);
     AddItem(file, "Print", msg(ui::kPrint), Cmd(Qt::Key_P), false);
     file->addSeparator();
-    AddItem(file, "About Velnor", msg(ui::kAbout), {}, false);
-    file->addSeparator();
     AddItem(file, "Quit", msg(ui::kQuit), Cmd(Qt::Key_Q));
 
     QMenu* edit = bar->addMenu("Edit");
@@ -90,6 +89,9 @@ WindowMenus::WindowMenus(QMenuBar* b, BLooper* w, QWidget* parent) : QObject(par
     forward->setShortcuts({Cmd(Qt::Key_Right), QKeySequence(Qt::AltModifier | Qt::Key_Right)});
     AddItem(goMenu, "Home", msg(ui::kHome), Cmd(Qt::Key_H));
     AddItem(goMenu, "Search", msg(ui::kSearch), Cmd(Qt::Key_S, true));
+    // The pages the page itself names as next and previous (its link bar).
+    AddItem(goMenu, "Next Page", msg(ui::kNextPage), QKeySequence(Qt::AltModifier | Qt::Key_PageDown), false);
+    AddItem(goMenu, "Previous Page", msg(ui::kPreviousPage), QKeySequence(Qt::AltModifier | Qt::Key_PageUp), false);
     historyStart = goMenu->addSeparator();
     RefillGoMenu();
     // The folders are read again each time a menu opens.
@@ -130,11 +132,16 @@ WindowMenus::WindowMenus(QMenuBar* b, BLooper* w, QWidget* parent) : QObject(par
     debugItems[0] = AddItem(debug, "Force table borders", msg(ui::kForceTableBorders));
     debugItems[1] = AddItem(debug, "Export HTML to FWT file", msg(ui::kExportFwt));
     debugItems[2] = AddItem(debug, "No table background color", msg(ui::kNoTableBackground));
+    debug->addSeparator();
+    debugItems[3] = AddItem(debug, "Print traces", msg(ui::kPrintTraces));
     for (QAction* item : debugItems)
         item->setCheckable(true);
     UpdateDebugMarks();
     // Another window may have changed the flags since.
     connect(debug, &QMenu::aboutToShow, this, &WindowMenus::UpdateDebugMarks);
+
+    QMenu* help = bar->addMenu("Help");
+    AddItem(help, "About Velnor", msg(ui::kAbout));
 }
 
 WindowMenus::~WindowMenus() = default;
@@ -154,11 +161,13 @@ QAction* WindowMenus::AddItem(QMenu* menu, const char* label, BMessage* message,
             return;
         BMessage copy(*m);
         copy.AddPointer("source", item);
-        // Quit is the application's: it closes every window.
+        // Quit is the application's: it closes every window, once a person
+        // agreed to lose several.
         Velnor* app = Velnor::Instance();
-        if (m->what == B_QUIT_REQUESTED && app)
-            app->PostMessage(&copy);
-        else
+        if (m->what == B_QUIT_REQUESTED && app) {
+            if (QuitQuestion::MayQuit(bar->window()))
+                app->PostMessage(&copy);
+        } else
             window->PostMessage(&copy);
     });
     return item;
@@ -198,6 +207,7 @@ void WindowMenus::UpdateDebugMarks()
     debugItems[0]->setChecked(TraceOn(kTraceTableBorders));
     debugItems[1]->setChecked(TraceOn(kTraceExportFwt));
     debugItems[2]->setChecked(!TraceOn(kTraceBackgrounds));
+    debugItems[3]->setChecked(DiagOutEnabled());
 }
 
 void WindowMenus::MarkEncoding(QAction* chosen)

@@ -1,7 +1,7 @@
 #pragma once
 
 // WindowMenus: the menu bar of one browser window (File, Edit, Go,
-// Bookmarks, View with Document Encoding, Debug). Every item carries a
+// Bookmarks, View with Document Encoding, Debug, Help). Every item carries a
 // message that is posted to the window when the item is chosen; Quit goes
 // to the application, which closes every window. The Go and Bookmarks menus
 // list the files of their folders, read again each time one opens; the
@@ -39,7 +39,7 @@ public:
     QMenu* GoMenu() const { return goMenu; }
     QMenu* BookmarksMenu() const { return bookmarksMenu; }
     // 0 Force table borders, 1 Export HTML to FWT file, 2 No table
-    // background color.
+    // background color, 3 Print traces (standard output on or off).
     QAction* DebugItem(int index) const { return debugItems[index]; }
     QAction* PageStyleItem() const { return pageStyleItem; }
     // The Debug items' marks from the process-wide flags.
@@ -59,7 +59,7 @@ private:
     QMenu* encodingMenu = nullptr;
     QMenu* goMenu = nullptr;
     QMenu* bookmarksMenu = nullptr;
-    QAction* debugItems[3] = {};
+    QAction* debugItems[4] = {};
     QAction* pageStyleItem = nullptr;
     QAction* historyStart = nullptr;     // the Go menu's separator before the pages visited
     QAction* bookmarksStart = nullptr;   // the Bookmarks menu's separator before the bookmarks

@@ -6,8 +6,10 @@
 #include "UI/Alert.h"
 #include "UI/CommandLine.h"
 #include "UI/CredentialsDialog.h"
+#include "UI/DesktopEntry.h"
 #include "UI/HeadlessRunner.h"
 #include "UI/QuitSignals.h"
+#include "UI/SharedFiles.h"
 #include "UI/SingleInstance.h"
 #include "UI/Velnor.h"
 #include "UI/VisitedPages.h"
@@ -16,12 +18,44 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <ctime>
 #include <memory>
+
+namespace {
+
+int InstallDesktop()
+{
+    std::string folder = DesktopEntry::UserDataFolder();
+    std::vector<std::string> written;
+    std::string why;
+    if (!DesktopEntry::Install(folder, SharedFiles::Executable(), &written, &why)) {
+        std::fprintf(stderr, "velnor: cannot install the desktop entry: %s\n", why.c_str());
+        return 1;
+    }
+    for (const std::string& file : written)
+        std::printf("%s\n", file.c_str());
+    std::printf("velnor: the desktop entry and icons are installed for this user under %s\n", folder.c_str());
+    return 0;
+}
+
+int UninstallDesktop()
+{
+    std::string folder = DesktopEntry::UserDataFolder();
+    int removed = DesktopEntry::Uninstall(folder);
+    std::printf("velnor: removed %d files of the desktop entry and icons from %s\n", removed, folder.c_str());
+    return 0;
+}
+
+}   // namespace
 
 int main(int argc, char** argv)
 {
     CommandLine options = ParseCommandLine(argc, argv);
+    // Only a browser that ran writes its settings back.
+    if (options.mode != CommandLine::kWindow && options.mode != CommandLine::kRender)
+        Pref::Default.SkipExitSave();
     switch (options.mode) {
     case CommandLine::kHelp:
         std::fputs(HelpText().c_str(), stdout);
@@ -29,6 +63,10 @@ int main(int argc, char** argv)
     case CommandLine::kVersion:
         std::fputs(kVersionText, stdout);
         return 0;
+    case CommandLine::kInstallDesktop:
+        return InstallDesktop();
+    case CommandLine::kUninstallDesktop:
+        return UninstallDesktop();
     case CommandLine::kError:
         std::fprintf(stderr, "velnor: %s\n%s", options.error.c_str(), kUsage);
         return 2;
@@ -47,10 +85,15 @@ int main(int argc, char** argv)
     }
     if (options.traceGiven)
         enableTrace.store(uint32_t(options.trace));
+    // A window's traces go to standard output only when asked for; the
+    // headless runner prints them as it always did.
+    SetDiagOutEnabled(headless || options.traceGiven);
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Velnor");
-    QApplication::setApplicationVersion("0.1.0");
+    QApplication::setApplicationVersion(VELNOR_VERSION);
+    // The desktop entry this browser is started from (Wayland's app id).
+    QGuiApplication::setDesktopFileName("velnor");
     QApplication::setQuitOnLastWindowClosed(false);
 
     std::string location = options.Location();
@@ -85,6 +128,7 @@ int main(int argc, char** argv)
         runner.Start();
         return app.RunUntilQuit();
     }
+    app.SetInteractive(true);
     // The pages a person visits go to the Go menu; old ones leave it now.
     VisitedPages::SetRecording(true);
     VisitedPages::Prune(Pref::Default.DaysInGo(), std::time(nullptr));

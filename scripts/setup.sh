@@ -9,7 +9,8 @@ VELNOR_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   fontconfig fonts-dejavu-core fonts-liberation fonts-wqy-microhei
   libssl-dev libidn2-dev libpsl-dev tinyproxy python3
-  xvfb xdotool
+  xvfb xdotool iproute2
+  desktop-file-utils appstream
 )
 
 velnor_install_packages() {

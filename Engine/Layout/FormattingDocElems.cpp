@@ -43,10 +43,12 @@ bool ReadTextAlign(const TagAttr* attrs, TextAlign* out)
     return found;
 }
 
-void Heading(Style* s, int size, const TagAttr* attrs)
+// Headings are bold and scaled from the base size: at the default 12
+// pixels, H1 to H6 are 24, 18, 14, 12, 11 and 10.
+void Heading(Style* s, int percent, const TagAttr* attrs)
 {
     s->SetFace(kFaceBold);
-    s->size = size;
+    Scale(s, percent);
     ReadTextAlign(attrs, &s->align);
 }
 
@@ -62,12 +64,12 @@ void U_DocElem::Change(Style* s)
     s->SetFace(kFaceUnderscore);
 }
 
-void H1_DocElem::Change(Style* s) { Heading(s, 24, attrs); }
-void H2_DocElem::Change(Style* s) { Heading(s, 18, attrs); }
-void H3_DocElem::Change(Style* s) { Heading(s, 14, attrs); }
-void H4_DocElem::Change(Style* s) { Heading(s, 12, attrs); }
-void H5_DocElem::Change(Style* s) { Heading(s, 11, attrs); }
-void H6_DocElem::Change(Style* s) { Heading(s, 10, attrs); }
+void H1_DocElem::Change(Style* s) { Heading(s, 200, attrs); }
+void H2_DocElem::Change(Style* s) { Heading(s, 150, attrs); }
+void H3_DocElem::Change(Style* s) { Heading(s, 117, attrs); }
+void H4_DocElem::Change(Style* s) { Heading(s, 100, attrs); }
+void H5_DocElem::Change(Style* s) { Heading(s, 92, attrs); }
+void H6_DocElem::Change(Style* s) { Heading(s, 83, attrs); }
 void FIXED_DocElem::Change(Style* s) { s->fixed = true; }
 void SMALL_DocElem::Change(Style* s) { Scale(s, kSmallerStep); }
 void BIG_DocElem::Change(Style* s) { Scale(s, kLargerStep); }

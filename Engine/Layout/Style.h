@@ -48,7 +48,7 @@ public:
     uint16_t face = 0;   // italic 0x1, underscore 0x2, strike 0x4, bold 0x20
     int size = 0;        // points; 0 or less: the preference's size
     // The size actually used is size (or the preference's) times this
-    // percentage: SMALL, BIG, SUB, SUP and FONT SIZE scale text.
+    // percentage: headings, SMALL, BIG, SUB, SUP and FONT SIZE scale text.
     int16_t sizePercent = 100;
     bool fixed = false;  // the fixed-width font of the preferences
     TextAlign align = kTextLeft;

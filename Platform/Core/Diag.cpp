@@ -1,5 +1,6 @@
 #include "Platform/Core/Diag.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -27,6 +28,8 @@ struct Batch {
     Held out, err;
 };
 thread_local Batch batch;
+
+std::atomic<bool> outEnabled{true};
 
 void Write(FILE* stream, const char* text, size_t length)
 {
@@ -160,8 +163,15 @@ void DiagFlush()
     batch.lines.clear();
 }
 
+void SetDiagOutEnabled(bool on) { outEnabled.store(on, std::memory_order_relaxed); }
+
+bool DiagOutEnabled() { return outEnabled.load(std::memory_order_relaxed); }
+
 void DiagOut(const char* format, ...)
 {
+    // Quiet costs nothing: the line is not even formatted.
+    if (!outEnabled.load(std::memory_order_relaxed))
+        return;
     va_list args;
     va_start(args, format);
     WriteEscaped(stdout, format, args);

@@ -19,6 +19,11 @@ void DiagErr(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // away. Written as DiagOut (kOut) or DiagErr (kErr) writes them.
 enum class KnownStream { kOut, kErr };
 void KnownOutput(KnownStream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Whether DiagOut writes at all (on at start). A browser showing windows
+// keeps standard output quiet until asked (--trace, the Debug menu); the
+// headless runner leaves it on, as scripts read its traces. Any thread.
+void SetDiagOutEnabled(bool on);
+bool DiagOutEnabled();
 // perror with the same escaping: "%s: %s\n" with text and strerror(errno).
 void DiagPerror(const char* text);
 

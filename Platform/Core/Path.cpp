@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -54,6 +55,26 @@ std::string SettingsDirectory()
     if (config && config[0] == '/')
         return Normalise(config);
     return Normalise(HomeDirectory() + "/.config");
+}
+
+// A value of user-dirs.dirs: "$HOME/Path" or "/Path", in double quotes,
+// with backslash escapes. Empty when it is neither.
+std::string UserDirValue(const std::string& quoted)
+{
+    if (quoted.size() < 2 || quoted.front() != '"')
+        return "";
+    std::string value;
+    size_t i = 1;
+    for (; i < quoted.size() && quoted[i] != '"'; i++) {
+        if (quoted[i] == '\\' && i + 1 < quoted.size())
+            i++;
+        value += quoted[i];
+    }
+    if (i == quoted.size())
+        return "";
+    if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
+        value = HomeDirectory() + value.substr(5);
+    return value.empty() || value[0] != '/' ? "" : Normalise(value);
 }
 
 // The rest of path after prefix when path is prefix itself or continues
@@ -183,6 +204,25 @@ status_t create_directory(const char* path, mode_t mode)
         return err == EEXIST || err == ENOTDIR ? B_FILE_ERROR : B_ERROR;
     }
     return B_OK;
+}
+
+std::string UserDownloadDirectory()
+{
+    std::ifstream dirs(SettingsDirectory() + "/user-dirs.dirs");
+    std::string line;
+    const std::string key = "XDG_DOWNLOAD_DIR=";
+    while (std::getline(dirs, line)) {
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, key.size(), key) != 0)
+            continue;
+        std::string value = UserDirValue(line.substr(start + key.size()));
+        if (!value.empty())
+            return value;
+    }
+    const char* variable = getenv("XDG_DOWNLOAD_DIR");
+    if (variable && variable[0] == '/')
+        return Normalise(variable);
+    return Normalise(HomeDirectory() + "/Downloads");
 }
 
 std::string HostPath(const char* fixedPath)

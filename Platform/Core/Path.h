@@ -46,6 +46,12 @@ status_t find_directory(directory_which which, BPath* path, bool createIt = fals
 // when it already exists as a folder.
 status_t create_directory(const char* path, mode_t mode);
 
+// The user's download folder: XDG_DOWNLOAD_DIR as user-dirs.dirs in the
+// settings directory names it (what "xdg-user-dir DOWNLOAD" reads), else
+// the variable $XDG_DOWNLOAD_DIR, else ~/Downloads. Absolute, without a
+// trailing slash; the folder need not exist.
+std::string UserDownloadDirectory();
+
 // Maps one of those fixed paths onto this machine (see above); other paths are
 // returned unchanged.
 std::string HostPath(const char* fixedPath);

@@ -17,6 +17,11 @@ namespace {
 
 constexpr const char* kSettingsName = "Velnor/Velnor";
 
+// Defaults earlier versions stored, which read as today's: a search page
+// on a host that does not exist, and a download folder this platform lacks.
+constexpr const char* kOldDefaultSearchPage = "http://search.example.org/";
+constexpr const char* kOldDefaultDownloadDirectory = "/boot/home/";
+
 // The values a number or an enumeration takes. An enumeration takes only
 // the values it names, from the settings file as from text; other numbers
 // are checked only when they come as text.
@@ -28,6 +33,7 @@ struct IntRange {
 
 constexpr IntRange kAnyNumber{-2147483647, 2147483647};
 constexpr IntRange kFontSizes{1, 999};
+constexpr IntRange kWindowSizes{0, 100000};
 constexpr IntRange kNewWindowActions{kCloneWindow, kHomePage};
 constexpr IntRange kCookieActions{kCookieAccept, kCookieAsk};
 constexpr IntRange kRefreshCaches{kRefreshEveryTime, kRefreshNever};
@@ -56,8 +62,8 @@ Pref::Pref()
     // Empty: the start page shipped with the browser (the application
     // knows where it is); a page the user sets is kept.
     homePage = Dup("");
-    searchPage = Dup("http://search.example.org/");
-    downloadDirectory = Dup("/boot/home/");
+    searchPage = Dup("");
+    downloadDirectory = Dup(UserDownloadDirectory().c_str());
     for (int i = 0; i < kDisplayEncodings; i++) {
         fontFamily[i] = Dup("Dutch801 Rm BT");
         fixedFontFamily[i] = Dup("Courier10 BT");
@@ -185,6 +191,9 @@ void Pref::VisitStoredFields(Self& self, Visitor& visit)
     visit("_warnEnterSecureSite", self.warnEnterSecureSite);
     visit("_warnLeaveSecureSite", self.warnLeaveSecureSite);
     visit("_encoding", self.encoding, kAnyNumber);
+    visit("_windowWidth", self.windowWidth, kWindowSizes);
+    visit("_windowHeight", self.windowHeight, kWindowSizes);
+    visit("_askBeforeQuit", self.askBeforeQuit);
 }
 
 namespace {
@@ -339,6 +348,10 @@ void Pref::Load()
     MutexLocker locker(lock);
     FieldReader reader{store};
     VisitStoredFields(*this, reader);
+    if (searchPage && std::strcmp(searchPage, kOldDefaultSearchPage) == 0)
+        Assign(searchPage, "");
+    if (downloadDirectory && std::strcmp(downloadDirectory, kOldDefaultDownloadDirectory) == 0)
+        Assign(downloadDirectory, UserDownloadDirectory().c_str());
 }
 
 void Pref::Save()

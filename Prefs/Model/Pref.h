@@ -51,6 +51,9 @@ public:
     void Save();
     // The exit write: saves once; the destructor then writes nothing more.
     void Stop();
+    // No exit write at all: a run that only prints its help or version
+    // leaves the settings file as it found it.
+    void SkipExitSave() { stopped = true; }
     // False once Pref::Default has been destroyed (static destruction order
     // across files is not fixed; the cache asks before it reads it).
     static bool DefaultAlive() { return defaultAlive.load(); }
@@ -59,8 +62,11 @@ public:
     // Empty by default: the start page shipped with the browser.
     const char* HomePage() const { return homePage; }
     void SetHomePage(const char* v);
+    // A page with "%s" where the searched words go; empty by default (no
+    // search until the user chooses one).
     const char* SearchPage() const { return searchPage; }
     void SetSearchPage(const char* v);
+    // By default the user's download folder (UserDownloadDirectory).
     const char* DownloadDirectory() const { return downloadDirectory; }
     void SetDownloadDirectory(const char* v);
     new_window_action NewWindowAction() const { return newWindowAction; }
@@ -141,6 +147,14 @@ public:
     void SetWarnLeaveSecureSite(bool v) { warnLeaveSecureSite = v; }
     int Encoding() const { return encoding; }
     void SetEncoding(int v) { encoding = v; }
+    // The size of the last browser window closed; 0 before any.
+    int WindowWidth() const { return windowWidth; }
+    void SetWindowWidth(int v) { windowWidth = v; }
+    int WindowHeight() const { return windowHeight; }
+    void SetWindowHeight(int v) { windowHeight = v; }
+    // Quit asks before it closes more than one browser window.
+    bool AskBeforeQuit() const { return askBeforeQuit; }
+    void SetAskBeforeQuit(bool v) { askBeforeQuit = v; }
     bool Online() const { return online.load(std::memory_order_relaxed); }
     void SetOnline(bool v) { online.store(v, std::memory_order_relaxed); }
 
@@ -223,5 +237,8 @@ private:
     bool warnEnterSecureSite = true;
     bool warnLeaveSecureSite = true;
     int encoding = 0;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    bool askBeforeQuit = true;
     std::atomic<bool> online{true};   // read by download workers
 };

@@ -1,5 +1,6 @@
 #include "Prefs/Window/DisplayView.h"
 
+#include "Prefs/Window/FontFamilies.h"
 #include "Prefs/Window/PrefCodes.h"
 #include "Prefs/Window/PrefControls.h"
 
@@ -10,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QVBoxLayout>
 
 using namespace prefcontrols;
@@ -34,6 +36,34 @@ QComboBox* FamilyMenu(QWidget* pane, const char* name, const char* menuName, uin
     return PopUp(pane, name, menuName, ValueField::StringFamily, items, target);
 }
 
+// Marks the family text in stored is drawn with; the note says when that
+// is not the stored family itself.
+void MarkFamily(QComboBox* popUp, QLabel* note, const char* stored)
+{
+    QString name = QString::fromUtf8(stored ? stored : "");
+    if (FontFamilies::Installed(name)) {
+        MarkLabel(popUp, stored);
+        note->hide();
+        return;
+    }
+    QString used = FontFamilies::UsedFamily(stored);
+    MarkLabel(popUp, used.toUtf8().constData());
+    note->setText(QString("Drawn in %1: the family chosen, \u201c%2\u201d, is not installed").arg(used, name));
+    note->show();
+}
+
+QLabel* Note(QWidget* pane, const char* name)
+{
+    auto* note = new QLabel(pane);
+    note->setObjectName(QString::fromLatin1(name));
+    note->setWordWrap(true);
+    QFont small = note->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    note->setFont(small);
+    note->hide();
+    return note;
+}
+
 }   // namespace
 
 DisplayView::DisplayView(const Pref& copy, PrefMessageTarget* target, QWidget* parent) : QWidget(parent)
@@ -51,23 +81,27 @@ DisplayView::DisplayView(const Pref& copy, PrefMessageTarget* target, QWidget* p
     fonts->addWidget(encodingMenu, 0, 1, 1, 5);
 
     const QStringList families = QFontDatabase::families();
-    auto fontRow = [&](int r, const char* label, QComboBox* familyMenu, QComboBox* sizeMenu, QComboBox* minMenu) {
+    auto fontRow = [&](int r, const char* label, QComboBox* familyMenu, QLabel* note, QComboBox* sizeMenu,
+                       QComboBox* minMenu) {
         fonts->addWidget(Label(label, familyMenu), r, 0);
         fonts->addWidget(familyMenu, r, 1, 1, 5);
-        fonts->addWidget(Label("Size:", sizeMenu), r + 1, 1, Qt::AlignRight);
-        fonts->addWidget(sizeMenu, r + 1, 2);
-        fonts->addWidget(Label("Min. size:", minMenu), r + 1, 3, Qt::AlignRight);
-        fonts->addWidget(minMenu, r + 1, 4);
+        fonts->addWidget(note, r + 1, 1, 1, 5);
+        fonts->addWidget(Label("Size:", sizeMenu), r + 2, 1, Qt::AlignRight);
+        fonts->addWidget(sizeMenu, r + 2, 2);
+        fonts->addWidget(Label("Min. size:", minMenu), r + 2, 3, Qt::AlignRight);
+        fonts->addWidget(minMenu, r + 2, 4);
     };
     family = FamilyMenu(this, "proportional_font", "proportional_menu", prefs::kFontFamily, families, target);
+    familyNote = Note(this, "proportional_font_note");
     size = SizeMenu(this, "prop_font_size", "prop_size_menu", prefs::kFontSize, target);
     minSize = SizeMenu(this, "prop_mfont_size", "prop_msize_menu", prefs::kFontMinSize, target);
-    fontRow(1, "Proportional font:", family, size, minSize);
+    fontRow(1, "Proportional font:", family, familyNote, size, minSize);
 
     fixedFamily = FamilyMenu(this, "fixed_font", "fixed_menu", prefs::kFixedFontFamily, families, target);
+    fixedFamilyNote = Note(this, "fixed_font_note");
     fixedSize = SizeMenu(this, "fixed_font_size", "fixed_size_menu", prefs::kFixedFontSize, target);
     fixedMinSize = SizeMenu(this, "fixed_mfont_size", "fixed_msize_menu", prefs::kFixedFontMinSize, target);
-    fontRow(3, "Fixed font:", fixedFamily, fixedSize, fixedMinSize);
+    fontRow(4, "Fixed font:", fixedFamily, fixedFamilyNote, fixedSize, fixedMinSize);
     fonts->setColumnStretch(5, 1);
 
     const struct {
@@ -98,16 +132,21 @@ DisplayView::DisplayView(const Pref& copy, PrefMessageTarget* target, QWidget* p
     }
     column->addStretch(1);
 
-    MarkValue(encodingMenu, kCentralEuropean);
-    ShowEncoding(copy, kCentralEuropean);
+    ChooseEncoding(copy, FontFamilies::ForLocale(QLocale()));
+}
+
+void DisplayView::ChooseEncoding(const Pref& copy, display_encoding e)
+{
+    MarkValue(encodingMenu, e);
+    ShowEncoding(copy, e);
 }
 
 void DisplayView::ShowEncoding(const Pref& copy, display_encoding e)
 {
-    MarkLabel(family, copy.FontFamily(e));
+    MarkFamily(family, familyNote, copy.FontFamily(e));
     MarkValue(size, copy.FontSize(e));
     MarkValue(minSize, copy.FontMinSize(e));
-    MarkLabel(fixedFamily, copy.FixedFontFamily(e));
+    MarkFamily(fixedFamily, fixedFamilyNote, copy.FixedFontFamily(e));
     MarkValue(fixedSize, copy.FixedFontSize(e));
     MarkValue(fixedMinSize, copy.FixedFontMinSize(e));
 }

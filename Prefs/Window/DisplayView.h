@@ -2,9 +2,12 @@
 
 // The "Display" tab: for the display encoding chosen in "For the
 // encoding:", the proportional and fixed font families with their sizes
-// and minimum sizes; below them the display check boxes. It opens on
-// encoding 0 ("Central European"). Family menus list the installed font
-// families; size menus the sizes 7 to 24.
+// and minimum sizes; below them the display check boxes. It opens on the
+// encoding of the user's locale; the dialog's opener may choose another
+// (the one of the page shown). Family menus list the installed font
+// families and mark the one text is drawn with: the stored family, or
+// when that is not installed the family fontconfig puts in its place,
+// with a note below the menu saying so. Size menus hold the sizes 7 to 24.
 
 #include "Prefs/Model/Pref.h"
 
@@ -12,6 +15,7 @@
 
 class PrefMessageTarget;
 class QComboBox;
+class QLabel;
 
 class DisplayView : public QWidget {
     Q_OBJECT
@@ -20,9 +24,11 @@ public:
 
     DisplayView(const Pref& copy, PrefMessageTarget* target, QWidget* parent = nullptr);
 
-    // Marks, in the six font menus, the copy's fonts of encoding e (no item
-    // where a stored value is not among the items).
+    // Marks, in the six font menus, the copy's fonts of encoding e (no size
+    // item where a stored size is not among the items).
     void ShowEncoding(const Pref& copy, display_encoding e);
+    // Marks e in "For the encoding:" and shows its fonts.
+    void ChooseEncoding(const Pref& copy, display_encoding e);
     // The encoding marked in "For the encoding:"; false when none is.
     bool Encoding(display_encoding* e) const;
 
@@ -34,4 +40,6 @@ private:
     QComboBox* fixedFamily;
     QComboBox* fixedSize;
     QComboBox* fixedMinSize;
+    QLabel* familyNote;        // "proportional_font_note"
+    QLabel* fixedFamilyNote;   // "fixed_font_note"
 };

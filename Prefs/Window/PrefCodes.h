@@ -27,6 +27,8 @@ constexpr uint32 kCookieReject = FourCC("pgcr");
 constexpr uint32 kCookieAsk = FourCC("pgck");
 constexpr uint32 kLaunchDownloaded = FourCC("pgal");
 constexpr uint32 kDaysInGo = FourCC("pgdg");
+constexpr uint32 kSearchChoice = FourCC("pgsc");         // int32 "value": the index of the choice
+constexpr uint32 kMakeDefaultBrowser = FourCC("pgdb");
 
 // Display
 constexpr uint32 kForEncoding = FourCC("pden");   // int32 "encoding"

@@ -5,6 +5,7 @@
 #include "Prefs/Model/Pref.h"
 #include "Prefs/Window/CacheView.h"
 #include "Prefs/Window/ConnectionsView.h"
+#include "Prefs/Window/DefaultBrowser.h"
 #include "Prefs/Window/DisplayView.h"
 #include "Prefs/Window/GeneralView.h"
 #include "Prefs/Window/NumberField.h"
@@ -156,11 +157,29 @@ PrefWindow::PrefWindow(std::function<void()> clear)
         MessageReceived(&m);
     });
 
+    defaultBrowser = new DefaultBrowser(this);
+    connect(defaultBrowser, &DefaultBrowser::Answered, this, [this](const QString& text) {
+        general->ShowDefaultBrowserAnswer(text);
+        if (auto* button = findChild<QPushButton*>("default_browser"))
+            button->setEnabled(true);
+    });
+
     resize(kFrame.size());
     move(kFrame.topLeft());
 }
 
+void PrefWindow::SetDesktopEntryInstaller(std::function<bool(std::string* why)> install)
+{
+    defaultBrowser->SetEntryInstaller(std::move(install));
+}
+
 PrefWindow::~PrefWindow() = default;
+
+void PrefWindow::ShowDisplayEncoding(display_encoding e)
+{
+    if (e >= 0 && e < kDisplayEncodings)
+        display->ChooseEncoding(*copy, e);
+}
 
 void PrefWindow::accept()
 {
@@ -226,6 +245,25 @@ void PrefWindow::MessageReceived(BMessage* message)
     case prefs::kClearNow:
         if (clearCache)
             clearCache();
+        return;
+    case prefs::kMakeDefaultBrowser:
+        // At once, as "Clear now": the desktop's setting is no preference.
+        if (!defaultBrowser->Busy()) {
+            if (auto* button = findChild<QPushButton*>("default_browser"))
+                button->setEnabled(false);
+            general->ShowDefaultBrowserAnswer("Asking the desktop...");
+            defaultBrowser->Make();
+        }
+        return;
+    case prefs::kSearchChoice: {
+        int32 index;
+        if (message->FindInt32("value", &index) == B_OK)
+            copy->SetSearchPage(general->ChooseSearch(index).toUtf8().constData());
+        return;
+    }
+    case prefs::kSearchPage:
+        if (ApplyText(code, Source(message)))
+            general->MarkSearch(QString::fromUtf8(copy->SearchPage()));
         return;
     case prefs::kForEncoding: {
         int32 e;

@@ -16,6 +16,7 @@
 // model's lock, so a download worker copying the proxy name or the cache
 // location meanwhile sees the old string or the new one, never a freed one.
 
+#include "Prefs/Model/Pref.h"
 #include "Prefs/Window/PrefControls.h"
 
 #include <QDialog>
@@ -26,10 +27,10 @@
 #include <string>
 
 class CacheView;
+class DefaultBrowser;
 class ConnectionsView;
 class DisplayView;
 class GeneralView;
-class Pref;
 class QTabWidget;
 class SecurityView;
 
@@ -44,6 +45,12 @@ public:
     ~PrefWindow() override;
 
     const Pref& WorkingCopy() const { return *copy; }
+    // How "Make Velnor the default browser" installs the user's desktop
+    // entry when the desktop has none (false with the reason).
+    void SetDesktopEntryInstaller(std::function<bool(std::string* why)> install);
+    // The Display tab shows the fonts of e (the encoding of the page shown
+    // in the window that opened the dialog); it opens on the locale's.
+    void ShowDisplayEncoding(display_encoding e);
     // Every control's message, the buttons' (prefs::kOk, prefs::kCancel)
     // included. A message without its value field, or whose "source" is
     // not a control of this dialog, changes nothing.
@@ -83,5 +90,6 @@ private:
     ConnectionsView* connections = nullptr;
     CacheView* cache = nullptr;
     SecurityView* security = nullptr;
+    DefaultBrowser* defaultBrowser = nullptr;   // a Qt child
     bool finished = false;
 };

@@ -1,113 +1,164 @@
-// The real binary on a virtual X server, driven by synthetic key presses:
-// what a person does at a desktop.
-#include "tests/Support/TestPaths.h"
-#include "tests/UI/UiTestSupport.h"
+// Sessions at a desktop: windows opened, placed and closed by key presses,
+// as a person uses the browser.
+#include "tests/EndToEnd/DesktopSession.h"
 
-#include <gtest/gtest.h>
+#include "Prefs/Model/Settings.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-
-#include <string>
 
 namespace {
 
-// xdotool with args on display; its standard output, trimmed.
-QString XdoTool(const QString& display, const QStringList& args, bool* ok = nullptr)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    p.setProcessEnvironment(env);
-    p.start("xdotool", args);
-    bool done = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// The browser's windows that are shown.
-QStringList ShownWindows(const QString& display, qint64 pid)
-{
-    QString out = XdoTool(display, {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
-    return out.isEmpty() ? QStringList() : out.split('\n');
-}
-
-class DesktopSessionTest : public ::testing::Test {
+class DesktopSessionTest : public DesktopSession {
 protected:
-    void TearDown() override
+    // The page file name in the test folder as a file:// URL.
+    QString Page(const char* name, const char* text)
     {
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            server.waitForFinished(5000);
-        }
+        WriteFile(dir + "/" + name, std::string("<html><head><title>") + text + "</title></head><body><p>" + text
+                + "</p></body></html>");
+        return QString::fromStdString("file://" + dir + "/" + name);
     }
-    // Starts Xvfb on a display it finds free itself; the display's name,
-    // or empty.
-    QString StartServer()
+    // A bool of the settings file the browser wrote.
+    bool StoredFlag(const char* key, bool* value)
     {
-        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        if (!server.waitForStarted(5000))
-            return {};
-        QByteArray number;
-        WaitFor([&] {
-            number += server.readAllStandardOutput();
-            return number.contains('\n') || server.state() == QProcess::NotRunning;
-        }, 10000);
-        number = number.trimmed();
-        return number.isEmpty() ? QString() : ":" + QString::fromUtf8(number);
+        ScopedEnv config("XDG_CONFIG_HOME", (dir + "/config").c_str());
+        Settings store("Velnor/Velnor");
+        return store.FindBool(key, value) == B_OK;
     }
-    QProcess server;
 };
 
 }   // namespace
 
-TEST_F(DesktopSessionTest, QuitWithTwoWindowsEndsTheBrowserAndWritesItsSettings)
+TEST_F(DesktopSessionTest, WindowsOpenPlacedAndQuitAsksOnceBeforeClosingThem)
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed (Debian packages xvfb and xdotool)";
-    QString display = StartServer();
-    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-
-    std::string dir = MakeTempDir("velnor-desktop");
-    ASSERT_FALSE(dir.empty());
-    ScopedRemove cleanup{dir};
-    QDir().mkpath(QString::fromStdString(dir + "/config"));
-    WriteFile(dir + "/page.html", "<html><body><p>a page on a desktop</p></body></html>");
-    QProcess browser;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir + "/config"));
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("WAYLAND_DISPLAY");
-    browser.setProcessEnvironment(env);
-    browser.setWorkingDirectory(QString::fromStdString(dir));
-    QByteArray err;
-    QObject::connect(&browser, &QProcess::readyReadStandardError, [&] { err += browser.readAllStandardError(); });
-    browser.start(QString(VELNOR_BINARY_DIR) + "/velnor", {QString::fromStdString("file://" + dir + "/page.html")});
-    ASSERT_TRUE(browser.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([&] { return err.contains("Url changed to file://"); }, 20000)) << err.toStdString();
-
+    ASSERT_TRUE(StartServer("1280x900")) << "Xvfb did not start";
+    QString a = Page("a.html", "first page");
+    QString b = Page("b.html", "second page");
+    QString c = Page("c.html", "third page");
+    Browser* browser = StartBrowser({a});
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(WaitForErr(browser, "Url changed to " + a.toUtf8())) << browser->err.toStdString();
     QStringList windows;
-    ASSERT_TRUE(WaitFor([&] { return (windows = ShownWindows(display, browser.processId())).size() == 1; }, 10000));
-    // No window manager: the keyboard goes where the focus is put.
-    XdoTool(display, {"windowfocus", "--sync", windows[0]});
-    XdoTool(display, {"key", "ctrl+n"});
-    ASSERT_TRUE(WaitFor([&] { return (windows = ShownWindows(display, browser.processId())).size() == 2; }, 10000))
-        << "Ctrl+N opens a second window";
+    ASSERT_TRUE(WaitForWindows(browser, 1, &windows));
+    QRect first = Geometry(windows[0]);
+    EXPECT_EQ(first, QRect(10, 30, 1024, 768)) << "the first window, on a screen larger than it";
 
-    XdoTool(display, {"windowfocus", "--sync", windows[0]});
-    XdoTool(display, {"key", "ctrl+q"});
-    bool ended = WaitFor([&] { return browser.state() == QProcess::NotRunning; }, 20000);
-    if (!ended) {
-        browser.kill();
-        browser.waitForFinished(5000);
+    // File > New: the focus is in the new window's location field.
+    Keys(windows[0], "ctrl+n");
+    ASSERT_TRUE(WaitForWindows(browser, 2, &windows)) << "Ctrl+N opens a second window";
+    EXPECT_EQ(Geometry(windows[1]), first.translated(30, 30));
+    Settle();
+    Type(windows[1], b);
+    Keys(windows[1], "Return");
+    EXPECT_TRUE(WaitForErr(browser, "Url changed to " + b.toUtf8())) << "typed without a click first";
+
+    // A second start hands its page over; its window comes after the one
+    // used last.
+    Browser* second = StartBrowser({c});
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(WaitForEnd(second));
+    EXPECT_EQ(second->process.exitCode(), 0);
+    ASSERT_TRUE(WaitForWindows(browser, 3, &windows));
+    EXPECT_EQ(Geometry(windows[2]), first.translated(60, 60));
+    EXPECT_TRUE(WaitForErr(browser, "Url changed to " + c.toUtf8()));
+
+    // Quit asks once for the three; Escape keeps them.
+    QStringList question;
+    Keys(windows[0], "ctrl+q");
+    ASSERT_TRUE(WaitForWindows(browser, 1, &question, "^Quit Velnor$")) << "Ctrl+Q asks first";
+    Settle();
+    Keys(question[0], "Escape");
+    ASSERT_TRUE(WaitForWindows(browser, 0, &question, "^Quit Velnor$"));
+    EXPECT_EQ(Windows(browser).size(), 3) << "Cancel closes nothing";
+
+    Keys(windows[0], "ctrl+q");
+    ASSERT_TRUE(WaitForWindows(browser, 1, &question, "^Quit Velnor$"));
+    Settle();
+    // From Quit past Cancel to "Don't ask again", which space marks.
+    Keys(question[0], "Tab");
+    Keys(question[0], "Tab");
+    Keys(question[0], "space");
+    Keys(question[0], "Return");
+    ASSERT_TRUE(WaitForEnd(browser)) << "Quit ends the browser\n" << browser->err.toStdString();
+    EXPECT_EQ(browser->process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(browser->process.exitCode(), 0) << browser->err.toStdString();
+    EXPECT_EQ(browser->out.toStdString(), "") << "a window prints no traces unless asked";
+    bool ask = true;
+    ASSERT_TRUE(StoredFlag("_askBeforeQuit", &ask));
+    EXPECT_FALSE(ask);
+
+    // The next session's first window has the size the last one had, and
+    // Quit no longer asks.
+    browser = StartBrowser({a});
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(WaitForWindows(browser, 1, &windows));
+    XdoTool({"windowsize", "--sync", windows[0], "900", "640"});
+    Keys(windows[0], "ctrl+n");
+    ASSERT_TRUE(WaitForWindows(browser, 2, &windows));
+    Keys(windows[0], "ctrl+q");
+    ASSERT_TRUE(WaitForEnd(browser)) << "no question this time";
+    browser = StartBrowser({a});
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(WaitForWindows(browser, 1, &windows));
+    EXPECT_EQ(Geometry(windows[0]).size(), QSize(900, 640));
+}
+
+TEST_F(DesktopSessionTest, FirstWindowFitsASmallScreen)
+{
+    ASSERT_TRUE(StartServer("800x600")) << "Xvfb did not start";
+    QString a = Page("a.html", "a page");
+    Browser* browser = StartBrowser({a});
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(WaitForErr(browser, "Url changed to " + a.toUtf8())) << browser->err.toStdString();
+    QStringList windows;
+    ASSERT_TRUE(WaitForWindows(browser, 1, &windows)) << browser->err.toStdString();
+    EXPECT_EQ(Geometry(windows[0]), QRect(0, 0, 800, 600));
+    // The desktop entry's StartupWMClass is the class of the window.
+    std::string entry = ReadTestFile(std::string(VELNOR_SOURCE_DIR) + "/share/applications/velnor.desktop");
+    size_t at = entry.find("\nStartupWMClass=");
+    ASSERT_NE(at, std::string::npos);
+    std::string wmClass = entry.substr(at + 16, entry.find('\n', at + 1) - at - 16);
+    EXPECT_EQ(XdoTool({"search", "--all", "--pid", QString::number(browser->Pid()), "--onlyvisible", "--class",
+                  "^" + QString::fromStdString(wmClass) + "$"}),
+        windows[0]);
+}
+
+TEST_F(DesktopSessionTest, WordsTypedAreSearchedOnlyWithASearchPage)
+{
+    ASSERT_TRUE(StartServer("1280x900")) << "Xvfb did not start";
+    QString a = Page("a.html", "a page");
+    // The search page's words make a file name, so the search needs no
+    // server; the browser runs with loopback only all the same.
+    QString results = Page("results-hello+world.html", "results");
+    const struct {
+        const char* searchPage;   // --pref _searchPage, or null for a fresh profile's
+        QByteArray seen;          // on standard error after the words
+    } kCases[] = {
+        {nullptr, "No search page is set: choose one in Edit > Preferences... > General"},
+        {"results-%s.html", "Url changed to " + results.toUtf8()},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.searchPage ? c.searchPage : "no search page");
+        QStringList args{a};
+        if (c.searchPage)
+            args = QStringList{"--pref", "_searchPage=file://" + QString::fromStdString(dir) + "/" + c.searchPage, a};
+        Browser* browser = StartBrowser(args, true);
+        ASSERT_NE(browser, nullptr);
+        ASSERT_TRUE(WaitForErr(browser, "Url changed to " + a.toUtf8())) << browser->err.toStdString();
+        QStringList windows;
+        ASSERT_TRUE(WaitForWindows(browser, 1, &windows));
+        // Enter in the location field, then Go > Search (Ctrl+Shift+S).
+        for (const char* key : {"Return", "ctrl+shift+s"}) {
+            SCOPED_TRACE(key);
+            int before = browser->err.count(c.seen);
+            Keys(windows[0], "ctrl+l");
+            Type(windows[0], "hello world");
+            Keys(windows[0], key);
+            EXPECT_TRUE(WaitFor([&] { return browser->err.count(c.seen) > before; }, 20000)) << browser->err.toStdString();
+        }
+        EXPECT_FALSE(browser->err.contains("http://hello")) << "no made-up host";
+        if (!c.searchPage) {
+            EXPECT_EQ(browser->err.count("ResourceGetter: got work"), 1) << "nothing loaded after the page";
+        }
+        Stop(browser);
     }
-    ASSERT_TRUE(ended) << "Ctrl+Q ends the browser, not one window\n" << err.toStdString();
-    EXPECT_EQ(browser.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(browser.exitCode(), 0) << err.toStdString();
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(dir + "/config/Velnor/Velnor"))) << "the settings are written";
 }

@@ -134,3 +134,36 @@ TEST(PathTest, CreateDirectoryMakesParents)
     EXPECT_EQ(create_directory("", 0755), B_BAD_VALUE);
     EXPECT_EQ(create_directory(nullptr, 0755), B_BAD_VALUE);
 }
+
+TEST(PathTest, DownloadFolderFromUserDirsThenVariableThenHome)
+{
+    std::string root = MakeTempDir("velnor-downloads");
+    ASSERT_FALSE(root.empty());
+    ScopedRemove cleanup{root};
+    ScopedEnv homeEnv("HOME", (root + "/home").c_str());
+    ScopedEnv configEnv("XDG_CONFIG_HOME", root.c_str());
+    const struct {
+        const char* dirs;       // user-dirs.dirs, or null for none
+        const char* variable;   // $XDG_DOWNLOAD_DIR, or null
+        std::string want;
+    } kCases[] = {
+        {nullptr, nullptr, root + "/home/Downloads"},
+        {nullptr, "/srv/incoming/", "/srv/incoming"},
+        {"# xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/T\\\"el\\\"e\"\n",
+            "/srv/incoming", root + "/home/T\"el\"e"},
+        {"XDG_DOWNLOAD_DIR=\"/data/dl\"\n", nullptr, "/data/dl"},
+        {"XDG_DOWNLOAD_DIR=\"$HOME\"\n", nullptr, root + "/home"},
+        // Neither "$HOME/..." nor absolute, or not quoted: not taken.
+        {"XDG_DOWNLOAD_DIR=\"Downloads\"\nXDG_DOWNLOAD_DIR=$HOME/x\n", nullptr, root + "/home/Downloads"},
+        {"XDG_DOWNLOAD_DIR=\"$HOMEWORK\"\n", "/srv/incoming", "/srv/incoming"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.dirs ? c.dirs : "(no file)");
+        std::string file = root + "/user-dirs.dirs";
+        unlink(file.c_str());
+        if (c.dirs)
+            std::ofstream(file) << c.dirs;
+        ScopedEnv variable("XDG_DOWNLOAD_DIR", c.variable);
+        EXPECT_EQ(UserDownloadDirectory(), c.want);
+    }
+}

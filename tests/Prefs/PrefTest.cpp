@@ -1,3 +1,4 @@
+#include "Platform/Core/Path.h"
 #include "Prefs/Model/Pref.h"
 #include "Prefs/Model/Settings.h"
 #include "tests/Prefs/PrefsFixture.h"
@@ -27,9 +28,8 @@ TEST_F(PrefTest, FirstStartYieldsTheDefaultsOfEveryField)
     Pref p;
     // Empty: the start page shipped with the browser.
     EXPECT_STREQ(p.HomePage(), "");
-    ASSERT_NE(p.SearchPage(), nullptr);
-    EXPECT_EQ(std::strncmp(p.SearchPage(), "http://", 7), 0);
-    EXPECT_STREQ(p.DownloadDirectory(), "/boot/home/");
+    EXPECT_STREQ(p.SearchPage(), "") << "no search until the user chooses a search page";
+    EXPECT_EQ(std::string(p.DownloadDirectory()), UserDownloadDirectory());
     EXPECT_EQ(p.NewWindowAction(), kCloneWindow);
     EXPECT_EQ(p.CookieAction(), kCookieAccept);
     EXPECT_TRUE(p.LaunchDownloaded());
@@ -61,6 +61,9 @@ TEST_F(PrefTest, FirstStartYieldsTheDefaultsOfEveryField)
     EXPECT_EQ(p.CacheSize(), 10);
     EXPECT_EQ(p.UnsecureFormWarning(), kFormWarnAlways);
     EXPECT_EQ(p.Encoding(), 0);
+    EXPECT_EQ(p.WindowWidth(), 0);
+    EXPECT_EQ(p.WindowHeight(), 0);
+    EXPECT_TRUE(p.AskBeforeQuit());
     EXPECT_EQ(p.AppDir(), nullptr);
 }
 
@@ -95,6 +98,9 @@ TEST_F(PrefTest, SaveWritesEveryKeyWithItsTypeInOrder)
     want.push_back({"_warnEnterSecureSite", B_BOOL_TYPE});
     want.push_back({"_warnLeaveSecureSite", B_BOOL_TYPE});
     want.push_back({"_encoding", B_INT32_TYPE});
+    want.push_back({"_windowWidth", B_INT32_TYPE});
+    want.push_back({"_windowHeight", B_INT32_TYPE});
+    want.push_back({"_askBeforeQuit", B_BOOL_TYPE});
 
     ASSERT_EQ(store.CountNames(), int32(want.size()));
     for (size_t i = 0; i < want.size(); i++) {
@@ -117,8 +123,32 @@ TEST_F(PrefTest, AFileWithOneKeyChangesThatValueAlone)
     EXPECT_EQ(p.CacheSize(), 55);
     EXPECT_EQ(p.MaxConnections(), 3);
     EXPECT_EQ(p.RefreshCache(), kRefreshOncePerSession);
-    EXPECT_STREQ(p.DownloadDirectory(), "/boot/home/");
+    EXPECT_EQ(std::string(p.DownloadDirectory()), UserDownloadDirectory());
     EXPECT_STREQ(p.FontFamily(kWestern), "Dutch801 Rm BT");
+}
+
+TEST_F(PrefTest, OldDefaultsReadAsTodaysAndChosenValuesStay)
+{
+    const struct {
+        const char* search;
+        const char* downloads;
+        std::string wantSearch;
+        std::string wantDownloads;
+    } kCases[] = {
+        {"http://search.example.org/", "/boot/home/", "", UserDownloadDirectory()},
+        {"https://find.example/?q=%s", "/srv/incoming", "https://find.example/?q=%s", "/srv/incoming"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.search);
+        {
+            Settings store("Velnor/Velnor");
+            store.SetString("_searchPage", c.search);
+            store.SetString("_downloadDirectory", c.downloads);
+        }
+        Pref p;
+        EXPECT_EQ(std::string(p.SearchPage()), c.wantSearch);
+        EXPECT_EQ(std::string(p.DownloadDirectory()), c.wantDownloads);
+    }
 }
 
 TEST_F(PrefTest, ValuesRoundTripIncludingFalseAndTheEmptyProxyName)

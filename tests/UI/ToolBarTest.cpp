@@ -136,6 +136,7 @@ TEST(ToolBarTest, ButtonsAndEnabledStates)
         EXPECT_EQ(v->width(), 32);
         EXPECT_EQ(v->IsEnabled(), b.enabled);
         EXPECT_TRUE(v->IsBuiltIn());
+        EXPECT_FALSE(v->toolTip().isEmpty()) << "every button says what it does";
     }
     ToolView* stop = bar.Button(ui::kStop);
     int before = stop->Invalidations();

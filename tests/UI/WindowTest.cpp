@@ -6,10 +6,12 @@
 #include "Platform/Core/Node.h"
 #include "Prefs/Model/Pref.h"
 #include "UI/Alert.h"
+#include "Prefs/Window/PrefWindow.h"
 #include "UI/BookmarkFile.h"
 #include "UI/BookmarkMenu.h"
 #include "UI/DropDownListWindow.h"
 #include "UI/HTMLView.h"
+#include "UI/HtmlScroll.h"
 #include "UI/LinkBarView.h"
 #include "UI/StatusBarView.h"
 #include "UI/ToolBarView.h"
@@ -27,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QWindow>
 #include <QFile>
 #include <QApplication>
 #include <QDropEvent>
@@ -36,6 +40,7 @@
 #include <QUrl>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollBar>
 
 #include <ctime>
 #include <cstring>
@@ -112,7 +117,7 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
         {ui::kClose, "Close", "Ctrl+W", true},
         {ui::kPageSetup, "Page Setup", "Ctrl+Shift+P", false},
         {ui::kPrint, "Print", "Ctrl+P", false},
-        {ui::kAbout, "About Velnor", "", false},
+        {ui::kAbout, "About Velnor", "", true},
         {ui::kQuit, "Quit", "Ctrl+Q", true},
         {ui::kFind, "Find", "Ctrl+F", false},
         {ui::kFindAgain, "Find Again", "Ctrl+G", false},
@@ -121,6 +126,8 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
         {ui::kClearCookies, "Clear Cookies", "", true},
         {ui::kHome, "Home", "Ctrl+H", true},
         {ui::kSearch, "Search", "Ctrl+Shift+S", true},
+        {ui::kNextPage, "Next Page", "Alt+PgDown", false},
+        {ui::kPreviousPage, "Previous Page", "Alt+PgUp", false},
         {ui::kAddBookmark, "Add to Bookmarks", "Ctrl+B", false},
         {ui::kShowBookmarks, "Show Bookmarks", "", true},
         {ui::kFullScreen, "Full Screen", "F11", true},
@@ -131,6 +138,7 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
         {ui::kForceTableBorders, "Force table borders", "", true},
         {ui::kExportFwt, "Export HTML to FWT file", "", true},
         {ui::kNoTableBackground, "No table background color", "", true},
+        {ui::kPrintTraces, "Print traces", "", true},
     };
     for (auto& c : kItems) {
         SCOPED_TRACE(c.label);
@@ -148,7 +156,7 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
     QStringList menus;
     for (QAction* a : window->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus.join(","), "File,Edit,Go,Bookmarks,View,Debug");
+    EXPECT_EQ(menus.join(","), "File,Edit,Go,Bookmarks,View,Debug,Help");
     // Twelve encodings behind Auto Detect and a separator.
     EXPECT_EQ(window->EncodingMenu()->actions().size(), 14);
 }
@@ -178,6 +186,14 @@ TEST_F(WindowTest, DebugItemsToggleProcessWideFlags)
         EXPECT_EQ(TraceOn(f.bit), before);
         EXPECT_EQ(window->DebugItem(f.item)->isChecked(), TraceOn(f.bit) == f.checkedWhenSet);
     }
+    // Print traces switches standard output on and off for the process.
+    const bool printing = DiagOutEnabled();
+    Dispatch(ui::kPrintTraces);
+    EXPECT_NE(DiagOutEnabled(), printing);
+    EXPECT_EQ(window->DebugItem(3)->isChecked(), DiagOutEnabled());
+    Dispatch(ui::kPrintTraces);
+    EXPECT_EQ(DiagOutEnabled(), printing);
+    EXPECT_EQ(window->DebugItem(3)->isChecked(), printing);
 }
 
 TEST_F(WindowTest, ChoosingAnEncodingMarksOnlyThatItem)
@@ -297,27 +313,40 @@ TEST_F(WindowTest, FragmentsAreStepsThatKeepTheirPositions)
 TEST_F(WindowTest, LocationFieldEnterTabEscapeAndThePopup)
 {
     UrlText* field = window->LocationField();
+    field->setText("");
+    field->DisplayMatch(true);
+    EXPECT_EQ(field->List()->Count(), 0) << "a fresh profile has no choices";
+    EXPECT_FALSE(field->PopupVisible());
+
+    std::string alpha = Page("alpha.html", "Alpha");
+    std::string alphabet = Page("alphabet.html", "Alphabet");
+    ASSERT_TRUE(LoadAndWait(alpha));
+    ASSERT_TRUE(LoadAndWait(alphabet));
+    ASSERT_TRUE(LoadAndWait(Page("other.html", "Other")));
+    field->setText("");
     field->setFocus();
-    for (QChar c : QString("iana"))
+    for (QChar c : QString("alpha"))
         PressKey(field, 0, Qt::NoModifier, QString(c));
-    EXPECT_EQ(field->text(), "iana");
+    EXPECT_EQ(field->text(), "alpha");
     ASSERT_NE(field->List(), nullptr);
-    EXPECT_EQ(field->List()->Count(), 2) << "typing narrows the choices";
+    EXPECT_EQ(field->List()->Count(), 2) << "typing narrows the choices to the pages seen";
     EXPECT_TRUE(field->PopupVisible());
 
     PressKey(field, Qt::Key_Escape);
     PressKey(field, Qt::Key_Escape);
     PressKey(field, Qt::Key_Escape);
     EXPECT_FALSE(field->PopupVisible());
-    EXPECT_EQ(field->text(), "iana") << "Escape changes nothing else";
+    EXPECT_EQ(field->text(), "alpha") << "Escape changes nothing else";
 
     PressKey(field, Qt::Key_Tab);
-    EXPECT_EQ(field->text(), "http://www.iana.org/");
+    EXPECT_EQ(field->text().toStdString(), alphabet) << "the newest page first";
     EXPECT_EQ(field->cursorPosition(), field->text().size());
     EXPECT_FALSE(field->hasSelectedText());
 
     PressKey(field, Qt::Key_Backspace);
-    EXPECT_EQ(field->List()->Count(), 2) << "deleting matches again";
+    EXPECT_EQ(field->List()->Count(), 1) << "deleting matches again";
+    field->setText("alpha");
+    field->DisplayMatch(true);
     PressKey(field, Qt::Key_Down);
     PressKey(field, Qt::Key_Down);
     PressKey(field, Qt::Key_Down);
@@ -329,20 +358,16 @@ TEST_F(WindowTest, LocationFieldEnterTabEscapeAndThePopup)
 
     int queued = window->CountQueued();
     PressKey(field, Qt::Key_Return);
-    EXPECT_EQ(field->text(), "http://www.iana.org/domains/") << "Enter in the list takes the choice";
+    EXPECT_EQ(field->text().toStdString(), alpha) << "Enter in the list takes the choice";
     EXPECT_FALSE(field->PopupVisible());
     EXPECT_EQ(field->selectedText(), field->text());
     EXPECT_EQ(window->CountQueued(), queued + 1) << "one 'EURL'";
     window->DispatchPending();
-    ASSERT_NE(window->PageView()->PendingLocation(), nullptr);
-    EXPECT_STREQ(window->PageView()->PendingLocation(), "http://www.iana.org/domains/");
-    Dispatch(ui::kStop);
-    EXPECT_EQ(window->PageView()->PendingLocation(), nullptr);
-    EXPECT_STREQ(window->StatusBar()->Text(), "Stopped");
+    EXPECT_TRUE(WaitFor([&] { return window->PageView()->ShownLocation() == alpha; }));
 
     field->setText("");
     field->DisplayMatch(true);
-    EXPECT_EQ(field->List()->Count(), 6) << "an empty text matches the six built-in locations";
+    EXPECT_EQ(field->List()->Count(), 3) << "an empty text matches every page seen";
 }
 
 TEST_F(WindowTest, HistoryPagesAreChoices)
@@ -354,6 +379,20 @@ TEST_F(WindowTest, HistoryPagesAreChoices)
     field->DisplayMatch(true);
     ASSERT_EQ(field->List()->Count(), 1);
     EXPECT_EQ(field->List()->FirstChoice(), first);
+
+    // A browser that records visits also offers the pages of earlier
+    // sessions, after this one's.
+    PrivateConfigRoot config("velnor-choices");
+    ASSERT_FALSE(config.Path().empty());
+    VisitedPages::SetRecording(true);
+    std::string earlier = "file://" + dir + "/remembered-before.html";
+    ASSERT_TRUE(VisitedPages::Record(earlier.c_str(), "Earlier"));
+    ASSERT_TRUE(VisitedPages::Record(first.c_str(), "Remembered"));
+    field->DisplayMatch(true);
+    VisitedPages::SetRecording(false);
+    ASSERT_EQ(field->List()->Count(), 2) << "each page once";
+    EXPECT_EQ(field->List()->Choice(0), first);
+    EXPECT_EQ(field->List()->Choice(1), earlier);
 }
 
 TEST_F(WindowTest, FailedLoadsShowAPageThatSaysWhy)
@@ -438,17 +477,46 @@ TEST_F(WindowTest, FullScreenTwiceRestoresTheFrame)
     EXPECT_EQ(window->geometry(), before);
 }
 
-TEST_F(WindowTest, NewOpensAWindowOffsetBy30)
+TEST_F(WindowTest, NewWindowsFollowThePreferenceAndFocusTheirLocationField)
 {
-    Dispatch(ui::kNew);
-    VNWindow* other = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* v = qobject_cast<VNWindow*>(w); v && v != window)
-            other = v;
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(other->geometry(), window->geometry().translated(30, 30));
-    EXPECT_EQ(other->PageView()->Formatter(), nullptr) << "no page until a location is given";
-    delete other;
+    std::string shown = Page("shown.html", "Shown");
+    std::string home = Page("home.html", "Home");
+    ASSERT_TRUE(LoadAndWait(shown));
+    const std::string savedHome = Pref::Default.HomePage();
+    const new_window_action savedAction = Pref::Default.NewWindowAction();
+    Pref::Default.SetHomePage(home.c_str());
+    const struct {
+        new_window_action action;
+        std::string shows;   // empty: nothing
+    } kModes[] = {
+        {kCloneWindow, shown},
+        {kHomePage, home},
+        {kBlankPage, ""},
+    };
+    for (const auto& mode : kModes) {
+        SCOPED_TRACE(mode.action);
+        Pref::Default.SetNewWindowAction(mode.action);
+        Dispatch(ui::kNew);
+        QPointer<VNWindow> other;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<VNWindow*>(w); v && v != window)
+                other = v;
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->geometry(), window->geometry().translated(30, 30));
+        EXPECT_EQ(other->focusWidget(), other->LocationField());
+        if (mode.shows.empty()) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(other->PageView()->PendingLocation(), nullptr);
+            EXPECT_EQ(other->PageView()->Formatter(), nullptr) << "a blank window loads nothing";
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return other->PageView()->ShownLocation() == mode.shows; }))
+                << other->PageView()->ShownLocation();
+            EXPECT_EQ(other->focusWidget(), other->LocationField()) << "the page loaded takes no focus";
+        }
+        delete other.data();
+    }
+    Pref::Default.SetHomePage(savedHome.c_str());
+    Pref::Default.SetNewWindowAction(savedAction);
 }
 
 TEST_F(WindowTest, DroppedUrlsAndBookmarksLoad)
@@ -689,6 +757,7 @@ TEST_F(WindowTest, EscapeLeavesFullScreenAndOpenLocationSelectsTheField)
     EXPECT_FALSE(window->IsFullScreen());
     EXPECT_FALSE(escape->isEnabled());
     // A shown completion pop-up takes Escape first.
+    ASSERT_TRUE(LoadAndWait(Page("seen.html", "Seen")));
     UrlText* field = window->LocationField();
     field->setText("");
     field->DisplayMatch(true);
@@ -945,7 +1014,7 @@ TEST_F(WindowTest, TitleLinksAndIconOfAPageReachTheWindow)
     WriteFile(path, "<html><head><title>A\x01 page\x1b title</title><link rel=\"shortcut icon\" href=\"icon.png\">"
                     "<link rel=\"next\" href=\"two.html\"></head><body><p>text</p></body></html>");
     ASSERT_TRUE(LoadAndWait("file://" + path));
-    EXPECT_EQ(window->windowTitle().toStdString(), "A page title ") << "control bytes never reach the title";
+    EXPECT_EQ(window->windowTitle().toStdString(), "A page title") << "no control bytes and no trailing blank";
     ASSERT_NE(window->LinkBar(), nullptr);
     auto shown = window->LinkBar()->Layout();
     ASSERT_EQ(shown.size(), 1u);
@@ -958,5 +1027,138 @@ TEST_F(WindowTest, TitleLinksAndIconOfAPageReachTheWindow)
     // The next page has none: the toolbar lets go of it.
     ASSERT_TRUE(LoadAndWait(Page("plain.html", "Plain")));
     EXPECT_EQ(window->ToolBar()->DocumentIcon(), nullptr);
-    EXPECT_EQ(window->windowTitle().toStdString(), "Plain ");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Plain");
+}
+
+TEST_F(WindowTest, PreferencesOpenOnTheFontsOfThePageShownAboveTheWindow)
+{
+    const struct {
+        const char* charset;
+        const char* encoding;
+    } kPages[] = {
+        {"windows-1251", "Cyrillic"},
+        {"iso-8859-7", "Greek"},
+        {"iso-8859-1", "Western"},
+    };
+    for (const auto& page : kPages) {
+        SCOPED_TRACE(page.charset);
+        std::string path = dir + "/" + page.charset + ".html";
+        WriteFile(path, std::string("<html><head><meta charset=\"") + page.charset
+                + "\"></head><body><p>\xe0\xe1\xe2</p></body></html>");
+        ASSERT_TRUE(LoadAndWait("file://" + path));
+        Dispatch(ui::kPreferences);
+        QPointer<PrefWindow> prefs;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<PrefWindow*>(w); p && !p->IsFinished())
+                prefs = p;
+        ASSERT_NE(prefs, nullptr);
+        auto* encoding = prefs->findChild<QComboBox*>("for_encoding");
+        ASSERT_NE(encoding, nullptr);
+        EXPECT_EQ(encoding->currentText().toStdString(), page.encoding);
+        ASSERT_NE(prefs->windowHandle(), nullptr);
+        EXPECT_EQ(prefs->windowHandle()->transientParent(), window->windowHandle()) << "kept above its window";
+        delete prefs.data();
+    }
+}
+
+TEST_F(WindowTest, HeadingsKeepTheirRatiosToTheBaseSize)
+{
+    int saved[kDisplayEncodings];
+    for (int e = 0; e < kDisplayEncodings; e++) {
+        saved[e] = Pref::Default.FontSize(display_encoding(e));
+        Pref::Default.SetFontSize(display_encoding(e), 24);
+    }
+    std::string path = dir + "/headings.html";
+    WriteFile(path, "<h1>one</h1><h2>two</h2><h3>three</h3><h4>four</h4><h5>five</h5><h6>six</h6><p>text</p>");
+    ASSERT_TRUE(LoadAndWait("file://" + path));
+    HTMLView* view = window->PageView();
+    view->Settle();
+    // At a 24-pixel base: twice the sizes of the 12-pixel default.
+    const struct {
+        const char* word;
+        int pixels;
+        bool bold;
+    } kRuns[] = {
+        {"one", 48, true}, {"two", 36, true}, {"three", 28, true}, {"four", 24, true}, {"five", 22, true},
+        {"six", 20, true}, {"text", 24, false},
+    };
+    for (const auto& r : kRuns) {
+        SCOPED_TRACE(r.word);
+        const StrDocElem* run = nullptr;
+        for (const DocElem* e = view->Formatter()->LastAdded(); e != nullptr; e = e->sourcePrev)
+            if (auto* s = dynamic_cast<const StrDocElem*>(e); s && std::strcmp(s->text, r.word) == 0)
+                run = s;
+        ASSERT_NE(run, nullptr);
+        QFont font(HTMLView::HostFamily(Pref::Default.FontFamily(view->DisplayEncoding())));
+        font.setStyleHint(QFont::Serif);
+        font.setPixelSize(r.pixels);
+        font.setBold(r.bold);
+        QFontMetrics metrics(font);
+        int w = 0;
+        int h = 0;
+        view->StringDim(r.word, run->style, &w, &h);
+        EXPECT_EQ(w, metrics.horizontalAdvance(QString::fromUtf8(r.word)));
+        EXPECT_EQ(h, metrics.ascent() + metrics.descent() + metrics.leading());
+    }
+    for (int e = 0; e < kDisplayEncodings; e++)
+        Pref::Default.SetFontSize(display_encoding(e), saved[e]);
+}
+
+TEST_F(WindowTest, HorizontalBarOnlyForAPageWiderThanTheView)
+{
+    QScrollBar* bar = window->PageView()->ScrollView()->HorizontalBar();
+    const struct {
+        const char* name;
+        std::string body;
+        bool wide;
+    } kPages[] = {
+        {"narrow.html", "<p>a few words</p>", false},
+        {"wide.html", "<pre>" + std::string(400, 'x') + "</pre>", true},
+        {"narrow-again.html", "<p>fits</p>", false},
+    };
+    for (const auto& page : kPages) {
+        SCOPED_TRACE(page.name);
+        WriteFile(dir + "/" + page.name, std::string("<html><body>") + page.body + "</body></html>");
+        ASSERT_TRUE(LoadAndWait("file://" + dir + "/" + page.name));
+        window->PageView()->Settle();
+        EXPECT_EQ(bar->isVisibleTo(window), page.wide);
+    }
+}
+
+TEST_F(WindowTest, LinkBarEntriesAreButtonsThatFollowTheirLinks)
+{
+    std::string next = Page("next.html", "Next");
+    std::string previous = Page("previous.html", "Previous");
+    std::string path = dir + "/chapter.html";
+    WriteFile(path, "<html><head><link rel=contents><link rel=\"next nofollow\" href=\"next.html\">"
+                    "<link rel=Prev href=\"previous.html\"></head><body><p>chapter</p></body></html>");
+    ASSERT_TRUE(LoadAndWait("file://" + path));
+    LinkBarView* bar = window->LinkBar();
+    auto shown = bar->Layout();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_TRUE(window->FindItem(ui::kNextPage)->isEnabled());
+    EXPECT_TRUE(window->FindItem(ui::kPreviousPage)->isEnabled());
+
+    auto click = [&](int x) {
+        const QPointF at(x, bar->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+            Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+            Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &release);
+        window->DispatchPending();
+    };
+    click(shown[0].first + 2);   // "contents" has no target
+    EXPECT_EQ(window->PageView()->PendingLocation(), nullptr);
+    click(shown[1].first + 2);
+    // The window has taken in the page once its location field names it.
+    EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == next; }));
+    EXPECT_FALSE(window->FindItem(ui::kNextPage)->isEnabled()) << "the next page names no next one";
+
+    // Alt+PageUp and Alt+PageDown step along the pages' own links.
+    ASSERT_TRUE(LoadAndWait("file://" + path));
+    window->FindItem(ui::kPreviousPage)->trigger();
+    window->DispatchPending();
+    EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == previous; }));
 }

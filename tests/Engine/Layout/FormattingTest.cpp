@@ -13,23 +13,24 @@ TEST(FormattingTest, FacesAndSizesThroughNesting)
         const char* html;
         const char* word;
         int face;
-        int size;
+        int percent;   // of the base size
         bool underline;
     } kCases[] = {
-        {"<b><i>x</i></b>", "x", 0x21, 0, false},
-        {"<i>a<b>x</b></i>", "a", 0x1, 0, false},
-        {"<strong>x</strong>", "x", 0x20, 0, false},
-        {"<em>x</em>", "x", 0x1, 0, false},
-        {"<u>x</u>", "x", 0x2, 0, true},
-        {"<h1>x</h1>", "x", 0x20, 24, false},
-        {"<h2><i>a <b>x</b></i></h2>", "x", 0x21, 18, false},
-        {"<h3>x</h3>", "x", 0x20, 14, false},
-        {"<h4>x</h4>", "x", 0x20, 12, false},
-        {"<h5>x</h5>", "x", 0x20, 11, false},
-        {"<h6>x</h6>", "x", 0x20, 10, false},
-        {"<b>a</b>x", "x", 0, 0, false},
-        {"<b>x", "x", 0, 0, false},   // never closed: the tag has no content
-        {"<code>x</code>", "x", 0, 0, false},
+        {"<b><i>x</i></b>", "x", 0x21, 100, false},
+        {"<i>a<b>x</b></i>", "a", 0x1, 100, false},
+        {"<strong>x</strong>", "x", 0x20, 100, false},
+        {"<em>x</em>", "x", 0x1, 100, false},
+        {"<u>x</u>", "x", 0x2, 100, true},
+        // Headings keep their ratios to the base: 24, 18, 14, 12, 11 and 10 of 12.
+        {"<h1>x</h1>", "x", 0x20, 200, false},
+        {"<h2><i>a <b>x</b></i></h2>", "x", 0x21, 150, false},
+        {"<h3>x</h3>", "x", 0x20, 117, false},
+        {"<h4>x</h4>", "x", 0x20, 100, false},
+        {"<h5>x</h5>", "x", 0x20, 92, false},
+        {"<h6>x</h6>", "x", 0x20, 83, false},
+        {"<b>a</b>x", "x", 0, 100, false},
+        {"<b>x", "x", 0, 100, false},   // never closed: the tag has no content
+        {"<code>x</code>", "x", 0, 100, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.html);
@@ -38,7 +39,8 @@ TEST(FormattingTest, FacesAndSizesThroughNesting)
         ASSERT_NE(run, nullptr);
         ASSERT_NE(run->style, nullptr);
         EXPECT_EQ(run->style->face, c.face);
-        EXPECT_EQ(run->style->size, c.size);
+        EXPECT_EQ(run->style->size, 0);
+        EXPECT_EQ(run->style->sizePercent, c.percent);
         EXPECT_EQ(run->style->IsUnderline(), c.underline);
     }
     // The content of CODE gets a copy of its own, owned by the CODE element.
@@ -61,7 +63,7 @@ TEST(FormattingTest, FontsSizesAlignmentAndIndentation)
         {"<pre>x</pre>", true, 0, 100, kTextLeft, kRiseNone, 0},
         {"<tt>x</tt><kbd>y</kbd>", true, 0, 100, kTextLeft, kRiseNone, 0},
         {"<samp>x</samp>", true, 0, 100, kTextLeft, kRiseNone, 0},
-        {"<h2><code>x</code></h2>", true, 18, 100, kTextLeft, kRiseNone, 0},
+        {"<h2><code>x</code></h2>", true, 0, 150, kTextLeft, kRiseNone, 0},
         {"<small>x</small>", false, 0, 83, kTextLeft, kRiseNone, 0},
         {"<big><big>x</big></big>", false, 0, 144, kTextLeft, kRiseNone, 0},
         {"<sub>x</sub>", false, 0, 83, kTextLeft, kRiseSub, 0},
@@ -78,7 +80,8 @@ TEST(FormattingTest, FontsSizesAlignmentAndIndentation)
         {"<p align=center>x</p>", false, 0, 100, kTextCenter, kRiseNone, 0},
         {"<div align=RIGHT>x</div>", false, 0, 100, kTextRight, kRiseNone, 0},
         {"<center><p align=left>x</p></center>", false, 0, 100, kTextLeft, kRiseNone, 0},
-        {"<h3 align=right>x</h3>", false, 14, 100, kTextRight, kRiseNone, 0},
+        {"<h3 align=right>x</h3>", false, 0, 117, kTextRight, kRiseNone, 0},
+        {"<small><h1>x</h1></small>", false, 0, 166, kTextLeft, kRiseNone, 0},
         {"<p align=justify>x</p>", false, 0, 100, kTextLeft, kRiseNone, 0},
         {"<blockquote>x</blockquote>", false, 0, 100, kTextLeft, kRiseNone, 30},
         {"<dl><dt>t<dd>x</dl>", false, 0, 100, kTextLeft, kRiseNone, 30},

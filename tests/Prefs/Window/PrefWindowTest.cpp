@@ -2,6 +2,7 @@
 // initial states, the working copy, OK and its settings file, Cancel.
 #include "Platform/Core/QtLooper.h"
 #include "Prefs/Model/Pref.h"
+#include "Prefs/Window/FontFamilies.h"
 #include "Prefs/Window/PrefCodes.h"
 #include "Prefs/Window/PrefWindow.h"
 #include "tests/Prefs/Window/PrefWindowTestSupport.h"
@@ -10,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -21,6 +24,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +110,8 @@ TEST_F(PrefWindowTest, EveryTabStartsFromThePreferences)
     p.SetWarnEnterSecureSite(false);
 
     PrefWindow* w = Open();
+    // As the window of a page in Central European opens it.
+    w->ShowDisplayEncoding(kCentralEuropean);
     EXPECT_EQ(w->windowTitle(), "Preferences");
     auto* tabs = ControlOf<QTabWidget>(w, "tab_view");
     ASSERT_NE(tabs, nullptr);
@@ -251,8 +258,8 @@ TEST_F(PrefWindowTest, ControlsCarryTheirLabelsNamesAndCodes)
 TEST_F(PrefWindowTest, TabOrderFollowsTheLayout)
 {
     PrefWindow* w = Open();
-    const std::vector<std::string> kOrder = {"home_page", "search_page", "download_directory", "new_window", "cookie",
-        "launch_downloads", "days_in_go", "for_encoding", "proportional_font", "prop_font_size", "prop_mfont_size",
+    const std::vector<std::string> kOrder = {"home_page", "search_choice", "search_page", "download_directory",
+        "new_window", "cookie", "launch_downloads", "days_in_go", "default_browser", "for_encoding", "proportional_font", "prop_font_size", "prop_mfont_size",
         "fixed_font", "fixed_font_size", "fixed_mfont_size", "show_images", "show_bgimages", "show_animations",
         "underline_links", "haiku_errors", "use_fonts", "use_bgcolors", "use_fgcolors", "play_sounds", "flicker_free",
         "use_style_sheets", "enable_proxies", "http_proxy_name", "http_proxy_port", "ftp_proxy_name", "ftp_proxy_port",
@@ -422,12 +429,64 @@ TEST_F(PrefWindowTest, SizesAndFamiliesNotInTheMenusMarkNoItem)
 {
     Pref::Default.SetFontSize(kCentralEuropean, 13);
     Pref::Default.SetFixedFontMinSize(kCentralEuropean, 0);
-    Pref::Default.SetFontFamily(kCentralEuropean, "No Such Family");
     PrefWindow* w = Open();
+    w->ShowDisplayEncoding(kCentralEuropean);
     EXPECT_EQ(Marked(w, "prop_font_size"), "");
     EXPECT_EQ(Marked(w, "fixed_mfont_size"), "");
-    EXPECT_EQ(Marked(w, "proportional_font"), "");
     EXPECT_EQ(Marked(w, "prop_mfont_size"), "9");
+}
+
+TEST_F(PrefWindowTest, FamilyMenusMarkTheFamilyTextIsDrawnWith)
+{
+    const QStringList families = QFontDatabase::families();
+    ASSERT_FALSE(families.isEmpty());
+    const std::string installed = families.first().toStdString();
+    const struct {
+        const char* stored;
+        bool fallback;
+    } kCases[] = {
+        {"Dutch801 Rm BT", true},   // the settings file's default
+        {"No Such Family", true},
+        {installed.c_str(), false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored);
+        Pref::Default.SetFontFamily(kWestern, c.stored);
+        Pref::Default.SetFixedFontFamily(kWestern, "Courier10 BT");
+        PrefWindow* w = Open();
+        w->ShowDisplayEncoding(kWestern);
+        const std::string used = FontFamilies::UsedFamily(c.stored).toStdString();
+        EXPECT_FALSE(used.empty());
+        EXPECT_EQ(Marked(w, "proportional_font"), c.fallback ? used : c.stored);
+        auto* note = ControlOf<QLabel>(w, "proportional_font_note");
+        EXPECT_EQ(!note->isHidden(), c.fallback);
+        if (c.fallback) {
+            EXPECT_TRUE(note->text().contains(c.stored)) << note->text().toStdString();
+        }
+        EXPECT_EQ(Marked(w, "fixed_font"), FontFamilies::UsedFamily("Courier10 BT").toStdString());
+        EXPECT_NE(Marked(w, "fixed_font"), Marked(w, "proportional_font")) << "monospace, not serif";
+        delete w;
+    }
+}
+
+TEST_F(PrefWindowTest, DisplayTabOpensOnTheLocalesEncoding)
+{
+    const struct {
+        QLocale::Language language;
+        const char* encoding;
+    } kCases[] = {
+        {QLocale::Russian, "Cyrillic"}, {QLocale::Greek, "Greek"}, {QLocale::Japanese, "Japanese"},
+        {QLocale::Polish, "Central European"}, {QLocale::French, "Western"}, {QLocale::Chinese, "Unicode"},
+    };
+    const QLocale saved;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.encoding);
+        QLocale::setDefault(QLocale(c.language));
+        PrefWindow* w = Open();
+        EXPECT_EQ(Marked(w, "for_encoding"), c.encoding);
+        delete w;
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(PrefWindowTest, EnableProxiesTwiceReturnsTheFieldsToTheirFirstState)
@@ -486,4 +545,94 @@ TEST_F(PrefWindowTest, NumberFieldsTakeDigitsInTheirRangeAndAnEmptyPortIsZero)
     Press(w, "ok_button");
     EXPECT_EQ(Pref::Default.HttpProxyPort(), 0);
     EXPECT_EQ(Pref().HttpProxyPort(), 0);
+}
+
+TEST_F(PrefWindowTest, SearchChoicesFillTheFieldAndATypedPageIsCustom)
+{
+    PrefWindow* w = Open();
+    auto* field = ControlOf<QLineEdit>(w, "search_page");
+    EXPECT_EQ(Marked(w, "search_choice"), "None") << "a fresh profile searches nowhere";
+    EXPECT_EQ(field->text(), "");
+
+    ChooseItem(w, "search_choice", "Wikipedia");
+    EXPECT_EQ(field->text(), "https://en.wikipedia.org/w/index.php?search=%s");
+    EXPECT_STREQ(w->WorkingCopy().SearchPage(), "https://en.wikipedia.org/w/index.php?search=%s");
+
+    Type(field, "http://find.example/?q=%s");
+    Leave(field);
+    EXPECT_EQ(Marked(w, "search_choice"), "Custom");
+    EXPECT_STREQ(w->WorkingCopy().SearchPage(), "http://find.example/?q=%s");
+    ChooseItem(w, "search_choice", "Custom");
+    EXPECT_EQ(field->text(), "http://find.example/?q=%s") << "Custom keeps what was typed";
+
+    ChooseItem(w, "search_choice", "None");
+    EXPECT_EQ(field->text(), "");
+    EXPECT_STREQ(w->WorkingCopy().SearchPage(), "");
+    EXPECT_STREQ(Pref::Default.SearchPage(), "") << "only the copy changes";
+}
+
+TEST_F(PrefWindowTest, DefaultBrowserAsksXdgSettingsAndShowsItsAnswer)
+{
+    std::string tools = MakeTempDir("velnor-xdg");
+    ASSERT_FALSE(tools.empty());
+    ScopedRemove cleanup{tools};
+    // A stand-in for xdg-settings: it writes down what it is asked, fails
+    // "set" when told to, and names the entry "set" was given.
+    WriteTestFile(tools, "xdg-settings",
+        "#!/bin/sh\n"
+        "echo \"$*\" >> \"$FAKE_XDG/calls\"\n"
+        "case \"$1\" in\n"
+        "set) if [ -f \"$FAKE_XDG/refuse\" ]; then echo 'xdg-settings: unknown desktop environment' >&2; exit 3; fi\n"
+        "     echo \"$3\" > \"$FAKE_XDG/default\" ;;\n"
+        "get) cat \"$FAKE_XDG/default\" ;;\n"
+        "esac\n");
+    chmod((tools + "/xdg-settings").c_str(), 0755);
+    ScopedEnv path("PATH", (tools + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")).c_str());
+    ScopedEnv fake("FAKE_XDG", tools.c_str());
+    ScopedEnv dataDirs("XDG_DATA_DIRS", (tools + "/none").c_str());
+    const std::string entry = tools + "/data/applications/velnor.desktop";
+    const struct {
+        const char* what;
+        bool entry;       // velnor.desktop installed before
+        bool installer;   // the dialog can install it
+        bool refuse;      // xdg-settings refuses
+        const char* answer;
+        const char* calls;
+    } kCases[] = {
+        {"entry installed", true, false, false, "Velnor is the default browser (velnor.desktop)",
+            "set default-web-browser velnor.desktop\nget default-web-browser\n"},
+        {"xdg-settings refuses", true, false, true,
+            "Velnor could not be made the default browser: xdg-settings: unknown desktop environment",
+            "set default-web-browser velnor.desktop\n"},
+        {"no entry", false, false, false, "The desktop has no entry velnor.desktop: run velnor --install-desktop first",
+            ""},
+        {"entry installed first", false, true, false, "Velnor is the default browser (velnor.desktop)",
+            "set default-web-browser velnor.desktop\nget default-web-browser\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(tools + "/data");
+        unlink((tools + "/calls").c_str());
+        unlink((tools + "/refuse").c_str());
+        ScopedEnv dataHome("XDG_DATA_HOME", (tools + "/data").c_str());
+        if (c.entry) {
+            QDir().mkpath(QString::fromStdString(tools + "/data/applications"));
+            WriteTestFile(entry, "[Desktop Entry]\n");
+        }
+        if (c.refuse)
+            WriteTestFile(tools + "/refuse", "");
+        PrefWindow* w = Open();
+        if (c.installer)
+            w->SetDesktopEntryInstaller([&](std::string*) {
+                QDir().mkpath(QString::fromStdString(tools + "/data/applications"));
+                WriteTestFile(entry, "[Desktop Entry]\n");
+                return true;
+            });
+        auto* answer = ControlOf<QLabel>(w, "default_browser_answer");
+        Press(w, "default_browser");
+        EXPECT_TRUE(WaitFor([&] { return answer->text() == c.answer; }, 10000)) << answer->text().toStdString();
+        EXPECT_TRUE(ControlOf<QPushButton>(w, "default_browser")->isEnabled());
+        EXPECT_EQ(ReadTestFile(tools + "/calls"), c.calls);
+        delete w;
+    }
 }
