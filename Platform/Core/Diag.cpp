@@ -188,6 +188,10 @@ void DiagErr(const char* format, ...)
 
 void KnownOutput(KnownStream stream, const char* format, ...)
 {
+    // Standard output is quiet in a window unless traces were asked for,
+    // for the fixed lines as for the traces.
+    if (stream == KnownStream::kOut && !outEnabled.load(std::memory_order_relaxed))
+        return;
     va_list args;
     va_start(args, format);
     WriteEscaped(stream == KnownStream::kErr ? stderr : stdout, format, args);
