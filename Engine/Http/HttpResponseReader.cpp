@@ -4,6 +4,7 @@
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
+#include "Engine/Http/HttpDate.h"
 #include "Engine/Http/HttpWire.h"
 #include "Engine/Http/SocketWait.h"
 #include "Engine/Loading/Resource.h"
@@ -11,12 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <locale.h>
 #include <string>
 #include <strings.h>
 
@@ -182,30 +181,26 @@ bool ParseBasicChallenge(const char* value, std::string* realm)
     return false;
 }
 
-// RFC 1123 dates ("Sun, 06 Nov 1994 08:49:37 GMT"). Day and month names
-// are English whatever the process locale, and the time is GMT, so it is
-// converted with timegm rather than as local time.
-time_t ParseHttpDate(const char* name, const char* value)
+// A date header in any of the three HTTP forms (HttpDate.h) into *out.
+// One that cannot be read gives one line and leaves *out: a Date stays the
+// time the answer came (RFC 9110 section 6.6.1), a Last-Modified stays
+// none, and an Expires is made 1, long past, as RFC 9111 section 5.3 says
+// of an invalid one ("0" included).
+void ReadDateHeader(const char* name, const char* value, time_t* out)
 {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    struct tm t {};
-    const char* end = nullptr;
-    if (cLocale) {
-        locale_t previous = uselocale(cLocale);
-        end = strptime(value, "%a, %d %b %Y %H:%M:%S", &t);
-        uselocale(previous);
-    }
-    if (!end) {
+    time_t seconds = 0;
+    if (!ParseHttpDate(value, &seconds)) {
         DiagErr("ERROR: unknown http date format: %s\n", value);
-        return 0;
+        return;
     }
-    time_t seconds = timegm(&t);
     if (TraceOn(kTraceHttpDates)) {
+        struct tm t {};
         char text[64] = "";
-        std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", &t);
+        if (gmtime_r(&seconds, &t))
+            std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", &t);
         DiagErr("COMPUTED DATE %s IS %ld, %s", name, long(seconds), text);
     }
-    return seconds;
+    *out = seconds;
 }
 
 }   // namespace
@@ -468,13 +463,14 @@ void HttpResponseReader::ParseHeader(const char* name, char* value, bool cut)
             break;
         }
         case kHttpDate:
-            resource->date = ParseHttpDate(name, value);
+            ReadDateHeader(name, value, &resource->date);
             break;
         case kHttpExpires:
-            resource->expires = ParseHttpDate(name, value);
+            resource->expires = 1;
+            ReadDateHeader(name, value, &resource->expires);
             break;
         case kHttpLastModified:
-            resource->lastModified = ParseHttpDate(name, value);
+            ReadDateHeader(name, value, &resource->lastModified);
             break;
         case kHttpWWWAuthenticate:
             if (ParseBasicChallenge(value, &resource->authRealm))

@@ -242,11 +242,25 @@ TEST(HttpResponseTest, DatesAreReadAsGmt)
                        "Last-Modified: Sun Nov  6 08:49:37 1994\r\nContent-Length: 1\r\n\r\nd"));
     FetchResult f = Fetch(server.Url("/dated"));
     ASSERT_TRUE(f.resource);
+    // The three forms a recipient accepts.
     EXPECT_EQ(f.resource->date, time_t(784111777));
-    EXPECT_EQ(f.resource->expires, 0);
-    EXPECT_EQ(f.resource->lastModified, 0);
-    EXPECT_NE(f.errors.find("ERROR: unknown http date format: Sunday, 06-Nov-94 08:49:37 GMT\n"), std::string::npos);
-    EXPECT_NE(f.errors.find("ERROR: unknown http date format: Sun Nov  6 08:49:37 1994\n"), std::string::npos);
+    EXPECT_EQ(f.resource->expires, time_t(784111777));
+    EXPECT_EQ(f.resource->lastModified, time_t(784111777));
+    EXPECT_EQ(f.errors.find("unknown http date format"), std::string::npos) << f.errors;
+
+    // What cannot be read: the answer stays dated now, an Expires is long
+    // past, a Last-Modified is none; one line each.
+    server.Enqueue(Raw("HTTP/1.1 200 OK\r\nDate: yesterday\r\nExpires: 0\r\nLast-Modified: soon\r\n"
+                       "Content-Length: 1\r\n\r\nd"));
+    time_t asked = time(nullptr);
+    FetchResult bad = Fetch(server.Url("/baddates"));
+    ASSERT_TRUE(bad.resource);
+    EXPECT_GE(bad.resource->date, asked);
+    EXPECT_EQ(bad.resource->expires, time_t(1));
+    EXPECT_EQ(bad.resource->lastModified, 0);
+    for (const char* value : {"yesterday", "0", "soon"})
+        EXPECT_NE(bad.errors.find(std::string("ERROR: unknown http date format: ") + value + "\n"), std::string::npos)
+            << bad.errors;
 
     // Without a Date header the resource is dated now.
     server.Enqueue(TestHttpResponse::Length("n"));
