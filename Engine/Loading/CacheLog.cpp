@@ -198,11 +198,15 @@ const char* ParseLogLine(const std::string& text, LogEntry* e)
 
 // Reads every usable line of an open log, in order, handing each to take
 // with the full path of its file. Lines that are too long, hold a NUL byte,
-// repeat a URL or name a file outside the folder are skipped with one line
-// each.
+// repeat a URL or name a file outside the folder are skipped; with
+// reportAs, one line then names the log, how many were skipped and why the
+// first was (a log of junk costs one line, not one per line).
 template <typename Take>
-void ReadLog(FILE* log, const std::string& folder, const std::string& realFolder, Take take)
+void ReadLog(FILE* log, const std::string& folder, const std::string& realFolder, const char* reportAs, Take take)
 {
+    int skipped = 0;
+    int firstSkipped = 0;
+    const char* firstReason = nullptr;
     std::unordered_set<std::string> seen;
     std::string text;
     bool cut, nul;
@@ -237,11 +241,17 @@ void ReadLog(FILE* log, const std::string& folder, const std::string& realFolder
         if (!reason && !seen.insert(e.url).second)
             reason = "a second line for the same url";
         if (reason) {
-            DiagErr("Cache: log line %d skipped: %s\n", number, reason);
+            if (skipped++ == 0) {
+                firstSkipped = number;
+                firstReason = reason;
+            }
             continue;
         }
         take(e);
     }
+    if (reportAs && skipped > 0)
+        DiagErr("Cache: %s: %d line%s skipped, the first (line %d): %s\n", reportAs, skipped, skipped == 1 ? "" : "s",
+            firstSkipped, firstReason);
 }
 
 // Holds the lock that serialises the exit writes of the processes sharing
@@ -299,7 +309,7 @@ void Cache::Init()
     cacheLine* head = nullptr;
     cacheLine** tail = &head;
     int read = 0;
-    ReadLog(log, folder, realFolder, [&](const LogEntry& e) {
+    ReadLog(log, folder, realFolder, logPath.c_str(), [&](const LogEntry& e) {
         read++;
         cacheLine* line = new cacheLine;
         line->owner = this;
@@ -360,7 +370,9 @@ void Cache::WriteLog(cacheLine* list)
     std::vector<std::string> diskOrder;
     const time_t now = std::time(nullptr);
     if (FILE* current = OpenRegularStream(logPath.c_str())) {
-        ReadLog(current, location, resolved, [&](const LogEntry& e) {
+        // Read silently: whatever it holds that cannot be read was said at
+        // start (or belongs to another process, which says it).
+        ReadLog(current, location, resolved, nullptr, [&](const LogEntry& e) {
             if (!Cache::IsFresh(time_t(e.date), time_t(e.expires), time_t(e.lastModified), now))
                 return;
             struct stat st;

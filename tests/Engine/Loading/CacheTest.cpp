@@ -66,36 +66,59 @@ TEST_F(CacheTest, FreshnessBoundaries)
     EXPECT_FALSE(empty.IsValidAt(now));
 }
 
-TEST_F(CacheTest, LogLinesAreReadAndBadOnesSkippedWithOneLineEach)
+TEST_F(CacheTest, LogLinesAreReadAndBadOnesSkippedWithOneLineInAll)
 {
     const long now = long(std::time(nullptr));
     const std::string t = std::to_string(now);
     WriteFile(folder + "Cache1-0.html", "<p>one</p>");
     std::string outside = dir + "/outside.txt";
     WriteFile(outside, "abs");
-    // The type word carries the charset the server named.
-    std::string log = t + " 0 0 Cache1-0.html http://h.example/1 text/html;charset=koi8-r 5 10\n" + t + " 0 0 " + outside +
-        " http://h.example/abs text/plain 0 3\n" +
-        t + " 0 0 missing http://h.example/2\n" +                                   // fields missing
-        "yesterday 0 0 f http://h.example/3 text/plain 0 1\n" +                     // not a number
-        t + " 0 0 " + std::string(148, 'f') + " http://h.example/4 text/plain 0 1\n" +   // file too long
-        t + " 0 0 f http://h.example/5 " + std::string(52, 't') + " 0 1\n" +       // type too long
-        t + " 0 0 f http://h.example/" + std::string(990, 'u') + " text/plain 0 1\n" +   // line too long
-        t + " 0 0 f http://h.example/6 text/plain 0 1 extra\n" +                    // too many fields
-        t + " 0 0 f http://h.example/7 text/plain 0 99999999999\n" +                // size out of range
-        t + " 0 0 Cache1-0.html http://h.example/1 text/html 5 10\n" +              // the same url again
-        "\n" +
-        t + " 0 0 Cache1-0.html http://h.example/n" + std::string("\0", 1) + "ul text/html 0 1\n" +   // a NUL byte
-        t + " 0 0 Cache1-0.html http://h.example/after-nul text/html 0 10\n";     // read as the line it is
+    const std::string good = t + " 0 0 Cache1-0.html http://h.example/1 text/html 5 10\n";
+    // Each line the reader refuses, and why.
+    const struct {
+        const char* name;
+        std::string line;
+        const char* reason;
+    } kBad[] = {
+        {"outside", t + " 0 0 " + outside + " http://h.example/abs text/plain 0 3\n",
+            "its file lies outside the cache folder"},
+        {"fields missing", t + " 0 0 missing http://h.example/2\n", "missing fields"},
+        {"not a number", "yesterday 0 0 f http://h.example/3 text/plain 0 1\n", "a number field is not a number"},
+        {"file too long", t + " 0 0 " + std::string(148, 'f') + " http://h.example/4 text/plain 0 1\n",
+            "a field is too long"},
+        {"type too long", t + " 0 0 f http://h.example/5 " + std::string(52, 't') + " 0 1\n", "a field is too long"},
+        {"line too long", t + " 0 0 f http://h.example/" + std::string(990, 'u') + " text/plain 0 1\n",
+            "longer than 999 bytes"},
+        {"too many fields", t + " 0 0 f http://h.example/6 text/plain 0 1 extra more\n", "too many fields"},
+        {"size out of range", t + " 0 0 f http://h.example/7 text/plain 0 99999999999\n",
+            "a number field is out of range"},
+        {"the same url again", good, "a second line for the same url"},
+        {"empty", "\n", "missing fields"},
+        {"a NUL byte", t + " 0 0 Cache1-0.html http://h.example/n" + std::string("\0", 1) + "ul text/html 0 1\n",
+            "a NUL byte"},
+    };
+    for (const auto& c : kBad) {
+        SCOPED_TRACE(c.name);
+        WriteFile(LogFile(), good + c.line);
+        testing::internal::CaptureStderr();
+        Cache::cache.Init();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "Cache: " + LogFile() + ": 1 line skipped, the first (line 2): " + c.reason + "\n");
+        EXPECT_EQ(Cache::cache.Count(), 1);
+    }
+
+    // All of them in one log: one line says how many, and the first; the
+    // line after the NUL byte is read as the line it is.
+    std::string log = t + " 0 0 Cache1-0.html http://h.example/1 text/html;charset=koi8-r 5 10\n";
+    for (const auto& c : kBad)
+        log += c.line;
+    log += t + " 0 0 Cache1-0.html http://h.example/after-nul text/html 0 10\n";
     WriteFile(LogFile(), log);
     enableTrace.store(enableTrace.load() | kTraceUrl);   // dirname self-test
     testing::internal::CaptureStderr();
     Cache::cache.Init();
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Lines(err), 11) << err;
-    EXPECT_NE(err.find("line 2 skipped: its file lies outside the cache folder"), std::string::npos) << err;
-    EXPECT_NE(err.find("line 12 skipped: a NUL byte"), std::string::npos) << err;
-    EXPECT_EQ(err.find("ERROR : dirname"), std::string::npos) << err;
+    EXPECT_EQ(err, "Cache: " + LogFile() + ": 11 lines skipped, the first (line 2): its file lies outside the cache folder\n");
     EXPECT_EQ(Cache::cache.Count(), 2);
     EXPECT_EQ(Cache::cache.StateOf("http://h.example/1"), Cache::kOnDisk);
     EXPECT_EQ(Cache::cache.StateOf("http://h.example/after-nul"), Cache::kOnDisk);
@@ -109,8 +132,13 @@ TEST_F(CacheTest, LogLinesAreReadAndBadOnesSkippedWithOneLineEach)
     EXPECT_STREQ(one.GetResource()->mimeType, "text/html");
     EXPECT_STREQ(one.GetResource()->charset, "koi8-r");
 
-    // At exit they come back with their file field and reserved value.
+    // At exit they come back with their file field and reserved value, and
+    // the bad lines, read again to keep other processes' entries, are not
+    // reported a second time.
+    testing::internal::CaptureStderr();
     Cache::cache.Shutdown();
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("skipped"), std::string::npos) << err;
     auto lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], (std::vector<std::string>{t, "0", "0", "Cache1-0.html", "http://h.example/1",
