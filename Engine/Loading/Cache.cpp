@@ -95,6 +95,7 @@ Cache::~Cache()
         MutexLocker locker(lock);
         rest = lines;
         lines = nullptr;
+        index.clear();
         held.swap(retired);
         handOuts.clear();
     }
@@ -237,13 +238,12 @@ static void TraceHasEntry(const char* url)
 
 Cache::cacheLine* Cache::FindLineLocked(const char* url, bool trace)
 {
-    for (cacheLine* l = lines; l; l = l->next)
-        if (l->url.String() && std::strcmp(l->url.String(), url) == 0) {
-            if (trace)
-                TraceHasEntry(url);
-            return l;
-        }
-    return nullptr;
+    auto found = index.find(std::string_view(url));
+    if (found == index.end())
+        return nullptr;
+    if (trace)
+        TraceHasEntry(url);
+    return found->second;
 }
 
 Cache::cacheLine* Cache::FindCacheLine(const char* url)
@@ -254,48 +254,43 @@ Cache::cacheLine* Cache::FindCacheLine(const char* url)
 
 Resource* Cache::FindLocked(const char* key, time_t now, cacheLine** match, Freshness freshness)
 {
+    cacheLine* l = FindLineLocked(key, false);
     if (match)
-        *match = nullptr;
-    for (cacheLine* l = lines; l; l = l->next) {
-        const bool same = l->url.String() && std::strcmp(l->url.String(), key) == 0;
-        if (same && match && !*match)
-            *match = l;
-        if (!l->resource) {
-            if (TraceOn(kTraceCache))
-                DiagErr("Cache::Find no resource for this entry\n");
-            continue;
-        }
-        if (!same)
-            continue;
+        *match = l;
+    if (!l)
+        return nullptr;
+    if (!l->resource) {
         if (TraceOn(kTraceCache))
-            DiagOut("Cache::Find FOUND url %s\n", key);
-        if (freshness == kFreshOnly && !l->IsValidAt(now)) {
-            if (TraceOn(kTraceCache))
-                DiagOut("Cache: Url %s has expired\n", key);
-            continue;
-        }
-        if (l->state == kInMemory)
-            return l->resource;
-        if (l->state != kOnDisk)
-            continue;
-        const char* file = l->resource->CachedFile();
-        struct stat st;
-        if (!file || stat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
-            if (TraceOn(kTraceCache))
-                DiagOut("Cache:Find cannot stat file %s\n", file ? file : "(none)");
-            l->Remove();
-            continue;
-        }
-        if (l->resource->size == 0)
-            l->resource->size = int32_t(st.st_size > INT32_MAX ? INT32_MAX : st.st_size);
-        if (TraceOn(kTraceCache)) {
-            DiagOut("Cache: Url %s found in file %s\n", key, file);
-            if (l->resource->expires > 0)
-                DiagOut("Cache: Url %s expires in %d\n", key, int(l->resource->expires - now));
-        }
-        return l->resource;
+            DiagErr("Cache::Find no resource for this entry\n");
+        return nullptr;
     }
-    return nullptr;
+    if (TraceOn(kTraceCache))
+        DiagOut("Cache::Find FOUND url %s\n", key);
+    if (freshness == kFreshOnly && !l->IsValidAt(now)) {
+        if (TraceOn(kTraceCache))
+            DiagOut("Cache: Url %s has expired\n", key);
+        return nullptr;
+    }
+    if (l->state == kInMemory)
+        return l->resource;
+    if (l->state != kOnDisk)
+        return nullptr;
+    const char* file = l->resource->CachedFile();
+    struct stat st;
+    if (!file || stat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (TraceOn(kTraceCache))
+            DiagOut("Cache:Find cannot stat file %s\n", file ? file : "(none)");
+        l->Remove();
+        return nullptr;
+    }
+    if (l->resource->size == 0)
+        l->resource->size = int32_t(st.st_size > INT32_MAX ? INT32_MAX : st.st_size);
+    if (TraceOn(kTraceCache)) {
+        DiagOut("Cache: Url %s found in file %s\n", key, file);
+        if (l->resource->expires > 0)
+            DiagOut("Cache: Url %s expires in %d\n", key, int(l->resource->expires - now));
+    }
+    return l->resource;
 }
 
 Resource* Cache::Find(Url* url, Freshness freshness)
@@ -319,6 +314,7 @@ Cache::cacheLine* Cache::NewLineLocked(const char* url)
     line->state = kPending;
     line->next = lines;
     lines = line;
+    index.emplace(std::string_view(line->url.String()), line);
     return line;
 }
 
@@ -580,8 +576,10 @@ void Cache::ClearAll()
                 *keep = l;
                 keep = &l->next;
             } else {
-                if (l->url.String())
+                if (l->url.String()) {
                     l->Remove();
+                    index.erase(std::string_view(l->url.String()));
+                }
                 l->next = dropped;
                 dropped = l;
             }
@@ -601,10 +599,8 @@ int Cache::Count()
 int Cache::StateOf(const char* url)
 {
     MutexLocker locker(lock);
-    for (cacheLine* l = lines; l; l = l->next)
-        if (l->url.String() && std::strcmp(l->url.String(), url) == 0)
-            return l->state;
-    return -1;
+    cacheLine* l = url ? FindLineLocked(url, false) : nullptr;
+    return l ? l->state : -1;
 }
 
 int Cache::CountLines(const char* url)
@@ -635,6 +631,7 @@ void Cache::Shutdown()
         write = initialised;
         list = lines;
         lines = nullptr;
+        index.clear();
         getter = nullptr;
         held.swap(retired);
         handOuts.clear();

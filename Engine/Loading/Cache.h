@@ -57,7 +57,9 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class BMessage;
@@ -122,8 +124,9 @@ public:
     // the line holds r in memory (state 3); the result is false.
     bool AddResource(const char* url, Resource* resource);
     Resource* Retrieve(Url* url, bool async, bool reformat);
-    // The first line whose URL text equals url exactly. The pointer is valid
-    // only while no other thread changes the cache (single-threaded use).
+    // The line whose URL text equals url exactly (there is never more than
+    // one), found in constant time. The pointer is valid only while no other
+    // thread changes the cache (single-threaded use).
     cacheLine* FindCacheLine(const char* url);
     // Empties the cache. Lines pending a download stay (without resource),
     // so a request already queued is not queued a second time.
@@ -143,7 +146,8 @@ public:
     int Count();
     // The state of the line for url, -1 when there is none.
     int StateOf(const char* url);
-    // How many lines have the URL text url (never more than one).
+    // How many lines of the list have the URL text url (never more than one;
+    // the list is walked, not the index).
     int CountLines(const char* url);
     size_t OverflowCount();
     const std::string& LogPath() const { return logPath; }
@@ -198,6 +202,10 @@ private:
 
     Mutex lock;
     cacheLine* lines VN_GUARDED_BY(lock) = nullptr;
+    // Each line by its URL text, beside the list, so that a lookup costs the
+    // same whatever the number of lines. A key is a view of its line's own
+    // URL, which never changes while the line lives.
+    std::unordered_map<std::string_view, cacheLine*> index VN_GUARDED_BY(lock);
     int count VN_GUARDED_BY(lock) = 0;
     ResourceGetter* getter VN_GUARDED_BY(lock) = nullptr;
     bool shutDown VN_GUARDED_BY(lock) = false;

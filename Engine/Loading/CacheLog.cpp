@@ -292,6 +292,7 @@ void Cache::Init()
         MutexLocker locker(lock);
         old = lines;
         lines = nullptr;
+        index.clear();
         count = 0;
         getter = nullptr;
         shutDown = false;
@@ -346,13 +347,27 @@ void Cache::Init()
     });
     std::fclose(log);
     MutexLocker locker(lock);
-    // Lines added while the log was read (none at start) stay in front.
+    // Lines added while the log was read (none at start) stay in front, and
+    // win over the log's line for the same URL.
     *tail = nullptr;
     cacheLine** end = &lines;
     while (*end)
         end = &(*end)->next;
-    *end = head;
+    cacheLine* dropped = nullptr;
+    for (cacheLine* l = head; l;) {
+        cacheLine* next = l->next;
+        if (index.emplace(std::string_view(l->url.String()), l).second) {
+            *end = l;
+            end = &l->next;
+        } else {
+            l->next = dropped;
+            dropped = l;
+        }
+        l = next;
+    }
+    *end = nullptr;
     count += read;
+    FreeLines(dropped);
 }
 
 void Cache::WriteLog(cacheLine* list)
