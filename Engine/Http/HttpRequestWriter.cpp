@@ -154,6 +154,8 @@ void HttpRequestWriter::Prepare(Url* url, bool keepAlive, bool wholeUrl)
     requestHead += "\r\n";
     requestHead += keepAlive ? "Connection: Keep-Alive\r\n" : "Connection: Close\r\n";
     requestHead += "User-Agent: Velnor\r\n";
+    // The reader undoes both (BodyDecoder).
+    requestHead += "Accept-Encoding: gzip, deflate\r\n";
     // User info goes as Basic credentials (RFC 7617), never in the target.
     if (url->HasCredentials())
         requestHead += "Authorization: Basic " + Base64(url->Username() + ":" + url->Password()) + "\r\n";

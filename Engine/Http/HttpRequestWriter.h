@@ -1,8 +1,8 @@
 #pragma once
 
 // Writes the requests of one HTTP connection: the request head (method,
-// target, Host, the connection's wish to be kept, and for a POST the form
-// fields' type and length), then, at sending, the cookie lines that apply,
+// target, Host, the connection's wish to be kept, the codings the reader
+// undoes, and for a POST the form fields' type and length), then, at sending, the cookie lines that apply,
 // the empty line and the form body, all in one piece.
 //
 // Threads: used by the one thread that runs the exchange.

@@ -3,6 +3,7 @@
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
+#include "Engine/Http/BodyDecoder.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Http/HttpDate.h"
 #include "Engine/Http/HttpWire.h"
@@ -11,6 +12,7 @@
 #include "Platform/Core/DataIO.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +25,7 @@ const char* const httpKeywordList[] = {
     "Cache-Control", "Status", "Set-Cookie", "Location", "Connection", "Keep-Alive",
     "Content-Length", "Content-Location", "Content-Type", "Date", "Expires", "Last-Modified",
     "WWW-Authenticate", "Via", "Server", "Transfer-Encoding", "Age", "Accept-Ranges", "Etag",
-    "X-Powered-By", "Warning", "P3P", nullptr,
+    "X-Powered-By", "Warning", "P3P", "Content-Encoding", nullptr,
 };
 
 namespace {
@@ -47,16 +49,22 @@ constexpr long kProgressBytes = 64 * 1024;
 // again, and room it never fills costs no memory.
 constexpr long kDoublingLimit = 8 * 1024 * 1024;
 
-// Token comparison ignoring case and the optional white space around a
-// header value ("chunked ", "close\t").
-bool TokenEquals(const char* value, const char* token)
+// Appends the tokens of a comma-separated header value ("gzip, chunked"),
+// lower case, without the white space around them or any parameters
+// (";q=1"); empty members are skipped.
+void AppendTokens(const char* value, std::vector<std::string>* out)
 {
-    while (*value == ' ' || *value == '\t')
-        value++;
-    size_t n = std::strlen(value);
-    while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\t'))
-        n--;
-    return n == std::strlen(token) && strncasecmp(value, token, n) == 0;
+    for (const char* p = value; *p;) {
+        while (*p == ' ' || *p == '\t' || *p == ',')
+            p++;
+        std::string token;
+        while (*p && *p != ',' && *p != ';' && *p != ' ' && *p != '\t')
+            token += char(std::tolower(static_cast<unsigned char>(*p++)));
+        while (*p && *p != ',')
+            p++;
+        if (!token.empty())
+            out->push_back(token);
+    }
 }
 
 // Whether a comma-separated header value ("keep-alive, Upgrade") holds the
@@ -213,6 +221,9 @@ void HttpResponseReader::Start()
 {
     contentLength = -1;
     data.reset();
+    transferCodings.clear();
+    contentCodings.clear();
+    decoder.reset();
     chunked = false;
     badLength = false;
     statusCode = 0;
@@ -397,10 +408,12 @@ int HttpResponseReader::ReadHeader(int* status)
         if (code != 200 && TraceOn(kTraceHttp))
             DiagOut("HTTP status code is %d\n", code);
         result = ReadHeaderLines(true);
+        if (result == 0 && !SetUpCodings())
+            result = -1;
     }
-    // Chunked coding wins over any Content-Length; without it a length that
-    // is not a number leaves no way to find the end of the body.
-    if (!wire->Failed() && !chunked && badLength) {
+    // A transfer coding wins over any Content-Length; without one a length
+    // that is not a number leaves no way to find the end of the body.
+    if (!wire->Failed() && transferCodings.empty() && badLength) {
         wire->SetError(kBadHeader);
         result = -1;
     }
@@ -482,8 +495,11 @@ void HttpResponseReader::ParseHeader(const char* name, char* value, bool cut)
                 setCookies.emplace_back(value);
             break;
         case kHttpTransferEncoding:
-            if (TokenEquals(value, "chunked"))
-                chunked = true;
+            // Several lines make one list (RFC 9110 section 5.3).
+            AppendTokens(value, &transferCodings);
+            break;
+        case kHttpContentEncoding:
+            AppendTokens(value, &contentCodings);
             break;
         default:
             break;
@@ -493,6 +509,47 @@ void HttpResponseReader::ParseHeader(const char* name, char* value, bool cut)
         DiagErr("HTTP WARNING : unknown header: %s VALUE %s\n", name, value ? value : "(null)");
     if (TraceOn(kTraceHttpHeaders))
         DiagOut("Info http header %s='%s'\n", name, value ? value : "(null)");
+}
+
+bool HttpResponseReader::SetUpCodings()
+{
+    std::vector<BodyDecoder::Coding> codings;
+    // RFC 9112 section 6.1: chunked comes last, once; before it only
+    // codings this client can undo. Without chunked last the body runs
+    // until the server closes.
+    for (size_t i = 0; i < transferCodings.size(); i++) {
+        const std::string& name = transferCodings[i];
+        BodyDecoder::Coding coding;
+        if (name == "chunked" && i + 1 == transferCodings.size()) {
+            chunked = true;
+        } else if (name != "chunked" && BodyDecoder::CodingNamed(name, &coding)) {
+            codings.push_back(coding);
+        } else {
+            DiagErr("HTTP WARNING : transfer coding %s cannot be read\n", name.c_str());
+            wire->SetErrorText("The server sent the page in a transfer coding this browser cannot read ("
+                + name + (name == "chunked" ? " before another" : "") + ")");
+            return false;
+        }
+    }
+    // A content coding the client does not know leaves the body as sent:
+    // it was not asked for, and the bytes may still be of use.
+    std::vector<BodyDecoder::Coding> content;
+    for (const std::string& name : contentCodings) {
+        BodyDecoder::Coding coding;
+        if (name == "identity")
+            continue;
+        if (!BodyDecoder::CodingNamed(name, &coding)) {
+            DiagErr("HTTP WARNING : content coding %s unknown: the body is kept as sent\n", name.c_str());
+            content.clear();
+            break;
+        }
+        content.push_back(coding);
+    }
+    // The content codings were applied before the transfer codings.
+    codings.insert(codings.begin(), content.begin(), content.end());
+    if (!codings.empty())
+        decoder = std::make_unique<BodyDecoder>(std::move(codings));
+    return true;
 }
 
 long HttpResponseReader::ReadChunkSize(bool* end, bool* failed)
@@ -558,30 +615,55 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
 {
     if (wire->Failed() || !resource)
         return nullptr;
+    // A transfer coding wins over any Content-Length (RFC 9112 6.3): the
+    // body ends with its last chunk, or when the server closes.
+    const long length = transferCodings.empty() ? contentLength : -1;
     // 204 and 304 never have a body, nor does a length of 0; waiting for the
     // server to close would hang on a kept-alive connection.
-    bool noBody = statusCode == 204 || statusCode == 304 || (!chunked && contentLength == 0);
-    if (TraceOn(kTraceHttp) && !noBody && contentLength < 0 && !chunked)
+    bool noBody = statusCode == 204 || statusCode == 304 || (!chunked && length == 0);
+    if (TraceOn(kTraceHttp) && !noBody && length < 0 && !chunked)
         DiagErr("no data size : reading until connection is closed\n");
 
     data.reset(new BMallocIO);
     const long cap = ConnectionMgr::MaxBodySize();
     // A body of known length gets its room at once: it is never copied to
-    // grow (room a short body leaves unused is given back below).
+    // grow (room a short body leaves unused is given back below). A coded
+    // body's length says nothing of what it decodes to.
     bool reserved = false;
-    if (!noBody && !chunked && contentLength > 0) {
-        data->Reserve(size_t(std::min<long>(contentLength, cap)));
+    if (!noBody && !chunked && length > 0 && !decoder) {
+        data->Reserve(size_t(std::min<long>(length, cap)));
         reserved = true;
     }
-    long total = 0;
+    long total = 0;   // bytes of the body as they came over the wire
+    long kept = 0;    // bytes kept: the body decoded
     bool end = noBody;
     bool failed = false;
     bool capped = false;
+    bool broken = false;   // the coded data did not decode
     bool serverClosed = false;
     bool lastChunk = false;
     long sinceProgress = 0;
+    // Keeps decoded (or plain) bytes up to the cap; false once it is
+    // reached or memory runs out.
+    auto keep = [&](const char* bytes, size_t n) {
+        if (kept + long(n) > cap) {
+            n = size_t(cap - kept);
+            capped = true;
+        }
+        if (!reserved && kept + long(n) > kDoublingLimit) {
+            data->Reserve(size_t(cap));
+            reserved = true;
+        }
+        if (n > 0 && data->Write(bytes, n) != ssize_t(n)) {
+            DiagErr("HttpServerConnection::GetData no memory for %ld bytes of body\n", kept + long(n));
+            failed = true;
+            return false;
+        }
+        kept += long(n);
+        return !capped;
+    };
     char buffer[1536];
-    while (!end && !failed) {
+    while (!end && !failed && !capped && !broken) {
         long amount;
         if (chunked) {
             amount = ReadChunkSize(&end, &failed);
@@ -589,16 +671,14 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
             if (end || failed)
                 break;
         } else {
-            amount = contentLength >= 0 ? contentLength - total : long(sizeof buffer);
+            amount = length >= 0 ? length - total : long(sizeof buffer);
         }
         if (TraceOn(kTraceHttpBody))
             DiagErr("HttpServerConnection::GetData we should recv %ld bytes\n", amount);
         long remaining = amount;
         while (remaining > 0) {
             if (total >= cap) {
-                DiagErr("HttpServerConnection::GetData body larger than %ld bytes: the rest is dropped\n", cap);
                 capped = true;
-                end = true;
                 break;
             }
             size_t want = size_t(std::min({remaining, long(sizeof buffer), cap - total}));
@@ -606,17 +686,18 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
             if (n > 0) {
                 if (TraceOn(kTraceHttpBody))
                     DiagErr("HttpServerConnection::GetData recv %ld bytes\n", n);
-                if (!reserved && total + n > kDoublingLimit) {
-                    data->Reserve(size_t(cap));
-                    reserved = true;
-                }
-                if (data->Write(buffer, size_t(n)) != n) {
-                    DiagErr("HttpServerConnection::GetData no memory for %ld bytes of body\n", total + n);
-                    failed = true;
-                    break;
-                }
                 total += n;
                 remaining -= n;
+                bool more;
+                if (decoder) {
+                    BodyDecoder::Result r = decoder->Feed(buffer, size_t(n), keep);
+                    broken = r == BodyDecoder::Result::kBroken;
+                    more = r == BodyDecoder::Result::kOk;
+                } else {
+                    more = keep(buffer, size_t(n));
+                }
+                if (!more)
+                    break;
                 // A body that keeps coming is not cut by the time-out.
                 sinceProgress += n;
                 if (sinceProgress >= kProgressBytes) {
@@ -635,59 +716,74 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
                 break;
             }
         }
-        if (!chunked && contentLength >= 0 && total >= contentLength)
+        if (!chunked && length >= 0 && total >= length)
             end = true;
     }
-
     // Whether the body is all the server meant to send: its length, its
-    // last chunk, or (without either) the close, before any fault or the cap.
+    // last chunk, or (without either) the close, before any fault or the
+    // cap; a coded body also to the end of its data.
     bool whole;
     if (noBody)
         whole = true;
-    else if (failed || capped)
+    else if (failed || capped || broken)
         whole = false;
     else if (chunked)
         whole = lastChunk;
-    else if (contentLength >= 0)
-        whole = total == contentLength;
+    else if (length >= 0)
+        whole = total == length;
     else
         whole = serverClosed;
-    // Only a body whose end the answer itself marked leaves the connection
-    // fit for another exchange.
-    if (!failed) {
+    const bool codedShort = whole && decoder && total > 0 && !decoder->Finished();
+    if (codedShort)
+        whole = false;
+    // Only a body whose end the answer itself marked, read to that end,
+    // leaves the connection fit for another exchange.
+    if (!failed && !capped && !broken) {
         if (noBody)
             bodyComplete = true;
         else if (chunked)
             bodyComplete = lastChunk && ReadTrailer();
         else
-            bodyComplete = contentLength >= 0 && total == contentLength;
+            bodyComplete = length >= 0 && total == length;
     }
     if (!whole)
         resource->complete = false;
-    if (!whole && (total > 0 || !failed)) {
-        DiagErr("HttpServerConnection: the body from %s:%d is incomplete: %ld bytes%s\n", host, port, total,
-            capped ? ", stopped at the size limit" : wire->TimedOut() ? ", the server did not send the rest in time"
-            : chunked ? ", the last chunk never came" : contentLength >= 0 ? ", fewer than announced"
-            : "");
+    if (!whole && (kept > 0 || !failed)) {
+        // One line says what was kept and why it ends there.
+        std::string why;
+        if (capped)
+            why = ", stopped at the size limit of " + std::to_string(cap) + " bytes" + (decoder ? " decoded" : "");
+        else if (broken)
+            why = ", " + decoder->Error();
+        else if (codedShort)
+            why = ", its compressed data ends too soon";
+        else if (wire->TimedOut())
+            why = ", the server did not send the rest in time";
+        else if (chunked)
+            why = ", the last chunk never came";
+        else if (length >= 0)
+            why = ", fewer than announced";
+        DiagErr("HttpServerConnection: the body from %s:%d is incomplete: %ld bytes%s\n", host, port, kept,
+            why.c_str());
     }
     if (failed && TraceOn(kTraceHttp))
         DiagOut("-- Warning : an error occured while http'ing data\n");
-    resource->size = int32_t(total);
-    if (total > 0) {
+    resource->size = int32_t(kept);
+    if (kept > 0) {
         // Room the body did not use is given back, copying at most half of it.
-        if (data->Capacity() / 2 >= size_t(total))
+        if (data->Capacity() / 2 >= size_t(kept))
             data->Trim();
         data->Seek(0, SEEK_SET);
         resource->SetData(data.release());
         if (TraceOn(kTraceHttp))
-            DiagOut("-- GetData : got %ld bytes total\n", total);
+            DiagOut("-- GetData : got %ld bytes total\n", kept);
     } else {
         data.reset();
         if (failed)
             wire->SetErrorIfNone(wire->TimedOut() ? kTimedOut : kReadError);
     }
     if (TraceOn(kTraceHttp))
-        DiagOut("-- GetData error = %d / size %ld- isCachedFile() %p, isStream %p\n", int(wire->Failed()), total,
+        DiagOut("-- GetData error = %d / size %ld- isCachedFile() %p, isStream %p\n", int(wire->Failed()), kept,
             static_cast<const void*>(resource->CachedFile()), static_cast<void*>(resource->Data()));
     return resource.release();
 }

@@ -297,7 +297,8 @@ TEST(HttpResponseTest, BodyStopsAtTheCap)
         EXPECT_EQ(f.resource->size, 1000);
         EXPECT_EQ(f.body, std::string(1000, 'b'));
         EXPECT_FALSE(f.resource->complete);
-        EXPECT_NE(f.errors.find("body larger than 1000 bytes"), std::string::npos) << f.errors;
+        EXPECT_NE(f.errors.find("is incomplete: 1000 bytes, stopped at the size limit of 1000 bytes\n"),
+            std::string::npos) << f.errors;
     }
     ConnectionMgr::SetMaxBodySize(old);
 }
@@ -455,7 +456,8 @@ TEST_F(HttpCacheTest, BodiesCutShortAreShownButNeverCached)
     EXPECT_NE(err.find("the body from 127.0.0.1:" + std::to_string(server.Port()) + " is incomplete: 10 bytes, fewer "
                        "than announced\n"), std::string::npos) << err;
     EXPECT_NE(err.find("is incomplete: 2 bytes, the last chunk never came\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("is incomplete: 1000 bytes, stopped at the size limit\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("is incomplete: 1000 bytes, stopped at the size limit of 1000 bytes\n"), std::string::npos)
+        << err;
     EXPECT_NE(err.find("is incomplete: 7 bytes, the server did not send the rest in time\n"), std::string::npos)
         << err;
 }
