@@ -36,6 +36,7 @@ constexpr size_t kChunkLineSize = 1536;
 constexpr int kMaxHeaderLines = 100;
 constexpr size_t kMaxHeaderBlock = 64 * 1024;
 const char kBadHeader[] = "Invalid HTTP header from server";
+const char kNoAnswer[] = "The server closed the connection without answering";
 const char kReadError[] = "Error while reading data from server";
 const char kTimedOut[] = "Server did not answer in time";
 // How long the end of a chunked body may keep the client waiting once the
@@ -311,7 +312,9 @@ int HttpResponseReader::ReadHttpStatus(int* status)
         if (end != kLineComplete) {
             if (TraceOn(kTraceHttp))
                 DiagErr("Http Error :could not read status of http response %s\n", line);
-            wire->SetError(wire->TimedOut() ? kTimedOut : kBadHeader);
+            // Closed or reset before a byte of the answer: the server ended
+            // the connection, it did not send a bad head.
+            wire->SetError(wire->TimedOut() ? kTimedOut : info.received == 0 ? kNoAnswer : kBadHeader);
             return -1;
         }
         const char* p = nullptr;
