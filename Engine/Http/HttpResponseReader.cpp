@@ -8,6 +8,7 @@
 #include "Engine/Http/HttpDate.h"
 #include "Engine/Http/HttpWire.h"
 #include "Engine/Http/SocketWait.h"
+#include "Engine/Loading/Freshness.h"
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
 
@@ -221,6 +222,7 @@ HttpResponseReader::~HttpResponseReader() = default;
 void HttpResponseReader::Start()
 {
     contentLength = -1;
+    ageHeader = -1;
     data.reset();
     transferCodings.clear();
     contentCodings.clear();
@@ -403,6 +405,9 @@ int HttpResponseReader::ReadHeader(int* status)
 
     int result = -1;
     int code = 0;
+    // The request has just gone: its time, and the head's arrival below,
+    // give the answer its age.
+    const time_t requested = std::time(nullptr);
     if (ReadHttpStatus(&code) == 0) {
         *status = code;
         statusCode = code;
@@ -413,6 +418,7 @@ int HttpResponseReader::ReadHeader(int* status)
         result = ReadHeaderLines(true);
         if (result == 0 && !SetUpCodings())
             result = -1;
+        SetAge(&resource->policy, resource->date, requested, std::time(nullptr), ageHeader);
     }
     // A transfer coding wins over any Content-Length; without one a length
     // that is not a number leaves no way to find the end of the body.
@@ -491,6 +497,18 @@ void HttpResponseReader::ParseHeader(const char* name, char* value, bool cut)
         case kHttpWWWAuthenticate:
             if (ParseBasicChallenge(value, &resource->authRealm))
                 resource->asksBasicAuth = true;
+            break;
+        case kHttpCacheControl:
+            ReadCacheControl(value, &resource->policy);
+            break;
+        case kHttpAge:
+            // The first one counts.
+            if (ageHeader < 0 && !ReadAge(value, &ageHeader))
+                DiagErr("HTTP WARNING : invalid Age: %s\n", value);
+            break;
+        case kHttpEtag:
+            if (resource->policy.etag.empty())
+                resource->policy.etag = ReadEntityTag(value);
             break;
         case kHttpSetCookie:
             // A cookie cut short would be stored as a different one.

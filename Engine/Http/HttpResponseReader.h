@@ -124,6 +124,7 @@ private:
     std::unique_ptr<BodyDecoder> decoder;       // null when the body is not coded
     bool chunked = false;
     int contentLength = -1;      // -1: unknown
+    long ageHeader = -1;         // the Age header's seconds, -1 when none
     // Status of the response, so GetData knows a 204/304 has no body.
     int statusCode = 0;
     bool badLength = false;      // a Content-Length that is not a number, or two that differ

@@ -3,6 +3,7 @@
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Loading/CacheFolder.h"
+#include "Engine/Loading/Freshness.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
@@ -33,24 +34,12 @@ bool Cache::cacheLine::IsValid() const { return IsValidAt(std::time(nullptr)); }
 bool Cache::cacheLine::IsValidAt(time_t now) const
 {
     // A body cut short answers only the navigation that fetched it.
-    return resource && resource->complete
-        && Cache::IsFresh(resource->date, resource->expires, resource->lastModified, now);
+    return resource && resource->complete && ::IsFresh(*resource, now);
 }
 
 bool Cache::IsFresh(time_t date, time_t expires, time_t lastModified, time_t now)
 {
-    // Dates come from servers and from the log: a difference that does not
-    // fit counts as infinitely old (or as no time since the last change).
-    long age, sinceChange;
-    if (__builtin_sub_overflow(long(now), long(date), &age))
-        return false;
-    if (__builtin_sub_overflow(long(date), long(lastModified), &sinceChange))
-        sinceChange = LONG_MIN;
-    if (!(age <= 3600 || age <= sinceChange))
-        return false;
-    if (age <= 9)
-        return true;
-    return (expires <= 0 || expires >= now) && age <= 432000;
+    return HeuristicFresh(date, expires, lastModified, now);
 }
 
 void Cache::cacheLine::Remove() VN_NO_THREAD_SAFETY_ANALYSIS

@@ -100,7 +100,8 @@ public:
         void Remove();
     };
 
-    // Whether a resource of these dates may still be served at now.
+    // The rule for answers that give no freshness lifetime of their own
+    // (HeuristicFresh in Freshness.h).
     static bool IsFresh(time_t date, time_t expires, time_t lastModified, time_t now);
 
     Cache();

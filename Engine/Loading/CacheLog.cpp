@@ -4,6 +4,7 @@
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Loading/CacheFolder.h"
+#include "Engine/Loading/Freshness.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
@@ -163,24 +164,39 @@ std::string CurrentLocation(const std::string& fallback)
 struct LogEntry {
     long date = 0, expires = 0, lastModified = 0, reserved = 0, size = 0;
     std::string file, url, type;
-    std::string path;   // the file's full path
+    CachePolicy policy;   // the optional ninth field
+    std::string path;     // the file's full path
 };
 
-// Reads the fields of one log line into e; null, or why it is skipped.
+// Whether an entry is worth keeping: fresh, or stale with a validator to
+// ask the server whether it still holds.
+bool WorthKeeping(const LogEntry& e, time_t now)
+{
+    return IsFresh(time_t(e.date), time_t(e.expires), time_t(e.lastModified), e.policy, now)
+        || e.policy.CanRevalidate(time_t(e.lastModified));
+}
+
+// Reads the fields of one log line into e; null, or why it is skipped. The
+// ninth field, what the answer said about reusing it (PolicyWord), is
+// optional: logs without it still load, and a reader that knows only
+// eight fields skips it.
 const char* ParseLogLine(const std::string& text, LogEntry* e)
 {
-    std::string words[8];
+    std::string words[9];
     size_t n = 0;
     const char* p = text.c_str();
     const char* word;
     size_t wordLength;
     while (NextWord(&p, &word, &wordLength)) {
-        if (n == 8)
+        if (n == 9)
             return "too many fields";
         words[n++].assign(word, wordLength);
     }
     if (n < 8)
         return "missing fields";
+    e->policy = CachePolicy();
+    if (n == 9)
+        ReadPolicyWord(words[8], &e->policy);
     if (!ParseLong(words[0].c_str(), &e->date) || !ParseLong(words[1].c_str(), &e->expires)
         || !ParseLong(words[2].c_str(), &e->lastModified) || !ParseLong(words[6].c_str(), &e->reserved)
         || !ParseLong(words[7].c_str(), &e->size))
@@ -324,6 +340,7 @@ void Cache::Init()
         r->date = time_t(e.date);
         r->expires = time_t(e.expires);
         r->lastModified = time_t(e.lastModified);
+        r->policy = e.policy;
         r->SetContentType(e.type.c_str());
         r->Acquire();
         line->resource = r;
@@ -334,7 +351,9 @@ void Cache::Init()
                 when[std::strcspn(when, "\n")] = '\0';
             DiagErr("Url %s expires at %s - in %ld seconds\n", e.url.c_str(), when, long(e.expires - now));
         }
-        if (line->IsValidAt(now)) {
+        // A stale line that can be revalidated stays: a 304 costs less than
+        // the body again.
+        if (line->IsValidAt(now) || r->policy.CanRevalidate(r->lastModified)) {
             *tail = line;
             tail = &line->next;
         } else {
@@ -388,7 +407,7 @@ void Cache::WriteLog(cacheLine* list)
         // Read silently: whatever it holds that cannot be read was said at
         // start (or belongs to another process, which says it).
         ReadLog(current, location, resolved, nullptr, [&](const LogEntry& e) {
-            if (!Cache::IsFresh(time_t(e.date), time_t(e.expires), time_t(e.lastModified), now))
+            if (!WorthKeeping(e, now))
                 return;
             struct stat st;
             if (lstat(e.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -411,7 +430,7 @@ void Cache::WriteLog(cacheLine* list)
     // One checked log line; false (with a message) when it would not read
     // back as the same entry.
     auto emit = [&](long date, long expires, long lastModified, const char* file, const char* url,
-                    std::string type, long reserved, long size) {
+                    std::string type, long reserved, long size, const CachePolicy& policy) {
         const char* reason = nullptr;
         if (!IsLogWord(url))
             reason = "white space or control bytes in the url";
@@ -424,8 +443,17 @@ void Cache::WriteLog(cacheLine* list)
         char text[kLogLineBuffer + 64];
         int n = 0;
         if (!reason) {
-            n = std::snprintf(text, sizeof text, "%ld %ld %ld %s %s %s %ld %ld\n", date, expires, lastModified, file,
-                url, type.c_str(), reserved, size);
+            // The ninth field goes when it fits: whole, else without the
+            // entity tag, else not at all.
+            for (int attempt = 0; attempt < 3; attempt++) {
+                std::string extra = attempt < 2 ? PolicyWord(policy, time_t(expires), attempt == 0) : std::string();
+                if (!extra.empty())
+                    extra.insert(extra.begin(), ' ');
+                n = std::snprintf(text, sizeof text, "%ld %ld %ld %s %s %s %ld %ld%s\n", date, expires, lastModified,
+                    file, url, type.c_str(), reserved, size, extra.c_str());
+                if (n >= 0 && n < kLogLineBuffer)
+                    break;
+            }
             if (n < 0 || n >= kLogLineBuffer)
                 reason = "line too long";
         }
@@ -439,7 +467,7 @@ void Cache::WriteLog(cacheLine* list)
     };
     auto emitResource = [&](Resource* r, const char* file, const char* url, int reserved) {
         return emit(long(r->date), long(r->expires), long(r->lastModified), file, url, LogTypeOf(r), reserved,
-            long(r->size));
+            long(r->size), r->policy);
     };
     // Whether another process logged url with a newer copy than ours; else
     // its line is forgotten, ours replacing it.
@@ -487,6 +515,13 @@ void Cache::WriteLog(cacheLine* list)
                 break;
             if (!r->complete) {
                 DiagErr("Cache : url %s not written: it arrived incomplete\n", url);
+                break;
+            }
+            // RFC 9111 5.2.2.5: what the server said not to store never
+            // reaches the disk.
+            if (r->policy.noStore) {
+                if (TraceOn(kTraceCache))
+                    DiagOut("Cache : url %s not written: no-store\n", url);
                 break;
             }
             // A password never goes to the disk.
@@ -552,7 +587,7 @@ void Cache::WriteLog(cacheLine* list)
         if (found == onDisk.end())
             continue;
         const LogEntry& e = found->second;
-        emit(e.date, e.expires, e.lastModified, e.file.c_str(), e.url.c_str(), e.type, e.reserved, e.size);
+        emit(e.date, e.expires, e.lastModified, e.file.c_str(), e.url.c_str(), e.type, e.reserved, e.size, e.policy);
     }
     if (std::fflush(log) != 0 || fsync(fileno(log)) != 0)
         failed = true;

@@ -25,41 +25,40 @@ int Lines(const std::string& text)
 
 }   // namespace
 
-TEST_F(CacheTest, FreshnessBoundaries)
+TEST_F(CacheTest, FreshnessWithoutALifetimeOfItsOwn)
 {
+    // An answer without Cache-Control max-age or Expires: younger than an
+    // hour, or than the time it went unchanged, and at most five days old.
+    // (Answers that give a lifetime: FreshnessTest.)
     const time_t now = 1700000000;
     const struct {
         const char* name;
         long age;
         long lastModifiedBefore;   // date - lastModified; -1: none
-        long expiresFromNow;       // 0: none
         bool fresh;
     } kCases[] = {
-        {"new", 0, -1, 0, true},
-        {"an hour", 3600, -1, 0, true},
-        {"over an hour, no last-modified", 3601, -1, 0, true},
-        {"over an hour, modified long before", 3601, 3601, 0, true},
-        {"over an hour, modified just before", 3601, 3600, 0, false},
-        {"expired, 9 seconds old", 9, -1, -1, true},
-        {"expired, 10 seconds old", 10, -1, -1, false},
-        {"expires now", 100, -1, -100000, false},
-        {"expires exactly now", 100, -1, 0 + 1, true},
-        {"five days", 432000, -1, 0, true},
-        {"five days and a second", 432001, -1, 0, false},
-        {"five days and a second, expiry far ahead", 432001, -1, 1000000, false},
-        {"dated in the future", -50, -1, 0, true},
+        {"new", 0, -1, true},
+        {"an hour", 3600, -1, true},
+        {"over an hour, no last-modified", 3601, -1, true},
+        {"over an hour, modified long before", 3601, 3601, true},
+        {"over an hour, modified just before", 3601, 3600, false},
+        {"five days", 432000, -1, true},
+        {"five days and a second", 432001, -1, false},
+        {"dated in the future", -50, -1, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         MemoryResource* r = Memory("x", "text/plain");
         r->date = now - c.age;
         r->lastModified = c.lastModifiedBefore < 0 ? 0 : r->date - c.lastModifiedBefore;
-        r->expires = c.expiresFromNow == 0 ? 0 : (c.expiresFromNow == 1 ? now : now + c.expiresFromNow);
         Cache::cacheLine line;
         line.resource = r;
         r->Acquire();
         line.state = Cache::kInMemory;
         EXPECT_EQ(line.IsValidAt(now), c.fresh);
+        // A body cut short is never fresh.
+        r->complete = false;
+        EXPECT_FALSE(line.IsValidAt(now));
         line.Remove();
     }
     Cache::cacheLine empty;
