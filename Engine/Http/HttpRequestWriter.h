@@ -2,7 +2,8 @@
 
 // Writes the requests of one HTTP connection: the request head (method,
 // target, Host, the connection's wish to be kept, the codings the reader
-// undoes, and for a POST the form fields' type and length), then, at sending, the cookie lines that apply,
+// undoes, the cache's question whether its copy still holds, and for a POST
+// the form fields' type and length), then, at sending, the cookie lines that apply,
 // the empty line and the form body, all in one piece.
 //
 // Threads: used by the one thread that runs the exchange.

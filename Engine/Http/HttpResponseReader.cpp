@@ -488,8 +488,11 @@ void HttpResponseReader::ParseHeader(const char* name, char* value, bool cut)
             ReadDateHeader(name, value, &resource->date);
             break;
         case kHttpExpires:
+            // 0 means none: an Expires at or before the epoch is long past.
             resource->expires = 1;
             ReadDateHeader(name, value, &resource->expires);
+            if (resource->expires <= 0)
+                resource->expires = 1;
             break;
         case kHttpLastModified:
             ReadDateHeader(name, value, &resource->lastModified);

@@ -42,23 +42,28 @@ bool Cache::IsFresh(time_t date, time_t expires, time_t lastModified, time_t now
     return HeuristicFresh(date, expires, lastModified, now);
 }
 
+// Deletes the cache file of a resource read from the log, when it lies
+// inside the cache folder.
+static void DeleteCacheFile(Resource* resource, const Cache* owner, const std::string& realFolder)
+{
+    const char* file = resource->CachedFile();
+    struct stat st;
+    if (!file || stat(file, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    if (!owner || !InsideCacheFolder(file, realFolder))
+        DiagErr("Cache: not removing %s: outside the cache folder\n", file);
+    else if (std::remove(file) == 0)
+        DiagOut("Cache: removed %s\n", file);
+    else
+        DiagErr("Cache: could not remove %s : %s\n", file, std::strerror(errno));
+}
+
 void Cache::cacheLine::Remove() VN_NO_THREAD_SAFETY_ANALYSIS
 {
     if (state != kOnDisk && state != kInMemory)
         return;
-    if (state == kOnDisk && resource) {
-        const char* file = resource->CachedFile();
-        struct stat st;
-        if (file && stat(file, &st) == 0 && S_ISREG(st.st_mode)) {
-            if (!owner || !InsideCacheFolder(file, owner->realFolder)) {
-                DiagErr("Cache: not removing %s: outside the cache folder\n", file);
-            } else if (std::remove(file) == 0) {
-                DiagOut("Cache: removed %s\n", file);
-            } else {
-                DiagErr("Cache: could not remove %s : %s\n", file, std::strerror(errno));
-            }
-        }
-    }
+    if (state == kOnDisk && resource)
+        DeleteCacheFile(resource, owner, owner ? owner->realFolder : std::string());
     if (resource) {
         if (owner)
             const_cast<Cache*>(owner)->RetireLocked(resource);
@@ -67,6 +72,59 @@ void Cache::cacheLine::Remove() VN_NO_THREAD_SAFETY_ANALYSIS
     }
     resource = nullptr;
     state = kExpired;
+    putBack = false;
+}
+
+void Cache::SetAsideLocked(cacheLine* line)
+{
+    // Only a whole answer of the server's is worth asking about again; a
+    // redirect or an error page goes.
+    Resource* r = line->resource;
+    if (!r || line->stale || !r->complete || !r->ok || (line->state != kOnDisk && line->state != kInMemory)) {
+        line->Remove();
+        return;
+    }
+    line->stale = r;
+    line->staleState = line->state;
+    line->resource = nullptr;
+    line->state = kExpired;
+    line->putBack = false;
+}
+
+Resource* Cache::ReviveLocked(cacheLine* line, const Resource* notModified)
+{
+    Resource* r = line->stale;
+    RefreshFrom(r, *notModified);
+    line->stale = nullptr;
+    line->resource = r;
+    line->state = line->staleState;
+    line->checked = true;
+    line->putBack = false;
+    TouchLocked(line);
+    return r;
+}
+
+void Cache::EndPendingLocked(cacheLine* line)
+{
+    if (!line->stale) {
+        line->state = kExpired;
+        return;
+    }
+    line->resource = line->stale;
+    line->state = line->staleState;
+    line->stale = nullptr;
+    line->putBack = true;
+}
+
+void Cache::DropStaleLocked(cacheLine* line)
+{
+    Resource* r = line->stale;
+    if (!r)
+        return;
+    line->stale = nullptr;
+    if (line->staleState == kOnDisk)
+        DeleteCacheFile(r, this, realFolder);
+    RetireLocked(r);
 }
 
 // ---- Cache
@@ -142,6 +200,8 @@ void Cache::FreeLines(cacheLine* list)
         list = l->next;
         if (l->resource)
             l->resource->Release();
+        if (l->stale)
+            l->stale->Release();
         delete l;
     }
 }
@@ -170,7 +230,7 @@ void Cache::ForgetResourceGetter(ResourceGetter* g)
                 continue;
             l->pendingFor = nullptr;
             if (!HandOverLocked(l, &posts) && l->fetching == 0 && l->state == kPending)
-                l->state = kExpired;
+                EndPendingLocked(l);
         }
     }
     SendHandOvers(posts);
@@ -214,7 +274,7 @@ void Cache::FetchDone(const char* url, ResourceGetter* g)
         // A fetch that brought nothing leaves nothing on its way: a later
         // request (the user trying again) fetches anew.
         if (!HandOverLocked(line, &posts) && line->state == kPending && !line->pendingFor && line->fetching == 0)
-            line->state = kExpired;
+            EndPendingLocked(line);
     }
     SendHandOvers(posts);
 }
@@ -241,7 +301,39 @@ Cache::cacheLine* Cache::FindCacheLine(const char* url)
     return url ? FindLineLocked(url) : nullptr;
 }
 
-Resource* Cache::FindLocked(const char* key, time_t now, cacheLine** match, Freshness freshness)
+bool Cache::UsableLocked(const cacheLine& l, time_t now, Want want, int refresh) const
+{
+    const Resource& r = *l.resource;
+    const bool fresh = l.IsValidAt(now);
+    // What the server said may never be shown without its word.
+    const bool neverStale = r.policy.noCache || r.policy.mustRevalidate || r.policy.noStore;
+    switch (want) {
+    case Want::kFresh:
+        return fresh;
+    case Want::kArrived:
+        return !l.putBack || fresh;
+    case Want::kOffline:
+        return r.complete && (fresh || !neverStale);
+    case Want::kRequest:
+        break;
+    }
+    if (!r.complete)
+        return false;
+    switch (refresh) {
+    case kRefreshEveryTime:
+        return false;
+    case kRefreshOncePerDay: {
+        const time_t checkedAt = r.policy.received ? r.policy.received : r.date;
+        return fresh && now >= checkedAt && now - checkedAt < 86400;
+    }
+    case kRefreshNever:
+        return fresh || !neverStale;
+    default:   // once per session
+        return fresh && l.checked;
+    }
+}
+
+Resource* Cache::FindLocked(const char* key, time_t now, cacheLine** match, Want want, int refresh)
 {
     cacheLine* l = FindLineLocked(key, false);
     if (match)
@@ -255,30 +347,37 @@ Resource* Cache::FindLocked(const char* key, time_t now, cacheLine** match, Fres
     }
     if (TraceOn(kTraceCache))
         DiagOut("Cache::Find FOUND url %s\n", key);
-    if (freshness == kFreshOnly && !l->IsValidAt(now)) {
+    if (l->state != kInMemory && l->state != kOnDisk)
+        return nullptr;
+    // A line whose file has gone is of no use whatever its age.
+    if (l->state == kOnDisk) {
+        const char* file = l->resource->CachedFile();
+        struct stat st;
+        if (!file || stat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (TraceOn(kTraceCache))
+                DiagOut("Cache:Find cannot stat file %s\n", file ? file : "(none)");
+            l->Remove();
+            return nullptr;
+        }
+        if (l->resource->size == 0)
+            l->resource->size = int32_t(st.st_size > INT32_MAX ? INT32_MAX : st.st_size);
+    }
+    if (!UsableLocked(*l, now, want, refresh)) {
         if (TraceOn(kTraceCache))
             DiagOut("Cache: Url %s has expired\n", key);
         return nullptr;
     }
-    if (l->state == kInMemory)
+    if (l->state == kInMemory) {
+        TouchLocked(l);
         return l->resource;
-    if (l->state != kOnDisk)
-        return nullptr;
-    const char* file = l->resource->CachedFile();
-    struct stat st;
-    if (!file || stat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (TraceOn(kTraceCache))
-            DiagOut("Cache:Find cannot stat file %s\n", file ? file : "(none)");
-        l->Remove();
-        return nullptr;
     }
-    if (l->resource->size == 0)
-        l->resource->size = int32_t(st.st_size > INT32_MAX ? INT32_MAX : st.st_size);
     if (TraceOn(kTraceCache)) {
+        const char* file = l->resource->CachedFile();
         DiagOut("Cache: Url %s found in file %s\n", key, file);
         if (l->resource->expires > 0)
             DiagOut("Cache: Url %s expires in %d\n", key, int(l->resource->expires - now));
     }
+    TouchLocked(l);
     return l->resource;
 }
 
@@ -288,7 +387,8 @@ Resource* Cache::Find(Url* url, Freshness freshness)
         return nullptr;
     MutexLocker locker(lock);
     ReleaseRetiredLocked();
-    Resource* r = FindLocked(url->String(), std::time(nullptr), nullptr, freshness);
+    Resource* r = FindLocked(url->String(), std::time(nullptr), nullptr,
+        freshness == kAnyAge ? Want::kArrived : Want::kFresh);
     HandOutLocked(r);
     return r;
 }
@@ -307,7 +407,7 @@ Cache::cacheLine* Cache::NewLineLocked(const char* url)
     return line;
 }
 
-bool Cache::MarkPendingLocked(const char* url, time_t now, cacheLine** lineOut, bool known)
+bool Cache::MarkPendingLocked(const char* url, time_t now, cacheLine** lineOut, bool known, bool recheck)
 {
     cacheLine* line;
     if (known) {
@@ -327,10 +427,11 @@ bool Cache::MarkPendingLocked(const char* url, time_t now, cacheLine** lineOut, 
         *lineOut = line;
     if (line->state == kPending)
         return false;
-    // An expired copy is dropped so that the fetch replaces it; a line left
-    // holding a stale resource would otherwise never be fetched again.
-    if ((line->state == kOnDisk || line->state == kInMemory) && !line->IsValidAt(now))
-        line->Remove();
+    // A stale copy, or one the refresh preference wants checked, goes aside
+    // for the fetch: the server is asked whether it still holds, or sends
+    // what replaces it. A line left holding it would never be fetched again.
+    if ((line->state == kOnDisk || line->state == kInMemory) && (recheck || !line->IsValidAt(now)))
+        SetAsideLocked(line);
     if (line->state != kExpired)
         return false;
     line->state = kPending;
@@ -349,9 +450,14 @@ Cache::cacheLine* Cache::StoreLocked(const char* url, Resource* r)
         DiagErr("ERROR : overriding existing data\n");
         RetireLocked(line->resource);
     }
+    // The copy the fetch asked about is replaced by what came.
+    DropStaleLocked(line);
     line->resource = r;
     line->state = kInMemory;
     line->pendingFor = nullptr;
+    line->checked = true;
+    line->putBack = false;
+    TouchLocked(line);
     return line;
 }
 
@@ -378,7 +484,7 @@ void Cache::RevertPending(const char* url, ResourceGetter* g)
             return;
         l->pendingFor = nullptr;
         if (!HandOverLocked(l, &posts) && l->fetching == 0)
-            l->state = kExpired;
+            EndPendingLocked(l);
     }
     SendHandOvers(posts);
 }
@@ -435,6 +541,12 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
     if (!url)
         return nullptr;
     const std::string key = url->String();
+    const Protocol* p = url->GetProtocol();
+    // Working offline, what the cache holds is shown whatever its age, and
+    // nothing goes to the network.
+    const bool offline = p && p->hasHost && !Pref::Default.Online();
+    const Want want = offline ? Want::kOffline : Want::kRequest;
+    const int refresh = Pref::DefaultAlive() ? int(Pref::Default.RefreshCacheCopy()) : int(kRefreshOncePerSession);
     if (async) {
         MutexLocker post(postLock);
         bool queue;
@@ -444,7 +556,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
             ReleaseRetiredLocked();
             const time_t now = std::time(nullptr);
             cacheLine* line;
-            Resource* r = FindLocked(key.c_str(), now, &line);
+            Resource* r = FindLocked(key.c_str(), now, &line, want, refresh);
             // A form is sent to the server each time: what is kept under
             // its address (an earlier answer, or the page itself) does not
             // answer this submission.
@@ -455,7 +567,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
             HandOutLocked(r);
             if (r)
                 return r;
-            queue = MarkPendingLocked(key.c_str(), now, &line, true);
+            queue = MarkPendingLocked(key.c_str(), now, &line, true, !offline);
             g = getter;
             if (line) {
                 if (queue) {
@@ -492,60 +604,90 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
     // online. Lookup and marking happen under one hold of the lock, so a
     // resource stored meanwhile by another thread is found, not fetched
     // again.
-    const Protocol* p = url->GetProtocol();
-    const bool canFetch = p && p->getter && !(p->hasHost && !Pref::Default.Online());
+    const bool canFetch = p && p->getter && !offline;
     bool marked = false;
     {
         MutexLocker locker(lock);
         ReleaseRetiredLocked();
         const time_t now = std::time(nullptr);
         cacheLine* line;
-        Resource* found = FindLocked(key.c_str(), now, &line);
+        Resource* found = FindLocked(key.c_str(), now, &line, want, refresh);
         HandOutLocked(found);
         if (found)
             return found;
         if (canFetch) {
-            marked = MarkPendingLocked(key.c_str(), now, &line, true);
-            if (line)
+            marked = MarkPendingLocked(key.c_str(), now, &line, true, true);
+            if (line) {
                 line->fetching++;
+                // The copy set aside is asked about: the server answers 304
+                // when it still holds (RFC 9110 13.1.1, 13.1.3).
+                const Resource* stale = line->stale;
+                if (stale && url->Method() == kMethodGet && stale->policy.CanRevalidate(stale->lastModified)) {
+                    url->ifNoneMatch = stale->policy.etag;
+                    url->ifModifiedSince = stale->lastModified;
+                }
+            }
         }
     }
     Resource* r = nullptr;
+    Resource* result = nullptr;
     if (canFetch) {
         if (TraceOn(kTraceGetter))
             DiagOut("Cache->%s for url %s ...\n", p->name, UrlWithoutPassword(key).c_str());
         if (p->getter(url, &r) != 0)
             DiagErr("%s error when downloading : %s\n", p->name, key.c_str());
+        Resource* notModified = nullptr;
         MutexLocker post(postLock);
         std::vector<HandOver> posts;
         {
             MutexLocker locker(lock);
-            cacheLine* line;
-            if (r) {
+            cacheLine* line = FindLineLocked(key.c_str(), false);
+            if (r && r->status == 304 && line && (line->stale || line->state == kOnDisk || line->state == kInMemory)) {
+                // Still good: the copy comes back with the 304's dates (or,
+                // when another fetch brought it back already, takes them).
+                if (line->stale) {
+                    result = ReviveLocked(line, r);
+                } else {
+                    RefreshFrom(line->resource, *r);
+                    line->checked = true;
+                    result = line->resource;
+                }
+                if (TraceOn(kTraceCache))
+                    DiagOut("Cache: Url %s not modified: the copy stays\n", key.c_str());
+                notModified = r;
+                HandOutLocked(result);
+            } else if (r) {
                 line = StoreLocked(key.c_str(), r);
+                result = r;
                 HandOutLocked(r);
-            } else {
-                line = FindLineLocked(key.c_str(), false);
             }
             if (line) {
                 if (line->fetching > 0)
                     line->fetching--;
                 // A failed fetch of a line this call made pending leaves it
-                // as it was: nothing is on its way.
-                if (!HandOverLocked(line, &posts) && !r && marked && line->fetching == 0 && !line->pendingFor
+                // as it was: nothing is on its way, and a copy set aside
+                // comes back.
+                if (!HandOverLocked(line, &posts) && !result && marked && line->fetching == 0 && !line->pendingFor
                     && line->state == kPending)
-                    line->state = kExpired;
+                    EndPendingLocked(line);
             }
         }
         SendHandOvers(posts);
+        if (notModified) {
+            // The 304 itself was never held by anyone.
+            notModified->Acquire();
+            notModified->Release();
+        }
     }
-    if (!r) {
+    url->ifNoneMatch.clear();
+    url->ifModifiedSince = 0;
+    if (!result) {
         url->SetError();
         return nullptr;
     }
-    if (r->location && r->location[0])
-        url->SetLocation(r->location);
-    return r;
+    if (result->location && result->location[0])
+        url->SetLocation(result->location);
+    return result;
 }
 
 void Cache::ClearAll()
@@ -562,6 +704,7 @@ void Cache::ClearAll()
             // second time; a line whose fetch failed goes, so it can be
             // asked for again.
             if (l->state == kPending && (l->pendingFor || l->fetching > 0)) {
+                DropStaleLocked(l);
                 *keep = l;
                 keep = &l->next;
             } else {

@@ -53,6 +53,7 @@
 #include "Engine/Forward.h"
 #include "Platform/Core/Mutex.h"
 
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -84,6 +85,17 @@ public:
         int state = kExpired;
         Resource* resource = nullptr;          // one reference held by the line
         const Cache* owner = nullptr;          // not owned; its folder bounds Remove
+        // While a fetch asks the server about the line's copy (or replaces
+        // it): that copy, one reference held, and the state it had. A 304
+        // puts it back refreshed, a new answer replaces it (a file of its
+        // own is deleted then), a fetch that fails puts it back as it was.
+        Resource* stale = nullptr;
+        int staleState = kExpired;
+        bool checked = false;    // fetched, or confirmed by the server, in this run
+        // The copy came back after a fetch that failed: a navigation does not
+        // take it for what it fetched unless it is still fresh.
+        bool putBack = false;
+        uint64_t lastUse = 0;    // the cache's use clock when last found or stored
         ResourceGetter* pendingFor = nullptr;  // not owned; the worker a request went to
         int fetching = 0;                      // getters running for the line now
         // Other workers whose windows asked while the download was under
@@ -167,17 +179,36 @@ private:
 
     // trace: the "already has a cache entry" trace of FindCacheLine.
     cacheLine* FindLineLocked(const char* url, bool trace = true) VN_REQUIRES(lock);
+    // What a lookup accepts: a fresh copy (Find), any copy a navigation
+    // fetched (Find with kAnyAge), one a new request may take without
+    // asking the server (fresh, and not due a check by the refresh
+    // preference), or one shown while working offline (anything but what
+    // the server said never to show stale).
+    enum class Want { kFresh, kArrived, kRequest, kOffline };
     // *line, when given, receives the url's line whether or not it yields
-    // a resource (null when it has none).
-    Resource* FindLocked(const char* url, time_t now, cacheLine** line = nullptr, Freshness freshness = kFreshOnly)
-        VN_REQUIRES(lock);
+    // a resource (null when it has none). refresh: the refresh preference,
+    // for kRequest.
+    Resource* FindLocked(const char* url, time_t now, cacheLine** line = nullptr, Want want = Want::kFresh,
+        int refresh = 0) VN_REQUIRES(lock);
+    bool UsableLocked(const cacheLine& line, time_t now, Want want, int refresh) const VN_REQUIRES(lock);
     cacheLine* NewLineLocked(const char* url) VN_REQUIRES(lock);
     // Both hand back, through *line (when given) or as result, the url's
     // line, so callers need not look it up again. known: *line already holds
     // the url's line as FindLocked found it, and the list is not walked.
-    bool MarkPendingLocked(const char* url, time_t now, cacheLine** line = nullptr, bool known = false)
-        VN_REQUIRES(lock);
+    // A copy the line holds that is stale, or that the refresh preference
+    // wants checked (recheck), is set aside while the fetch asks about it.
+    bool MarkPendingLocked(const char* url, time_t now, cacheLine** line = nullptr, bool known = false,
+        bool recheck = false) VN_REQUIRES(lock);
     cacheLine* StoreLocked(const char* url, Resource* resource) VN_REQUIRES(lock);
+    // The line's copy goes aside for a fetch (SetAsideLocked), comes back
+    // refreshed by a 304 (ReviveLocked, which gives it), comes back as it
+    // was (the fetch failed; without one the line expires), or goes for
+    // good (DropStaleLocked).
+    void SetAsideLocked(cacheLine* line) VN_REQUIRES(lock);
+    Resource* ReviveLocked(cacheLine* line, const Resource* notModified) VN_REQUIRES(lock);
+    void EndPendingLocked(cacheLine* line) VN_REQUIRES(lock);
+    void DropStaleLocked(cacheLine* line) VN_REQUIRES(lock);
+    void TouchLocked(cacheLine* line) VN_REQUIRES(lock) { line->lastUse = ++useClock; }
     struct HandOver {
         ResourceGetter* getter;   // not owned
         std::string key;
@@ -208,6 +239,7 @@ private:
     // URL, which never changes while the line lives.
     std::unordered_map<std::string_view, cacheLine*> index VN_GUARDED_BY(lock);
     int count VN_GUARDED_BY(lock) = 0;
+    uint64_t useClock VN_GUARDED_BY(lock) = 0;   // counts uses, for least-recently-used order
     ResourceGetter* getter VN_GUARDED_BY(lock) = nullptr;
     bool shutDown VN_GUARDED_BY(lock) = false;
     bool initialised VN_GUARDED_BY(lock) = false;

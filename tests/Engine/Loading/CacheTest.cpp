@@ -124,12 +124,12 @@ TEST_F(CacheTest, LogLinesAreReadAndBadOnesSkippedWithOneLineInAll)
     // A line naming a file outside the cache folder is never served.
     EXPECT_EQ(Cache::cache.StateOf("http://h.example/abs"), -1);
 
-    Url one("http://h.example/1", nullptr, true, false);
-    ASSERT_NE(one.GetResource(), nullptr);
-    EXPECT_EQ(std::string(one.GetResource()->CachedFile()), folder + "Cache1-0.html");
-    EXPECT_EQ(one.GetResource()->size, 10);
-    EXPECT_STREQ(one.GetResource()->mimeType, "text/html");
-    EXPECT_STREQ(one.GetResource()->charset, "koi8-r");
+    Resource* one = Held("http://h.example/1");
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(std::string(one->CachedFile()), folder + "Cache1-0.html");
+    EXPECT_EQ(one->size, 10);
+    EXPECT_STREQ(one->mimeType, "text/html");
+    EXPECT_STREQ(one->charset, "koi8-r");
 
     // At exit they come back with their file field and reserved value, and
     // the bad lines, read again to keep other processes' entries, are not
@@ -519,9 +519,9 @@ TEST_F(CacheTest, CacheLocationWithoutTrailingSlashStillFindsBareNames)
     EXPECT_EQ(lines[0][3].find('/'), std::string::npos);   // a bare name
     EXPECT_EQ(ReadFile(folder + lines[0][3]), "PNG");
     Cache::cache.Init();
-    Url again("http://h.example/x.png", nullptr, true, false);
-    ASSERT_NE(again.GetResource(), nullptr);
-    EXPECT_EQ(std::string(again.GetResource()->CachedFile()), folder + lines[0][3]);
+    Resource* again = Held("http://h.example/x.png");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(std::string(again->CachedFile()), folder + lines[0][3]);
 }
 
 namespace {
