@@ -373,8 +373,11 @@ void Cache::Init()
     while (*end)
         end = &(*end)->next;
     cacheLine* dropped = nullptr;
+    // The log lists the most recently used first.
+    uint64_t rank = uint64_t(read) + 1;
     for (cacheLine* l = head; l;) {
         cacheLine* next = l->next;
+        l->lastUse = --rank;
         if (index.emplace(std::string_view(l->url.String()), l).second) {
             *end = l;
             end = &l->next;
@@ -386,6 +389,7 @@ void Cache::Init()
     }
     *end = nullptr;
     count += read;
+    useClock = std::max(useClock, uint64_t(read) + 1);
     FreeLines(dropped);
 }
 
@@ -481,12 +485,51 @@ void Cache::WriteLog(cacheLine* list)
         return false;
     };
 
-    for (cacheLine* l = list; l; l = l->next) {
+    // The cache size preference: the most recently used entries are kept
+    // while they fit, and once one does not, it and every older one are
+    // removed. An entry larger than the whole size is left out alone.
+    const long long megabytes = Pref::DefaultAlive() ? Pref::Default.CacheSizeCopy() : 10;
+    const long long budget = megabytes > 0 ? megabytes * 1024 * 1024 : 0;
+    long long used = 0;
+    bool full = false;
+    int leftOut = 0;
+    long long leftOutBytes = 0;
+    auto room = [&](long size) {
+        if (size <= budget && !full && used + size <= budget) {
+            used += size;
+            return true;
+        }
+        if (size <= budget)
+            full = true;
+        leftOut++;
+        leftOutBytes += size;
+        return false;
+    };
+    // A file of the cache folder that no line names any more.
+    auto forget = [&](const std::string& path) {
+        if (InsideCacheFolder(path.c_str(), resolved) && std::remove(path.c_str()) != 0)
+            DiagErr("Cache: could not remove %s : %s\n", path.c_str(), std::strerror(errno));
+    };
+
+    // Most recently used first: the next run reads the log in this order.
+    std::vector<cacheLine*> order;
+    for (cacheLine* l = list; l; l = l->next)
+        order.push_back(l);
+    std::stable_sort(order.begin(), order.end(), [](const cacheLine* a, const cacheLine* b) {
+        return a->lastUse > b->lastUse;
+    });
+    for (cacheLine* l : order) {
         const char* url = l->url.String();
         if (!url)
             continue;
         Resource* r = l->resource;
-        switch (l->state) {
+        int state = l->state;
+        // A copy set aside for a check that never ended is kept as it was.
+        if (state == kPending && l->stale) {
+            r = l->stale;
+            state = l->staleState;
+        }
+        switch (state) {
         case kExpired:
             DiagErr("Cache : url %s has expired\n", url);
             break;
@@ -497,6 +540,10 @@ void Cache::WriteLog(cacheLine* list)
             const char* cached = r ? r->CachedFile() : nullptr;
             if (!cached || newerOnDisk(url, r))
                 break;
+            if (!room(long(r->size))) {
+                forget(cached);
+                break;
+            }
             // A file directly in the cache folder is logged by its bare name,
             // anything else by its whole path.
             const char* file = cached;
@@ -541,7 +588,7 @@ void Cache::WriteLog(cacheLine* list)
                 DiagErr("Cache : url %s not written: white space, control bytes or too long\n", key);
                 break;
             }
-            if (newerOnDisk(key, r))
+            if (newerOnDisk(key, r) || !room(long(r->size)))
                 break;
             std::string type = LogType(r->mimeType);
             std::string ext = Extension(type);
@@ -587,8 +634,15 @@ void Cache::WriteLog(cacheLine* list)
         if (found == onDisk.end())
             continue;
         const LogEntry& e = found->second;
+        if (!room(e.size)) {
+            forget(e.path);
+            continue;
+        }
         emit(e.date, e.expires, e.lastModified, e.file.c_str(), e.url.c_str(), e.type, e.reserved, e.size, e.policy);
     }
+    if (leftOut > 0 && TraceOn(kTraceCache))
+        DiagOut("Cache: %d entries (%lld bytes) left out to keep the cache within %lld MB\n", leftOut, leftOutBytes,
+            megabytes);
     if (std::fflush(log) != 0 || fsync(fileno(log)) != 0)
         failed = true;
     if (std::fclose(log) != 0)

@@ -687,3 +687,47 @@ TEST_F(CacheTest, ExitWritesOfTwoProcessesSharingTheFolderMerge)
                            {"http://h.example/one", "one"}, {"http://h.example/two", "two"},
                            {"http://h.example/both", "newer"}}));
 }
+
+TEST_F(CacheTest, ExitKeepsTheMostRecentlyUsedWithinTheCacheSize)
+{
+    const int oldSize = Pref::Default.CacheSize();
+    Pref::Default.SetCacheSize(1);   // MB
+    const std::string block(300 * 1024, 'x');
+    const std::string t = std::to_string(long(std::time(nullptr)));
+    // From an earlier run, most recently used first.
+    std::string log;
+    for (int i = 0; i < 4; i++) {
+        std::string name = "CacheOld-" + std::to_string(i);
+        WriteFile(folder + name, block);
+        log += t + " 0 0 " + name + " http://h.example/old/" + std::to_string(i) + " text/plain 0 "
+            + std::to_string(block.size()) + "\n";
+    }
+    WriteFile(LogFile(), log);
+    Cache::cache.Init();
+    // This run: two more, one larger than the whole cache, then an old one
+    // used again.
+    Cache::cache.AddResource("http://h.example/new/a", Memory(block, "text/plain"));
+    Cache::cache.AddResource("http://h.example/new/b", Memory(block, "text/plain"));
+    Cache::cache.AddResource("http://h.example/huge", Memory(std::string(2 << 20, 'h'), "text/plain"));
+    ASSERT_NE(Held("http://h.example/old/3"), nullptr);
+    Cache::cache.Shutdown();
+    Pref::Default.SetCacheSize(oldSize);
+
+    // 1 MiB holds three: the most recent first, the huge one left out
+    // alone, and once one does not fit it and every older one go.
+    std::vector<std::string> kept;
+    for (const auto& words : LogLines())
+        kept.push_back(words[4]);
+    EXPECT_EQ(kept, (std::vector<std::string>{"http://h.example/old/3", "http://h.example/new/b",
+                        "http://h.example/new/a"}));
+    EXPECT_TRUE(Exists(folder + "CacheOld-3"));
+    for (int i = 0; i < 3; i++)
+        EXPECT_FALSE(Exists(folder + "CacheOld-" + std::to_string(i))) << i;
+    size_t files = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            files += std::strncmp(e->d_name, "Cache", 5) == 0 && std::strncmp(e->d_name, "CacheLog", 8) != 0;
+        closedir(d);
+    }
+    EXPECT_EQ(files, 3u) << "no file is left behind";
+}
