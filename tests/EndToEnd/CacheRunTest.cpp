@@ -4,8 +4,13 @@
 #include "tests/EndToEnd/RenderFixture.h"
 #include "tests/Support/TestCompress.h"
 #include "tests/Support/TestHttpServer.h"
+#include "tests/Support/TestPictures.h"
 
 #include <QDir>
+
+#include <atomic>
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -52,6 +57,28 @@ protected:
         return out + "0\r\n\r\n";
     }
     static bool Green(QRgb c) { return qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60; }
+    static bool Red(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+    QImage Shown() const { return QImage(QString::fromStdString(dir + "/out.png")); }
+
+    // The cache files and their bytes in all.
+    void CacheFiles(size_t* files, long long* bytes) const
+    {
+        *files = 0;
+        *bytes = 0;
+        if (DIR* d = opendir(CacheFolder().c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string name = e->d_name;
+                if (name.compare(0, 5, "Cache") != 0 || name.compare(0, 8, "CacheLog") == 0)
+                    continue;
+                struct stat st;
+                if (stat((CacheFolder() + name).c_str(), &st) == 0) {
+                    (*files)++;
+                    *bytes += st.st_size;
+                }
+            }
+            closedir(d);
+        }
+    }
 
     static size_t Occurrences(const std::string& text, const std::string& word)
     {
@@ -134,4 +161,105 @@ TEST_F(CacheRunTest, ACompressionBombStopsAtTheCapWithOneLine)
     EXPECT_NE(r.err.find("is incomplete: 268435456 bytes, stopped at the size limit of 268435456 bytes decoded\n"),
         std::string::npos) << r.err.substr(0, 2000);
     EXPECT_EQ(CachedBody(server.Url("/bomb.png")), "");
+}
+
+TEST_F(CacheRunTest, ARevalidationThatGets304ShowsTheCachedPage)
+{
+    // The server's page is red now, but the copy the first run kept (green)
+    // still holds by its tag: the next run asks, gets a 304 and shows it.
+    TestHttpServer server;
+    std::atomic<int> pages{0};
+    server.SetHandler([&pages](const TestHttpRequest& r) {
+        if (r.Header("If-None-Match") == "\"green\"")
+            return TestHttpResponse::Raw("HTTP/1.1 304 Not Modified\r\nETag: \"green\"\r\n\r\n",
+                TestHttpResponse::After::KeepOpen);
+        const char* colour = pages++ == 0 ? "#00ff00" : "#ff0000";
+        return TestHttpResponse::Length(std::string("<body bgcolor=\"") + colour + "\"><p>page</p></body>",
+            "text/html", 200, pages == 1 ? "ETag: \"green\"\r\n" : "ETag: \"red\"\r\n");
+    });
+    const std::string url = server.Url("/page.html");
+    for (int run = 1; run <= 2; run++) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ProcessRun r = Velnor(Render(url));
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+        EXPECT_GT(Count(Shown(), Green), 300 * 200 / 2);
+        EXPECT_EQ(Count(Shown(), Red), 0);
+    }
+    std::vector<TestHttpRequest> seen = server.Requests();
+    ASSERT_EQ(seen.size(), 2u) << "once per run, the preference's default";
+    EXPECT_FALSE(seen[0].HasHeader("If-None-Match"));
+    EXPECT_EQ(seen[1].Header("If-None-Match"), "\"green\"");
+    EXPECT_EQ(pages.load(), 1);
+    // The copy stays in the cache for the next run, with its tag.
+    EXPECT_NE(CachedBody(url).find("#00ff00"), std::string::npos);
+    EXPECT_NE(Log().find(",etag=\"green\"\n"), std::string::npos) << Log();
+}
+
+TEST_F(CacheRunTest, NoStoreNeverReachesTheDisk)
+{
+    TestHttpServer server;
+    server.Route("/page.html", TestHttpResponse::Length("<p>account 12345</p><img src=\"pic.png\" width=10 height=10>",
+        "text/html", 200, "Cache-Control: no-store\r\n"));
+    server.Route("/pic.png", TestHttpResponse::Length(EncodePicture(SolidPicture(10, 10, qRgb(0, 0, 255)), "PNG"),
+        "image/png"));
+    for (int run = 1; run <= 2; run++) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ProcessRun r = Velnor(Render(server.Url("/page.html")));
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+        EXPECT_EQ(Log().find("/page.html"), std::string::npos) << Log();
+        EXPECT_NE(Log().find("/pic.png"), std::string::npos) << "the picture is kept";
+        size_t files;
+        long long bytes;
+        CacheFiles(&files, &bytes);
+        EXPECT_EQ(files, 1u);
+    }
+    // Every run asks for the page again.
+    size_t pageRequests = 0;
+    for (const TestHttpRequest& q : server.Requests())
+        pageRequests += q.target == "/page.html";
+    EXPECT_EQ(pageRequests, 2u);
+}
+
+TEST_F(CacheRunTest, TheCacheSizeHoldsAfter200Pages)
+{
+    // 200 pages of about 16 KiB, each a link to the next over the whole
+    // view, visited in one run; the cache holds 1 MiB.
+    TestHttpServer server;
+    std::string filler;
+    for (int i = 0; filler.size() < 16 * 1024; i++)
+        filler += "<!-- " + std::to_string(i * 7919) + " filler text that is not drawn -->\n";
+    for (int i = 1; i <= 200; i++) {
+        std::string next = "/p/" + std::to_string(i + 1) + ".html";
+        server.Route("/p/" + std::to_string(i) + ".html",
+            TestHttpResponse::Length("<a href=\"" + next + "\"><img src=\"/pic.png\" width=300 height=200></a>\n"
+                + filler));
+    }
+    server.Route("/pic.png", TestHttpResponse::Length(EncodePicture(SolidPicture(4, 4, qRgb(0, 0, 255)), "PNG"),
+        "image/png"));
+    QStringList args = {"--pref", "_cacheSize=1", "--timeout", "120"};
+    for (int i = 1; i < 200; i++)
+        args += QStringList{"--click", "150,100"};
+    ProcessRun r = Velnor(Render(server.Url("/p/1.html"), args), 150000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+    ASSERT_EQ(server.Requests().back().target, "/p/200.html") << "every page was visited";
+
+    size_t files;
+    long long bytes;
+    CacheFiles(&files, &bytes);
+    EXPECT_LE(bytes, 1 << 20);
+    EXPECT_GT(bytes, (1 << 20) - 32 * 1024) << "it is filled, not emptied";
+    EXPECT_EQ(Occurrences(Log(), "\n"), files) << "one line for each file, no file without one";
+    // The pages kept are the ones used last: from some page to the 200th.
+    int first = 0;
+    for (int i = 1; i <= 200; i++) {
+        bool kept = Log().find(server.Url(("/p/" + std::to_string(i) + ".html").c_str()) + " ") != std::string::npos;
+        if (kept && first == 0)
+            first = i;
+        EXPECT_EQ(kept, first != 0) << "page " << i;
+    }
+    EXPECT_GT(first, 100);
+    EXPECT_NE(Log().find("/pic.png"), std::string::npos) << "used by every page, it is kept";
 }
