@@ -636,6 +636,26 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
             DiagOut("Cache->%s for url %s ...\n", p->name, UrlWithoutPassword(key).c_str());
         if (p->getter(url, &r) != 0)
             DiagErr("%s error when downloading : %s\n", p->name, key.c_str());
+        // A 304 with no copy left to confirm (the cache was emptied while
+        // the server was asked): the page is asked for again, plainly.
+        if (r && r->status == 304 && (!url->ifNoneMatch.empty() || url->ifModifiedSince > 0)) {
+            bool orphan;
+            {
+                MutexLocker locker(lock);
+                cacheLine* line = FindLineLocked(key.c_str(), false);
+                orphan = !line
+                    || (!line->stale && !(line->resource && (line->state == kOnDisk || line->state == kInMemory)));
+            }
+            if (orphan) {
+                r->Acquire();
+                r->Release();
+                r = nullptr;
+                url->ifNoneMatch.clear();
+                url->ifModifiedSince = 0;
+                if (p->getter(url, &r) != 0)
+                    DiagErr("%s error when downloading : %s\n", p->name, key.c_str());
+            }
+        }
         Resource* notModified = nullptr;
         MutexLocker post(postLock);
         std::vector<HandOver> posts;
