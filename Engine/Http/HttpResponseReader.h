@@ -37,9 +37,8 @@ class HttpWire;
 class MemoryResource;
 class Resource;
 
-// The response header names this client recognises (the design's 22, then
-// Content-Encoding), null-terminated; the index selects what ParseHeader
-// does with the value.
+// The response header names this client recognises, null-terminated; the
+// index selects what ParseHeader does with the value.
 extern const char* const httpKeywordList[];
 
 enum HttpKeyword {

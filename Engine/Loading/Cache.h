@@ -14,6 +14,25 @@
 // rewritten through a temporary file and a rename, so a failed exit write
 // leaves the previous log in place.
 //
+// An optional ninth field keeps what the answer said about reusing it (its
+// entity tag, Cache-Control, its age: Freshness.h); a log of eight fields
+// loads as before. The log lists the most recently used entries first, and
+// the exit write keeps them while they fit the cache size preference: once
+// one does not, it and every older one are removed with their files.
+//
+// Freshness is RFC 9111's (Freshness.h). A request takes a copy without
+// asking the server only when it is fresh and the refresh preference does
+// not want it checked (every time: always checked; once per session:
+// checked the first time this run asks; once per day: when last checked a
+// day ago; never: a stale copy is taken unless the server said it must be
+// checked). Otherwise the copy is set aside while the fetch asks about it
+// with its validators: a 304 brings it back with new dates, a new answer
+// replaces it, a failed fetch puts it back (shown offline, not taken by the
+// waiting navigation unless still fresh). Working offline (the online flag
+// off), a request takes any copy but what the server said never to show
+// stale, and nothing is fetched. An answer marked no-store is never
+// written, nor reused.
+//
 // A status-200 response that names its own location (Location or
 // Content-Location) is logged under it only when that location is on the
 // same scheme, host and port as the URL that was asked for.
@@ -35,10 +54,12 @@
 // only once that thread has come back to the cache (or at exit).
 //
 // Threads: used from window threads (Find, asynchronous Retrieve, ClearAll)
-// and from every download worker (synchronous Retrieve). The list, the
-// lines, count and getter are guarded by lock; no lock is held while a
-// getter runs (it may wait on the network): the line is marked pending
-// under the lock, fetched unlocked and stored under the lock again.
+// and from every download worker (synchronous Retrieve). The list, its
+// index, the lines, count and getter are guarded by lock, and so are the
+// dates and policy of the resources the lines hold (a 304 changes them);
+// no lock is held while a getter runs (it may wait on the network): the
+// line is marked pending under the lock, fetched unlocked and stored under
+// the lock again.
 //
 // Download requests that do not fit a worker's queue (capacity 100) wait in
 // an overflow list and are posted as the worker drains its queue

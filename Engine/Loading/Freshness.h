@@ -78,7 +78,7 @@ void RefreshFrom(ResourceInfo* stored, const ResourceInfo& notModified);
 // no-cache,must-revalidate,etag=..."; the entity tag last, as it may hold
 // commas), without the entity tag when withTag is false. Empty when the
 // answer had nothing to say beyond the log's own fields (no lifetime, no
-// directive, no tag): its line stays as the design writes it, and its date
+// directive, no tag): its line keeps the eight fields alone, and its date
 // stands for its arrival.
 std::string PolicyWord(const CachePolicy& policy, time_t expires, bool withTag);
 // Reads such a word; items it does not know are skipped, so a later
