@@ -629,74 +629,72 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
             }
         }
     }
-    Resource* r = nullptr;
     Resource* result = nullptr;
     if (canFetch) {
         if (TraceOn(kTraceGetter))
             DiagOut("Cache->%s for url %s ...\n", p->name, UrlWithoutPassword(key).c_str());
-        if (p->getter(url, &r) != 0)
-            DiagErr("%s error when downloading : %s\n", p->name, key.c_str());
-        // A 304 with no copy left to confirm (the cache was emptied while
-        // the server was asked): the page is asked for again, plainly.
-        if (r && r->status == 304 && (!url->ifNoneMatch.empty() || url->ifModifiedSince > 0)) {
-            bool orphan;
+        // Once more, plainly, when a 304 finds no copy left to confirm (the
+        // cache was emptied while the server was asked).
+        for (bool plain = false;; plain = true) {
+            Resource* r = nullptr;
+            if (p->getter(url, &r) != 0)
+                DiagErr("%s error when downloading : %s\n", p->name, key.c_str());
+            const bool asked = !url->ifNoneMatch.empty() || url->ifModifiedSince > 0;
+            Resource* notModified = nullptr;
+            bool again = false;
             {
-                MutexLocker locker(lock);
-                cacheLine* line = FindLineLocked(key.c_str(), false);
-                orphan = !line
-                    || (!line->stale && !(line->resource && (line->state == kOnDisk || line->state == kInMemory)));
-            }
-            if (orphan) {
-                r->Acquire();
-                r->Release();
-                r = nullptr;
-                url->ifNoneMatch.clear();
-                url->ifModifiedSince = 0;
-                if (p->getter(url, &r) != 0)
-                    DiagErr("%s error when downloading : %s\n", p->name, key.c_str());
-            }
-        }
-        Resource* notModified = nullptr;
-        MutexLocker post(postLock);
-        std::vector<HandOver> posts;
-        {
-            MutexLocker locker(lock);
-            cacheLine* line = FindLineLocked(key.c_str(), false);
-            if (r && r->status == 304 && line && (line->stale || line->state == kOnDisk || line->state == kInMemory)) {
-                // Still good: the copy comes back with the 304's dates (or,
-                // when another fetch brought it back already, takes them).
-                if (line->stale) {
-                    result = ReviveLocked(line, r);
-                } else {
-                    RefreshFrom(line->resource, *r);
-                    line->checked = true;
-                    result = line->resource;
+                MutexLocker post(postLock);
+                std::vector<HandOver> posts;
+                {
+                    MutexLocker locker(lock);
+                    cacheLine* line = FindLineLocked(key.c_str(), false);
+                    const bool held = line
+                        && (line->stale || (line->resource && (line->state == kOnDisk || line->state == kInMemory)));
+                    if (r && r->status == 304 && held) {
+                        // Still good: the copy comes back with the 304's dates
+                        // (or, when another fetch brought it back already,
+                        // takes them).
+                        if (line->stale) {
+                            result = ReviveLocked(line, r);
+                        } else {
+                            RefreshFrom(line->resource, *r);
+                            line->checked = true;
+                            result = line->resource;
+                        }
+                        if (TraceOn(kTraceCache))
+                            DiagOut("Cache: Url %s not modified: the copy stays\n", key.c_str());
+                        notModified = r;
+                        HandOutLocked(result);
+                    } else if (r && r->status == 304 && asked && !plain) {
+                        notModified = r;
+                        again = true;
+                    } else if (r) {
+                        line = StoreLocked(key.c_str(), r);
+                        result = r;
+                        HandOutLocked(r);
+                    }
+                    if (line && !again) {
+                        if (line->fetching > 0)
+                            line->fetching--;
+                        // A failed fetch of a line this call made pending leaves
+                        // it as it was: nothing is on its way, and a copy set
+                        // aside comes back.
+                        if (!HandOverLocked(line, &posts) && !result && marked && line->fetching == 0
+                            && !line->pendingFor && line->state == kPending)
+                            EndPendingLocked(line);
+                    }
                 }
-                if (TraceOn(kTraceCache))
-                    DiagOut("Cache: Url %s not modified: the copy stays\n", key.c_str());
-                notModified = r;
-                HandOutLocked(result);
-            } else if (r) {
-                line = StoreLocked(key.c_str(), r);
-                result = r;
-                HandOutLocked(r);
+                SendHandOvers(posts);
             }
-            if (line) {
-                if (line->fetching > 0)
-                    line->fetching--;
-                // A failed fetch of a line this call made pending leaves it
-                // as it was: nothing is on its way, and a copy set aside
-                // comes back.
-                if (!HandOverLocked(line, &posts) && !result && marked && line->fetching == 0 && !line->pendingFor
-                    && line->state == kPending)
-                    EndPendingLocked(line);
+            if (notModified) {
+                // The 304 itself was never held by anyone.
+                notModified->Acquire();
+                notModified->Release();
             }
-        }
-        SendHandOvers(posts);
-        if (notModified) {
-            // The 304 itself was never held by anyone.
-            notModified->Acquire();
-            notModified->Release();
+            if (!again)
+                break;
+            url->ifNoneMatch.clear();
+            url->ifModifiedSince = 0;
         }
     }
     url->ifNoneMatch.clear();
