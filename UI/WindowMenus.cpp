@@ -72,6 +72,16 @@ WindowMenus::WindowMenus(QMenuBar* b, BLooper* w, QWidget* parent) : QObject(par
     AddItem(file, "Page Setup", msg(ui::kPageSetup), Cmd(Qt::Key_P, true), false);
     AddItem(file, "Print", msg(ui::kPrint), Cmd(Qt::Key_P), false);
     file->addSeparator();
+    // Pages come from the cache alone, whatever their age, and nothing goes
+    // to the network; the flag is the whole browser's, so the mark is read
+    // again each time the menu opens.
+    QAction* offline = file->addAction("Work Offline");
+    offline->setObjectName("WorkOfflineItem");
+    offline->setCheckable(true);
+    offline->setChecked(!Pref::Default.Online());
+    connect(offline, &QAction::triggered, this, [](bool on) { Pref::Default.SetOnline(!on); });
+    connect(file, &QMenu::aboutToShow, offline, [offline] { offline->setChecked(!Pref::Default.Online()); });
+    file->addSeparator();
     AddItem(file, "Quit", msg(ui::kQuit), Cmd(Qt::Key_Q));
 
     QMenu* edit = bar->addMenu("Edit");

@@ -3,7 +3,9 @@
 // WindowMenus: the menu bar of one browser window (File, Edit, Go,
 // Bookmarks, View with Document Encoding, Debug, Help). Every item carries a
 // message that is posted to the window when the item is chosen; Quit goes
-// to the application, which closes every window. The Go and Bookmarks menus
+// to the application, which closes every window. File > Work Offline
+// switches the browser's online flag itself (object name
+// "WorkOfflineItem"). The Go and Bookmarks menus
 // list the files of their folders, read again each time one opens; the
 // Debug items' marks show the process-wide trace flags they toggle.
 //

@@ -136,6 +136,14 @@ ServerConnection* ConnectionMgr::GetConnection(Url* url, Reuse reuse)
                 continue;
             ServerConnection* c = s.connection;
             s.connection = nullptr;
+            // A connection is parked only when no byte beyond its answer had
+            // arrived (KeptAlive), and is checked again now: a close, or bytes
+            // nobody asked for (a second answer), make it stale. Known limit:
+            // an extra answer the server sends after this check, while the
+            // next request is on its way, is taken for that request's answer,
+            // and the connection stays one answer behind. HTTP/1.1 numbers
+            // nothing, so no client can tell it from a slow right answer; a
+            // server that does this is out of step with every client.
             if (c->StillOpen())
                 found = c;
             else

@@ -45,10 +45,12 @@ int httpGetter(Url* url, Resource** result)
         return -1;
     int status = 0;
     *result = Exchange(connection, url, &status);
-    // A kept connection the server had closed meanwhile: the request never
-    // reached it, so a GET goes again, once, on a new connection. A POST is
-    // never sent twice, and a stopped exchange not at all.
-    if (!*result && connection->LostOnReuse() && url->Method() != kMethodPost && !FetchAborted()) {
+    // A kept connection that ended (closed or reset) before a byte of the
+    // answer: the server let it go idle and did not act on the request, so
+    // it goes again, once, on a new connection, whatever its method (RFC
+    // 9112 section 9.3.1). Once a byte of an answer has come it never goes
+    // twice, and a stopped exchange not at all.
+    if (!*result && connection->LostOnReuse() && !FetchAborted()) {
         if (TraceOn(kTraceHttp))
             DiagErr("Connection to %s:%d was closed by the server: asking again on a new one\n", url->Host(),
                 int(url->Port()));

@@ -3,6 +3,7 @@
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
+#include "Engine/Http/HttpDate.h"
 #include "Engine/Http/HttpWire.h"
 #include "Engine/Loading/Cookies.h"
 #include "Engine/Loading/Resource.h"
@@ -154,6 +155,17 @@ void HttpRequestWriter::Prepare(Url* url, bool keepAlive, bool wholeUrl)
     requestHead += "\r\n";
     requestHead += keepAlive ? "Connection: Keep-Alive\r\n" : "Connection: Close\r\n";
     requestHead += "User-Agent: Velnor\r\n";
+    // The reader undoes both (BodyDecoder).
+    requestHead += "Accept-Encoding: gzip, deflate\r\n";
+    // The cache asks whether its copy still holds (ReadEntityTag keeps a
+    // tag to bytes that cannot end the line).
+    if (!url->ifNoneMatch.empty())
+        requestHead += "If-None-Match: " + url->ifNoneMatch + "\r\n";
+    if (url->ifModifiedSince > 0) {
+        std::string date = FormatHttpDate(url->ifModifiedSince);
+        if (!date.empty())
+            requestHead += "If-Modified-Since: " + date + "\r\n";
+    }
     // User info goes as Basic credentials (RFC 7617), never in the target.
     if (url->HasCredentials())
         requestHead += "Authorization: Basic " + Base64(url->Username() + ":" + url->Password()) + "\r\n";

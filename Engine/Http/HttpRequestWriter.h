@@ -1,8 +1,9 @@
 #pragma once
 
 // Writes the requests of one HTTP connection: the request head (method,
-// target, Host, the connection's wish to be kept, and for a POST the form
-// fields' type and length), then, at sending, the cookie lines that apply,
+// target, Host, the connection's wish to be kept, the codings the reader
+// undoes, the cache's question whether its copy still holds, and for a POST
+// the form fields' type and length), then, at sending, the cookie lines that apply,
 // the empty line and the form body, all in one piece.
 //
 // Threads: used by the one thread that runs the exchange.

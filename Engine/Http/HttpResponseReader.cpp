@@ -3,20 +3,22 @@
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
+#include "Engine/Http/BodyDecoder.h"
 #include "Engine/Http/ConnectionMgr.h"
+#include "Engine/Http/HttpDate.h"
 #include "Engine/Http/HttpWire.h"
 #include "Engine/Http/SocketWait.h"
+#include "Engine/Loading/Freshness.h"
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <locale.h>
 #include <string>
 #include <strings.h>
 
@@ -24,7 +26,7 @@ const char* const httpKeywordList[] = {
     "Cache-Control", "Status", "Set-Cookie", "Location", "Connection", "Keep-Alive",
     "Content-Length", "Content-Location", "Content-Type", "Date", "Expires", "Last-Modified",
     "WWW-Authenticate", "Via", "Server", "Transfer-Encoding", "Age", "Accept-Ranges", "Etag",
-    "X-Powered-By", "Warning", "P3P", nullptr,
+    "X-Powered-By", "Warning", "P3P", "Content-Encoding", nullptr,
 };
 
 namespace {
@@ -35,6 +37,7 @@ constexpr size_t kChunkLineSize = 1536;
 constexpr int kMaxHeaderLines = 100;
 constexpr size_t kMaxHeaderBlock = 64 * 1024;
 const char kBadHeader[] = "Invalid HTTP header from server";
+const char kNoAnswer[] = "The server closed the connection without answering";
 const char kReadError[] = "Error while reading data from server";
 const char kTimedOut[] = "Server did not answer in time";
 // How long the end of a chunked body may keep the client waiting once the
@@ -48,16 +51,22 @@ constexpr long kProgressBytes = 64 * 1024;
 // again, and room it never fills costs no memory.
 constexpr long kDoublingLimit = 8 * 1024 * 1024;
 
-// Token comparison ignoring case and the optional white space around a
-// header value ("chunked ", "close\t").
-bool TokenEquals(const char* value, const char* token)
+// Appends the tokens of a comma-separated header value ("gzip, chunked"),
+// lower case, without the white space around them or any parameters
+// (";q=1"); empty members are skipped.
+void AppendTokens(const char* value, std::vector<std::string>* out)
 {
-    while (*value == ' ' || *value == '\t')
-        value++;
-    size_t n = std::strlen(value);
-    while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\t'))
-        n--;
-    return n == std::strlen(token) && strncasecmp(value, token, n) == 0;
+    for (const char* p = value; *p;) {
+        while (*p == ' ' || *p == '\t' || *p == ',')
+            p++;
+        std::string token;
+        while (*p && *p != ',' && *p != ';' && *p != ' ' && *p != '\t')
+            token += char(std::tolower(static_cast<unsigned char>(*p++)));
+        while (*p && *p != ',')
+            p++;
+        if (!token.empty())
+            out->push_back(token);
+    }
 }
 
 // Whether a comma-separated header value ("keep-alive, Upgrade") holds the
@@ -182,30 +191,26 @@ bool ParseBasicChallenge(const char* value, std::string* realm)
     return false;
 }
 
-// RFC 1123 dates ("Sun, 06 Nov 1994 08:49:37 GMT"). Day and month names
-// are English whatever the process locale, and the time is GMT, so it is
-// converted with timegm rather than as local time.
-time_t ParseHttpDate(const char* name, const char* value)
+// A date header in any of the three HTTP forms (HttpDate.h) into *out.
+// One that cannot be read gives one line and leaves *out: a Date stays the
+// time the answer came (RFC 9110 section 6.6.1), a Last-Modified stays
+// none, and an Expires is made 1, long past, as RFC 9111 section 5.3 says
+// of an invalid one ("0" included).
+void ReadDateHeader(const char* name, const char* value, time_t* out)
 {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    struct tm t {};
-    const char* end = nullptr;
-    if (cLocale) {
-        locale_t previous = uselocale(cLocale);
-        end = strptime(value, "%a, %d %b %Y %H:%M:%S", &t);
-        uselocale(previous);
-    }
-    if (!end) {
+    time_t seconds = 0;
+    if (!ParseHttpDate(value, &seconds)) {
         DiagErr("ERROR: unknown http date format: %s\n", value);
-        return 0;
+        return;
     }
-    time_t seconds = timegm(&t);
     if (TraceOn(kTraceHttpDates)) {
+        struct tm t {};
         char text[64] = "";
-        std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", &t);
+        if (gmtime_r(&seconds, &t))
+            std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", &t);
         DiagErr("COMPUTED DATE %s IS %ld, %s", name, long(seconds), text);
     }
-    return seconds;
+    *out = seconds;
 }
 
 }   // namespace
@@ -217,7 +222,11 @@ HttpResponseReader::~HttpResponseReader() = default;
 void HttpResponseReader::Start()
 {
     contentLength = -1;
+    ageHeader = -1;
     data.reset();
+    transferCodings.clear();
+    contentCodings.clear();
+    decoder.reset();
     chunked = false;
     badLength = false;
     statusCode = 0;
@@ -305,7 +314,9 @@ int HttpResponseReader::ReadHttpStatus(int* status)
         if (end != kLineComplete) {
             if (TraceOn(kTraceHttp))
                 DiagErr("Http Error :could not read status of http response %s\n", line);
-            wire->SetError(wire->TimedOut() ? kTimedOut : kBadHeader);
+            // Closed or reset before a byte of the answer: the server ended
+            // the connection, it did not send a bad head.
+            wire->SetError(wire->TimedOut() ? kTimedOut : info.received == 0 ? kNoAnswer : kBadHeader);
             return -1;
         }
         const char* p = nullptr;
@@ -394,6 +405,9 @@ int HttpResponseReader::ReadHeader(int* status)
 
     int result = -1;
     int code = 0;
+    // The request has just gone: its time, and the head's arrival below,
+    // give the answer its age.
+    const time_t requested = std::time(nullptr);
     if (ReadHttpStatus(&code) == 0) {
         *status = code;
         statusCode = code;
@@ -402,10 +416,13 @@ int HttpResponseReader::ReadHeader(int* status)
         if (code != 200 && TraceOn(kTraceHttp))
             DiagOut("HTTP status code is %d\n", code);
         result = ReadHeaderLines(true);
+        if (result == 0 && !SetUpCodings())
+            result = -1;
+        SetAge(&resource->policy, resource->date, requested, std::time(nullptr), ageHeader);
     }
-    // Chunked coding wins over any Content-Length; without it a length that
-    // is not a number leaves no way to find the end of the body.
-    if (!wire->Failed() && !chunked && badLength) {
+    // A transfer coding wins over any Content-Length; without one a length
+    // that is not a number leaves no way to find the end of the body.
+    if (!wire->Failed() && transferCodings.empty() && badLength) {
         wire->SetError(kBadHeader);
         result = -1;
     }
@@ -468,17 +485,33 @@ void HttpResponseReader::ParseHeader(const char* name, char* value, bool cut)
             break;
         }
         case kHttpDate:
-            resource->date = ParseHttpDate(name, value);
+            ReadDateHeader(name, value, &resource->date);
             break;
         case kHttpExpires:
-            resource->expires = ParseHttpDate(name, value);
+            // 0 means none: an Expires at or before the epoch is long past.
+            resource->expires = 1;
+            ReadDateHeader(name, value, &resource->expires);
+            if (resource->expires <= 0)
+                resource->expires = 1;
             break;
         case kHttpLastModified:
-            resource->lastModified = ParseHttpDate(name, value);
+            ReadDateHeader(name, value, &resource->lastModified);
             break;
         case kHttpWWWAuthenticate:
             if (ParseBasicChallenge(value, &resource->authRealm))
                 resource->asksBasicAuth = true;
+            break;
+        case kHttpCacheControl:
+            ReadCacheControl(value, &resource->policy);
+            break;
+        case kHttpAge:
+            // The first one counts.
+            if (ageHeader < 0 && !ReadAge(value, &ageHeader))
+                DiagErr("HTTP WARNING : invalid Age: %s\n", value);
+            break;
+        case kHttpEtag:
+            if (resource->policy.etag.empty())
+                resource->policy.etag = ReadEntityTag(value);
             break;
         case kHttpSetCookie:
             // A cookie cut short would be stored as a different one.
@@ -486,8 +519,11 @@ void HttpResponseReader::ParseHeader(const char* name, char* value, bool cut)
                 setCookies.emplace_back(value);
             break;
         case kHttpTransferEncoding:
-            if (TokenEquals(value, "chunked"))
-                chunked = true;
+            // Several lines make one list (RFC 9110 section 5.3).
+            AppendTokens(value, &transferCodings);
+            break;
+        case kHttpContentEncoding:
+            AppendTokens(value, &contentCodings);
             break;
         default:
             break;
@@ -497,6 +533,47 @@ void HttpResponseReader::ParseHeader(const char* name, char* value, bool cut)
         DiagErr("HTTP WARNING : unknown header: %s VALUE %s\n", name, value ? value : "(null)");
     if (TraceOn(kTraceHttpHeaders))
         DiagOut("Info http header %s='%s'\n", name, value ? value : "(null)");
+}
+
+bool HttpResponseReader::SetUpCodings()
+{
+    std::vector<BodyDecoder::Coding> codings;
+    // RFC 9112 section 6.1: chunked comes last, once; before it only
+    // codings this client can undo. Without chunked last the body runs
+    // until the server closes.
+    for (size_t i = 0; i < transferCodings.size(); i++) {
+        const std::string& name = transferCodings[i];
+        BodyDecoder::Coding coding;
+        if (name == "chunked" && i + 1 == transferCodings.size()) {
+            chunked = true;
+        } else if (name != "chunked" && BodyDecoder::CodingNamed(name, &coding)) {
+            codings.push_back(coding);
+        } else {
+            DiagErr("HTTP WARNING : transfer coding %s cannot be read\n", name.c_str());
+            wire->SetErrorText("The server sent the page in a transfer coding this browser cannot read ("
+                + name + (name == "chunked" ? " before another" : "") + ")");
+            return false;
+        }
+    }
+    // A content coding the client does not know leaves the body as sent:
+    // it was not asked for, and the bytes may still be of use.
+    std::vector<BodyDecoder::Coding> content;
+    for (const std::string& name : contentCodings) {
+        BodyDecoder::Coding coding;
+        if (name == "identity")
+            continue;
+        if (!BodyDecoder::CodingNamed(name, &coding)) {
+            DiagErr("HTTP WARNING : content coding %s unknown: the body is kept as sent\n", name.c_str());
+            content.clear();
+            break;
+        }
+        content.push_back(coding);
+    }
+    // The content codings were applied before the transfer codings.
+    codings.insert(codings.begin(), content.begin(), content.end());
+    if (!codings.empty())
+        decoder = std::make_unique<BodyDecoder>(std::move(codings));
+    return true;
 }
 
 long HttpResponseReader::ReadChunkSize(bool* end, bool* failed)
@@ -562,30 +639,55 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
 {
     if (wire->Failed() || !resource)
         return nullptr;
+    // A transfer coding wins over any Content-Length (RFC 9112 6.3): the
+    // body ends with its last chunk, or when the server closes.
+    const long length = transferCodings.empty() ? contentLength : -1;
     // 204 and 304 never have a body, nor does a length of 0; waiting for the
     // server to close would hang on a kept-alive connection.
-    bool noBody = statusCode == 204 || statusCode == 304 || (!chunked && contentLength == 0);
-    if (TraceOn(kTraceHttp) && !noBody && contentLength < 0 && !chunked)
+    bool noBody = statusCode == 204 || statusCode == 304 || (!chunked && length == 0);
+    if (TraceOn(kTraceHttp) && !noBody && length < 0 && !chunked)
         DiagErr("no data size : reading until connection is closed\n");
 
     data.reset(new BMallocIO);
     const long cap = ConnectionMgr::MaxBodySize();
     // A body of known length gets its room at once: it is never copied to
-    // grow (room a short body leaves unused is given back below).
+    // grow (room a short body leaves unused is given back below). A coded
+    // body's length says nothing of what it decodes to.
     bool reserved = false;
-    if (!noBody && !chunked && contentLength > 0) {
-        data->Reserve(size_t(std::min<long>(contentLength, cap)));
+    if (!noBody && !chunked && length > 0 && !decoder) {
+        data->Reserve(size_t(std::min<long>(length, cap)));
         reserved = true;
     }
-    long total = 0;
+    long total = 0;   // bytes of the body as they came over the wire
+    long kept = 0;    // bytes kept: the body decoded
     bool end = noBody;
     bool failed = false;
     bool capped = false;
+    bool broken = false;   // the coded data did not decode
     bool serverClosed = false;
     bool lastChunk = false;
     long sinceProgress = 0;
+    // Keeps decoded (or plain) bytes up to the cap; false once it is
+    // reached or memory runs out.
+    auto keep = [&](const char* bytes, size_t n) {
+        if (kept + long(n) > cap) {
+            n = size_t(cap - kept);
+            capped = true;
+        }
+        if (!reserved && kept + long(n) > kDoublingLimit) {
+            data->Reserve(size_t(cap));
+            reserved = true;
+        }
+        if (n > 0 && data->Write(bytes, n) != ssize_t(n)) {
+            DiagErr("HttpServerConnection::GetData no memory for %ld bytes of body\n", kept + long(n));
+            failed = true;
+            return false;
+        }
+        kept += long(n);
+        return !capped;
+    };
     char buffer[1536];
-    while (!end && !failed) {
+    while (!end && !failed && !capped && !broken) {
         long amount;
         if (chunked) {
             amount = ReadChunkSize(&end, &failed);
@@ -593,16 +695,14 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
             if (end || failed)
                 break;
         } else {
-            amount = contentLength >= 0 ? contentLength - total : long(sizeof buffer);
+            amount = length >= 0 ? length - total : long(sizeof buffer);
         }
         if (TraceOn(kTraceHttpBody))
             DiagErr("HttpServerConnection::GetData we should recv %ld bytes\n", amount);
         long remaining = amount;
         while (remaining > 0) {
             if (total >= cap) {
-                DiagErr("HttpServerConnection::GetData body larger than %ld bytes: the rest is dropped\n", cap);
                 capped = true;
-                end = true;
                 break;
             }
             size_t want = size_t(std::min({remaining, long(sizeof buffer), cap - total}));
@@ -610,17 +710,18 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
             if (n > 0) {
                 if (TraceOn(kTraceHttpBody))
                     DiagErr("HttpServerConnection::GetData recv %ld bytes\n", n);
-                if (!reserved && total + n > kDoublingLimit) {
-                    data->Reserve(size_t(cap));
-                    reserved = true;
-                }
-                if (data->Write(buffer, size_t(n)) != n) {
-                    DiagErr("HttpServerConnection::GetData no memory for %ld bytes of body\n", total + n);
-                    failed = true;
-                    break;
-                }
                 total += n;
                 remaining -= n;
+                bool more;
+                if (decoder) {
+                    BodyDecoder::Result r = decoder->Feed(buffer, size_t(n), keep);
+                    broken = r == BodyDecoder::Result::kBroken;
+                    more = r == BodyDecoder::Result::kOk;
+                } else {
+                    more = keep(buffer, size_t(n));
+                }
+                if (!more)
+                    break;
                 // A body that keeps coming is not cut by the time-out.
                 sinceProgress += n;
                 if (sinceProgress >= kProgressBytes) {
@@ -639,59 +740,74 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
                 break;
             }
         }
-        if (!chunked && contentLength >= 0 && total >= contentLength)
+        if (!chunked && length >= 0 && total >= length)
             end = true;
     }
-
     // Whether the body is all the server meant to send: its length, its
-    // last chunk, or (without either) the close, before any fault or the cap.
+    // last chunk, or (without either) the close, before any fault or the
+    // cap; a coded body also to the end of its data.
     bool whole;
     if (noBody)
         whole = true;
-    else if (failed || capped)
+    else if (failed || capped || broken)
         whole = false;
     else if (chunked)
         whole = lastChunk;
-    else if (contentLength >= 0)
-        whole = total == contentLength;
+    else if (length >= 0)
+        whole = total == length;
     else
         whole = serverClosed;
-    // Only a body whose end the answer itself marked leaves the connection
-    // fit for another exchange.
-    if (!failed) {
+    const bool codedShort = whole && decoder && total > 0 && !decoder->Finished();
+    if (codedShort)
+        whole = false;
+    // Only a body whose end the answer itself marked, read to that end,
+    // leaves the connection fit for another exchange.
+    if (!failed && !capped && !broken) {
         if (noBody)
             bodyComplete = true;
         else if (chunked)
             bodyComplete = lastChunk && ReadTrailer();
         else
-            bodyComplete = contentLength >= 0 && total == contentLength;
+            bodyComplete = length >= 0 && total == length;
     }
     if (!whole)
         resource->complete = false;
-    if (!whole && (total > 0 || !failed)) {
-        DiagErr("HttpServerConnection: the body from %s:%d is incomplete: %ld bytes%s\n", host, port, total,
-            capped ? ", stopped at the size limit" : wire->TimedOut() ? ", the server did not send the rest in time"
-            : chunked ? ", the last chunk never came" : contentLength >= 0 ? ", fewer than announced"
-            : "");
+    if (!whole && (kept > 0 || !failed)) {
+        // One line says what was kept and why it ends there.
+        std::string why;
+        if (capped)
+            why = ", stopped at the size limit of " + std::to_string(cap) + " bytes" + (decoder ? " decoded" : "");
+        else if (broken)
+            why = ", " + decoder->Error();
+        else if (codedShort)
+            why = ", its compressed data ends too soon";
+        else if (wire->TimedOut())
+            why = ", the server did not send the rest in time";
+        else if (chunked)
+            why = ", the last chunk never came";
+        else if (length >= 0)
+            why = ", fewer than announced";
+        DiagErr("HttpServerConnection: the body from %s:%d is incomplete: %ld bytes%s\n", host, port, kept,
+            why.c_str());
     }
     if (failed && TraceOn(kTraceHttp))
         DiagOut("-- Warning : an error occured while http'ing data\n");
-    resource->size = int32_t(total);
-    if (total > 0) {
+    resource->size = int32_t(kept);
+    if (kept > 0) {
         // Room the body did not use is given back, copying at most half of it.
-        if (data->Capacity() / 2 >= size_t(total))
+        if (data->Capacity() / 2 >= size_t(kept))
             data->Trim();
         data->Seek(0, SEEK_SET);
         resource->SetData(data.release());
         if (TraceOn(kTraceHttp))
-            DiagOut("-- GetData : got %ld bytes total\n", total);
+            DiagOut("-- GetData : got %ld bytes total\n", kept);
     } else {
         data.reset();
         if (failed)
             wire->SetErrorIfNone(wire->TimedOut() ? kTimedOut : kReadError);
     }
     if (TraceOn(kTraceHttp))
-        DiagOut("-- GetData error = %d / size %ld- isCachedFile() %p, isStream %p\n", int(wire->Failed()), total,
+        DiagOut("-- GetData error = %d / size %ld- isCachedFile() %p, isStream %p\n", int(wire->Failed()), kept,
             static_cast<const void*>(resource->CachedFile()), static_cast<void*>(resource->Data()));
     return resource.release();
 }

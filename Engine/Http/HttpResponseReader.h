@@ -5,6 +5,15 @@
 // chunks or until the server closes, into a MemoryResource whose
 // ResourceInfo carries the type, size, dates and redirect location.
 //
+// Codings: a body compressed with gzip or deflate, as Content-Encoding or
+// as a transfer coding before chunked ("Transfer-Encoding: gzip, chunked"),
+// is decoded as it arrives (BodyDecoder) and kept decoded; a stream that
+// breaks ends the body there, incomplete. A transfer coding this client
+// cannot undo, or chunked anywhere but last, makes the answer an error
+// (its body is never read as the page); an unknown content coding leaves
+// the body as it was sent, with one line. The cap holds for the decoded
+// body as for the bytes on the wire.
+//
 // Limits against a hostile or broken server: status lines keep 511 bytes
 // and header lines 8191, so a cookie of 4096 bytes arrives whole (the rest
 // of a longer line is read and dropped, and a Set-Cookie line so cut is
@@ -23,11 +32,12 @@
 #include <vector>
 
 class BMallocIO;
+class BodyDecoder;
 class HttpWire;
 class MemoryResource;
 class Resource;
 
-// The 22 response header names this client recognises, null-terminated; the
+// The response header names this client recognises, null-terminated; the
 // index selects what ParseHeader does with the value.
 extern const char* const httpKeywordList[];
 
@@ -36,7 +46,7 @@ enum HttpKeyword {
     kHttpKeepAlive, kHttpContentLength, kHttpContentLocation, kHttpContentType, kHttpDate,
     kHttpExpires, kHttpLastModified, kHttpWWWAuthenticate, kHttpVia, kHttpServer,
     kHttpTransferEncoding, kHttpAge, kHttpAcceptRanges, kHttpEtag, kHttpXPoweredBy,
-    kHttpWarning, kHttpP3P, kHttpKeywordCount
+    kHttpWarning, kHttpP3P, kHttpContentEncoding, kHttpKeywordCount
 };
 
 class HttpResponseReader {
@@ -99,13 +109,21 @@ private:
     LineEnd ReadHeadLine(char* buffer, size_t size, LineInfo* info);
     // The size of the next chunk, -1 with *end or *failed set.
     long ReadChunkSize(bool* end, bool* failed);
+    // Reads the codings the head named: chunked framing, and the decoder
+    // for what comes before it and for the content codings. False with the
+    // error set for a transfer coding that cannot be undone.
+    bool SetUpCodings();
 
     HttpWire* wire;              // not owned
     std::unique_ptr<MemoryResource> resource;   // until GetData hands it over
     std::unique_ptr<BMallocIO> data;
     std::vector<std::string> setCookies;   // of the response, until taken
+    std::vector<std::string> transferCodings;   // as listed, lower case
+    std::vector<std::string> contentCodings;    // as listed, lower case
+    std::unique_ptr<BodyDecoder> decoder;       // null when the body is not coded
     bool chunked = false;
     int contentLength = -1;      // -1: unknown
+    long ageHeader = -1;         // the Age header's seconds, -1 when none
     // Status of the response, so GetData knows a 204/304 has no body.
     int statusCode = 0;
     bool badLength = false;      // a Content-Length that is not a number, or two that differ

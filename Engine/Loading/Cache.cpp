@@ -3,6 +3,7 @@
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Loading/CacheFolder.h"
+#include "Engine/Loading/Freshness.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
@@ -33,43 +34,36 @@ bool Cache::cacheLine::IsValid() const { return IsValidAt(std::time(nullptr)); }
 bool Cache::cacheLine::IsValidAt(time_t now) const
 {
     // A body cut short answers only the navigation that fetched it.
-    return resource && resource->complete
-        && Cache::IsFresh(resource->date, resource->expires, resource->lastModified, now);
+    return resource && resource->complete && ::IsFresh(*resource, now);
 }
 
 bool Cache::IsFresh(time_t date, time_t expires, time_t lastModified, time_t now)
 {
-    // Dates come from servers and from the log: a difference that does not
-    // fit counts as infinitely old (or as no time since the last change).
-    long age, sinceChange;
-    if (__builtin_sub_overflow(long(now), long(date), &age))
-        return false;
-    if (__builtin_sub_overflow(long(date), long(lastModified), &sinceChange))
-        sinceChange = LONG_MIN;
-    if (!(age <= 3600 || age <= sinceChange))
-        return false;
-    if (age <= 9)
-        return true;
-    return (expires <= 0 || expires >= now) && age <= 432000;
+    return HeuristicFresh(date, expires, lastModified, now);
+}
+
+// Deletes the cache file of a resource read from the log, when it lies
+// inside the cache folder.
+static void DeleteCacheFile(Resource* resource, const Cache* owner, const std::string& realFolder)
+{
+    const char* file = resource->CachedFile();
+    struct stat st;
+    if (!file || stat(file, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    if (!owner || !InsideCacheFolder(file, realFolder))
+        DiagErr("Cache: not removing %s: outside the cache folder\n", file);
+    else if (std::remove(file) == 0)
+        DiagOut("Cache: removed %s\n", file);
+    else
+        DiagErr("Cache: could not remove %s : %s\n", file, std::strerror(errno));
 }
 
 void Cache::cacheLine::Remove() VN_NO_THREAD_SAFETY_ANALYSIS
 {
     if (state != kOnDisk && state != kInMemory)
         return;
-    if (state == kOnDisk && resource) {
-        const char* file = resource->CachedFile();
-        struct stat st;
-        if (file && stat(file, &st) == 0 && S_ISREG(st.st_mode)) {
-            if (!owner || !InsideCacheFolder(file, owner->realFolder)) {
-                DiagErr("Cache: not removing %s: outside the cache folder\n", file);
-            } else if (std::remove(file) == 0) {
-                DiagOut("Cache: removed %s\n", file);
-            } else {
-                DiagErr("Cache: could not remove %s : %s\n", file, std::strerror(errno));
-            }
-        }
-    }
+    if (state == kOnDisk && resource)
+        DeleteCacheFile(resource, owner, owner ? owner->realFolder : std::string());
     if (resource) {
         if (owner)
             const_cast<Cache*>(owner)->RetireLocked(resource);
@@ -78,6 +72,59 @@ void Cache::cacheLine::Remove() VN_NO_THREAD_SAFETY_ANALYSIS
     }
     resource = nullptr;
     state = kExpired;
+    putBack = false;
+}
+
+void Cache::SetAsideLocked(cacheLine* line)
+{
+    // Only a whole answer of the server's is worth asking about again; a
+    // redirect or an error page goes.
+    Resource* r = line->resource;
+    if (!r || line->stale || !r->complete || !r->ok || (line->state != kOnDisk && line->state != kInMemory)) {
+        line->Remove();
+        return;
+    }
+    line->stale = r;
+    line->staleState = line->state;
+    line->resource = nullptr;
+    line->state = kExpired;
+    line->putBack = false;
+}
+
+Resource* Cache::ReviveLocked(cacheLine* line, const Resource* notModified)
+{
+    Resource* r = line->stale;
+    RefreshFrom(r, *notModified);
+    line->stale = nullptr;
+    line->resource = r;
+    line->state = line->staleState;
+    line->checked = true;
+    line->putBack = false;
+    TouchLocked(line);
+    return r;
+}
+
+void Cache::EndPendingLocked(cacheLine* line)
+{
+    if (!line->stale) {
+        line->state = kExpired;
+        return;
+    }
+    line->resource = line->stale;
+    line->state = line->staleState;
+    line->stale = nullptr;
+    line->putBack = true;
+}
+
+void Cache::DropStaleLocked(cacheLine* line)
+{
+    Resource* r = line->stale;
+    if (!r)
+        return;
+    line->stale = nullptr;
+    if (line->staleState == kOnDisk)
+        DeleteCacheFile(r, this, realFolder);
+    RetireLocked(r);
 }
 
 // ---- Cache
@@ -95,6 +142,7 @@ Cache::~Cache()
         MutexLocker locker(lock);
         rest = lines;
         lines = nullptr;
+        index.clear();
         held.swap(retired);
         handOuts.clear();
     }
@@ -152,6 +200,8 @@ void Cache::FreeLines(cacheLine* list)
         list = l->next;
         if (l->resource)
             l->resource->Release();
+        if (l->stale)
+            l->stale->Release();
         delete l;
     }
 }
@@ -180,7 +230,7 @@ void Cache::ForgetResourceGetter(ResourceGetter* g)
                 continue;
             l->pendingFor = nullptr;
             if (!HandOverLocked(l, &posts) && l->fetching == 0 && l->state == kPending)
-                l->state = kExpired;
+                EndPendingLocked(l);
         }
     }
     SendHandOvers(posts);
@@ -224,7 +274,7 @@ void Cache::FetchDone(const char* url, ResourceGetter* g)
         // A fetch that brought nothing leaves nothing on its way: a later
         // request (the user trying again) fetches anew.
         if (!HandOverLocked(line, &posts) && line->state == kPending && !line->pendingFor && line->fetching == 0)
-            line->state = kExpired;
+            EndPendingLocked(line);
     }
     SendHandOvers(posts);
 }
@@ -237,13 +287,12 @@ static void TraceHasEntry(const char* url)
 
 Cache::cacheLine* Cache::FindLineLocked(const char* url, bool trace)
 {
-    for (cacheLine* l = lines; l; l = l->next)
-        if (l->url.String() && std::strcmp(l->url.String(), url) == 0) {
-            if (trace)
-                TraceHasEntry(url);
-            return l;
-        }
-    return nullptr;
+    auto found = index.find(std::string_view(url));
+    if (found == index.end())
+        return nullptr;
+    if (trace)
+        TraceHasEntry(url);
+    return found->second;
 }
 
 Cache::cacheLine* Cache::FindCacheLine(const char* url)
@@ -252,50 +301,84 @@ Cache::cacheLine* Cache::FindCacheLine(const char* url)
     return url ? FindLineLocked(url) : nullptr;
 }
 
-Resource* Cache::FindLocked(const char* key, time_t now, cacheLine** match, Freshness freshness)
+bool Cache::UsableLocked(const cacheLine& l, time_t now, Want want, int refresh) const
 {
+    const Resource& r = *l.resource;
+    const bool fresh = l.IsValidAt(now);
+    // What the server said may never be shown without its word.
+    const bool neverStale = r.policy.noCache || r.policy.mustRevalidate || r.policy.noStore;
+    switch (want) {
+    case Want::kFresh:
+        return fresh;
+    case Want::kArrived:
+        return !l.putBack || fresh;
+    case Want::kOffline:
+        return r.complete && (fresh || !neverStale);
+    case Want::kRequest:
+        break;
+    }
+    if (!r.complete)
+        return false;
+    switch (refresh) {
+    case kRefreshEveryTime:
+        return false;
+    case kRefreshOncePerDay: {
+        const time_t checkedAt = r.policy.received ? r.policy.received : r.date;
+        return fresh && now >= checkedAt && now - checkedAt < 86400;
+    }
+    case kRefreshNever:
+        return fresh || !neverStale;
+    default:   // once per session
+        return fresh && l.checked;
+    }
+}
+
+Resource* Cache::FindLocked(const char* key, time_t now, cacheLine** match, Want want, int refresh)
+{
+    cacheLine* l = FindLineLocked(key, false);
     if (match)
-        *match = nullptr;
-    for (cacheLine* l = lines; l; l = l->next) {
-        const bool same = l->url.String() && std::strcmp(l->url.String(), key) == 0;
-        if (same && match && !*match)
-            *match = l;
-        if (!l->resource) {
-            if (TraceOn(kTraceCache))
-                DiagErr("Cache::Find no resource for this entry\n");
-            continue;
-        }
-        if (!same)
-            continue;
+        *match = l;
+    if (!l)
+        return nullptr;
+    if (!l->resource) {
         if (TraceOn(kTraceCache))
-            DiagOut("Cache::Find FOUND url %s\n", key);
-        if (freshness == kFreshOnly && !l->IsValidAt(now)) {
-            if (TraceOn(kTraceCache))
-                DiagOut("Cache: Url %s has expired\n", key);
-            continue;
-        }
-        if (l->state == kInMemory)
-            return l->resource;
-        if (l->state != kOnDisk)
-            continue;
+            DiagErr("Cache::Find no resource for this entry\n");
+        return nullptr;
+    }
+    if (TraceOn(kTraceCache))
+        DiagOut("Cache::Find FOUND url %s\n", key);
+    if (l->state != kInMemory && l->state != kOnDisk)
+        return nullptr;
+    // A line whose file has gone is of no use whatever its age.
+    if (l->state == kOnDisk) {
         const char* file = l->resource->CachedFile();
         struct stat st;
         if (!file || stat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
             if (TraceOn(kTraceCache))
                 DiagOut("Cache:Find cannot stat file %s\n", file ? file : "(none)");
             l->Remove();
-            continue;
+            return nullptr;
         }
         if (l->resource->size == 0)
             l->resource->size = int32_t(st.st_size > INT32_MAX ? INT32_MAX : st.st_size);
-        if (TraceOn(kTraceCache)) {
-            DiagOut("Cache: Url %s found in file %s\n", key, file);
-            if (l->resource->expires > 0)
-                DiagOut("Cache: Url %s expires in %d\n", key, int(l->resource->expires - now));
-        }
+    }
+    if (!UsableLocked(*l, now, want, refresh)) {
+        if (TraceOn(kTraceCache))
+            DiagOut("Cache: Url %s has expired\n", key);
+        return nullptr;
+    }
+    if (l->state == kInMemory) {
+        TouchLocked(l);
         return l->resource;
     }
-    return nullptr;
+    if (TraceOn(kTraceCache)) {
+        const char* file = l->resource->CachedFile();
+        DiagOut("Cache: Url %s found in file %s\n", key, file);
+        if (l->resource->expires > 0)
+            DiagOut("Cache: Url %s expires in %d\n", key, int(l->resource->expires - now));
+    }
+    TouchLocked(l);
+    return l->resource;
 }
 
 Resource* Cache::Find(Url* url, Freshness freshness)
@@ -304,7 +387,8 @@ Resource* Cache::Find(Url* url, Freshness freshness)
         return nullptr;
     MutexLocker locker(lock);
     ReleaseRetiredLocked();
-    Resource* r = FindLocked(url->String(), std::time(nullptr), nullptr, freshness);
+    Resource* r = FindLocked(url->String(), std::time(nullptr), nullptr,
+        freshness == kAnyAge ? Want::kArrived : Want::kFresh);
     HandOutLocked(r);
     return r;
 }
@@ -319,10 +403,11 @@ Cache::cacheLine* Cache::NewLineLocked(const char* url)
     line->state = kPending;
     line->next = lines;
     lines = line;
+    index.emplace(std::string_view(line->url.String()), line);
     return line;
 }
 
-bool Cache::MarkPendingLocked(const char* url, time_t now, cacheLine** lineOut, bool known)
+bool Cache::MarkPendingLocked(const char* url, time_t now, cacheLine** lineOut, bool known, bool recheck)
 {
     cacheLine* line;
     if (known) {
@@ -342,10 +427,11 @@ bool Cache::MarkPendingLocked(const char* url, time_t now, cacheLine** lineOut, 
         *lineOut = line;
     if (line->state == kPending)
         return false;
-    // An expired copy is dropped so that the fetch replaces it; a line left
-    // holding a stale resource would otherwise never be fetched again.
-    if ((line->state == kOnDisk || line->state == kInMemory) && !line->IsValidAt(now))
-        line->Remove();
+    // A stale copy, or one the refresh preference wants checked, goes aside
+    // for the fetch: the server is asked whether it still holds, or sends
+    // what replaces it. A line left holding it would never be fetched again.
+    if ((line->state == kOnDisk || line->state == kInMemory) && (recheck || !line->IsValidAt(now)))
+        SetAsideLocked(line);
     if (line->state != kExpired)
         return false;
     line->state = kPending;
@@ -364,9 +450,14 @@ Cache::cacheLine* Cache::StoreLocked(const char* url, Resource* r)
         DiagErr("ERROR : overriding existing data\n");
         RetireLocked(line->resource);
     }
+    // The copy the fetch asked about is replaced by what came.
+    DropStaleLocked(line);
     line->resource = r;
     line->state = kInMemory;
     line->pendingFor = nullptr;
+    line->checked = true;
+    line->putBack = false;
+    TouchLocked(line);
     return line;
 }
 
@@ -393,7 +484,7 @@ void Cache::RevertPending(const char* url, ResourceGetter* g)
             return;
         l->pendingFor = nullptr;
         if (!HandOverLocked(l, &posts) && l->fetching == 0)
-            l->state = kExpired;
+            EndPendingLocked(l);
     }
     SendHandOvers(posts);
 }
@@ -450,6 +541,12 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
     if (!url)
         return nullptr;
     const std::string key = url->String();
+    const Protocol* p = url->GetProtocol();
+    // Working offline, what the cache holds is shown whatever its age, and
+    // nothing goes to the network.
+    const bool offline = p && p->hasHost && !Pref::Default.Online();
+    const Want want = offline ? Want::kOffline : Want::kRequest;
+    const int refresh = Pref::DefaultAlive() ? int(Pref::Default.RefreshCacheCopy()) : int(kRefreshOncePerSession);
     if (async) {
         MutexLocker post(postLock);
         bool queue;
@@ -459,7 +556,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
             ReleaseRetiredLocked();
             const time_t now = std::time(nullptr);
             cacheLine* line;
-            Resource* r = FindLocked(key.c_str(), now, &line);
+            Resource* r = FindLocked(key.c_str(), now, &line, want, refresh);
             // A form is sent to the server each time: what is kept under
             // its address (an earlier answer, or the page itself) does not
             // answer this submission.
@@ -470,7 +567,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
             HandOutLocked(r);
             if (r)
                 return r;
-            queue = MarkPendingLocked(key.c_str(), now, &line, true);
+            queue = MarkPendingLocked(key.c_str(), now, &line, true, !offline);
             g = getter;
             if (line) {
                 if (queue) {
@@ -507,60 +604,108 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
     // online. Lookup and marking happen under one hold of the lock, so a
     // resource stored meanwhile by another thread is found, not fetched
     // again.
-    const Protocol* p = url->GetProtocol();
-    const bool canFetch = p && p->getter && !(p->hasHost && !Pref::Default.Online());
+    const bool canFetch = p && p->getter && !offline;
     bool marked = false;
     {
         MutexLocker locker(lock);
         ReleaseRetiredLocked();
         const time_t now = std::time(nullptr);
         cacheLine* line;
-        Resource* found = FindLocked(key.c_str(), now, &line);
+        Resource* found = FindLocked(key.c_str(), now, &line, want, refresh);
         HandOutLocked(found);
         if (found)
             return found;
         if (canFetch) {
-            marked = MarkPendingLocked(key.c_str(), now, &line, true);
-            if (line)
+            marked = MarkPendingLocked(key.c_str(), now, &line, true, true);
+            if (line) {
                 line->fetching++;
+                // The copy set aside is asked about: the server answers 304
+                // when it still holds (RFC 9110 13.1.1, 13.1.3).
+                const Resource* stale = line->stale;
+                if (stale && url->Method() == kMethodGet && stale->policy.CanRevalidate(stale->lastModified)) {
+                    url->ifNoneMatch = stale->policy.etag;
+                    url->ifModifiedSince = stale->lastModified;
+                }
+            }
         }
     }
-    Resource* r = nullptr;
+    Resource* result = nullptr;
     if (canFetch) {
         if (TraceOn(kTraceGetter))
             DiagOut("Cache->%s for url %s ...\n", p->name, UrlWithoutPassword(key).c_str());
-        if (p->getter(url, &r) != 0)
-            DiagErr("%s error when downloading : %s\n", p->name, key.c_str());
-        MutexLocker post(postLock);
-        std::vector<HandOver> posts;
-        {
-            MutexLocker locker(lock);
-            cacheLine* line;
-            if (r) {
-                line = StoreLocked(key.c_str(), r);
-                HandOutLocked(r);
-            } else {
-                line = FindLineLocked(key.c_str(), false);
+        // Once more, plainly, when a 304 finds no copy left to confirm (the
+        // cache was emptied while the server was asked).
+        for (bool plain = false;; plain = true) {
+            Resource* r = nullptr;
+            if (p->getter(url, &r) != 0)
+                DiagErr("%s error when downloading : %s\n", p->name, key.c_str());
+            const bool asked = !url->ifNoneMatch.empty() || url->ifModifiedSince > 0;
+            Resource* notModified = nullptr;
+            bool again = false;
+            {
+                MutexLocker post(postLock);
+                std::vector<HandOver> posts;
+                {
+                    MutexLocker locker(lock);
+                    cacheLine* line = FindLineLocked(key.c_str(), false);
+                    const bool held = line
+                        && (line->stale || (line->resource && (line->state == kOnDisk || line->state == kInMemory)));
+                    if (r && r->status == 304 && held) {
+                        // Still good: the copy comes back with the 304's dates
+                        // (or, when another fetch brought it back already,
+                        // takes them).
+                        if (line->stale) {
+                            result = ReviveLocked(line, r);
+                        } else {
+                            RefreshFrom(line->resource, *r);
+                            line->checked = true;
+                            result = line->resource;
+                        }
+                        if (TraceOn(kTraceCache))
+                            DiagOut("Cache: Url %s not modified: the copy stays\n", key.c_str());
+                        notModified = r;
+                        HandOutLocked(result);
+                    } else if (r && r->status == 304 && asked && !plain) {
+                        notModified = r;
+                        again = true;
+                    } else if (r) {
+                        line = StoreLocked(key.c_str(), r);
+                        result = r;
+                        HandOutLocked(r);
+                    }
+                    if (line && !again) {
+                        if (line->fetching > 0)
+                            line->fetching--;
+                        // A failed fetch of a line this call made pending leaves
+                        // it as it was: nothing is on its way, and a copy set
+                        // aside comes back.
+                        if (!HandOverLocked(line, &posts) && !result && marked && line->fetching == 0
+                            && !line->pendingFor && line->state == kPending)
+                            EndPendingLocked(line);
+                    }
+                }
+                SendHandOvers(posts);
             }
-            if (line) {
-                if (line->fetching > 0)
-                    line->fetching--;
-                // A failed fetch of a line this call made pending leaves it
-                // as it was: nothing is on its way.
-                if (!HandOverLocked(line, &posts) && !r && marked && line->fetching == 0 && !line->pendingFor
-                    && line->state == kPending)
-                    line->state = kExpired;
+            if (notModified) {
+                // The 304 itself was never held by anyone.
+                notModified->Acquire();
+                notModified->Release();
             }
+            if (!again)
+                break;
+            url->ifNoneMatch.clear();
+            url->ifModifiedSince = 0;
         }
-        SendHandOvers(posts);
     }
-    if (!r) {
+    url->ifNoneMatch.clear();
+    url->ifModifiedSince = 0;
+    if (!result) {
         url->SetError();
         return nullptr;
     }
-    if (r->location && r->location[0])
-        url->SetLocation(r->location);
-    return r;
+    if (result->location && result->location[0])
+        url->SetLocation(result->location);
+    return result;
 }
 
 void Cache::ClearAll()
@@ -577,11 +722,14 @@ void Cache::ClearAll()
             // second time; a line whose fetch failed goes, so it can be
             // asked for again.
             if (l->state == kPending && (l->pendingFor || l->fetching > 0)) {
+                DropStaleLocked(l);
                 *keep = l;
                 keep = &l->next;
             } else {
-                if (l->url.String())
+                if (l->url.String()) {
                     l->Remove();
+                    index.erase(std::string_view(l->url.String()));
+                }
                 l->next = dropped;
                 dropped = l;
             }
@@ -601,10 +749,8 @@ int Cache::Count()
 int Cache::StateOf(const char* url)
 {
     MutexLocker locker(lock);
-    for (cacheLine* l = lines; l; l = l->next)
-        if (l->url.String() && std::strcmp(l->url.String(), url) == 0)
-            return l->state;
-    return -1;
+    cacheLine* l = url ? FindLineLocked(url, false) : nullptr;
+    return l ? l->state : -1;
 }
 
 int Cache::CountLines(const char* url)
@@ -635,6 +781,7 @@ void Cache::Shutdown()
         write = initialised;
         list = lines;
         lines = nullptr;
+        index.clear();
         getter = nullptr;
         held.swap(retired);
         handOuts.clear();

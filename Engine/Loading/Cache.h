@@ -14,6 +14,25 @@
 // rewritten through a temporary file and a rename, so a failed exit write
 // leaves the previous log in place.
 //
+// An optional ninth field keeps what the answer said about reusing it (its
+// entity tag, Cache-Control, its age: Freshness.h); a log of eight fields
+// loads as before. The log lists the most recently used entries first, and
+// the exit write keeps them while they fit the cache size preference: once
+// one does not, it and every older one are removed with their files.
+//
+// Freshness is RFC 9111's (Freshness.h). A request takes a copy without
+// asking the server only when it is fresh and the refresh preference does
+// not want it checked (every time: always checked; once per session:
+// checked the first time this run asks; once per day: when last checked a
+// day ago; never: a stale copy is taken unless the server said it must be
+// checked). Otherwise the copy is set aside while the fetch asks about it
+// with its validators: a 304 brings it back with new dates, a new answer
+// replaces it, a failed fetch puts it back (shown offline, not taken by the
+// waiting navigation unless still fresh). Working offline (the online flag
+// off), a request takes any copy but what the server said never to show
+// stale, and nothing is fetched. An answer marked no-store is never
+// written, nor reused.
+//
 // A status-200 response that names its own location (Location or
 // Content-Location) is logged under it only when that location is on the
 // same scheme, host and port as the URL that was asked for.
@@ -35,10 +54,12 @@
 // only once that thread has come back to the cache (or at exit).
 //
 // Threads: used from window threads (Find, asynchronous Retrieve, ClearAll)
-// and from every download worker (synchronous Retrieve). The list, the
-// lines, count and getter are guarded by lock; no lock is held while a
-// getter runs (it may wait on the network): the line is marked pending
-// under the lock, fetched unlocked and stored under the lock again.
+// and from every download worker (synchronous Retrieve). The list, its
+// index, the lines, count and getter are guarded by lock, and so are the
+// dates and policy of the resources the lines hold (a 304 changes them);
+// no lock is held while a getter runs (it may wait on the network): the
+// line is marked pending under the lock, fetched unlocked and stored under
+// the lock again.
 //
 // Download requests that do not fit a worker's queue (capacity 100) wait in
 // an overflow list and are posted as the worker drains its queue
@@ -53,11 +74,14 @@
 #include "Engine/Forward.h"
 #include "Platform/Core/Mutex.h"
 
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class BMessage;
@@ -82,6 +106,17 @@ public:
         int state = kExpired;
         Resource* resource = nullptr;          // one reference held by the line
         const Cache* owner = nullptr;          // not owned; its folder bounds Remove
+        // While a fetch asks the server about the line's copy (or replaces
+        // it): that copy, one reference held, and the state it had. A 304
+        // puts it back refreshed, a new answer replaces it (a file of its
+        // own is deleted then), a fetch that fails puts it back as it was.
+        Resource* stale = nullptr;
+        int staleState = kExpired;
+        bool checked = false;    // fetched, or confirmed by the server, in this run
+        // The copy came back after a fetch that failed: a navigation does not
+        // take it for what it fetched unless it is still fresh.
+        bool putBack = false;
+        uint64_t lastUse = 0;    // the cache's use clock when last found or stored
         ResourceGetter* pendingFor = nullptr;  // not owned; the worker a request went to
         int fetching = 0;                      // getters running for the line now
         // Other workers whose windows asked while the download was under
@@ -98,7 +133,8 @@ public:
         void Remove();
     };
 
-    // Whether a resource of these dates may still be served at now.
+    // The rule for answers that give no freshness lifetime of their own
+    // (HeuristicFresh in Freshness.h).
     static bool IsFresh(time_t date, time_t expires, time_t lastModified, time_t now);
 
     Cache();
@@ -122,8 +158,9 @@ public:
     // the line holds r in memory (state 3); the result is false.
     bool AddResource(const char* url, Resource* resource);
     Resource* Retrieve(Url* url, bool async, bool reformat);
-    // The first line whose URL text equals url exactly. The pointer is valid
-    // only while no other thread changes the cache (single-threaded use).
+    // The line whose URL text equals url exactly (there is never more than
+    // one), found in constant time. The pointer is valid only while no other
+    // thread changes the cache (single-threaded use).
     cacheLine* FindCacheLine(const char* url);
     // Empties the cache. Lines pending a download stay (without resource),
     // so a request already queued is not queued a second time.
@@ -143,7 +180,8 @@ public:
     int Count();
     // The state of the line for url, -1 when there is none.
     int StateOf(const char* url);
-    // How many lines have the URL text url (never more than one).
+    // How many lines of the list have the URL text url (never more than one;
+    // the list is walked, not the index).
     int CountLines(const char* url);
     size_t OverflowCount();
     const std::string& LogPath() const { return logPath; }
@@ -162,17 +200,36 @@ private:
 
     // trace: the "already has a cache entry" trace of FindCacheLine.
     cacheLine* FindLineLocked(const char* url, bool trace = true) VN_REQUIRES(lock);
+    // What a lookup accepts: a fresh copy (Find), any copy a navigation
+    // fetched (Find with kAnyAge), one a new request may take without
+    // asking the server (fresh, and not due a check by the refresh
+    // preference), or one shown while working offline (anything but what
+    // the server said never to show stale).
+    enum class Want { kFresh, kArrived, kRequest, kOffline };
     // *line, when given, receives the url's line whether or not it yields
-    // a resource (null when it has none).
-    Resource* FindLocked(const char* url, time_t now, cacheLine** line = nullptr, Freshness freshness = kFreshOnly)
-        VN_REQUIRES(lock);
+    // a resource (null when it has none). refresh: the refresh preference,
+    // for kRequest.
+    Resource* FindLocked(const char* url, time_t now, cacheLine** line = nullptr, Want want = Want::kFresh,
+        int refresh = 0) VN_REQUIRES(lock);
+    bool UsableLocked(const cacheLine& line, time_t now, Want want, int refresh) const VN_REQUIRES(lock);
     cacheLine* NewLineLocked(const char* url) VN_REQUIRES(lock);
     // Both hand back, through *line (when given) or as result, the url's
     // line, so callers need not look it up again. known: *line already holds
     // the url's line as FindLocked found it, and the list is not walked.
-    bool MarkPendingLocked(const char* url, time_t now, cacheLine** line = nullptr, bool known = false)
-        VN_REQUIRES(lock);
+    // A copy the line holds that is stale, or that the refresh preference
+    // wants checked (recheck), is set aside while the fetch asks about it.
+    bool MarkPendingLocked(const char* url, time_t now, cacheLine** line = nullptr, bool known = false,
+        bool recheck = false) VN_REQUIRES(lock);
     cacheLine* StoreLocked(const char* url, Resource* resource) VN_REQUIRES(lock);
+    // The line's copy goes aside for a fetch (SetAsideLocked), comes back
+    // refreshed by a 304 (ReviveLocked, which gives it), comes back as it
+    // was (the fetch failed; without one the line expires), or goes for
+    // good (DropStaleLocked).
+    void SetAsideLocked(cacheLine* line) VN_REQUIRES(lock);
+    Resource* ReviveLocked(cacheLine* line, const Resource* notModified) VN_REQUIRES(lock);
+    void EndPendingLocked(cacheLine* line) VN_REQUIRES(lock);
+    void DropStaleLocked(cacheLine* line) VN_REQUIRES(lock);
+    void TouchLocked(cacheLine* line) VN_REQUIRES(lock) { line->lastUse = ++useClock; }
     struct HandOver {
         ResourceGetter* getter;   // not owned
         std::string key;
@@ -198,7 +255,12 @@ private:
 
     Mutex lock;
     cacheLine* lines VN_GUARDED_BY(lock) = nullptr;
+    // Each line by its URL text, beside the list, so that a lookup costs the
+    // same whatever the number of lines. A key is a view of its line's own
+    // URL, which never changes while the line lives.
+    std::unordered_map<std::string_view, cacheLine*> index VN_GUARDED_BY(lock);
     int count VN_GUARDED_BY(lock) = 0;
+    uint64_t useClock VN_GUARDED_BY(lock) = 0;   // counts uses, for least-recently-used order
     ResourceGetter* getter VN_GUARDED_BY(lock) = nullptr;
     bool shutDown VN_GUARDED_BY(lock) = false;
     bool initialised VN_GUARDED_BY(lock) = false;

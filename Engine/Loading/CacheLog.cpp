@@ -4,6 +4,7 @@
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Loading/CacheFolder.h"
+#include "Engine/Loading/Freshness.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
@@ -163,24 +164,39 @@ std::string CurrentLocation(const std::string& fallback)
 struct LogEntry {
     long date = 0, expires = 0, lastModified = 0, reserved = 0, size = 0;
     std::string file, url, type;
-    std::string path;   // the file's full path
+    CachePolicy policy;   // the optional ninth field
+    std::string path;     // the file's full path
 };
 
-// Reads the fields of one log line into e; null, or why it is skipped.
+// Whether an entry is worth keeping: fresh, or stale with a validator to
+// ask the server whether it still holds.
+bool WorthKeeping(const LogEntry& e, time_t now)
+{
+    return IsFresh(time_t(e.date), time_t(e.expires), time_t(e.lastModified), e.policy, now)
+        || e.policy.CanRevalidate(time_t(e.lastModified));
+}
+
+// Reads the fields of one log line into e; null, or why it is skipped. The
+// ninth field, what the answer said about reusing it (PolicyWord), is
+// optional: logs without it still load, and a reader that knows only
+// eight fields skips it.
 const char* ParseLogLine(const std::string& text, LogEntry* e)
 {
-    std::string words[8];
+    std::string words[9];
     size_t n = 0;
     const char* p = text.c_str();
     const char* word;
     size_t wordLength;
     while (NextWord(&p, &word, &wordLength)) {
-        if (n == 8)
+        if (n == 9)
             return "too many fields";
         words[n++].assign(word, wordLength);
     }
     if (n < 8)
         return "missing fields";
+    e->policy = CachePolicy();
+    if (n == 9)
+        ReadPolicyWord(words[8], &e->policy);
     if (!ParseLong(words[0].c_str(), &e->date) || !ParseLong(words[1].c_str(), &e->expires)
         || !ParseLong(words[2].c_str(), &e->lastModified) || !ParseLong(words[6].c_str(), &e->reserved)
         || !ParseLong(words[7].c_str(), &e->size))
@@ -198,11 +214,15 @@ const char* ParseLogLine(const std::string& text, LogEntry* e)
 
 // Reads every usable line of an open log, in order, handing each to take
 // with the full path of its file. Lines that are too long, hold a NUL byte,
-// repeat a URL or name a file outside the folder are skipped with one line
-// each.
+// repeat a URL or name a file outside the folder are skipped; with
+// reportAs, one line then names the log, how many were skipped and why the
+// first was (a log of junk costs one line, not one per line).
 template <typename Take>
-void ReadLog(FILE* log, const std::string& folder, const std::string& realFolder, Take take)
+void ReadLog(FILE* log, const std::string& folder, const std::string& realFolder, const char* reportAs, Take take)
 {
+    int skipped = 0;
+    int firstSkipped = 0;
+    const char* firstReason = nullptr;
     std::unordered_set<std::string> seen;
     std::string text;
     bool cut, nul;
@@ -237,11 +257,17 @@ void ReadLog(FILE* log, const std::string& folder, const std::string& realFolder
         if (!reason && !seen.insert(e.url).second)
             reason = "a second line for the same url";
         if (reason) {
-            DiagErr("Cache: log line %d skipped: %s\n", number, reason);
+            if (skipped++ == 0) {
+                firstSkipped = number;
+                firstReason = reason;
+            }
             continue;
         }
         take(e);
     }
+    if (reportAs && skipped > 0)
+        DiagErr("Cache: %s: %d line%s skipped, the first (line %d): %s\n", reportAs, skipped, skipped == 1 ? "" : "s",
+            firstSkipped, firstReason);
 }
 
 // Holds the lock that serialises the exit writes of the processes sharing
@@ -282,6 +308,7 @@ void Cache::Init()
         MutexLocker locker(lock);
         old = lines;
         lines = nullptr;
+        index.clear();
         count = 0;
         getter = nullptr;
         shutDown = false;
@@ -299,7 +326,7 @@ void Cache::Init()
     cacheLine* head = nullptr;
     cacheLine** tail = &head;
     int read = 0;
-    ReadLog(log, folder, realFolder, [&](const LogEntry& e) {
+    ReadLog(log, folder, realFolder, logPath.c_str(), [&](const LogEntry& e) {
         read++;
         cacheLine* line = new cacheLine;
         line->owner = this;
@@ -313,6 +340,7 @@ void Cache::Init()
         r->date = time_t(e.date);
         r->expires = time_t(e.expires);
         r->lastModified = time_t(e.lastModified);
+        r->policy = e.policy;
         r->SetContentType(e.type.c_str());
         r->Acquire();
         line->resource = r;
@@ -323,7 +351,9 @@ void Cache::Init()
                 when[std::strcspn(when, "\n")] = '\0';
             DiagErr("Url %s expires at %s - in %ld seconds\n", e.url.c_str(), when, long(e.expires - now));
         }
-        if (line->IsValidAt(now)) {
+        // A stale line that can be revalidated stays: a 304 costs less than
+        // the body again.
+        if (line->IsValidAt(now) || r->policy.CanRevalidate(r->lastModified)) {
             *tail = line;
             tail = &line->next;
         } else {
@@ -336,13 +366,31 @@ void Cache::Init()
     });
     std::fclose(log);
     MutexLocker locker(lock);
-    // Lines added while the log was read (none at start) stay in front.
+    // Lines added while the log was read (none at start) stay in front, and
+    // win over the log's line for the same URL.
     *tail = nullptr;
     cacheLine** end = &lines;
     while (*end)
         end = &(*end)->next;
-    *end = head;
+    cacheLine* dropped = nullptr;
+    // The log lists the most recently used first.
+    uint64_t rank = uint64_t(read) + 1;
+    for (cacheLine* l = head; l;) {
+        cacheLine* next = l->next;
+        l->lastUse = --rank;
+        if (index.emplace(std::string_view(l->url.String()), l).second) {
+            *end = l;
+            end = &l->next;
+        } else {
+            l->next = dropped;
+            dropped = l;
+        }
+        l = next;
+    }
+    *end = nullptr;
     count += read;
+    useClock = std::max(useClock, uint64_t(read) + 1);
+    FreeLines(dropped);
 }
 
 void Cache::WriteLog(cacheLine* list)
@@ -360,8 +408,10 @@ void Cache::WriteLog(cacheLine* list)
     std::vector<std::string> diskOrder;
     const time_t now = std::time(nullptr);
     if (FILE* current = OpenRegularStream(logPath.c_str())) {
-        ReadLog(current, location, resolved, [&](const LogEntry& e) {
-            if (!Cache::IsFresh(time_t(e.date), time_t(e.expires), time_t(e.lastModified), now))
+        // Read silently: whatever it holds that cannot be read was said at
+        // start (or belongs to another process, which says it).
+        ReadLog(current, location, resolved, nullptr, [&](const LogEntry& e) {
+            if (!WorthKeeping(e, now))
                 return;
             struct stat st;
             if (lstat(e.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -384,7 +434,7 @@ void Cache::WriteLog(cacheLine* list)
     // One checked log line; false (with a message) when it would not read
     // back as the same entry.
     auto emit = [&](long date, long expires, long lastModified, const char* file, const char* url,
-                    std::string type, long reserved, long size) {
+                    std::string type, long reserved, long size, const CachePolicy& policy) {
         const char* reason = nullptr;
         if (!IsLogWord(url))
             reason = "white space or control bytes in the url";
@@ -397,8 +447,17 @@ void Cache::WriteLog(cacheLine* list)
         char text[kLogLineBuffer + 64];
         int n = 0;
         if (!reason) {
-            n = std::snprintf(text, sizeof text, "%ld %ld %ld %s %s %s %ld %ld\n", date, expires, lastModified, file,
-                url, type.c_str(), reserved, size);
+            // The ninth field goes when it fits: whole, else without the
+            // entity tag, else not at all.
+            for (int attempt = 0; attempt < 3; attempt++) {
+                std::string extra = attempt < 2 ? PolicyWord(policy, time_t(expires), attempt == 0) : std::string();
+                if (!extra.empty())
+                    extra.insert(extra.begin(), ' ');
+                n = std::snprintf(text, sizeof text, "%ld %ld %ld %s %s %s %ld %ld%s\n", date, expires, lastModified,
+                    file, url, type.c_str(), reserved, size, extra.c_str());
+                if (n >= 0 && n < kLogLineBuffer)
+                    break;
+            }
             if (n < 0 || n >= kLogLineBuffer)
                 reason = "line too long";
         }
@@ -412,7 +471,7 @@ void Cache::WriteLog(cacheLine* list)
     };
     auto emitResource = [&](Resource* r, const char* file, const char* url, int reserved) {
         return emit(long(r->date), long(r->expires), long(r->lastModified), file, url, LogTypeOf(r), reserved,
-            long(r->size));
+            long(r->size), r->policy);
     };
     // Whether another process logged url with a newer copy than ours; else
     // its line is forgotten, ours replacing it.
@@ -426,12 +485,51 @@ void Cache::WriteLog(cacheLine* list)
         return false;
     };
 
-    for (cacheLine* l = list; l; l = l->next) {
+    // The cache size preference: the most recently used entries are kept
+    // while they fit, and once one does not, it and every older one are
+    // removed. An entry larger than the whole size is left out alone.
+    const long long megabytes = Pref::DefaultAlive() ? Pref::Default.CacheSizeCopy() : 10;
+    const long long budget = megabytes > 0 ? megabytes * 1024 * 1024 : 0;
+    long long used = 0;
+    bool full = false;
+    int leftOut = 0;
+    long long leftOutBytes = 0;
+    auto room = [&](long size) {
+        if (size <= budget && !full && used + size <= budget) {
+            used += size;
+            return true;
+        }
+        if (size <= budget)
+            full = true;
+        leftOut++;
+        leftOutBytes += size;
+        return false;
+    };
+    // A file of the cache folder that no line names any more.
+    auto forget = [&](const std::string& path) {
+        if (InsideCacheFolder(path.c_str(), resolved) && std::remove(path.c_str()) != 0)
+            DiagErr("Cache: could not remove %s : %s\n", path.c_str(), std::strerror(errno));
+    };
+
+    // Most recently used first: the next run reads the log in this order.
+    std::vector<cacheLine*> order;
+    for (cacheLine* l = list; l; l = l->next)
+        order.push_back(l);
+    std::stable_sort(order.begin(), order.end(), [](const cacheLine* a, const cacheLine* b) {
+        return a->lastUse > b->lastUse;
+    });
+    for (cacheLine* l : order) {
         const char* url = l->url.String();
         if (!url)
             continue;
         Resource* r = l->resource;
-        switch (l->state) {
+        int state = l->state;
+        // A copy set aside for a check that never ended is kept as it was.
+        if (state == kPending && l->stale) {
+            r = l->stale;
+            state = l->staleState;
+        }
+        switch (state) {
         case kExpired:
             DiagErr("Cache : url %s has expired\n", url);
             break;
@@ -442,6 +540,10 @@ void Cache::WriteLog(cacheLine* list)
             const char* cached = r ? r->CachedFile() : nullptr;
             if (!cached || newerOnDisk(url, r))
                 break;
+            if (!room(long(r->size))) {
+                forget(cached);
+                break;
+            }
             // A file directly in the cache folder is logged by its bare name,
             // anything else by its whole path.
             const char* file = cached;
@@ -462,6 +564,13 @@ void Cache::WriteLog(cacheLine* list)
                 DiagErr("Cache : url %s not written: it arrived incomplete\n", url);
                 break;
             }
+            // RFC 9111 5.2.2.5: what the server said not to store never
+            // reaches the disk.
+            if (r->policy.noStore) {
+                if (TraceOn(kTraceCache))
+                    DiagOut("Cache : url %s not written: no-store\n", url);
+                break;
+            }
             // A password never goes to the disk.
             if (UrlHasCredentials(url)) {
                 DiagErr("Cache : url %s not written: it was fetched with a password\n",
@@ -479,7 +588,7 @@ void Cache::WriteLog(cacheLine* list)
                 DiagErr("Cache : url %s not written: white space, control bytes or too long\n", key);
                 break;
             }
-            if (newerOnDisk(key, r))
+            if (newerOnDisk(key, r) || !room(long(r->size)))
                 break;
             std::string type = LogType(r->mimeType);
             std::string ext = Extension(type);
@@ -525,8 +634,15 @@ void Cache::WriteLog(cacheLine* list)
         if (found == onDisk.end())
             continue;
         const LogEntry& e = found->second;
-        emit(e.date, e.expires, e.lastModified, e.file.c_str(), e.url.c_str(), e.type, e.reserved, e.size);
+        if (!room(e.size)) {
+            forget(e.path);
+            continue;
+        }
+        emit(e.date, e.expires, e.lastModified, e.file.c_str(), e.url.c_str(), e.type, e.reserved, e.size, e.policy);
     }
+    if (leftOut > 0 && TraceOn(kTraceCache))
+        DiagOut("Cache: %d entries (%lld bytes) left out to keep the cache within %lld MB\n", leftOut, leftOutBytes,
+            megabytes);
     if (std::fflush(log) != 0 || fsync(fileno(log)) != 0)
         failed = true;
     if (std::fclose(log) != 0)

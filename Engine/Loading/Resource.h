@@ -10,6 +10,7 @@
 // resource when the cache is cleared under it. A new resource has no
 // reference: the first holder acquires it.
 
+#include "Engine/Loading/Freshness.h"
 #include "Platform/Core/SupportDefs.h"
 
 #include <atomic>
@@ -54,6 +55,10 @@ public:
     // Basic"), with the realm it named ("" when none).
     bool asksBasicAuth = false;
     std::string authRealm;
+    // What the answer said about reusing it (Cache-Control, Age, ETag).
+    // Once the cache holds the resource, this and the three dates are read
+    // and changed (a 304 refreshes them) under the cache's lock only.
+    CachePolicy policy;
 };
 
 class Resource : public ResourceInfo {

@@ -12,6 +12,7 @@
 #include "Engine/Loading/UrlRecord.h"
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -175,6 +176,10 @@ public:
     bool error = false;
     StrRef string;
     StrRef location;
+    // Set by the cache for the fetch that asks whether its copy still holds
+    // (If-None-Match, If-Modified-Since); empty and 0 otherwise.
+    std::string ifNoneMatch;
+    time_t ifModifiedSince = 0;
 
 private:
     void _SetTo(const UrlQuery* query, const Url* base, bool queue, bool reformat);

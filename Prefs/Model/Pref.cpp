@@ -428,6 +428,18 @@ cookie_action Pref::CookieActionCopy() const
     return cookieAction;
 }
 
+refresh_cache Pref::RefreshCacheCopy() const
+{
+    MutexLocker locker(lock);
+    return refreshCache;
+}
+
+int Pref::CacheSizeCopy() const
+{
+    MutexLocker locker(lock);
+    return cacheSize;
+}
+
 std::string Pref::CacheLocationCopy() const
 {
     MutexLocker l(lock);

@@ -163,6 +163,8 @@ public:
     std::string HttpProxyNameCopy(bool* hasName) const;
     std::string CacheLocationCopy() const;
     cookie_action CookieActionCopy() const;   // read by download workers
+    refresh_cache RefreshCacheCopy() const;   // read by the cache on every thread
+    int CacheSizeCopy() const;                // read by the cache's exit write
 
     // A settings key: the name a stored value has in the settings file and
     // on the command line (--pref KEY=VALUE), and the text it takes.

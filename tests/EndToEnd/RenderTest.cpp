@@ -352,9 +352,11 @@ TEST_F(RenderTest, ExitLeavesCacheLogSettingsAndCookies)
     std::string body = ReadTestFile(config + "/Velnor/NetCache/" + file);
     EXPECT_EQ(body, "<p>kept in the cache</p>");
 
-    // A second run finds the page in the cache and asks the server nothing.
+    // A run that never checks the cache with the server finds the page there
+    // and asks it nothing (the default checks once per run: CacheRunTest).
     size_t asked = server.Requests().size();
-    r = Velnor({"--render", QString::fromStdString(dir + "/d.png"), QString::fromStdString(url)});
+    r = Velnor({"--render", QString::fromStdString(dir + "/d.png"), "--pref", "_refreshCache=99",
+        QString::fromStdString(url)});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(server.Requests().size(), asked);
 }

@@ -646,11 +646,11 @@ TEST_F(FrameTest, APageThatArrivesExpiredOrCutShortIsShown)
         for (const std::string& m : c.messages) {
             EXPECT_NE(err.find(m + "\n"), std::string::npos) << err;
         }
-        // Freshness still decides reuse: a later request does not take it.
-        testing::internal::CaptureStderr();
-        Url later(c.location, nullptr, true, false);
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(later.GetResource(), nullptr);
+        // Freshness still decides reuse: a later look does not take it.
+        UrlQuery again;
+        again.SetUrl(c.location);
+        Url later(&again, nullptr, Url::NoLookup{});
+        EXPECT_EQ(later.GetIfAvail(), nullptr);
     }
     Pref::Default.SetOnline(true);
 }

@@ -67,7 +67,8 @@ TEST_F(HttpCookieTest, MatchingCookiesGoInOneLineLongerPathsFirst)
     ASSERT_NO_FATAL_FAILURE(FetchOnce("/a/b.html"));
     EXPECT_EQ(request.Raw(),
         "GET /a/b.html HTTP/1.1\r\nHost: " + server.HostAndPort()
-            + "\r\nConnection: Keep-Alive\r\nUser-Agent: Velnor\r\nCookie: second=x=y; id=42\r\n\r\n");
+            + "\r\nConnection: Keep-Alive\r\nUser-Agent: Velnor\r\nAccept-Encoding: gzip, deflate\r\n"
+              "Cookie: second=x=y; id=42\r\n\r\n");
 }
 
 TEST_F(HttpCookieTest, CookieLineIsCapped)

@@ -31,7 +31,7 @@ std::string HeadFor(const std::string& location, ProtocolMethod method, const st
     return c.RequestHead();
 }
 
-const char kTail[] = "Connection: Keep-Alive\r\nUser-Agent: Velnor\r\n";
+const char kTail[] = "Connection: Keep-Alive\r\nUser-Agent: Velnor\r\nAccept-Encoding: gzip, deflate\r\n";
 
 }   // namespace
 
@@ -156,11 +156,11 @@ TEST(HttpRequestTest, NoLineEndFromOutsideReachesTheHead)
     }
 
     std::string head = HeadFor("http://srv/a", kMethodFormGet, {"q=\r\nSet: x", "r\n=\r"}, false);
-    // Exactly the four line ends of the four lines.
+    // Exactly the five line ends of the five lines.
     size_t crlf = 0;
     for (size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2))
         crlf++;
-    EXPECT_EQ(crlf, 4u);
+    EXPECT_EQ(crlf, 5u);
     EXPECT_EQ(head.find('\n'), head.find("\r\n") + 1);
     EXPECT_EQ(head.substr(0, head.find("\r\n")), "GET /a?q=%0D%0ASet%3A%20x&r%0A=%0D HTTP/1.1");
 }

@@ -127,7 +127,8 @@ TEST(HttpResponseTest, CannedResponses)
             {-1, false, "", true, nullptr, nullptr, kBad}},
         {"status out of range", Raw("HTTP/1.1 20000 OK\r\nContent-Length: 2\r\n\r\nok"),
             {-1, false, "", true, nullptr, nullptr, kBad}},
-        {"closed before any byte", Raw("", After::Close), {-1, false, "", true, nullptr, nullptr, kBad}},
+        {"closed before any byte", Raw("", After::Close),
+            {-1, false, "", true, nullptr, nullptr, "Reason : The server closed the connection without answering\n"}},
         {"closed inside the header block", Raw("HTTP/1.1 200 OK\r\nContent-Ty", After::Close),
             {0, true, "", true, nullptr, nullptr, nullptr}},
         {"non-numeric Content-Length", Raw("HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\nok"),
@@ -242,11 +243,25 @@ TEST(HttpResponseTest, DatesAreReadAsGmt)
                        "Last-Modified: Sun Nov  6 08:49:37 1994\r\nContent-Length: 1\r\n\r\nd"));
     FetchResult f = Fetch(server.Url("/dated"));
     ASSERT_TRUE(f.resource);
+    // The three forms a recipient accepts.
     EXPECT_EQ(f.resource->date, time_t(784111777));
-    EXPECT_EQ(f.resource->expires, 0);
-    EXPECT_EQ(f.resource->lastModified, 0);
-    EXPECT_NE(f.errors.find("ERROR: unknown http date format: Sunday, 06-Nov-94 08:49:37 GMT\n"), std::string::npos);
-    EXPECT_NE(f.errors.find("ERROR: unknown http date format: Sun Nov  6 08:49:37 1994\n"), std::string::npos);
+    EXPECT_EQ(f.resource->expires, time_t(784111777));
+    EXPECT_EQ(f.resource->lastModified, time_t(784111777));
+    EXPECT_EQ(f.errors.find("unknown http date format"), std::string::npos) << f.errors;
+
+    // What cannot be read: the answer stays dated now, an Expires is long
+    // past, a Last-Modified is none; one line each.
+    server.Enqueue(Raw("HTTP/1.1 200 OK\r\nDate: yesterday\r\nExpires: 0\r\nLast-Modified: soon\r\n"
+                       "Content-Length: 1\r\n\r\nd"));
+    time_t asked = time(nullptr);
+    FetchResult bad = Fetch(server.Url("/baddates"));
+    ASSERT_TRUE(bad.resource);
+    EXPECT_GE(bad.resource->date, asked);
+    EXPECT_EQ(bad.resource->expires, time_t(1));
+    EXPECT_EQ(bad.resource->lastModified, 0);
+    for (const char* value : {"yesterday", "0", "soon"})
+        EXPECT_NE(bad.errors.find(std::string("ERROR: unknown http date format: ") + value + "\n"), std::string::npos)
+            << bad.errors;
 
     // Without a Date header the resource is dated now.
     server.Enqueue(TestHttpResponse::Length("n"));
@@ -283,7 +298,8 @@ TEST(HttpResponseTest, BodyStopsAtTheCap)
         EXPECT_EQ(f.resource->size, 1000);
         EXPECT_EQ(f.body, std::string(1000, 'b'));
         EXPECT_FALSE(f.resource->complete);
-        EXPECT_NE(f.errors.find("body larger than 1000 bytes"), std::string::npos) << f.errors;
+        EXPECT_NE(f.errors.find("is incomplete: 1000 bytes, stopped at the size limit of 1000 bytes\n"),
+            std::string::npos) << f.errors;
     }
     ConnectionMgr::SetMaxBodySize(old);
 }
@@ -441,7 +457,8 @@ TEST_F(HttpCacheTest, BodiesCutShortAreShownButNeverCached)
     EXPECT_NE(err.find("the body from 127.0.0.1:" + std::to_string(server.Port()) + " is incomplete: 10 bytes, fewer "
                        "than announced\n"), std::string::npos) << err;
     EXPECT_NE(err.find("is incomplete: 2 bytes, the last chunk never came\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("is incomplete: 1000 bytes, stopped at the size limit\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("is incomplete: 1000 bytes, stopped at the size limit of 1000 bytes\n"), std::string::npos)
+        << err;
     EXPECT_NE(err.find("is incomplete: 7 bytes, the server did not send the rest in time\n"), std::string::npos)
         << err;
 }

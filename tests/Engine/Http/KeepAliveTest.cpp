@@ -229,7 +229,7 @@ TEST_F(KeepAliveTest, ServerClosedTheKeptConnection)
     } kCases[] = {
         {"a GET goes again on a new connection", kMethodGet, 1, 0, 2},
         {"only once", kMethodGet, 2, -1, 2},
-        {"a POST is never sent twice", kMethodPost, 1, -1, 1},
+        {"a POST goes again too", kMethodPost, 1, 0, 2},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -257,9 +257,47 @@ TEST_F(KeepAliveTest, ServerClosedTheKeptConnection)
             EXPECT_NE(f.errors.find("was closed by the server: asking again on a new one"), std::string::npos);
         }
         if (c.rc == 0) {
-            EXPECT_EQ(f.body, "answer to GET");
+            EXPECT_EQ(f.body, std::string("answer to ") + (c.method == kMethodPost ? "POST" : "GET"));
+            EXPECT_EQ(seen[2].body, seen[1].body) << "the same request again";
         } else {
-            EXPECT_NE(f.errors.find("Reason : "), std::string::npos) << f.errors;
+            EXPECT_NE(f.errors.find("Reason : The server closed the connection without answering\n"), std::string::npos)
+                << f.errors;
         }
+    }
+}
+
+TEST_F(KeepAliveTest, AnAnswerNobodyAskedForIsNeverTakenForTheNext)
+{
+    // A server out of step sends more than the answer asked for. Whenever
+    // the extra bytes are there before the next request is written (in the
+    // same segment, or sent apart a moment later) the connection is not
+    // used again: the next request gets its own answer on a new one.
+    ScopedTrace trace(kTraceHttp);
+    const std::string first = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nfirst";
+    const std::string extra = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nextra";
+    const struct {
+        const char* name;
+        TestHttpResponse response;
+    } kCases[] = {
+        {"an extra answer in the same segment", TestHttpResponse::Raw(first + extra, After::KeepOpen)},
+        {"an extra answer sent apart before the next request",
+            TestHttpResponse::Trickle(first, extra, extra.size(), 50)},
+        {"the answer twice", TestHttpResponse::Trickle(first, first, first.size(), 1)},
+        {"the extra answer in pieces", TestHttpResponse::Trickle(first, extra, 7, 5)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer server;
+        server.Enqueue(c.response);
+        server.SetHandler([](const TestHttpRequest& r) { return TestHttpResponse::Length("own answer to " + r.target); });
+        FetchResult one = Fetch(server.Url("/1"));
+        EXPECT_EQ(one.body, "first");
+        Pause(300);   // whatever the server sends unasked has come
+        FetchResult two = Fetch(server.Url("/2"));
+        EXPECT_EQ(two.body, "own answer to /2") << two.errors;
+        FetchResult three = Fetch(server.Url("/3"));
+        EXPECT_EQ(three.body, "own answer to /3") << three.errors;
+        EXPECT_EQ(server.Connections(), 2);
+        ConnectionMgr::Default.CloseIdle();
     }
 }

@@ -94,7 +94,7 @@ TEST_F(CacheExitTest, LoadingALocalPageAndExitingLeavesTheThreeFiles)
 
     // The next start finds the image in the cache.
     Cache::cache.Init();
-    Url logo("http://127.0.0.1/logo.gif", nullptr, true, false);
-    ASSERT_NE(logo.GetResource(), nullptr);
-    EXPECT_EQ(std::string(logo.GetResource()->CachedFile()), folder + lines[0][3]);
+    Resource* logo = Held("http://127.0.0.1/logo.gif");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(std::string(logo->CachedFile()), folder + lines[0][3]);
 }

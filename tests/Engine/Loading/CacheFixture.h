@@ -82,6 +82,16 @@ protected:
         return lines;
     }
 
+    // What the cache holds for location, fresh, without fetching or
+    // checking it with the server (Url::GetIfAvail); null when nothing.
+    static Resource* Held(const char* location)
+    {
+        UrlQuery query;
+        query.SetUrl(location);
+        Url url(&query, nullptr, Url::NoLookup{});
+        return url.GetIfAvail();   // the cache keeps its own reference
+    }
+
     // A memory resource as the HTTP client makes it.
     static MemoryResource* Memory(const std::string& data, const char* type, bool ok = true,
         const char* location = nullptr)

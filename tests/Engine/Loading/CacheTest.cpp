@@ -25,92 +25,119 @@ int Lines(const std::string& text)
 
 }   // namespace
 
-TEST_F(CacheTest, FreshnessBoundaries)
+TEST_F(CacheTest, FreshnessWithoutALifetimeOfItsOwn)
 {
+    // An answer without Cache-Control max-age or Expires: younger than an
+    // hour, or than the time it went unchanged, and at most five days old.
+    // (Answers that give a lifetime: FreshnessTest.)
     const time_t now = 1700000000;
     const struct {
         const char* name;
         long age;
         long lastModifiedBefore;   // date - lastModified; -1: none
-        long expiresFromNow;       // 0: none
         bool fresh;
     } kCases[] = {
-        {"new", 0, -1, 0, true},
-        {"an hour", 3600, -1, 0, true},
-        {"over an hour, no last-modified", 3601, -1, 0, true},
-        {"over an hour, modified long before", 3601, 3601, 0, true},
-        {"over an hour, modified just before", 3601, 3600, 0, false},
-        {"expired, 9 seconds old", 9, -1, -1, true},
-        {"expired, 10 seconds old", 10, -1, -1, false},
-        {"expires now", 100, -1, -100000, false},
-        {"expires exactly now", 100, -1, 0 + 1, true},
-        {"five days", 432000, -1, 0, true},
-        {"five days and a second", 432001, -1, 0, false},
-        {"five days and a second, expiry far ahead", 432001, -1, 1000000, false},
-        {"dated in the future", -50, -1, 0, true},
+        {"new", 0, -1, true},
+        {"an hour", 3600, -1, true},
+        {"over an hour, no last-modified", 3601, -1, true},
+        {"over an hour, modified long before", 3601, 3601, true},
+        {"over an hour, modified just before", 3601, 3600, false},
+        {"five days", 432000, -1, true},
+        {"five days and a second", 432001, -1, false},
+        {"dated in the future", -50, -1, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         MemoryResource* r = Memory("x", "text/plain");
         r->date = now - c.age;
         r->lastModified = c.lastModifiedBefore < 0 ? 0 : r->date - c.lastModifiedBefore;
-        r->expires = c.expiresFromNow == 0 ? 0 : (c.expiresFromNow == 1 ? now : now + c.expiresFromNow);
         Cache::cacheLine line;
         line.resource = r;
         r->Acquire();
         line.state = Cache::kInMemory;
         EXPECT_EQ(line.IsValidAt(now), c.fresh);
+        // A body cut short is never fresh.
+        r->complete = false;
+        EXPECT_FALSE(line.IsValidAt(now));
         line.Remove();
     }
     Cache::cacheLine empty;
     EXPECT_FALSE(empty.IsValidAt(now));
 }
 
-TEST_F(CacheTest, LogLinesAreReadAndBadOnesSkippedWithOneLineEach)
+TEST_F(CacheTest, LogLinesAreReadAndBadOnesSkippedWithOneLineInAll)
 {
     const long now = long(std::time(nullptr));
     const std::string t = std::to_string(now);
     WriteFile(folder + "Cache1-0.html", "<p>one</p>");
     std::string outside = dir + "/outside.txt";
     WriteFile(outside, "abs");
-    // The type word carries the charset the server named.
-    std::string log = t + " 0 0 Cache1-0.html http://h.example/1 text/html;charset=koi8-r 5 10\n" + t + " 0 0 " + outside +
-        " http://h.example/abs text/plain 0 3\n" +
-        t + " 0 0 missing http://h.example/2\n" +                                   // fields missing
-        "yesterday 0 0 f http://h.example/3 text/plain 0 1\n" +                     // not a number
-        t + " 0 0 " + std::string(148, 'f') + " http://h.example/4 text/plain 0 1\n" +   // file too long
-        t + " 0 0 f http://h.example/5 " + std::string(52, 't') + " 0 1\n" +       // type too long
-        t + " 0 0 f http://h.example/" + std::string(990, 'u') + " text/plain 0 1\n" +   // line too long
-        t + " 0 0 f http://h.example/6 text/plain 0 1 extra\n" +                    // too many fields
-        t + " 0 0 f http://h.example/7 text/plain 0 99999999999\n" +                // size out of range
-        t + " 0 0 Cache1-0.html http://h.example/1 text/html 5 10\n" +              // the same url again
-        "\n" +
-        t + " 0 0 Cache1-0.html http://h.example/n" + std::string("\0", 1) + "ul text/html 0 1\n" +   // a NUL byte
-        t + " 0 0 Cache1-0.html http://h.example/after-nul text/html 0 10\n";     // read as the line it is
+    const std::string good = t + " 0 0 Cache1-0.html http://h.example/1 text/html 5 10\n";
+    // Each line the reader refuses, and why.
+    const struct {
+        const char* name;
+        std::string line;
+        const char* reason;
+    } kBad[] = {
+        {"outside", t + " 0 0 " + outside + " http://h.example/abs text/plain 0 3\n",
+            "its file lies outside the cache folder"},
+        {"fields missing", t + " 0 0 missing http://h.example/2\n", "missing fields"},
+        {"not a number", "yesterday 0 0 f http://h.example/3 text/plain 0 1\n", "a number field is not a number"},
+        {"file too long", t + " 0 0 " + std::string(148, 'f') + " http://h.example/4 text/plain 0 1\n",
+            "a field is too long"},
+        {"type too long", t + " 0 0 f http://h.example/5 " + std::string(52, 't') + " 0 1\n", "a field is too long"},
+        {"line too long", t + " 0 0 f http://h.example/" + std::string(990, 'u') + " text/plain 0 1\n",
+            "longer than 999 bytes"},
+        {"too many fields", t + " 0 0 f http://h.example/6 text/plain 0 1 extra more\n", "too many fields"},
+        {"size out of range", t + " 0 0 f http://h.example/7 text/plain 0 99999999999\n",
+            "a number field is out of range"},
+        {"the same url again", good, "a second line for the same url"},
+        {"empty", "\n", "missing fields"},
+        {"a NUL byte", t + " 0 0 Cache1-0.html http://h.example/n" + std::string("\0", 1) + "ul text/html 0 1\n",
+            "a NUL byte"},
+    };
+    for (const auto& c : kBad) {
+        SCOPED_TRACE(c.name);
+        WriteFile(LogFile(), good + c.line);
+        testing::internal::CaptureStderr();
+        Cache::cache.Init();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "Cache: " + LogFile() + ": 1 line skipped, the first (line 2): " + c.reason + "\n");
+        EXPECT_EQ(Cache::cache.Count(), 1);
+    }
+
+    // All of them in one log: one line says how many, and the first; the
+    // line after the NUL byte is read as the line it is.
+    std::string log = t + " 0 0 Cache1-0.html http://h.example/1 text/html;charset=koi8-r 5 10\n";
+    for (const auto& c : kBad)
+        log += c.line;
+    log += t + " 0 0 Cache1-0.html http://h.example/after-nul text/html 0 10\n";
     WriteFile(LogFile(), log);
     enableTrace.store(enableTrace.load() | kTraceUrl);   // dirname self-test
     testing::internal::CaptureStderr();
     Cache::cache.Init();
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Lines(err), 11) << err;
-    EXPECT_NE(err.find("line 2 skipped: its file lies outside the cache folder"), std::string::npos) << err;
-    EXPECT_NE(err.find("line 12 skipped: a NUL byte"), std::string::npos) << err;
-    EXPECT_EQ(err.find("ERROR : dirname"), std::string::npos) << err;
+    EXPECT_EQ(err, "Cache: " + LogFile() + ": 11 lines skipped, the first (line 2): its file lies outside the cache folder\n");
     EXPECT_EQ(Cache::cache.Count(), 2);
     EXPECT_EQ(Cache::cache.StateOf("http://h.example/1"), Cache::kOnDisk);
     EXPECT_EQ(Cache::cache.StateOf("http://h.example/after-nul"), Cache::kOnDisk);
     // A line naming a file outside the cache folder is never served.
     EXPECT_EQ(Cache::cache.StateOf("http://h.example/abs"), -1);
 
-    Url one("http://h.example/1", nullptr, true, false);
-    ASSERT_NE(one.GetResource(), nullptr);
-    EXPECT_EQ(std::string(one.GetResource()->CachedFile()), folder + "Cache1-0.html");
-    EXPECT_EQ(one.GetResource()->size, 10);
-    EXPECT_STREQ(one.GetResource()->mimeType, "text/html");
-    EXPECT_STREQ(one.GetResource()->charset, "koi8-r");
+    Resource* one = Held("http://h.example/1");
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(std::string(one->CachedFile()), folder + "Cache1-0.html");
+    EXPECT_EQ(one->size, 10);
+    EXPECT_STREQ(one->mimeType, "text/html");
+    EXPECT_STREQ(one->charset, "koi8-r");
 
-    // At exit they come back with their file field and reserved value.
+    // At exit they come back with their file field and reserved value, and
+    // the bad lines, read again to keep other processes' entries, are not
+    // reported a second time.
+    testing::internal::CaptureStderr();
     Cache::cache.Shutdown();
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("skipped"), std::string::npos) << err;
     auto lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], (std::vector<std::string>{t, "0", "0", "Cache1-0.html", "http://h.example/1",
@@ -492,9 +519,9 @@ TEST_F(CacheTest, CacheLocationWithoutTrailingSlashStillFindsBareNames)
     EXPECT_EQ(lines[0][3].find('/'), std::string::npos);   // a bare name
     EXPECT_EQ(ReadFile(folder + lines[0][3]), "PNG");
     Cache::cache.Init();
-    Url again("http://h.example/x.png", nullptr, true, false);
-    ASSERT_NE(again.GetResource(), nullptr);
-    EXPECT_EQ(std::string(again.GetResource()->CachedFile()), folder + lines[0][3]);
+    Resource* again = Held("http://h.example/x.png");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(std::string(again->CachedFile()), folder + lines[0][3]);
 }
 
 namespace {
@@ -659,4 +686,48 @@ TEST_F(CacheTest, ExitWritesOfTwoProcessesSharingTheFolderMerge)
     EXPECT_EQ(content, (std::map<std::string, std::string>{{"http://h.example/kept", "kept"},
                            {"http://h.example/one", "one"}, {"http://h.example/two", "two"},
                            {"http://h.example/both", "newer"}}));
+}
+
+TEST_F(CacheTest, ExitKeepsTheMostRecentlyUsedWithinTheCacheSize)
+{
+    const int oldSize = Pref::Default.CacheSize();
+    Pref::Default.SetCacheSize(1);   // MB
+    const std::string block(300 * 1024, 'x');
+    const std::string t = std::to_string(long(std::time(nullptr)));
+    // From an earlier run, most recently used first.
+    std::string log;
+    for (int i = 0; i < 4; i++) {
+        std::string name = "CacheOld-" + std::to_string(i);
+        WriteFile(folder + name, block);
+        log += t + " 0 0 " + name + " http://h.example/old/" + std::to_string(i) + " text/plain 0 "
+            + std::to_string(block.size()) + "\n";
+    }
+    WriteFile(LogFile(), log);
+    Cache::cache.Init();
+    // This run: two more, one larger than the whole cache, then an old one
+    // used again.
+    Cache::cache.AddResource("http://h.example/new/a", Memory(block, "text/plain"));
+    Cache::cache.AddResource("http://h.example/new/b", Memory(block, "text/plain"));
+    Cache::cache.AddResource("http://h.example/huge", Memory(std::string(2 << 20, 'h'), "text/plain"));
+    ASSERT_NE(Held("http://h.example/old/3"), nullptr);
+    Cache::cache.Shutdown();
+    Pref::Default.SetCacheSize(oldSize);
+
+    // 1 MiB holds three: the most recent first, the huge one left out
+    // alone, and once one does not fit it and every older one go.
+    std::vector<std::string> kept;
+    for (const auto& words : LogLines())
+        kept.push_back(words[4]);
+    EXPECT_EQ(kept, (std::vector<std::string>{"http://h.example/old/3", "http://h.example/new/b",
+                        "http://h.example/new/a"}));
+    EXPECT_TRUE(Exists(folder + "CacheOld-3"));
+    for (int i = 0; i < 3; i++)
+        EXPECT_FALSE(Exists(folder + "CacheOld-" + std::to_string(i))) << i;
+    size_t files = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            files += std::strncmp(e->d_name, "Cache", 5) == 0 && std::strncmp(e->d_name, "CacheLog", 8) != 0;
+        closedir(d);
+    }
+    EXPECT_EQ(files, 3u) << "no file is left behind";
 }
