@@ -45,7 +45,7 @@ public:
     int16_t indent = 0;
     bool link = false;
     bool underline = false;
-    uint16_t face = 0;   // italic 0x1, underscore 0x2, bold 0x20
+    uint16_t face = 0;   // italic 0x1, underscore 0x2, strike-through 0x10, bold 0x20
     int size = 0;        // points; 0 or less: the preference's size
     // The size actually used is size (or the preference's) times this
     // percentage: SMALL, BIG, SUB, SUP and FONT SIZE scale text.
@@ -53,11 +53,16 @@ public:
     bool fixed = false;  // the fixed-width font of the preferences
     TextAlign align = kTextLeft;
     TextRise rise = kRiseNone;
+    // The text is highlighted: drawn over its bgColor (MARK).
+    bool highlight = false;
 };
 
 constexpr uint16_t kFaceItalic = 0x1;
 constexpr uint16_t kFaceUnderscore = 0x2;
+constexpr uint16_t kFaceStrikeOut = 0x10;
 constexpr uint16_t kFaceBold = 0x20;
+// The face bits drawn as lines along the text rather than by its font.
+constexpr uint16_t kFaceLines = kFaceUnderscore | kFaceStrikeOut;
 
 class StyleMgr {
 public:

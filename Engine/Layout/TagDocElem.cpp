@@ -6,6 +6,8 @@
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/Style.h"
 
+#include <algorithm>
+
 TagDocElem::TagDocElem(Tag* t, TagAttr* a) : tag(t), attrs(a) {}
 
 TagDocElem::~TagDocElem()
@@ -90,8 +92,18 @@ void TagDocElem::place()
     const Style* after = style;
     if (tag != nullptr && tag->closing && parent != nullptr && parent->style != nullptr)
         after = parent->style.get();
-    if (c != nullptr && info != nullptr && !tag->closing && info->breakBefore >= 0)
-        c->BreakLine(c->left + StartIndent(), info->breakBefore);
+    if (c != nullptr && info != nullptr && !tag->closing && info->breakBefore >= 0) {
+        if (info->kind != 1 && c->OnlyMarkerOnLine()) {
+            // A list item's content that starts with a block (a paragraph,
+            // a heading, a list) keeps the marker on its first line: the
+            // space above the block goes above the marker.
+            int markerEnd = c->lineFirst->x + c->lineFirst->w;
+            c->LowerLine(info->breakBefore);
+            c->x = std::max(markerEnd, c->left + StartIndent());
+        } else {
+            c->BreakLine(c->left + StartIndent(), info->breakBefore);
+        }
+    }
     PlaceInFlow(w);
     if (c != nullptr && info != nullptr && (tag->closing || info->kind == 1) && info->breakAfter >= 0)
         c->BreakLine(c->left + (after != nullptr ? after->Indent() : 0), info->breakAfter);
