@@ -76,7 +76,7 @@ const TagInfo TagInfo::tagInfos[TagInfo::kCount + 1] = {
     {"/DEL", -1, -1, 0, 1},
     {"/FIELDSET", -1, -1, 0, 1},
     {"/LEGEND", -1, -1, 0, 0},
-    {"/CAPTION", -1, -1, 0, 0},
+    {"/CAPTION", 0, 0, 0, 0},
     {"/OBJECT", -1, -1, 0, 0},
     {"/COLGROUP", -1, -1, 0, 0},
     {" COL", -1, -1, 0, 0},

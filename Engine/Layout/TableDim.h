@@ -78,14 +78,18 @@ public:
     // All column widths and gaps; all line heights and gaps.
     int64_t TotalWidth() const;
     int64_t TotalHeight() const;
-    // The width the columns shared: the table band's width less the border
-    // on both sides, or the requested width when smaller.
+    // The width the columns shared: the table band's width, or the
+    // requested width when smaller, less the border and the spacing at
+    // both edges.
     int Available() const;
 
     int nb_cols = 0;
     int nb_lines = 0;
     std::vector<Column> cols;   // nb_cols records
     int reqWidth = -1;
+    // Some column asks for no width: the width a table is given beyond what
+    // its columns ask goes to those, the others keep what they asked for.
+    bool anyUnrequested = false;
     const TableDocElem* table;   // not owned: gives border, cellspacing and the band
 
 private:

@@ -105,6 +105,11 @@ void TagDocElem::place()
         }
     }
     PlaceInFlow(w);
+    // The end of the content of an element with a band of its own (a
+    // cell, a caption) ends that band's last line, lining it up.
+    if (c != nullptr && tag != nullptr && tag->closing && parent != nullptr && c->owner == parent
+        && parent->ChildConstraint() == c && parent->constraint != c)
+        c->FinishLine();
     if (c != nullptr && info != nullptr && (tag->closing || info->kind == 1) && info->breakAfter >= 0)
         c->BreakLine(c->left + (after != nullptr ? after->Indent() : 0), info->breakAfter);
     if (c != nullptr && x + w - 1 > c->right && c->owner != nullptr) {

@@ -4,6 +4,7 @@
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/A_DocElem.h"
 #include "Engine/Layout/BODY_DocElem.h"
+#include "Engine/Layout/CAPTION_DocElem.h"
 #include "Engine/Layout/FORM_DocElem.h"
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/HR_DocElem.h"
@@ -26,7 +27,8 @@ namespace {
 enum ElemClass {
     kTD, kTR, kTable, kB, kI, kU, kSmall, kFixed, kBig, kH1, kH2, kH3, kH4, kH5, kH6, kA, kFont, kHR,
     kLI, kList, kImg, kTitle, kBody, kScript, kNoScript, kStyle, kForm, kInput, kOption, kBlockquote,
-    kLink, kFrame, kMeta, kSub, kSup, kDD, kCenter, kBlock, kStrike, kMark, kTemplate, kPlain, kUnsupported,
+    kLink, kFrame, kMeta, kSub, kSup, kDD, kCenter, kBlock, kStrike, kMark, kTemplate, kCaption, kPlain,
+    kUnsupported,
 };
 
 struct ClassRow {
@@ -40,6 +42,7 @@ const ClassRow kClasses[] = {
     {"TH", kTD, "TD_DocElem"}, {"TD", kTD, "TD_DocElem"},
     {"TR", kTR, "TR_DocElem"},
     {"TABLE", kTable, "TableDocElem"},
+    {"CAPTION", kCaption, "CAPTION_DocElem"},
     {"B", kB, "B_DocElem"}, {"STRONG", kB, "B_DocElem"},
     {"I", kI, "I_DocElem"}, {"EM", kI, "I_DocElem"},
     {"U", kU, "U_DocElem"}, {"INS", kU, "U_DocElem"},
@@ -79,7 +82,7 @@ const ClassRow kClasses[] = {
     {"HTML", kPlain, "TagDocElem"}, {"HEAD", kPlain, "TagDocElem"},
     {"!--", kPlain, "TagDocElem"}, {"NOBR", kPlain, "TagDocElem"}, {"Q", kPlain, "TagDocElem"},
     {"SPAN", kPlain, "TagDocElem"},
-    {"CAPTION", kPlain, "TagDocElem"}, {"THEAD", kPlain, "TagDocElem"}, {"TFOOT", kPlain, "TagDocElem"},
+    {"THEAD", kPlain, "TagDocElem"}, {"TFOOT", kPlain, "TagDocElem"},
     {"TBODY", kPlain, "TagDocElem"}, {"OBJECT", kPlain, "TagDocElem"},
     {"COLGROUP", kPlain, "TagDocElem"}, {"COL", kPlain, "TagDocElem"},
     {"LEGEND", kPlain, "TagDocElem"}, {"FIELDSET", kPlain, "TagDocElem"}, {"FRAMESET", kPlain, "TagDocElem"},
@@ -169,6 +172,7 @@ TagDocElem* TagDocElemFactory::New(Tag* tag, TagAttr* attrs)
     case kTD: return new TD_DocElem(tag, attrs);
     case kTR: return new TR_DocElem(tag, attrs);
     case kTable: return new TableDocElem(tag, attrs);
+    case kCaption: return new CAPTION_DocElem(tag, attrs);
     case kImg: return new IMG_DocElem(tag, attrs);
     case kTitle: return new TITLE_DocElem(tag, attrs);
     case kBody: return new BODY_DocElem(tag, attrs);
