@@ -37,15 +37,17 @@ void TD_DocElem::FindRow()
     for (DocElem* e = Parent() != nullptr ? Parent() : AttachedTo(); e != nullptr;) {
         if (auto* r = dynamic_cast<TR_DocElem*>(e)) {
             table = r->table;
-            rowElem = r;
             row = table != nullptr ? Row::kFound : Row::kWithoutTable;
-            break;
+            rowAligned = r->aligned;
+            rowValign = r->valign;
+            return;
         }
         if (auto* c = dynamic_cast<TD_DocElem*>(e); c != nullptr && c->row != Row::kUnsearched) {
             table = c->table;
-            rowElem = c->rowElem;
             row = c->row;
-            break;
+            rowAligned = c->rowAligned;
+            rowValign = c->rowValign;
+            return;
         }
         e = e->Parent() != nullptr ? e->Parent() : e->AttachedTo();
     }
@@ -53,9 +55,15 @@ void TD_DocElem::FindRow()
 
 void TD_DocElem::RelationSet(DrawingSurface* surface, Document* document)
 {
-    // The row first: the cell's look follows its row's attributes.
-    FindRow();
     TagDocElem::RelationSet(surface, document);
+    // What the cell does not say itself, its row does: VALIGN, and for a
+    // header cell whether its content is centred.
+    FindRow();
+    if (valign == TableAttrs::VAlign::kUnset)
+        valign = rowValign != TableAttrs::VAlign::kUnset ? rowValign : TableAttrs::VAlign::kMiddle;
+    static const TagInfo* const kTH = TagInfo::Find("TH");
+    if (tag != nullptr && tag->info == kTH && !ownAlign && !rowAligned)
+        childStyle->align = kTextCenter;
     if (row == Row::kNone)
         DiagErr("ERROR : did not Found container TABLE\n");
     if (table != nullptr)
@@ -65,17 +73,9 @@ void TD_DocElem::RelationSet(DrawingSurface* surface, Document* document)
 void TD_DocElem::geometry(DrawingSurface*)
 {
     static const TagInfo* const kTH = TagInfo::Find("TH");
-    bool header = tag != nullptr && tag->info == kTH;
-    bool aligned = rowElem != nullptr && rowElem->aligned;
-    valign = rowElem != nullptr && rowElem->valign != TableAttrs::VAlign::kUnset ? rowElem->valign
-                                                                                 : TableAttrs::VAlign::kMiddle;
-    if (header) {
-        // Header cells are bold, and centred unless told otherwise.
-        Style* s = CloneChildStyle();
-        s->SetFace(kFaceBold);
-        if (!aligned)
-            s->align = kTextCenter;
-    }
+    // Header cells are bold (and centred unless told otherwise).
+    if (tag != nullptr && tag->info == kTH)
+        CloneChildStyle()->SetFace(kFaceBold);
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
         int v;
         TextAlign align;
@@ -93,6 +93,7 @@ void TD_DocElem::geometry(DrawingSurface*)
             if (childStyle == nullptr)
                 CloneChildStyle();
             childStyle->align = align;
+            ownAlign = true;
         } else {
             TableAttrs::ReadVAlign(a, &valign);
         }

@@ -55,7 +55,7 @@ public:
     int16_t coverCols = 1;
     bool registered = false;
     bool reached = false;   // the walk has placed the cell
-    TableAttrs::VAlign valign = TableAttrs::VAlign::kMiddle;
+    TableAttrs::VAlign valign = TableAttrs::VAlign::kUnset;   // kMiddle unless said otherwise, once attached
 
 private:
     enum class Row : uint8_t { kUnsearched, kNone, kWithoutTable, kFound };
@@ -63,7 +63,10 @@ private:
     // The nearest row above (and its table), searched from the links.
     void FindRow();
     Row row = Row::kUnsearched;   // what RelationSet found above the cell
-    TR_DocElem* rowElem = nullptr;   // not owned: the row found
+    bool ownAlign = false;        // ALIGN gave the content's alignment
+    // What the row found says of its cells' look.
+    bool rowAligned = false;
+    TableAttrs::VAlign rowValign = TableAttrs::VAlign::kUnset;
     // How far below the cell's top its content reaches, in this formatting.
     int contentExtent = 0;
     Constraint band;              // the content's band (ChildConstraint)
