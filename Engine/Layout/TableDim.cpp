@@ -158,6 +158,18 @@ void TableDim::info_cell(int line, int col, int colspan, int rowspan, int min, i
     VN_ASSERT("Engine/Table", cols[col].max >= cols[col].min);
 }
 
+void TableDim::RequestWidth(int col, int req, bool isPercent)
+{
+    if (col < 0 || col >= nb_cols || req < 0)
+        return;
+    Column& c = cols[col];
+    req = Clamp(req, 0, kMaxExtent);
+    if (req > c.req) {
+        c.req = req;
+        c.absolute = !isPercent;
+    }
+}
+
 int TableDim::CoveredCols(int line, int col) const
 {
     int c = col + 1;

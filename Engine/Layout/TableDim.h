@@ -50,6 +50,9 @@ public:
     int NextCol(int line, int col) const;
     // Registers one cell (colspan and rowspan at least 1).
     void info_cell(int line, int col, int colspan, int rowspan, int min, int max, int req, bool isPercent);
+    // Column col is asked for req pixels (a percentage when isPercent), as
+    // by a cell of its own; the larger request wins.
+    void RequestWidth(int col, int req, bool isPercent);
     // Appends a line of height 0.
     void add_line();
     // Computes every column's eff; a reqTableWidth of 0 or less keeps the

@@ -5,6 +5,7 @@
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/CAPTION_DocElem.h"
+#include "Engine/Layout/COL_DocElem.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/LayoutPass.h"
@@ -220,6 +221,16 @@ void TableDocElem::RegisterCells(int reference)
         }
         dim->add_line();
         line++;
+    }
+    // Widths the table's COLs ask for their columns.
+    int64_t first = 0;
+    for (COL_DocElem* column : columns) {
+        int req;
+        bool percent;
+        if (TableAttrs::ReadWidth(column->attrs, reference, &req, &percent))
+            for (int64_t c = first; c < first + column->span && c < dim->nb_cols; c++)
+                dim->RequestWidth(static_cast<int>(c), req, percent);
+        first += column->span;
     }
     // The grid is complete: the slots each cell covers.
     for (TD_DocElem* cell : cells) {

@@ -40,6 +40,7 @@
 #include <vector>
 
 class CAPTION_DocElem;
+class COL_DocElem;
 class DocWalker;
 class TableDim;
 class TD_DocElem;
@@ -72,6 +73,8 @@ public:
 
     void RegisterLine(TR_DocElem* row);
     void RegisterCell(TD_DocElem* cell);
+    // The table's columns as its COLs declare them, in document order.
+    void RegisterColumn(COL_DocElem* c) { columns.push_back(c); }
     // The table's first caption is its caption: whether c is it.
     bool RegisterCaption(CAPTION_DocElem* c);
     // The caption's content reaches lower: the table makes room for it.
@@ -132,6 +135,7 @@ private:
     TextAlign placement = kTextLeft;   // ALIGN, when placementGiven
     bool placementGiven = false;
     CAPTION_DocElem* caption = nullptr;   // not owned
+    std::vector<COL_DocElem*> columns;    // not owned
     int captionTop = 0;      // from the table's top to its grid
     int captionHeight = 0;   // the caption's part of h
     bool placedThisPass = false;

@@ -5,6 +5,7 @@
 #include "Engine/Layout/A_DocElem.h"
 #include "Engine/Layout/BODY_DocElem.h"
 #include "Engine/Layout/CAPTION_DocElem.h"
+#include "Engine/Layout/COL_DocElem.h"
 #include "Engine/Layout/FORM_DocElem.h"
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/HR_DocElem.h"
@@ -27,7 +28,7 @@ namespace {
 enum ElemClass {
     kTD, kTR, kTable, kB, kI, kU, kSmall, kFixed, kBig, kH1, kH2, kH3, kH4, kH5, kH6, kA, kFont, kHR,
     kLI, kList, kImg, kTitle, kBody, kScript, kNoScript, kStyle, kForm, kInput, kOption, kBlockquote,
-    kLink, kFrame, kMeta, kSub, kSup, kDD, kCenter, kBlock, kStrike, kMark, kTemplate, kCaption, kPlain,
+    kLink, kFrame, kMeta, kSub, kSup, kDD, kCenter, kBlock, kStrike, kMark, kTemplate, kCaption, kCol, kPlain,
     kUnsupported,
 };
 
@@ -42,7 +43,7 @@ const ClassRow kClasses[] = {
     {"TH", kTD, "TD_DocElem"}, {"TD", kTD, "TD_DocElem"},
     {"TR", kTR, "TR_DocElem"},
     {"TABLE", kTable, "TableDocElem"},
-    {"CAPTION", kCaption, "CAPTION_DocElem"},
+    {"CAPTION", kCaption, "CAPTION_DocElem"}, {"COL", kCol, "COL_DocElem"},
     {"B", kB, "B_DocElem"}, {"STRONG", kB, "B_DocElem"},
     {"I", kI, "I_DocElem"}, {"EM", kI, "I_DocElem"},
     {"U", kU, "U_DocElem"}, {"INS", kU, "U_DocElem"},
@@ -84,7 +85,7 @@ const ClassRow kClasses[] = {
     {"SPAN", kPlain, "TagDocElem"},
     {"THEAD", kPlain, "TagDocElem"}, {"TFOOT", kPlain, "TagDocElem"},
     {"TBODY", kPlain, "TagDocElem"}, {"OBJECT", kPlain, "TagDocElem"},
-    {"COLGROUP", kPlain, "TagDocElem"}, {"COL", kPlain, "TagDocElem"},
+    {"COLGROUP", kPlain, "TagDocElem"},
     {"LEGEND", kPlain, "TagDocElem"}, {"FIELDSET", kPlain, "TagDocElem"}, {"FRAMESET", kPlain, "TagDocElem"},
     {"NOFRAMES", kPlain, "TagDocElem"}, {"IFRAME", kPlain, "TagDocElem"}, {"LAYER", kPlain, "TagDocElem"},
     {"ILAYER", kPlain, "TagDocElem"}, {"NOLAYER", kPlain, "TagDocElem"}, {"MAP", kPlain, "TagDocElem"},
@@ -173,6 +174,7 @@ TagDocElem* TagDocElemFactory::New(Tag* tag, TagAttr* attrs)
     case kTR: return new TR_DocElem(tag, attrs);
     case kTable: return new TableDocElem(tag, attrs);
     case kCaption: return new CAPTION_DocElem(tag, attrs);
+    case kCol: return new COL_DocElem(tag, attrs);
     case kImg: return new IMG_DocElem(tag, attrs);
     case kTitle: return new TITLE_DocElem(tag, attrs);
     case kBody: return new BODY_DocElem(tag, attrs);

@@ -345,6 +345,13 @@ TEST(TableTest, Layouts)
         // ... or of the table's width when it has one.
         {"percent of the table", "<table cellspacing=0 cellpadding=0 width=200><tr><td width=50%>a<td>bb</table>",
             "bb", 100, 0},
+        // COL asks its columns for a width as their cells would; SPAN
+        // gives several columns the same.
+        {"col", "<table cellspacing=0 cellpadding=0 width=400><col width=150><col><tr><td>a<td>b</table>", "b", 150,
+            0},
+        {"col span", "<table cellspacing=0 cellpadding=0><colgroup><col span=2 width=50></colgroup><tr><td>a<td>b<td>c"
+                     "</table>",
+            "c", 100, 0},
         // Two tables in a row: each starts a line at the left edge.
         {"two tables", "x<table cellspacing=0><tr><td>aa</table><table cellspacing=0><tr><td>bb</table>", "bb", 1,
             35},

@@ -135,7 +135,8 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
         {"H4", "H4_DocElem"}, {"OL", "LIST_DocElem"}, {"FONT", "FONT_DocElem"}, {"META", "MetaDocElem"},
         {"P", "BLOCK_DocElem"}, {"DD", "DD_DocElem"}, {"SUB", "SUB_DocElem"}, {"BR", "TagDocElem"},
         {"INS", "U_DocElem"}, {"S", "STRIKE_DocElem"}, {"DEL", "STRIKE_DocElem"}, {"MARK", "MARK_DocElem"},
-        {"TEMPLATE", "TEMPLATE_DocElem"}, {"ADDRESS", "I_DocElem"}, {"FIGURE", "BLOCKQUOTE_DocElem"}};
+        {"TEMPLATE", "TEMPLATE_DocElem"}, {"ADDRESS", "I_DocElem"}, {"FIGURE", "BLOCKQUOTE_DocElem"},
+        {"CAPTION", "CAPTION_DocElem"}, {"COL", "COL_DocElem"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.tag);
         EXPECT_STREQ(TagDocElemFactory::ClassFor(c.tag), c.cls);
