@@ -611,13 +611,27 @@ TEST(TableTest, DeferredRepositioningMatchesRepositioningAtOnce)
             html += " cellspacing=" + std::to_string(pick(4));
         if (pick(3) == 0)
             html += " width=" + std::to_string(100 + pick(400)) + (pick(2) ? "%" : "");
+        static const char* const kAligns[] = {" align=left", " align=center", " align=right"};
+        static const char* const kVAligns[] = {" valign=top", " valign=middle", " valign=bottom"};
+        if (pick(4) == 0)
+            html += kAligns[pick(3)];
         html += ">";
+        if (pick(4) == 0)
+            html += std::string("<caption") + (pick(2) ? " align=bottom" : "") + ">a caption of words</caption>";
         int rows = 1 + pick(6);
         for (int r = 0; r < rows; r++) {
-            html += "<tr>";
+            html += "<tr";
+            if (pick(4) == 0)
+                html += kVAligns[pick(3)];
+            html += ">";
             int cells = 1 + pick(4);
             for (int k = 0; k < cells; k++) {
-                html += "<td";
+                const char* cell = pick(5) == 0 ? "th" : "td";
+                html += std::string("<") + cell;
+                if (pick(4) == 0)
+                    html += kAligns[pick(3)];
+                if (pick(4) == 0)
+                    html += kVAligns[pick(3)];
                 if (pick(4) == 0)
                     html += " colspan=" + std::to_string(1 + pick(3));
                 if (pick(4) == 0)
@@ -637,7 +651,7 @@ TEST(TableTest, DeferredRepositioningMatchesRepositioningAtOnce)
                     html += table(depth + 1);
                 if (pick(6) == 0)
                     html += "<hr>";
-                html += "</td>";
+                html += std::string("</") + cell + ">";
             }
             html += "</tr>";
         }
