@@ -333,7 +333,7 @@ bool TableDim::Selects(int stage, const Column& c) const
     switch (stage) {
     case 0: return c.eff < c.req && c.eff < c.max;
     case 1: return c.eff < c.req;
-    case 3: return c.eff < c.max && c.max <= c.min + 20;
+    case 3: return !fixed && c.eff < c.max && c.max <= c.min + 20;
     case 4: return !fixed && c.eff < c.max && c.max > 3 * int64_t(c.min);
     case 5: return !fixed && c.eff < c.max;
     case 6: return !fixed && requested && c.max > 2 * int64_t(c.min);

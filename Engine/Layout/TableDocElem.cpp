@@ -66,7 +66,10 @@ bool TableDocElem::RegisterCaption(CAPTION_DocElem* c)
 
 void TableDocElem::geometry(DrawingSurface*)
 {
+    // The content of the cells is indented from the cells' edges, not by
+    // the indentation the table stands in (a list's, a quote's).
     Style* s = CloneChildStyle();
+    s->indent = 0;
     int padding = -1;
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
         int v;
@@ -144,14 +147,17 @@ bool TableDocElem::Eager() const
 void TableDocElem::Measure(TD_DocElem* cell, DocWalker& walker, int* cellMin, int* cellMax)
 {
     // The narrowest width is the widest element; the preferred width the
-    // longest line, lines ending around tags that break lines.
+    // longest line, lines ending around tags that break lines. Both count
+    // the indentation an element starts its lines at (a list's in the
+    // cell).
     int widest = 0;
     int64_t longest = 0;
     int64_t running = 0;
     bool trace = TraceOn(kTraceTable);
     walker.push(cell->firstChild);
     while (DocElem* e = walker.Next()) {
-        widest = std::max(widest, e->minWidth);
+        int indent = e->minWidth > 0 && e->style != nullptr ? std::max<int>(e->style->Indent(), 0) : 0;
+        widest = std::max(widest, Coord(int64_t(e->minWidth) + indent));
         TagDocElem* t = e->AsTagDocElem();
         const TagInfo* info = t != nullptr && t->tag != nullptr ? t->tag->info : nullptr;
         if (trace && t != nullptr)
@@ -161,6 +167,8 @@ void TableDocElem::Measure(TD_DocElem* cell, DocWalker& walker, int* cellMin, in
             longest = std::max(longest, running);
             running = 0;
         }
+        if (running == 0)
+            running = indent;
         running += e->minWidth;
         if (info != nullptr && info->breakAfter >= 0) {
             longest = std::max(longest, running);

@@ -113,6 +113,8 @@ TEST(TableDimTest, SharesTheWidthInStages)
         {"percentage below max", 500, -1, {{0, 0, 1, 50, 100, 150, true}}, {150}},
         {"percentage then unfixed", 500, -1, {{0, 0, 1, 50, 400, 150, true}}, {400}},
         {"pixels beyond max", 500, -1, {{0, 0, 1, 50, 100, 150, false}}, {150}},
+        // Pixels below the content's width are kept to: the content wraps.
+        {"pixels below max", 500, -1, {{0, 0, 1, 50, 60, 55, false}}, {55}},
         // A spanning cell contributes nothing to the columns it spans.
         {"span", 600, -1, {{0, 0, 1, 30, 30, -1, false}, {0, 1, 1, 40, 40, -1, false}, {1, 0, 2, 500, 900, -1, false}},
             {30, 40}},
@@ -352,6 +354,13 @@ TEST(TableTest, Layouts)
         {"col span", "<table cellspacing=0 cellpadding=0><colgroup><col span=2 width=50></colgroup><tr><td>a<td>b<td>c"
                      "</table>",
             "c", 100, 0},
+        // A table in a list: its cells' lines start at the cells' edge, not
+        // at the list's indentation; a list in a cell: the cell is as wide
+        // as the list's indentation and its text.
+        {"table in a list", "<ul><li><table cellspacing=0 cellpadding=0><tr><td width=30>aa bb</table></ul>", "bb", 32,
+            32},
+        {"list in a cell", "<table cellspacing=0 cellpadding=0><tr><td><ul><li>in cell</ul><td>x</table>", "cell", 53,
+            0},
         // Two tables in a row: each starts a line at the left edge.
         {"two tables", "x<table cellspacing=0><tr><td>aa</table><table cellspacing=0><tr><td>bb</table>", "bb", 1,
             35},
