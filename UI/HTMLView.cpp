@@ -49,13 +49,12 @@ size_t PieceEnd(const char* text, size_t length, size_t from)
     return end;
 }
 
-// Face bits of a style (italic, underscore, bold).
+// Face bits of a style the font draws (italic, bold); the view draws the
+// lines (underscore, strike-through) itself, over the width it is given.
 void ApplyFace(QFont* font, int face)
 {
     font->setItalic(face & kFaceItalic);
-    font->setUnderline(face & kFaceUnderscore);
     font->setBold(face & kFaceBold);
-    font->setStrikeOut(face & kFaceStrike);
 }
 
 // The page key of a key event: the editing keys by their code, else the
@@ -174,7 +173,7 @@ HTMLView::FontEntry* HTMLView::WorkingFont(const Style* style)
     if (style) {
         if (style->size > 0)
             size = style->size;
-        face = style->face;
+        face = style->face & ~kFaceLines;
     }
     if (size <= 0)
         size = 12;
@@ -267,7 +266,7 @@ void HTMLView::StringDim(const char* text, const Style* style, int* width, int* 
     *width = w;
 }
 
-void HTMLView::DrawString(int x, int y, int, const char* text, const Style* style)
+void HTMLView::DrawString(int x, int y, int w, const char* text, const Style* style)
 {
     if (!text)
         return;
@@ -285,6 +284,16 @@ void HTMLView::DrawString(int x, int y, int, const char* text, const Style* styl
         painterFont = f;
     }
     painter->setPen(high);
+    if (style && (style->face & kFaceLines) && w > 0) {
+        // Lines as thick as the font says, at least a pixel: under the
+        // baseline, and through the middle of the small letters.
+        int thickness = std::max(1, f->metrics.lineWidth());
+        int baseline = y - 3;
+        if (style->face & kFaceUnderscore)
+            FillBox(x, baseline + std::max(1, f->metrics.underlinePos()), w, thickness, high);
+        if (style->face & kFaceStrikeOut)
+            FillBox(x, baseline - std::max(1, f->metrics.strikeOutPos()), w, thickness, high);
+    }
     size_t length = std::strlen(text);
     if (length <= kPieceBytes) {
         painter->drawText(x, y - 3, QString::fromUtf8(text, int(length)));
@@ -368,10 +377,36 @@ void HTMLView::FillCircle(int x, int y, int d, const Style* style)
     if (!painter || d < 0)
         return;
     painter->save();
+    // Small circles (list bullets) look round only with their edges
+    // smoothed.
+    painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(high);
     painter->drawEllipse(QRect(x, y, d + 1, d + 1));
     painter->restore();
+}
+
+void HTMLView::StrokeCircle(int x, int y, int d, const Style* style)
+{
+    if (style)
+        high = ToQColor(style->color);
+    if (!painter || d < 0)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(high, 1));
+    painter->setBrush(Qt::NoBrush);
+    // The pen straddles the path: half a pixel in, the outline stays
+    // within the d + 1 pixels the filled circle covers.
+    painter->drawEllipse(QRectF(x + 0.5, y + 0.5, d, d));
+    painter->restore();
+}
+
+void HTMLView::FillForeground(int x, int y, int w, int h, const Style* style)
+{
+    if (style)
+        high = ToQColor(style->color);
+    FillBox(x, y, w, h, high);
 }
 
 QRectF HTMLView::VisibleArea() const

@@ -9,7 +9,8 @@
 //
 // Geometry of the slots: a box x, y, w, h covers the pixels x..x+w-1 by
 // y..y+h-1; text is drawn with its baseline 3 pixels above the y given;
-// FillCircle and a null-bitmap DrawImg cover one pixel more each way.
+// FillCircle, StrokeCircle and a null-bitmap DrawImg cover one pixel more
+// each way.
 //
 // Thread: the GUI thread, with the window's looper locked by its caller.
 
@@ -60,6 +61,8 @@ public:
     int PreferenceFontSize(bool fixed) const override;
     void DrawString(int x, int baseline, int w, const char* text, const Style* style) override;
     void FillCircle(int x, int y, int d, const Style* style) override;
+    void StrokeCircle(int x, int y, int d, const Style* style) override;
+    void FillForeground(int x, int y, int w, int h, const Style* style) override;
     void Redraw() override;
     void Refresh() override;
     void NewDocumentLoaded() override;

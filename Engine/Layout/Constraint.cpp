@@ -81,3 +81,17 @@ void Constraint::FinishLine()
     }
     lineFirst = lineLast = nullptr;
 }
+
+bool Constraint::OnlyMarkerOnLine() const
+{
+    return lineFirst != nullptr && !lineFilled && lineTop == y && lineFirst->MarksItem();
+}
+
+void Constraint::LowerLine(int dy)
+{
+    if (lineFirst != nullptr && lineTop == y) {
+        ForEachOnLine([&](DocElem* e) { e->y += dy; });
+        lineTop += dy;
+    }
+    y += dy;
+}

@@ -10,6 +10,7 @@
 
 #include "Engine/Base/RunArena.h"
 #include "Engine/Forward.h"
+#include "Engine/Layout/DocElem.h"
 
 // A DocObject: elements link to bands with DocRefs.
 struct Constraint : DocObject {
@@ -29,6 +30,7 @@ struct Constraint : DocObject {
     int lineLow = 0;
     int lineHigh = 0;
     bool lineRises = false;
+    bool lineFilled = false;   // something with a width follows its first element
 
     void Reset(int l, int r)
     {
@@ -50,6 +52,9 @@ struct Constraint : DocObject {
             lineLow = 0x7fffffff;
             lineHigh = 0;
             lineRises = false;
+            lineFilled = false;
+        } else if (e->w > 0) {
+            lineFilled = true;
         }
         lineLast = e;
         if (h > 0) {
@@ -63,6 +68,10 @@ struct Constraint : DocObject {
     void BreakLine(int startX, int extra);
     // Lines up the elements of the current line, which ends here.
     void FinishLine();
+    // Whether the current line holds nothing but a list item's marker.
+    bool OnlyMarkerOnLine() const;
+    // Moves the current line and what it holds dy pixels down.
+    void LowerLine(int dy);
 
 private:
     template <typename F> void ForEachOnLine(F f);

@@ -59,6 +59,8 @@ public:
     virtual int Baseline() const { return kNoBaseline; }
     virtual int TrailingGap() const { return 0; }
 
+    // True for the marker of a list item.
+    virtual bool MarksItem() const { return false; }
     // True for tag elements written as closing tags.
     virtual bool IsClosingTag() const { return false; }
     // True for text runs (StrDocElem), without a virtual call.

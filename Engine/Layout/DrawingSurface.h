@@ -42,10 +42,15 @@ public:
     virtual void DrawBadImg(int x, int y, int w, int h, const Style* style) = 0;
     // height is ascent + descent + leading of the style's font.
     virtual void StringDim(const char* text, const Style* style, int* width, int* height) = 0;
-    // Draws UTF-8 text at x on the reference line baseline; w is a hint.
+    // Draws UTF-8 text at x on the reference line baseline, with the lines
+    // its style's face asks for (underline, strike-through) w pixels long.
     virtual void DrawString(int x, int baseline, int w, const char* text, const Style* style) = 0;
     // The circle inscribed in the square x..x+d by y..y+d, in the text colour.
     virtual void FillCircle(int x, int y, int d, const Style* style) = 0;
+    // The one-pixel outline of that circle, in the text colour.
+    virtual void StrokeCircle(int x, int y, int d, const Style* style) = 0;
+    // Fills the box with the text colour.
+    virtual void FillForeground(int x, int y, int w, int h, const Style* style) = 0;
 
     // The size in pixels of the preference's proportional or fixed-width
     // font for the page shown (what style sheets call "medium").

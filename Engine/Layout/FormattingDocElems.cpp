@@ -3,7 +3,6 @@
 #include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
-#include "Engine/Layout/LI_DocElem.h"
 #include "Engine/Layout/Style.h"
 
 #include <algorithm>
@@ -62,6 +61,14 @@ void U_DocElem::Change(Style* s)
 {
     s->SetUnderline();
     s->SetFace(kFaceUnderscore);
+}
+
+void STRIKE_DocElem::Change(Style* s) { s->SetFace(kFaceStrikeOut); }
+void MARK_DocElem::Change(Style* s)
+{
+    s->highlight = true;
+    s->color = kBlack;
+    s->bgColor = kYellow;
 }
 
 void H1_DocElem::Change(Style* s) { Heading(s, 200, attrs); }
@@ -130,21 +137,40 @@ bool LIST_DocElem::Ordered() const
     return tag != nullptr && tag->info == kOL;
 }
 
-void LIST_DocElem::Change(Style* s) { s->IncIndent(10); }
+void LIST_DocElem::geometry(DrawingSurface* surface)
+{
+    int space = 0;
+    int height = 0;
+    if (surface != nullptr)
+        surface->StringDim(" ", style, &space, &height);
+    CloneChildStyle()->IncIndent(short(std::clamp(2 * height, 10, 1000)));
+}
+
+void LIST_DocElem::ReadAttributes()
+{
+    started = true;
+    ordered = Ordered();
+    for (TagAttr* a = attrs; a != nullptr; a = a->next) {
+        a->ReadSize("START", &next);
+        if (a->Is("TYPE") && a->value.String() != nullptr) {
+            a->DebugRead();
+            type = a->value.String()[0];
+            typedBullet = LI_DocElem::ReadBullet(a->value.String(), &bullet);
+        }
+    }
+}
+
+LI_DocElem::Bullet LIST_DocElem::ItemBullet() const
+{
+    if (typedBullet)
+        return bullet;
+    return level == 0 ? LI_DocElem::Bullet::kDisc : level == 1 ? LI_DocElem::Bullet::kCircle : LI_DocElem::Bullet::kSquare;
+}
 
 void LIST_DocElem::AddItem(LI_DocElem* li)
 {
-    if (!started) {
-        started = true;
-        ordered = Ordered();
-        for (TagAttr* a = attrs; a != nullptr; a = a->next) {
-            a->ReadSize("START", &next);
-            if (a->Is("TYPE") && a->value.String() != nullptr) {
-                a->DebugRead();
-                type = a->value.String()[0];
-            }
-        }
-    }
+    if (!started)
+        ReadAttributes();
     next = li->Number(this, next, type) + 1;
     // Only numbers need measuring.
     if (ordered)

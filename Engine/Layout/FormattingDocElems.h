@@ -5,11 +5,10 @@
 // that copy. FONT clones only for a valid COLOR or SIZE, P and DIV only for
 // an ALIGN.
 
+#include "Engine/Layout/LI_DocElem.h"
 #include "Engine/Layout/TagDocElem.h"
 
 #include <vector>
-
-class LI_DocElem;
 
 class StyleDocElem : public TagDocElem {
 public:
@@ -32,7 +31,9 @@ protected:
 
 VN_STYLE_DOC_ELEM(B_DocElem)            // B, STRONG: bold
 VN_STYLE_DOC_ELEM(I_DocElem)            // I, EM, CITE: italic
-VN_STYLE_DOC_ELEM(U_DocElem)            // U: underline and the underscore face
+VN_STYLE_DOC_ELEM(U_DocElem)            // U, INS: underline and the underscore face
+VN_STYLE_DOC_ELEM(STRIKE_DocElem)       // S, STRIKE, DEL: the strike-through face
+VN_STYLE_DOC_ELEM(MARK_DocElem)         // MARK: black text highlighted in yellow
 VN_STYLE_DOC_ELEM(H1_DocElem)           // bold, 24 points; ALIGN
 VN_STYLE_DOC_ELEM(H2_DocElem)           // bold, 18
 VN_STYLE_DOC_ELEM(H3_DocElem)           // bold, 14
@@ -63,27 +64,39 @@ public:
     void geometry(DrawingSurface* surface) override;
 };
 
-// UL and OL: the content's lines start 10 pixels further right; OL numbers
-// its items from START (default 1) in the TYPE given (1, a, A, i, I).
-class LIST_DocElem : public StyleDocElem {
+// UL and OL: the content's lines start a step further right, the same
+// step at every level of nesting (twice the line height of the list's
+// font); OL numbers its items from START (default 1) in the TYPE given (1,
+// a, A, i, I), UL gives them the bullet of its TYPE (disc, circle, square)
+// or of its level.
+class LIST_DocElem : public TagDocElem {
 public:
-    using StyleDocElem::StyleDocElem;
+    using TagDocElem::TagDocElem;
+
+    void geometry(DrawingSurface* surface) override;
 
     // Whether the items carry numbers rather than bullets.
     bool Ordered() const;
+    // How many lists the list lies in (called by the tree builder as the
+    // list arrives).
+    void SetLevel(int lists) { level = lists; }
     // Counts li in (called by the tree builder as the items arrive).
     void AddItem(LI_DocElem* li);
+    // The bullet of an item that names none.
+    LI_DocElem::Bullet ItemBullet() const;
     // The width of the widest number of the items drawn in style.
     int MarkerWidth(DrawingSurface* surface, const Style* style);
 
-protected:
-    void Change(Style* s) override;
-
 private:
+    void ReadAttributes();
+
     bool started = false;   // the first item read the list's attributes
     bool ordered = false;
+    bool typedBullet = false;   // TYPE named a bullet
+    LI_DocElem::Bullet bullet = LI_DocElem::Bullet::kDisc;
     char type = '1';
     int next = 1;
+    int level = 0;
     std::vector<LI_DocElem*> items;   // not owned
     int markerWidth = -1;
 };

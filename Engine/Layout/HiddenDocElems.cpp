@@ -65,3 +65,9 @@ void NOSCRIPT_DocElem::RelationSet(DrawingSurface* surface, Document* document)
         HideChildren();
     TagDocElem::RelationSet(surface, document);
 }
+
+void TEMPLATE_DocElem::RelationSet(DrawingSurface* surface, Document* document)
+{
+    HideChildren();
+    TagDocElem::RelationSet(surface, document);
+}

@@ -1,8 +1,9 @@
 #pragma once
 
 // The elements whose content is not laid out: TITLE (its words become the
-// page title), STYLE (style sheets are not interpreted) and NOSCRIPT (shown
-// only while scripts are off). In RelationSet, before the walker reaches
+// page title), STYLE (style sheets are not interpreted), NOSCRIPT (shown
+// only while scripts are off) and TEMPLATE (markup kept for scripts, never
+// shown). In RelationSet, before the walker reaches
 // the content, the chain of children becomes the element's hidden chain
 // (Hides) and firstChild becomes null; hidden elements are never laid out
 // or drawn and stay owned by the formatter.
@@ -41,6 +42,12 @@ public:
 };
 
 class NOSCRIPT_DocElem : public HidingDocElem {
+public:
+    using HidingDocElem::HidingDocElem;
+    void RelationSet(DrawingSurface* surface, Document* document) override;
+};
+
+class TEMPLATE_DocElem : public HidingDocElem {
 public:
     using HidingDocElem::HidingDocElem;
     void RelationSet(DrawingSurface* surface, Document* document) override;

@@ -91,7 +91,7 @@ void IMG_DocElem::geometry(DrawingSurface* surface)
     imgW = imgH = kPlaceholderSide;
     w = 0;
     border = style != nullptr && style->IsLink() ? 1 : 0;
-    bool hasAlt = false;
+    hasAlt = false;
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
         int value;
         Alignment align;
@@ -119,6 +119,9 @@ void IMG_DocElem::geometry(DrawingSurface* surface)
         const char* slash = std::strrchr(src.String(), '/');
         alt.SetTo(slash != nullptr ? slash + 1 : src.String());
     }
+    altW = altH = 0;
+    if (hasAlt && !alt.IsEmpty() && surface != nullptr)
+        surface->StringDim(alt.String(), style, &altW, &altH);
     if (!url && !failed && !src.IsEmpty() && Pref::Default.ShowImages()) {
         bool reformat = reqH < 1 || reqW < 1 || widthIsPercent;
         url = PagePictures::Fetch(document, src.String(), reformat, "IMG_DocElem");
@@ -212,6 +215,13 @@ void IMG_DocElem::GetSize()
         imgW = reqW;
     if (reqH >= 0)
         imgH = reqH;
+    // Nothing will be shown and no size was asked for: the box holds the
+    // ALT text whole, a pixel from each edge.
+    bool shown = bitmap != nullptr || (url && !failed);
+    if (!shown && reqW < 0 && reqH < 0 && altW > 0) {
+        imgW = std::min(std::max(imgW, altW + 2), int(kMaxSide));
+        imgH = std::min(std::max(imgH, altH + 2), int(kMaxSide));
+    }
     w = imgW + 2 * (border + hspace);
     h = imgH + 2 * (border + vspace);
     minWidth = w;
@@ -234,8 +244,8 @@ void IMG_DocElem::draw(DrawingSurface* surface, bool refresh)
             int th = 0;
             surface->StringDim(text, style, &tw, &th);
             // Text wider than the box is left out rather than overflow it.
-            if (tw < imgW)
-                surface->DrawString(x + hspace, y + vspace + th, 0, text, style);
+            if (tw + 2 <= imgW)
+                surface->DrawString(ix + 1, iy + 1 + th, 0, text, style);
         }
     } else if (!refresh || !had) {
         surface->FillRect(ix, iy, imgW, imgH, style);

@@ -7,7 +7,9 @@
 // from WIDTH and HEIGHT where given (WIDTH may be a percentage of the band),
 // else from the decoded picture, else 15 x 15 pixels; until the picture is
 // there, and when it cannot be shown, a placeholder box with the ALT text
-// (or SRC's file name) stands in its place. Inside a link it has a one-pixel
+// (or SRC's file name) stands in its place, the text drawn where it fits.
+// A picture that will not be shown and has neither WIDTH nor HEIGHT gets a
+// box that fits its ALT text whole. Inside a link it has a one-pixel
 // outline unless BORDER says otherwise.
 //
 // Sizes are document pixels. Drawn sides are held to kMaxSide and spaces to
@@ -48,6 +50,7 @@ public:
     int border = 1;
     BBitmap* bitmap = nullptr;   // not owned: the page's picture, shared
     bool failed = false;         // no further attempt is made
+    bool hasAlt = false;         // an ALT attribute gave alt
     int imgW = -1;
     int imgH = -1;
     int reqW = -1;
@@ -61,6 +64,9 @@ private:
     Document* document = nullptr;   // not owned: the page's
     std::shared_ptr<PagePictures::Picture> picture;
     bool widthIsPercent = false;
+    // The ALT text's size in the element's style (0 without ALT).
+    int altW = 0;
+    int altH = 0;
     // Data announced but empty was reported in this formatting: the next
     // attempt waits for the next one.
     bool emptyReported = false;

@@ -1,18 +1,26 @@
 #pragma once
 
-// LI_DocElem: the list item marker. In a UL (or outside a list) a 10 by 10
-// box with a filled dot; in an OL its number ("3.", "c.", "iii."), right
-// aligned in a box as wide as the list's widest number. The item's text
-// follows the marker on the same line, and its further lines start under
-// that text. An item whose computed style has no marker (list-style-type
-// none, or a display other than list-item) takes no room for one.
+// LI_DocElem: the list item marker. It stands in the list's indentation,
+// just left of where the list's text starts: in a UL (or outside a list) a
+// bullet sized to the item's font (a filled disc at the first level of
+// nesting, a circle at the second, a square deeper, or what TYPE asks),
+// followed by a gap; in an OL its number ("3.", "c.", "iii.") and a blank,
+// right aligned in a box as wide as the list's widest number. The item's
+// text follows the marker on the same line, and its further lines start
+// under that text.
+// An item whose computed style has no marker (list-style-type none, or a
+// display other than list-item) takes no room for one.
 
 #include "Engine/Layout/TagDocElem.h"
+
+#include <cstdint>
 
 class LIST_DocElem;
 
 class LI_DocElem : public TagDocElem {
 public:
+    enum class Bullet : uint8_t { kDisc, kCircle, kSquare };
+
     using TagDocElem::TagDocElem;
 
     // The item belongs to list, which would give it number with type (1, a,
@@ -20,11 +28,17 @@ public:
     int Number(LIST_DocElem* list, int number, char type);
     // The number as drawn, or "" for a bullet.
     const char* Label() const { return label; }
+    // The bullet drawn when the item carries no number.
+    Bullet Shape() const { return bullet; }
+    // The bullet TYPE names (disc, circle, square; any case), if any.
+    static bool ReadBullet(const char* type, Bullet* out);
 
     void geometry(DrawingSurface* surface) override;
     void draw(DrawingSurface* surface, bool refresh) override;
     int Baseline() const override;
-    // The marker starts the line, before the item's indented text.
+    bool MarksItem() const override { return true; }
+    // The marker starts the line left of the item's text: in the list's
+    // indentation, never left of where the list itself starts.
     short StartIndent() const override;
 
 private:
@@ -33,4 +47,6 @@ private:
     int labelWidth = 0;
     int gap = 0;
     bool noMarker = false;   // the page's styles give the item no marker
+    int16_t diameter = 0;   // of the bullet
+    Bullet bullet = Bullet::kDisc;
 };

@@ -469,7 +469,7 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
     const Style* base = e->ChildrenStyle();
     if (base == nullptr)
         base = StyleMgr::DefaultStyleMgr;
-    uint16_t face = uint16_t(base->face & ~(kFaceItalic | kFaceBold | kFaceUnderscore | kFaceStrike));
+    uint16_t face = uint16_t(base->face & ~(kFaceItalic | kFaceBold | kFaceUnderscore | kFaceStrikeOut));
     if (cs->fontWeight >= 600)
         face |= kFaceBold;
     if (cs->fontStyle != FontStyle::Normal)
@@ -477,7 +477,7 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
     if ((cs->decorationsInEffect & kDecorationUnderline) != 0)
         face |= kFaceUnderscore;
     if ((cs->decorationsInEffect & kDecorationLineThrough) != 0)
-        face |= kFaceStrike;
+        face |= kFaceStrikeOut;
     bool fixed = IsMonospace(*cs);
     int size = std::max(1, int(cs->fontSize + 0.5f));
     TextRise rise = cs->verticalAlign == VerticalAlign::Sub ? kRiseSub

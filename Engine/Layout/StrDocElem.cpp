@@ -193,10 +193,43 @@ int StrDocElem::Baseline() const
     return base;
 }
 
+namespace {
+
+// Whether two styles draw the same lines along their text and the same
+// highlight behind it.
+bool SameDecoration(const Style* a, const Style* b)
+{
+    return (a->face & kFaceLines) == (b->face & kFaceLines) && a->highlight == b->highlight;
+}
+
+}   // namespace
+
+int StrDocElem::DecoratedWidth() const
+{
+    // Lines and highlights run on through the blank to the next word when
+    // the blank lies inside the element and the word is drawn alike on the
+    // same line, as they do in a sentence.
+    if (gap == 0 || spaceOutside || style == nullptr)
+        return w - gap;
+    for (DocElem* e = DocWalker::After(this); e != nullptr; e = DocWalker::After(e)) {
+        if (!e->IsTextRun())
+            continue;
+        // On the same line: right of this run, level with it.
+        bool goesOn = e->style != nullptr && e->x >= x + w && e->y < y + h && y < e->y + e->h
+            && SameDecoration(style, e->style);
+        return goesOn ? w : w - gap;
+    }
+    return w - gap;
+}
+
 void StrDocElem::draw(DrawingSurface* surface, bool refresh)
 {
     if (refresh || surface == nullptr)
         return;
-    surface->DrawString(x, y + h - 3, w - 5, text ? text : "", style);
+    bool decorated = style != nullptr && ((style->face & kFaceLines) != 0 || style->highlight);
+    int width = decorated ? DecoratedWidth() : w - gap;
+    if (decorated && style->highlight)
+        surface->FillRect(x, y, width, h, style);
+    surface->DrawString(x, y + h - 3, width, text ? text : "", style);
     printPosition("Str_draw");
 }

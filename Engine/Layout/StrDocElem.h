@@ -79,6 +79,9 @@ public:
 
 private:
     StrDocElem(char* text, bool inlined);
+    // The width the lines and the highlight of the run's style cover: its
+    // text, and the gap after it when the next run goes on alike.
+    int DecoratedWidth() const;
     // The width of the group of touching runs this one starts, in its
     // band, without the gap after its last run: what must fit on a line.
     int GroupWidth() const;

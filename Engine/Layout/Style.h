@@ -45,7 +45,7 @@ public:
     int16_t indent = 0;
     bool link = false;
     bool underline = false;
-    uint16_t face = 0;   // italic 0x1, underscore 0x2, strike 0x4, bold 0x20
+    uint16_t face = 0;   // italic 0x1, underscore 0x2, strike-through 0x10, bold 0x20
     int size = 0;        // points; 0 or less: the preference's size
     // The size actually used is size (or the preference's) times this
     // percentage: headings, SMALL, BIG, SUB, SUP and FONT SIZE scale text.
@@ -57,12 +57,16 @@ public:
     // ones in lower case), or null: the preference's font. Not owned: the
     // page's styles keep it.
     const char* family = nullptr;
+    // The text is highlighted: drawn over its bgColor (MARK).
+    bool highlight = false;
 };
 
 constexpr uint16_t kFaceItalic = 0x1;
 constexpr uint16_t kFaceUnderscore = 0x2;
+constexpr uint16_t kFaceStrikeOut = 0x10;
 constexpr uint16_t kFaceBold = 0x20;
-constexpr uint16_t kFaceStrike = 0x4;   // a line through the text (style sheets only)
+// The face bits drawn as lines along the text rather than by its font.
+constexpr uint16_t kFaceLines = kFaceUnderscore | kFaceStrikeOut;
 
 class StyleMgr {
 public:

@@ -3,6 +3,9 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
+#include "Engine/Html/TagInfo.h"
+#include "Engine/Layout/DocElemStack.h"
+#include "Engine/Layout/Style.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/TR_DocElem.h"
 #include "Engine/Layout/TableAttrs.h"
@@ -26,9 +29,8 @@ TD_DocElem::TD_DocElem(Tag* t, TagAttr* a) : TagDocElem(t, a)
 
 TD_DocElem::~TD_DocElem() = default;
 
-void TD_DocElem::RelationSet(DrawingSurface* surface, Document* document)
+void TD_DocElem::FindRow()
 {
-    TagDocElem::RelationSet(surface, document);
     // The nearest row above; a cell met on the way has already searched
     // the rest of the way.
     row = Row::kNone;
@@ -36,15 +38,32 @@ void TD_DocElem::RelationSet(DrawingSurface* surface, Document* document)
         if (auto* r = dynamic_cast<TR_DocElem*>(e)) {
             table = r->table;
             row = table != nullptr ? Row::kFound : Row::kWithoutTable;
-            break;
+            rowAligned = r->aligned;
+            rowValign = r->valign;
+            return;
         }
         if (auto* c = dynamic_cast<TD_DocElem*>(e); c != nullptr && c->row != Row::kUnsearched) {
             table = c->table;
             row = c->row;
-            break;
+            rowAligned = c->rowAligned;
+            rowValign = c->rowValign;
+            return;
         }
         e = e->Parent() != nullptr ? e->Parent() : e->AttachedTo();
     }
+}
+
+void TD_DocElem::RelationSet(DrawingSurface* surface, Document* document)
+{
+    TagDocElem::RelationSet(surface, document);
+    // What the cell does not say itself, its row does: VALIGN, and for a
+    // header cell whether its content is centred.
+    FindRow();
+    if (valign == TableAttrs::VAlign::kUnset)
+        valign = rowValign != TableAttrs::VAlign::kUnset ? rowValign : TableAttrs::VAlign::kMiddle;
+    static const TagInfo* const kTH = TagInfo::Find("TH");
+    if (tag != nullptr && tag->info == kTH && !ownAlign && !rowAligned)
+        childStyle->align = kTextCenter;
     if (row == Row::kNone)
         DiagErr("ERROR : did not Found container TABLE\n");
     if (table != nullptr)
@@ -53,8 +72,13 @@ void TD_DocElem::RelationSet(DrawingSurface* surface, Document* document)
 
 void TD_DocElem::geometry(DrawingSurface*)
 {
+    static const TagInfo* const kTH = TagInfo::Find("TH");
+    // Header cells are bold (and centred unless told otherwise).
+    if (tag != nullptr && tag->info == kTH)
+        CloneChildStyle()->SetFace(kFaceBold);
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
         int v;
+        TextAlign align;
         if (a->Is("COLOR") || a->Is("BGCOLOR")) {
             if (childStyle == nullptr)
                 CloneChildStyle();
@@ -65,8 +89,13 @@ void TD_DocElem::geometry(DrawingSurface*)
             rowspan = v;   // the table keeps it within its lines
         } else if (TableAttrs::ReadInt(a, "HEIGHT", 0, TableLimits::kMaxLength, &v)) {
             height = v;
-        } else if (a->Is("ALIGN")) {
-            TableAttrs::ReadAlign(a);
+        } else if (TableAttrs::ReadAlign(a, &align)) {
+            if (childStyle == nullptr)
+                CloneChildStyle();
+            childStyle->align = align;
+            ownAlign = true;
+        } else {
+            TableAttrs::ReadVAlign(a, &valign);
         }
     }
 }
@@ -76,6 +105,7 @@ void TD_DocElem::initPlacement()
     TagDocElem::initPlacement();
     registered = false;
     reached = false;
+    contentExtent = 0;
 }
 
 void TD_DocElem::place()
@@ -115,6 +145,7 @@ bool TD_DocElem::update(int right, int top, int bottom)
         DiagErr("ERROR : no container for TD\n");
         return false;
     }
+    contentExtent = std::max(contentExtent, Coord(int64_t(bottom) - y + 1));
     if (!registered)
         return true;
     int pad = table->cellpadding;
@@ -132,6 +163,25 @@ bool TD_DocElem::update(int right, int top, int bottom)
         table->updateLine(line, col, neededHeight);
     }
     return true;
+}
+
+void TD_DocElem::AlignContent()
+{
+    band.FinishLine();
+    if (!registered || firstChild == nullptr || contentExtent <= 0 || valign == TableAttrs::VAlign::kTop)
+        return;
+    int pad = table != nullptr ? table->cellpadding : 0;
+    int64_t free = int64_t(h) - contentExtent - pad;
+    if (free <= 0)
+        return;
+    int dy = Coord(valign == TableAttrs::VAlign::kBottom ? free : free / 2);
+    if (dy == 0)
+        return;
+    DocWalker walker(firstChild);
+    while (DocElem* e = walker.Next()) {
+        e->y = Coord(int64_t(e->y) + dy);
+        walker.Feed(e);
+    }
 }
 
 void TD_DocElem::draw(DrawingSurface* surface, bool refresh)

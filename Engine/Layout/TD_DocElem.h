@@ -4,18 +4,24 @@
 // it its table) when the document is attached, and registers with the
 // table. Its table gives it a place and a size; its content flows in a band
 // of its own, inset by the table's cell padding, and content larger than
-// planned asks the table to grow the cell's column or line.
+// planned asks the table to grow the cell's column or line. Its lines are
+// aligned by its ALIGN, else its row's (a TH's are bold and centred unless
+// either says otherwise); once the pass is over its content moves down to
+// where VALIGN (its own, else its row's) puts it: middle unless top or
+// bottom is asked for.
 //
 // A page may hold hundreds of thousands of cells: the band is part of the
 // cell, and a cell without COLOR or BGCOLOR shares its row's style instead
 // of copying it.
 
 #include "Engine/Layout/Constraint.h"
+#include "Engine/Layout/TableAttrs.h"
 #include "Engine/Layout/TagDocElem.h"
 
 #include <cstdint>
 
 class TableDocElem;
+class TR_DocElem;
 
 class TD_DocElem : public TagDocElem {
 public:
@@ -33,6 +39,9 @@ public:
     // The band step of placement, for the table's positioning and the walk:
     // the content band follows the cell's box (the pen only moves forward).
     void PlaceInBand();
+    // The pass is over and the cell's box is final: its last line is lined
+    // up, and its content moves to where VALIGN puts it.
+    void AlignContent();
 
     TableDocElem* table = nullptr;   // not owned
     int height = -1;
@@ -46,10 +55,19 @@ public:
     int16_t coverCols = 1;
     bool registered = false;
     bool reached = false;   // the walk has placed the cell
+    TableAttrs::VAlign valign = TableAttrs::VAlign::kUnset;   // kMiddle unless said otherwise, once attached
 
 private:
     enum class Row : uint8_t { kUnsearched, kNone, kWithoutTable, kFound };
     Constraint* OwnBand() const override { return const_cast<Constraint*>(&band); }
+    // The nearest row above (and its table), searched from the links.
+    void FindRow();
     Row row = Row::kUnsearched;   // what RelationSet found above the cell
+    bool ownAlign = false;        // ALIGN gave the content's alignment
+    // What the row found says of its cells' look.
+    bool rowAligned = false;
+    TableAttrs::VAlign rowValign = TableAttrs::VAlign::kUnset;
+    // How far below the cell's top its content reaches, in this formatting.
+    int contentExtent = 0;
     Constraint band;              // the content's band (ChildConstraint)
 };

@@ -3,6 +3,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/TableAttrs.h"
+#include "Engine/Layout/Style.h"
 #include "Engine/Layout/TableDocElem.h"
 
 void TR_DocElem::RelationSet(DrawingSurface* surface, Document* document)
@@ -32,10 +33,18 @@ void TR_DocElem::RelationSet(DrawingSurface* surface, Document* document)
 void TR_DocElem::geometry(DrawingSurface*)
 {
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
+        TextAlign align;
         if (a->Is("COLOR") || a->Is("BGCOLOR")) {
             if (childStyle == nullptr)
                 CloneChildStyle();
             TableAttrs::ReadColour(a, childStyle);
+        } else if (TableAttrs::ReadAlign(a, &align)) {
+            if (childStyle == nullptr)
+                CloneChildStyle();
+            childStyle->align = align;
+            aligned = true;
+        } else {
+            TableAttrs::ReadVAlign(a, &valign);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "Engine/Layout/TableLimits.h"
 
 #include <algorithm>
+#include <strings.h>
 
 namespace TableAttrs {
 
@@ -66,10 +67,38 @@ bool ReadWidth(const TagAttr* attrs, int reference, int* out, bool* isPercent)
     return found;
 }
 
-void ReadAlign(const TagAttr* a)
+bool ReadAlign(const TagAttr* a, TextAlign* out)
 {
-    Alignment ignored;
-    a->ReadAlignment("ALIGN", &ignored);
+    if (!a->Is("ALIGN") || a->value.String() == nullptr)
+        return false;
+    const char* v = a->value.String();
+    if (strcasecmp(v, "left") == 0)
+        *out = kTextLeft;
+    else if (strcasecmp(v, "center") == 0 || strcasecmp(v, "middle") == 0)
+        *out = kTextCenter;
+    else if (strcasecmp(v, "right") == 0)
+        *out = kTextRight;
+    else
+        return false;
+    a->DebugRead();
+    return true;
+}
+
+bool ReadVAlign(const TagAttr* a, VAlign* out)
+{
+    if (!a->Is("VALIGN") || a->value.String() == nullptr)
+        return false;
+    const char* v = a->value.String();
+    if (strcasecmp(v, "top") == 0 || strcasecmp(v, "baseline") == 0)
+        *out = VAlign::kTop;
+    else if (strcasecmp(v, "middle") == 0 || strcasecmp(v, "center") == 0)
+        *out = VAlign::kMiddle;
+    else if (strcasecmp(v, "bottom") == 0)
+        *out = VAlign::kBottom;
+    else
+        return false;
+    a->DebugRead();
+    return true;
 }
 
 }   // namespace TableAttrs

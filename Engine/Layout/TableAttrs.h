@@ -5,6 +5,9 @@
 // negative border, a span of a billion columns or a width that overflows.
 
 #include "Engine/Forward.h"
+#include "Engine/Layout/Style.h"
+
+#include <cstdint>
 
 namespace TableAttrs {
 
@@ -19,8 +22,13 @@ bool ReadInt(const TagAttr* a, const char* name, int low, int high, int* out);
 // false) when there is none or it is negative; at most
 // TableLimits::kMaxLength.
 bool ReadWidth(const TagAttr* attrs, int reference, int* out, bool* isPercent);
-// Marks an ALIGN attribute read (tables and cells read it and change
-// nothing).
-void ReadAlign(const TagAttr* a);
+// ALIGN (left, center, right; any case; "middle" is taken for center):
+// whether a was a readable one.
+bool ReadAlign(const TagAttr* a, TextAlign* out);
+// Where a cell's content sits in its height.
+enum class VAlign : uint8_t { kUnset, kTop, kMiddle, kBottom };
+// VALIGN (top, middle or center, bottom; baseline is taken for top):
+// whether a was a readable one.
+bool ReadVAlign(const TagAttr* a, VAlign* out);
 
 }   // namespace TableAttrs

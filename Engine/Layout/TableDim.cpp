@@ -158,6 +158,18 @@ void TableDim::info_cell(int line, int col, int colspan, int rowspan, int min, i
     VN_ASSERT("Engine/Table", cols[col].max >= cols[col].min);
 }
 
+void TableDim::RequestWidth(int col, int req, bool isPercent)
+{
+    if (col < 0 || col >= nb_cols || req < 0)
+        return;
+    Column& c = cols[col];
+    req = Clamp(req, 0, kMaxExtent);
+    if (req > c.req) {
+        c.req = req;
+        c.absolute = !isPercent;
+    }
+}
+
 int TableDim::CoveredCols(int line, int col) const
 {
     int c = col + 1;
@@ -300,22 +312,28 @@ bool TableDim::update_col(int col, int width)
 
 int TableDim::Available() const
 {
-    int64_t avail = 0;
+    // A requested width is the whole table's, its border and spacing
+    // around the cells included, and never more than its band.
+    int64_t band = 0;
     if (table != nullptr && table->constraint != nullptr)
-        avail = int64_t(table->constraint->right) - table->constraint->left - 2 * int64_t(table->border);
-    if (reqWidth > 0 && reqWidth < avail)
-        avail = reqWidth;
-    return Extent(avail);
+        band = int64_t(table->constraint->right) - table->constraint->left;
+    if (reqWidth > 0 && reqWidth < band)
+        band = reqWidth;
+    return Extent(band - 2 * int64_t(table != nullptr ? table->Inset() : 0));
 }
 
 bool TableDim::Selects(int stage, const Column& c) const
 {
-    bool fixed = c.req >= 0 && c.absolute;
-    bool requested = reqWidth > 0;
+    // A width in pixels is kept to, and so is a percentage of a table that
+    // has a width: such a column grows beyond it only when nothing else can.
+    bool fixed = c.req >= 0 && (c.absolute || reqWidth > 0);
+    // Beyond the content's widths (stages 6 on, with a table width), what
+    // is left goes to columns that asked for nothing, when there are any.
+    bool requested = reqWidth > 0 && (c.req < 0 || !anyUnrequested);
     switch (stage) {
     case 0: return c.eff < c.req && c.eff < c.max;
-    case 1: return c.absolute && c.eff < c.req;
-    case 3: return c.eff < c.max && c.max <= c.min + 20;
+    case 1: return c.eff < c.req;
+    case 3: return !fixed && c.eff < c.max && c.max <= c.min + 20;
     case 4: return !fixed && c.eff < c.max && c.max > 3 * int64_t(c.min);
     case 5: return !fixed && c.eff < c.max;
     case 6: return !fixed && requested && c.max > 2 * int64_t(c.min);
@@ -395,9 +413,11 @@ void TableDim::place(int reqTableWidth)
     if (TraceOn(kTraceTable))
         DiagOut("Table req width = %d\n", reqWidth);
     int64_t used = 0;
+    anyUnrequested = false;
     for (Column& c : cols) {
         c.eff = c.min;
         used += c.eff;
+        anyUnrequested |= c.req < 0;
     }
     if (nb_cols >= 2)
         used += int64_t(nb_cols - 1) * Gap();

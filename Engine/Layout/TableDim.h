@@ -50,6 +50,9 @@ public:
     int NextCol(int line, int col) const;
     // Registers one cell (colspan and rowspan at least 1).
     void info_cell(int line, int col, int colspan, int rowspan, int min, int max, int req, bool isPercent);
+    // Column col is asked for req pixels (a percentage when isPercent), as
+    // by a cell of its own; the larger request wins.
+    void RequestWidth(int col, int req, bool isPercent);
     // Appends a line of height 0.
     void add_line();
     // Computes every column's eff; a reqTableWidth of 0 or less keeps the
@@ -78,14 +81,18 @@ public:
     // All column widths and gaps; all line heights and gaps.
     int64_t TotalWidth() const;
     int64_t TotalHeight() const;
-    // The width the columns shared: the table band's width less the border
-    // on both sides, or the requested width when smaller.
+    // The width the columns shared: the table band's width, or the
+    // requested width when smaller, less the border and the spacing at
+    // both edges.
     int Available() const;
 
     int nb_cols = 0;
     int nb_lines = 0;
     std::vector<Column> cols;   // nb_cols records
     int reqWidth = -1;
+    // Some column asks for no width: the width a table is given beyond what
+    // its columns ask goes to those, the others keep what they asked for.
+    bool anyUnrequested = false;
     const TableDocElem* table;   // not owned: gives border, cellspacing and the band
 
 private:

@@ -4,6 +4,8 @@
 #include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
+#include "Engine/Layout/CAPTION_DocElem.h"
+#include "Engine/Layout/COL_DocElem.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/LayoutPass.h"
@@ -54,9 +56,21 @@ void TableDocElem::RegisterCell(TD_DocElem* cell)
     rows.back().cellCount++;
 }
 
+bool TableDocElem::RegisterCaption(CAPTION_DocElem* c)
+{
+    if (caption != nullptr)
+        return false;
+    caption = c;
+    return true;
+}
+
 void TableDocElem::geometry(DrawingSurface*)
 {
+    // The content of the cells is indented from the cells' edges, not by
+    // the indentation the table stands in (a list's, a quote's).
     Style* s = CloneChildStyle();
+    s->indent = 0;
+    int padding = -1;
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
         int v;
         if (TableAttrs::ReadColour(a, s))
@@ -64,13 +78,13 @@ void TableDocElem::geometry(DrawingSurface*)
         if (TableAttrs::ReadInt(a, "BORDER", 0, TableLimits::kMaxBorder, &v))
             attrBorder = v;
         else if (TableAttrs::ReadInt(a, "CELLPADDING", 0, TableLimits::kMaxSpacing, &v))
-            cellpadding = v;
+            padding = v;
         else if (TableAttrs::ReadInt(a, "CELLSPACING", 0, TableLimits::kMaxSpacing, &v))
             attrSpacing = v;
         else if (TableAttrs::ReadInt(a, "HEIGHT", 0, TableLimits::kMaxLength, &v))
             height = v;
-        else if (a->Is("ALIGN"))
-            TableAttrs::ReadAlign(a);
+        else if (TableAttrs::ReadAlign(a, &placement))
+            placementGiven = true;
         else if (a->name == nullptr && a->value.String() != nullptr && strcasecmp(a->value.String(), "border") == 0) {
             // <TABLE BORDER>
             attrBorder = 1;
@@ -78,7 +92,8 @@ void TableDocElem::geometry(DrawingSurface*)
         }
     }
     border = attrBorder;
-    cellspacing = attrSpacing;
+    cellspacing = attrSpacing >= 0 ? attrSpacing : kDefaultSpacing;
+    cellpadding = padding >= 0 ? padding : kDefaultPadding;
 }
 
 // ---------------------------------------------------------------------------
@@ -90,18 +105,22 @@ void TableDocElem::initPlacement()
     // The Debug menu's forced borders take effect at the next formatting.
     bool forced = TraceOn(kTraceTableBorders);
     border = forced ? 2 : attrBorder;
-    cellspacing = forced ? 2 : attrSpacing;
+    cellspacing = forced ? 2 : attrSpacing >= 0 ? attrSpacing : kDefaultSpacing;
     if (dim)
         dim->reinit();
     placedThisPass = false;
     irregular = false;
     minsChanged = false;
     latestCell = nullptr;
+    captionTop = 0;
+    captionHeight = 0;
 }
 
 void TableDocElem::dynamicGeometry(DrawingSurface*)
 {
     int64_t need = 2 * int64_t(border);
+    if (!rows.empty())
+        need = 2 * int64_t(Inset());
     int gap = Gap();
     for (const RowRecord& r : rows) {
         if (r.row == nullptr)
@@ -128,14 +147,17 @@ bool TableDocElem::Eager() const
 void TableDocElem::Measure(TD_DocElem* cell, DocWalker& walker, int* cellMin, int* cellMax)
 {
     // The narrowest width is the widest element; the preferred width the
-    // longest line, lines ending around tags that break lines.
+    // longest line, lines ending around tags that break lines. Both count
+    // the indentation an element starts its lines at (a list's in the
+    // cell).
     int widest = 0;
     int64_t longest = 0;
     int64_t running = 0;
     bool trace = TraceOn(kTraceTable);
     walker.push(cell->firstChild);
     while (DocElem* e = walker.Next()) {
-        widest = std::max(widest, e->minWidth);
+        int indent = e->minWidth > 0 && e->style != nullptr ? std::max<int>(e->style->Indent(), 0) : 0;
+        widest = std::max(widest, Coord(int64_t(e->minWidth) + indent));
         TagDocElem* t = e->AsTagDocElem();
         const TagInfo* info = t != nullptr && t->tag != nullptr ? t->tag->info : nullptr;
         if (trace && t != nullptr)
@@ -145,6 +167,8 @@ void TableDocElem::Measure(TD_DocElem* cell, DocWalker& walker, int* cellMin, in
             longest = std::max(longest, running);
             running = 0;
         }
+        if (running == 0)
+            running = indent;
         running += e->minWidth;
         if (info != nullptr && info->breakAfter >= 0) {
             longest = std::max(longest, running);
@@ -162,10 +186,9 @@ void TableDocElem::Measure(TD_DocElem* cell, DocWalker& walker, int* cellMin, in
     *cellMax = static_cast<int>(std::min<int64_t>(longest, TableLimits::kMaxExtent));
 }
 
-void TableDocElem::RegisterCells()
+void TableDocElem::RegisterCells(int reference)
 {
     int pad = cellpadding;
-    int bandWidth = constraint != nullptr ? constraint->right - constraint->left : 0;
     bool trace = TraceOn(kTraceTable);
     int lines = static_cast<int>(rows.size());
     int line = 0;
@@ -189,7 +212,7 @@ void TableDocElem::RegisterCells()
             Measure(cell, walker, &cellMin, &cellMax);
             int req;
             bool percent;
-            if (TableAttrs::ReadWidth(cell->attrs, bandWidth, &req, &percent) && trace)
+            if (TableAttrs::ReadWidth(cell->attrs, reference, &req, &percent) && trace)
                 DiagOut("Found WIDTH=%d in row %d\n", req, line);
             int registered = cell->ChildConstraint() != nullptr ? cell->ChildConstraint()->minWidth : 0;
             if (cellMin < registered)
@@ -206,6 +229,16 @@ void TableDocElem::RegisterCells()
         }
         dim->add_line();
         line++;
+    }
+    // Widths the table's COLs ask for their columns.
+    int64_t first = 0;
+    for (COL_DocElem* column : columns) {
+        int req;
+        bool percent;
+        if (TableAttrs::ReadWidth(column->attrs, reference, &req, &percent))
+            for (int64_t c = first; c < first + column->span && c < dim->nb_cols; c++)
+                dim->RequestWidth(static_cast<int>(c), req, percent);
+        first += column->span;
     }
     // The grid is complete: the slots each cell covers.
     for (TD_DocElem* cell : cells) {
@@ -236,16 +269,22 @@ bool TableDocElem::Distribute(int reqTableWidth)
     return changed;
 }
 
+int64_t TableDocElem::GridHeight() const
+{
+    int64_t tall = 2 * int64_t(border);
+    if (dim && dim->nb_lines > 0)
+        tall += dim->TotalHeight() + 2 * int64_t(Gap());
+    return std::max<int64_t>(tall, height);
+}
+
 void TableDocElem::computeSize()
 {
+    // The spacing lies around the cells: a table without any is its border.
     int64_t width = 2 * int64_t(border);
-    int64_t tall = 2 * int64_t(border);
-    if (dim) {
-        width += dim->TotalWidth();
-        tall += dim->TotalHeight();
-    }
+    if (dim && dim->nb_cols > 0)
+        width += dim->TotalWidth() + 2 * int64_t(Gap());
     w = Coord(width);
-    h = Coord(std::max<int64_t>(tall, height));
+    h = Coord(GridHeight() + captionHeight);
 }
 
 void TableDocElem::place()
@@ -262,15 +301,26 @@ void TableDocElem::place()
         x = c->x;
         y = c->y;
     }
-    RegisterCells();
     int req;
     bool percent;
     int bandWidth = c != nullptr ? c->right - c->left : 0;
-    if (TableAttrs::ReadWidth(attrs, bandWidth, &req, &percent) && TraceOn(kTraceTable))
+    bool sized = TableAttrs::ReadWidth(attrs, bandWidth, &req, &percent);
+    if (sized && TraceOn(kTraceTable))
         DiagOut("Found WIDTH=%d for table id=%d\n", req, id);
+    // A cell's percentage is of the table's width where the table has one.
+    RegisterCells(sized && req > 0 ? std::min(req, bandWidth) : bandWidth);
     farthestLeft.clear();
     Distribute(req);
     computeSize();
+    // Placed at the left edge of its band, or centred, or at the right.
+    TextAlign align = placementGiven ? placement : style != nullptr ? style->align : kTextLeft;
+    if (c != nullptr && align != kTextLeft) {
+        int64_t free = int64_t(c->right) + 1 - x - w;
+        if (free > 0)
+            x = Coord(x + (align == kTextCenter ? free / 2 : free));
+    }
+    if (LayoutPass* pass = LayoutPass::Current())
+        pass->AtEnd(this);
     if (band != nullptr) {
         band->left = x;
         band->right = Coord(int64_t(x) + w);
@@ -307,17 +357,17 @@ void TableDocElem::Process(int code)
 
 void TableDocElem::BoxOfCell(TD_DocElem* cell)
 {
-    cell->x = Coord(int64_t(x) + border + dim->ColumnOffset(cell->col));
-    cell->y = Coord(int64_t(y) + border + dim->LineOffset(cell->line));
+    cell->x = Coord(int64_t(x) + Inset() + dim->ColumnOffset(cell->col));
+    cell->y = Coord(int64_t(y) + captionTop + Inset() + dim->LineOffset(cell->line));
     cell->w = dim->SpanWidth(cell->col, cell->coverCols);
     cell->h = dim->SpanHeight(cell->line, cell->coverLines);
 }
 
 void TableDocElem::BoxOfRow(TR_DocElem* row)
 {
-    row->x = x + border;
-    row->y = Coord(int64_t(y) + border + dim->LineOffset(row->line));
-    row->w = w - 2 * border;
+    row->x = x + Inset();
+    row->y = Coord(int64_t(y) + captionTop + Inset() + dim->LineOffset(row->line));
+    row->w = w - 2 * Inset();
     row->h = row->line >= 0 && row->line < dim->nb_lines ? dim->lineHeight(row->line) : 0;
 }
 
@@ -374,7 +424,7 @@ void TableDocElem::PushToFarthest(TD_DocElem* cell)
     int64_t offset = col < static_cast<int>(farthestLeft.size())
         ? farthestLeft[col]
         : farthestLeft.back() + int64_t(col - dim->nb_cols) * Gap();
-    b->x = std::max(b->x, Coord(int64_t(x) + border + offset + cellpadding));
+    b->x = std::max(b->x, Coord(int64_t(x) + Inset() + offset + cellpadding));
 }
 
 void TableDocElem::BecomeEager()
@@ -489,8 +539,8 @@ bool TableDocElem::update(int right, int top, int bottom)
 {
     if (top < y)
         DiagErr("WARNING : Update for TD elem is above cell : %d<%d\n", top, y);
-    int64_t neededWidth = int64_t(border) + right - x + 1;
-    int64_t neededHeight = int64_t(border) + bottom - y + 1;
+    int64_t neededWidth = int64_t(Inset()) + right - x + 1;
+    int64_t neededHeight = int64_t(Inset()) + bottom - y + 1;
     if (neededWidth <= w && neededHeight <= h)
         return false;
     if (TraceOn(kTraceLayout))
@@ -504,12 +554,64 @@ bool TableDocElem::update(int right, int top, int bottom)
 void TableDocElem::draw(DrawingSurface* surface, bool refresh)
 {
     if (!refresh && surface != nullptr) {
+        // The grid's box, without the caption's part.
         const Style* s = childStyle != nullptr ? childStyle : style;
-        surface->FillRect(x, y, w, h, s);
+        int gridY = y + captionTop;
+        int gridH = h - captionHeight;
+        surface->FillRect(x, gridY, w, gridH, s);
         if (border > 0)
-            surface->DrawBorder3D(x, y, w, h, s, border, DrawingSurface::kRaised);
+            surface->DrawBorder3D(x, gridY, w, gridH, s, border, DrawingSurface::kRaised);
         if (TraceOn(kTraceTableBorders))
-            surface->DrawBorder3D(x, y, w, h, s, border, DrawingSurface::kRaised);
+            surface->DrawBorder3D(x, gridY, w, gridH, s, border, DrawingSurface::kRaised);
     }
     TagDocElem::draw(surface, refresh);
+}
+
+// ---------------------------------------------------------------------------
+// Captions and the end of the pass
+
+void TableDocElem::CaptionGrew(CAPTION_DocElem* c)
+{
+    if (c != caption || !placedThisPass || !dim)
+        return;
+    // A caption read after rows the walk has reached goes below them.
+    bool above = !c->Below() && frontier < 0 && latestCell == nullptr;
+    captionHeight = c->Extent();
+    captionTop = above ? captionHeight : 0;
+    computeSize();
+    if (above && Eager()) {
+        Queue(kEventDraw);
+        Drain();
+    }
+    // What follows the table starts below it.
+    if (constraint != nullptr)
+        constraint->y = std::max(constraint->y, Coord(int64_t(y) + h));
+}
+
+namespace {
+
+void Lower(DocElem* first, int dy)
+{
+    DocWalker walker(first);
+    while (DocElem* e = walker.Next()) {
+        e->y = Coord(int64_t(e->y) + dy);
+        walker.Feed(e);
+    }
+}
+
+}   // namespace
+
+void TableDocElem::PassEnded()
+{
+    for (TD_DocElem* cell : cells)
+        cell->AlignContent();
+    if (caption != nullptr && captionHeight > 0 && captionTop == 0) {
+        // Below the grid, now that its height is known.
+        int dy = Coord(int64_t(y) + GridHeight() - caption->y);
+        if (caption->firstChild != nullptr)
+            Lower(caption->firstChild, dy);
+        caption->y = Coord(int64_t(caption->y) + dy);
+    }
+    if (caption != nullptr)
+        caption->ChildConstraint()->FinishLine();
 }

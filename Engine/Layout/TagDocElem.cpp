@@ -32,6 +32,8 @@ bool DrawsBackground(const TagDocElem* e)
 
 }   // namespace
 
+#include <algorithm>
+
 TagDocElem::TagDocElem(Tag* t, TagAttr* a) : tag(t), attrs(a) {}
 
 TagDocElem::~TagDocElem()
@@ -142,9 +144,24 @@ void TagDocElem::place()
     const Style* after = style;
     if (tag != nullptr && tag->closing && parent != nullptr && parent->style != nullptr)
         after = parent->style.get();
-    if (c != nullptr && info != nullptr && !tag->closing && info->breakBefore >= 0)
-        c->BreakLine(c->left + StartIndent(), info->breakBefore);
+    if (c != nullptr && info != nullptr && !tag->closing && info->breakBefore >= 0) {
+        if (info->kind != 1 && c->OnlyMarkerOnLine()) {
+            // A list item's content that starts with a block (a paragraph,
+            // a heading, a list) keeps the marker on its first line: the
+            // space above the block goes above the marker.
+            int markerEnd = c->lineFirst->x + c->lineFirst->w;
+            c->LowerLine(info->breakBefore);
+            c->x = std::max(markerEnd, c->left + StartIndent());
+        } else {
+            c->BreakLine(c->left + StartIndent(), info->breakBefore);
+        }
+    }
     PlaceInFlow(w);
+    // The end of the content of an element with a band of its own (a
+    // cell, a caption) ends that band's last line, lining it up.
+    if (c != nullptr && tag != nullptr && tag->closing && parent != nullptr && c->owner == parent
+        && parent->ChildConstraint() == c && parent->constraint != c)
+        c->FinishLine();
     if (c != nullptr && info != nullptr && (tag->closing || info->kind == 1) && info->breakAfter >= 0)
         c->BreakLine(c->left + (after != nullptr ? after->Indent() : 0), info->breakAfter);
     // The end of an element with a background of its own: its box reaches

@@ -86,7 +86,7 @@ bool KeepsRunsTouching(const Tag* t)
         {
             static const char* const kNames[] = {"A", "B", "BASEFONT", "BIG", "BLINK", "CITE", "CODE", "DEL", "DFN",
                 "EM", "FONT", "I", "INS", "KBD", "NOBR", "Q", "SAMP", "SMALL", "SPAN", "STRIKE", "STRONG", "SUB",
-                "SUP", "TT", "U", "VAR", "ACRONYM", "!--"};
+                "SUP", "TT", "U", "VAR", "ACRONYM", "!--", "MARK", "S"};
             for (const char* name : kNames)
                 if (const TagInfo* info = TagInfo::Find(name))
                     keeps[info - TagInfo::tagInfos] = true;

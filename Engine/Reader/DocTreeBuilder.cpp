@@ -143,8 +143,10 @@ void DocTreeBuilder::TrackList(TagDocElem* e)
             if (auto* li = dynamic_cast<LI_DocElem*>(e))
                 openLists.back()->AddItem(li);
     } else if (!t->closing) {
-        if (auto* list = dynamic_cast<LIST_DocElem*>(e))
+        if (auto* list = dynamic_cast<LIST_DocElem*>(e)) {
+            list->SetLevel(static_cast<int>(openLists.size()));
             openLists.push_back(list);
+        }
     } else {
         for (size_t i = openLists.size(); i-- > 0;) {
             if (openLists[i]->tag->info == t->info) {

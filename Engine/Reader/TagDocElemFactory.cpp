@@ -4,6 +4,8 @@
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/A_DocElem.h"
 #include "Engine/Layout/BODY_DocElem.h"
+#include "Engine/Layout/CAPTION_DocElem.h"
+#include "Engine/Layout/COL_DocElem.h"
 #include "Engine/Layout/FORM_DocElem.h"
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/HR_DocElem.h"
@@ -26,7 +28,8 @@ namespace {
 enum ElemClass {
     kTD, kTR, kTable, kB, kI, kU, kSmall, kFixed, kBig, kH1, kH2, kH3, kH4, kH5, kH6, kA, kFont, kHR,
     kLI, kList, kImg, kTitle, kBody, kScript, kNoScript, kStyle, kForm, kInput, kOption, kBlockquote,
-    kLink, kFrame, kMeta, kSub, kSup, kDD, kCenter, kBlock, kPlain, kUnsupported,
+    kLink, kFrame, kMeta, kSub, kSup, kDD, kCenter, kBlock, kStrike, kMark, kTemplate, kCaption, kCol, kPlain,
+    kUnsupported,
 };
 
 struct ClassRow {
@@ -40,9 +43,12 @@ const ClassRow kClasses[] = {
     {"TH", kTD, "TD_DocElem"}, {"TD", kTD, "TD_DocElem"},
     {"TR", kTR, "TR_DocElem"},
     {"TABLE", kTable, "TableDocElem"},
+    {"CAPTION", kCaption, "CAPTION_DocElem"}, {"COL", kCol, "COL_DocElem"},
     {"B", kB, "B_DocElem"}, {"STRONG", kB, "B_DocElem"},
     {"I", kI, "I_DocElem"}, {"EM", kI, "I_DocElem"},
-    {"U", kU, "U_DocElem"},
+    {"U", kU, "U_DocElem"}, {"INS", kU, "U_DocElem"},
+    {"S", kStrike, "STRIKE_DocElem"}, {"STRIKE", kStrike, "STRIKE_DocElem"}, {"DEL", kStrike, "STRIKE_DocElem"},
+    {"MARK", kMark, "MARK_DocElem"},
     {"SMALL", kSmall, "SMALL_DocElem"},
     {"CODE", kFixed, "FIXED_DocElem"}, {"VAR", kFixed, "FIXED_DocElem"}, {"TT", kFixed, "FIXED_DocElem"},
     {"KBD", kFixed, "FIXED_DocElem"}, {"SAMP", kFixed, "FIXED_DocElem"}, {"PRE", kFixed, "FIXED_DocElem"},
@@ -65,6 +71,8 @@ const ClassRow kClasses[] = {
     {"INPUT", kInput, "INPUT_DocElem"},
     {"OPTION", kOption, "OPTION_DocElem"},
     {"BLOCKQUOTE", kBlockquote, "BLOCKQUOTE_DocElem"}, {"CITE", kI, "I_DocElem"},
+    {"FIGURE", kBlockquote, "BLOCKQUOTE_DocElem"}, {"ADDRESS", kI, "I_DocElem"},
+    {"TEMPLATE", kTemplate, "TEMPLATE_DocElem"},
     {"DD", kDD, "DD_DocElem"}, {"CENTER", kCenter, "CENTER_DocElem"},
     {"P", kBlock, "BLOCK_DocElem"}, {"DIV", kBlock, "BLOCK_DocElem"},
     {"LINK", kLink, "LINK_DocElem"},
@@ -74,16 +82,24 @@ const ClassRow kClasses[] = {
     {"BASEFONT", kPlain, "TagDocElem"}, {"BR", kPlain, "TagDocElem"},
     {"HTML", kPlain, "TagDocElem"}, {"HEAD", kPlain, "TagDocElem"},
     {"!--", kPlain, "TagDocElem"}, {"NOBR", kPlain, "TagDocElem"}, {"Q", kPlain, "TagDocElem"},
-    {"DEL", kPlain, "TagDocElem"}, {"INS", kPlain, "TagDocElem"}, {"SPAN", kPlain, "TagDocElem"},
-    {"CAPTION", kPlain, "TagDocElem"}, {"THEAD", kPlain, "TagDocElem"}, {"TFOOT", kPlain, "TagDocElem"},
+    {"SPAN", kPlain, "TagDocElem"},
+    {"THEAD", kPlain, "TagDocElem"}, {"TFOOT", kPlain, "TagDocElem"},
     {"TBODY", kPlain, "TagDocElem"}, {"OBJECT", kPlain, "TagDocElem"},
-    {"COLGROUP", kPlain, "TagDocElem"}, {"COL", kPlain, "TagDocElem"},
+    {"COLGROUP", kPlain, "TagDocElem"},
     {"LEGEND", kPlain, "TagDocElem"}, {"FIELDSET", kPlain, "TagDocElem"}, {"FRAMESET", kPlain, "TagDocElem"},
     {"NOFRAMES", kPlain, "TagDocElem"}, {"IFRAME", kPlain, "TagDocElem"}, {"LAYER", kPlain, "TagDocElem"},
     {"ILAYER", kPlain, "TagDocElem"}, {"NOLAYER", kPlain, "TagDocElem"}, {"MAP", kPlain, "TagDocElem"},
     {"AREA", kPlain, "TagDocElem"}, {"BASE", kPlain, "TagDocElem"}, {"!DOCTYPE", kPlain, "TagDocElem"},
-    {"BUTTON", kPlain, "TagDocElem"}, {"SELECT", kPlain, "TagDocElem"}, {"ADDRESS", kPlain, "TagDocElem"},
+    {"BUTTON", kPlain, "TagDocElem"}, {"SELECT", kPlain, "TagDocElem"},
     {"DIR", kPlain, "TagDocElem"}, {"DL", kPlain, "TagDocElem"}, {"DT", kPlain, "TagDocElem"},
+    {"WBR", kPlain, "TagDocElem"},
+    // Blocks of their own: their lines start and end around them.
+    {"SECTION", kPlain, "TagDocElem"}, {"ARTICLE", kPlain, "TagDocElem"}, {"NAV", kPlain, "TagDocElem"},
+    {"HEADER", kPlain, "TagDocElem"}, {"FOOTER", kPlain, "TagDocElem"}, {"MAIN", kPlain, "TagDocElem"},
+    {"ASIDE", kPlain, "TagDocElem"}, {"FIGCAPTION", kPlain, "TagDocElem"}, {"HGROUP", kPlain, "TagDocElem"},
+    {"DETAILS", kPlain, "TagDocElem"}, {"SUMMARY", kPlain, "TagDocElem"},
+    // A picture shows its IMG; its sources are not read.
+    {"PICTURE", kPlain, "TagDocElem"}, {"SOURCE", kPlain, "TagDocElem"},
 };
 
 const ClassRow* Lookup(const char* name)
@@ -151,9 +167,14 @@ TagDocElem* TagDocElemFactory::New(Tag* tag, TagAttr* attrs)
     case kDD: return new DD_DocElem(tag, attrs);
     case kCenter: return new CENTER_DocElem(tag, attrs);
     case kBlock: return new BLOCK_DocElem(tag, attrs);
+    case kStrike: return new STRIKE_DocElem(tag, attrs);
+    case kMark: return new MARK_DocElem(tag, attrs);
+    case kTemplate: return new TEMPLATE_DocElem(tag, attrs);
     case kTD: return new TD_DocElem(tag, attrs);
     case kTR: return new TR_DocElem(tag, attrs);
     case kTable: return new TableDocElem(tag, attrs);
+    case kCaption: return new CAPTION_DocElem(tag, attrs);
+    case kCol: return new COL_DocElem(tag, attrs);
     case kImg: return new IMG_DocElem(tag, attrs);
     case kTitle: return new TITLE_DocElem(tag, attrs);
     case kBody: return new BODY_DocElem(tag, attrs);

@@ -501,8 +501,9 @@ TEST_F(TableRenderTest, AbsurdTablesAndAHugeOneFinish)
         "<table border=99999999999 cellpadding=-5 cellspacing=2147483648 width=1e10% height=-7>"
         "<tr><td colspan=99999999999 rowspan=-3 width=99999999999% height=99999999999>a</td>"
         "<td colspan=NaN rowspan=0 bgcolor=#00ff00>b</td><td rowspan=2147483647>c</td></tr>"
-        "<tr><td colspan=-1>d</td></tr></table><table border><tr><td>after</td></tr></table>");
-    EXPECT_GT(Count(absurd, Dark), 10) << "the first cell and the border are drawn";
+        "<tr><td colspan=-1>d</td></tr></table><table border><tr><td>after</td></tr></table>",
+        {}, "1600x1200");
+    EXPECT_GT(Count(absurd, Dark), 10) << "the first cell, past 1000 pixels of spacing, is drawn";
 
     std::string huge = "<table border=1><tr><td bgcolor=#ff0000>first</td><td>row</td></tr>";
     for (int l = 0; l < 50000; l++)
@@ -510,6 +511,68 @@ TEST_F(TableRenderTest, AbsurdTablesAndAHugeOneFinish)
     huge += "</table>";
     QImage top = Render("huge", huge, {"--timeout", "120"}, "400x300", 150000);
     EXPECT_FALSE(ColourBox(top, kCellRed).isEmpty());
+}
+
+// What a table gives without attributes, and what its attributes change,
+// in the picture of a 400 by 300 view (the document starts 8 pixels in).
+TEST_F(TableRenderTest, DefaultsAndAttributesByPixels)
+{
+    // Without CELLSPACING and CELLPADDING: 2 pixels between the cells and
+    // around them, 1 inside them.
+    QImage plain = Render("defaults",
+        "<table><tr><td bgcolor=#ff0000>MMMM</td><td bgcolor=#00ff00>MMMM</td></tr></table>");
+    QRect red = ColourBox(plain, kCellRed);
+    QRect green = ColourBox(plain, kCellGreen);
+    ASSERT_FALSE(red.isEmpty() || green.isEmpty());
+    EXPECT_EQ(red.left(), 8 + 2);
+    EXPECT_EQ(red.top(), 8 + 2);
+    EXPECT_EQ(green.left(), red.right() + 1 + 2) << "the cells' words never touch";
+    QRect inRed = Box(plain.copy(red), Dark);
+    ASSERT_FALSE(inRed.isEmpty());
+    EXPECT_GE(inRed.left(), 1);
+    EXPECT_LE(inRed.right(), red.width() - 2);
+
+    // A header cell is bold and centred; ALIGN and VALIGN place the content
+    // of the others.
+    QImage aligned = Render("aligned",
+        "<table cellspacing=0 cellpadding=4>"
+        "<tr><th bgcolor=#ffff00 width=120 height=60>MMMM</th>"
+        "<td bgcolor=#0000ff width=120 valign=bottom>MMMM</td>"
+        "<td bgcolor=#ff0000 width=120 align=right valign=top>MMMM</td></tr>"
+        "<tr><td bgcolor=#00ff00>MMMM</td></tr></table>");
+    QRect header = ColourBox(aligned, kCellYellow);
+    QRect bottom = ColourBox(aligned, kCellBlue);
+    QRect right = ColourBox(aligned, kCellRed);
+    QRect regular = ColourBox(aligned, kCellGreen);
+    ASSERT_FALSE(header.isEmpty() || bottom.isEmpty() || right.isEmpty() || regular.isEmpty());
+    QRect headerText = Box(aligned.copy(header), Dark);
+    QRect bottomText = Box(aligned.copy(bottom), Dark);
+    QRect rightText = Box(aligned.copy(right), Dark);
+    QRect regularText = Box(aligned.copy(regular), Dark);
+    EXPECT_NEAR(headerText.center().x(), header.width() / 2, 3) << "centred";
+    // (Glyphs sit a few pixels above the middle of their line box.)
+    EXPECT_GT(headerText.top(), header.height() / 4) << "in the middle";
+    EXPECT_LT(headerText.bottom(), header.height() * 3 / 4) << "in the middle";
+    EXPECT_GT(headerText.width(), regularText.width()) << "bold";
+    EXPECT_LE(regularText.left(), 6) << "the others start at the left";
+    EXPECT_GT(bottomText.top(), bottom.height() / 2) << "at the bottom";
+    EXPECT_GE(rightText.right(), right.width() - 8) << "at the right";
+    EXPECT_LE(rightText.top(), 6) << "at the top";
+
+    // A table centred by its ALIGN, a cell's percentage of the table's
+    // width, and a caption centred above the grid.
+    QImage placed = Render("placed",
+        "<table align=center width=300 cellspacing=0 cellpadding=0><caption>Caption</caption>"
+        "<tr><td width=25% bgcolor=#ff0000>x</td><td bgcolor=#00ff00>y</td></tr></table>");
+    QRect quarter = ColourBox(placed, kCellRed);
+    QRect rest = ColourBox(placed, kCellGreen);
+    ASSERT_FALSE(quarter.isEmpty() || rest.isEmpty());
+    EXPECT_EQ(quarter.width(), 75);
+    EXPECT_EQ(rest.right() - quarter.left() + 1, 300);
+    EXPECT_NEAR(quarter.left() + 150, 200, 2) << "the table is centred in the view";
+    QRect caption = Box(placed.copy(0, 0, 400, quarter.top()), Dark);
+    ASSERT_FALSE(caption.isEmpty());
+    EXPECT_NEAR(caption.center().x(), 200, 3);
 }
 
 TEST_F(TableRenderTest, DebugBitsChangeWhatTablesDraw)
@@ -597,6 +660,52 @@ TEST_F(RenderTest, TextFormattingReachesThePicture)
     QImage colours = render("colours", "<font size=7 color=navy>M</font><font size=7 color=teal>M</font>");
     EXPECT_GT(Count(colours, [](QRgb c) { return qBlue(c) > 100 && qRed(c) < 40 && qGreen(c) < 40; }), 30) << "navy";
     EXPECT_GT(Count(colours, [](QRgb c) { return qBlue(c) > 90 && qGreen(c) > 90 && qRed(c) < 40; }), 30) << "teal";
+}
+
+// Lines along the text, and the highlight behind it: under the baseline
+// for U and INS, through the middle for S, STRIKE and DEL, each one line
+// through the blank between the words of the element; yellow behind MARK.
+TEST_F(RenderTest, DecoratedTextByPixels)
+{
+    auto longestRow = [](const QImage& image, int* row) {
+        int best = 0;
+        for (int y = 0; y < image.height(); y++) {
+            int run = 0;
+            for (int x = 0; x < image.width(); x++) {
+                run = Dark(image.pixel(x, y)) ? run + 1 : 0;
+                if (run > best) {
+                    best = run;
+                    *row = y;
+                }
+            }
+        }
+        return best;
+    };
+    QImage plain = Render("plain", "<font size=5>MMMM MMMM</font>", {}, "400x100");
+    QRect text = Box(plain, Dark);
+    ASSERT_FALSE(text.isEmpty());
+    int row = 0;
+    EXPECT_LT(longestRow(plain, &row), text.width() / 2) << "plain text has no lines";
+    const struct {
+        const char* tag;
+        bool under;
+    } kCases[] = {{"u", true}, {"ins", true}, {"s", false}, {"strike", false}, {"del", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tag);
+        std::string html = std::string("<font size=5><") + c.tag + ">MMMM MMMM</" + c.tag + "></font>";
+        QImage image = Render(c.tag, html, {}, "400x100");
+        int at = 0;
+        EXPECT_GE(longestRow(image, &at), text.width() - 2) << "one line along both words";
+        if (c.under)
+            EXPECT_GE(at, text.bottom() - 1);
+        else
+            EXPECT_NEAR(at, text.center().y() + text.height() / 8, text.height() / 4);
+    }
+    QImage marked = Render("mark", "<font size=5><mark>MMMM MMMM</mark> after</font>", {}, "400x100");
+    QRect yellow = Box(marked, [](QRgb c) { return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) < 40; });
+    ASSERT_FALSE(yellow.isEmpty());
+    EXPECT_NEAR(yellow.left(), text.left(), 2);
+    EXPECT_NEAR(yellow.right(), text.right(), 3) << "the highlight ends with the element's words";
 }
 
 TEST_F(RenderTest, PagesInOtherEncodingsAndPlainTextLookRight)

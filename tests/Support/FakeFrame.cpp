@@ -76,6 +76,11 @@ void FakeFrame::DrawString(int x, int baseline, int w, const char* text, const S
 }
 
 void FakeFrame::FillCircle(int x, int y, int d, const Style*) { Log("FillCircle %d %d %d", x, y, d); }
+void FakeFrame::StrokeCircle(int x, int y, int d, const Style*) { Log("StrokeCircle %d %d %d", x, y, d); }
+void FakeFrame::FillForeground(int x, int y, int w, int h, const Style*)
+{
+    Log("FillForeground %d %d %d %d", x, y, w, h);
+}
 
 void FakeFrame::Redraw()
 {

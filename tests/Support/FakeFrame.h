@@ -30,6 +30,8 @@ public:
     void StringDim(const char* text, const Style* style, int* width, int* height) override;
     void DrawString(int x, int baseline, int w, const char* text, const Style* style) override;
     void FillCircle(int x, int y, int d, const Style* style) override;
+    void StrokeCircle(int x, int y, int d, const Style* style) override;
+    void FillForeground(int x, int y, int w, int h, const Style* style) override;
     void Redraw() override;
     void Refresh() override;
     void NewDocumentLoaded() override;

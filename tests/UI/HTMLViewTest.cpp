@@ -95,10 +95,23 @@ TEST_F(HTMLViewTest, RectanglesCircleAndMixedPattern)
     EXPECT_EQ(At(4, 3), kWhitePixel) << "outline only";
     EXPECT_EQ(At(7, 2), kWhitePixel);
 
+    // Circles d + 1 pixels across, their edges smoothed: filled, and
+    // outlined around a blank middle; and a box in the text colour.
+    auto bluish = [](QRgb c) { return qBlue(c) == 255 && qRed(c) < 128 && qGreen(c) < 128; };
     view->FillCircle(10, 10, 8, &style);
     EXPECT_EQ(At(14, 14), 0x0000FFu);
-    EXPECT_EQ(At(14, 18), 0x0000FFu) << "d + 1 pixels across";
+    EXPECT_TRUE(bluish(At(14, 18))) << "d + 1 pixels across";
     EXPECT_EQ(At(14, 19), kWhitePixel);
+    view->StrokeCircle(20, 10, 8, &style);
+    EXPECT_EQ(At(24, 14), kWhitePixel) << "the middle stays blank";
+    EXPECT_TRUE(bluish(At(24, 10)));
+    EXPECT_TRUE(bluish(At(24, 18)));
+    EXPECT_EQ(At(24, 19), kWhitePixel);
+    view->FillForeground(30, 2, 3, 2, &style);
+    EXPECT_EQ(At(30, 2), 0x0000FFu);
+    EXPECT_EQ(At(32, 3), 0x0000FFu);
+    EXPECT_EQ(At(33, 3), kWhitePixel);
+    EXPECT_EQ(At(32, 4), kWhitePixel);
 
     // The mixed pattern of the high (blue) and low (white) colours over
     // 5 x 5 pixels, one pixel wider and taller than the box: its last

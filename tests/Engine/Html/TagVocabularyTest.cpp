@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-TEST(TagVocabularyTest, TableHas96RecordsAndLookupIgnoresCase)
+TEST(TagVocabularyTest, TableRecordsAndLookupIgnoresCase)
 {
     int n = 0;
     while (TagInfo::tagInfos[n].name != nullptr)
         n++;
-    EXPECT_EQ(n, 96);
+    EXPECT_EQ(n, TagInfo::kCount);
     EXPECT_STREQ(TagInfo::tagInfos[95].name, " PARAM");
     const struct {
         const char* written;
@@ -23,6 +23,10 @@ TEST(TagVocabularyTest, TableHas96RecordsAndLookupIgnoresCase)
         {"br", "BR", false, true},
         {"/br", " BR", true, true},
         {"!--", "!--", false, true},
+        {"Section", "SECTION", false, true},
+        {"s", "S", false, true},
+        {"/mark", "/MARK", true, true},
+        {"source", "SOURCE", false, true},
         {"blah", "BLAH", false, false},
         {"/blah", "BLAH", true, false},
     };

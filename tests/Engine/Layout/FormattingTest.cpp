@@ -85,8 +85,12 @@ TEST(FormattingTest, FontsSizesAlignmentAndIndentation)
         {"<p align=justify>x</p>", false, 0, 100, kTextLeft, kRiseNone, 0},
         {"<blockquote>x</blockquote>", false, 0, 100, kTextLeft, kRiseNone, 30},
         {"<dl><dt>t<dd>x</dl>", false, 0, 100, kTextLeft, kRiseNone, 30},
-        {"<ul><li>x</ul>", false, 0, 100, kTextLeft, kRiseNone, 20},
-        {"<ul><li>a<ul><li>x</ul></ul>", false, 0, 100, kTextLeft, kRiseNone, 40},
+        // Lists: one step (twice the line height) per level, whatever the
+        // markers of the levels.
+        {"<ul><li>x</ul>", false, 0, 100, kTextLeft, kRiseNone, 32},
+        {"<ul><li>a<ul><li>x</ul></ul>", false, 0, 100, kTextLeft, kRiseNone, 64},
+        {"<ol><li>a<ol><li>b<ul><li>x</ul></ol></ol>", false, 0, 100, kTextLeft, kRiseNone, 96},
+        {"<ul><ul><li>x</ul></ul>", false, 0, 100, kTextLeft, kRiseNone, 64},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.html);
@@ -145,8 +149,37 @@ TEST(FormattingTest, OrderedListsAreNumbered)
         if (call.back() == '.')
             numbers.push_back(call);
     ASSERT_EQ(numbers.size(), 10u);
-    EXPECT_EQ(numbers[0], "DrawString 17 13 14 1.");
-    EXPECT_EQ(numbers[9], "DrawString 10 157 21 10.");
+    EXPECT_EQ(numbers[0], "DrawString 11 13 0 1.");
+    EXPECT_EQ(numbers[9], "DrawString 4 157 0 10.");
+}
+
+// Bullets by level: a disc, a circle, then squares, each a 5-pixel bullet
+// ending 8 pixels left of its level's text (32 pixels a level); TYPE on
+// the list or the item names another. Numbered levels count as levels.
+TEST(FormattingTest, BulletsFollowTheirLevelAndType)
+{
+    const struct {
+        const char* html;
+        std::vector<std::string> markers;
+    } kCases[] = {
+        {"<ul><li>a<ul><li>b<ul><li>c<ul><li>d</ul></ul></ul></ul>",
+            {"FillCircle 19 3 4", "StrokeCircle 51 19 4", "FillForeground 83 35 5 5", "FillForeground 115 51 5 5"}},
+        {"<ul type=square><li>a<li type=CIRCLE>b<li type=disc>c<li type=nonsense>d</ul>",
+            {"FillForeground 19 3 5 5", "StrokeCircle 19 19 4", "FillCircle 19 35 4", "FillForeground 19 51 5 5"}},
+        {"<ol><li>a<ul><li>b</ul></ol>", {"StrokeCircle 51 19 4"}},
+        {"<li>a", {"FillCircle 0 3 4"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        Page page(c.html);
+        page.frame.ClearLog();
+        page.formatter.Draw(false);
+        std::vector<std::string> markers;
+        for (const std::string& call : page.frame.log)
+            if (call.find("Circle") != std::string::npos || call.rfind("FillForeground", 0) == 0)
+                markers.push_back(call);
+        EXPECT_EQ(markers, c.markers);
+    }
 }
 
 TEST(FormattingTest, LinkAndFontColours)
@@ -272,10 +305,10 @@ TEST(FormattingTest, DrawingPasses)
     Page page("<ul><li>one</ul>");
     page.frame.ClearLog();
     page.formatter.Draw(false);
-    EXPECT_EQ(page.frame.log, (std::vector<std::string>{"FillCircle 15 4 3", "DrawString 20 13 16 one"}));
+    EXPECT_EQ(page.frame.log, (std::vector<std::string>{"FillCircle 19 3 4", "DrawString 32 13 21 one"}));
     page.frame.ClearLog();
     page.formatter.Draw(true);   // refresh: markers only, no text
-    EXPECT_EQ(page.frame.log, std::vector<std::string>{"FillCircle 15 4 3"});
+    EXPECT_EQ(page.frame.log, std::vector<std::string>{"FillCircle 19 3 4"});
 }
 
 TEST(FormattingTest, UnreadAttributesAreReported)

@@ -104,9 +104,41 @@ TEST_F(ImageTest, AltTextAndFileName)
         if (c.drawn == nullptr) {
             EXPECT_TRUE(text.empty()) << text[0];
         } else {
-            std::string want = "DrawString " + std::to_string(img->x) + " " + std::to_string(img->y + 16) + " 0 " + c.drawn;
+            std::string want = "DrawString " + std::to_string(img->x + 1) + " " + std::to_string(img->y + 17) + " 0 " + c.drawn;
             EXPECT_EQ(text, std::vector<std::string>{want});
         }
+    }
+}
+
+// A picture that will not be shown and has no size of its own grows to hold
+// its ALT text whole ("two words": 63 by 16 pixels, and a pixel around);
+// one still on its way, one with a size, or a file name keep their box.
+TEST_F(ImageTest, FailedPictureWithoutSizeShowsItsAltTextWhole)
+{
+    PicturePage::Serve("http://pictures.test/garbage.png", "GIF89a garbage", "image/gif");
+    const struct {
+        const char* html;
+        int w, h;
+        bool drawn;
+    } kCases[] = {
+        {"<img alt=\"two words\">", 65, 18, true},
+        {"<img src=\"garbage.png\" alt=\"two words\">", 65, 18, true},
+        {"<a href=x.html><img src=\"garbage.png\" alt=\"two words\"></a>", 67, 20, true},
+        {"<img src=\"on-its-way.png\" alt=\"two words\">", 15, 15, false},
+        {"<img src=\"garbage.png\" alt=\"two words\" width=20>", 20, 15, false},
+        {"<img src=\"garbage.png\" alt=\"two words\" height=10>", 15, 10, false},
+        {"<img src=\"garbage.png\">", 15, 15, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        PicturePage page(c.html);
+        page.Settle();
+        auto* img = page.Elem<IMG_DocElem>("IMG");
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->w, c.w);
+        EXPECT_EQ(img->h, c.h);
+        page.Draw();
+        EXPECT_EQ(page.frame.Calls("DrawString").size(), c.drawn ? 1u : 0u);
     }
 }
 

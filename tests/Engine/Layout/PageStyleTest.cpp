@@ -89,7 +89,7 @@ TEST(PageStyleTest, TextPropertiesBecomeTheRunsLook)
         {"font-weight: bold", kFaceBold, 12, false, kTextLeft, kRiseNone},
         {"font: italic 20px serif", kFaceItalic, 20, false, kTextLeft, kRiseNone},
         {"font-size: 2em; text-decoration: underline", kFaceUnderscore, 24, false, kTextLeft, kRiseNone},
-        {"text-decoration: line-through", kFaceStrike, 12, false, kTextLeft, kRiseNone},
+        {"text-decoration: line-through", kFaceStrikeOut, 12, false, kTextLeft, kRiseNone},
         {"font-family: monospace; font-size: 150%", 0, 18, true, kTextLeft, kRiseNone},
         {"text-align: center", 0, 12, false, kTextCenter, kRiseNone},
         {"text-align: right", 0, 12, false, kTextRight, kRiseNone},

@@ -150,19 +150,90 @@ TEST(PlacementTest, BreakGaps)
     }
 }
 
+// The elements newer than the old vocabulary: the blocks start and end
+// lines like DIV, the inline ones stay in the line, and none of them is
+// reported as unknown or without a class. A closing FORM or DL ends the
+// line too.
+TEST(PlacementTest, NewerElementsBreakLinesLikeTheirKind)
+{
+    const struct {
+        const char* tag;
+        bool block;
+    } kCases[] = {{"section", true}, {"article", true}, {"nav", true}, {"header", true}, {"footer", true},
+        {"main", true}, {"aside", true}, {"figure", true}, {"figcaption", true}, {"address", true},
+        {"hgroup", true}, {"details", true}, {"summary", true}, {"form", true}, {"mark", false}, {"s", false},
+        {"picture", false}};
+    for (const auto& c : kCases) {
+        std::string html = std::string("a <") + c.tag + ">b</" + c.tag + "> c";
+        SCOPED_TRACE(html);
+        Page page(html);
+        EXPECT_EQ(page.Run("b")->y, c.block ? 16 : 0);
+        EXPECT_EQ(page.Run("c")->y, c.block ? 32 : 0);
+        EXPECT_EQ(page.err, "");
+    }
+    Page list("<dl><dt>a<dd>b</dl>c");
+    EXPECT_EQ(list.Run("c")->y, 32);
+    EXPECT_EQ(list.Run("c")->x, 0);
+    // A template's content is never laid out nor drawn.
+    Page hidden("a<template><b>b</b><table><tr><td>x</table></template>c");
+    EXPECT_EQ(hidden.Run("c")->x, 7);
+    EXPECT_EQ(hidden.Run("c")->y, 0);
+    hidden.frame.ClearLog();
+    hidden.formatter.Draw(false);
+    EXPECT_EQ(hidden.frame.Calls("DrawString"), (std::vector<std::string>{"DrawString 0 13 7 a", "DrawString 7 13 7 c"}));
+}
+
 TEST(PlacementTest, ListItemsAreIndentedAfterTheirMarker)
 {
-    Page page("<ul><li>one two<li>three</ul>after", 60);
-    EXPECT_EQ(page.Elem("LI")->x, 10);
-    EXPECT_EQ(page.Run("one")->x, 20);
+    // The marker (a 5-pixel bullet and 8 pixels of gap) stands in the
+    // list's indentation of 32 pixels, left of the text.
+    Page page("<ul><li>one two<li>three</ul>after", 72);
+    EXPECT_EQ(page.Elem("LI")->x, 19);
+    EXPECT_EQ(page.Elem("LI")->w, 13);
+    EXPECT_EQ(page.Run("one")->x, 32);
     // An item's further lines start under its text.
-    EXPECT_EQ(page.Run("two")->x, 20);
+    EXPECT_EQ(page.Run("two")->x, 32);
     EXPECT_EQ(page.Run("two")->y, 16);
     EXPECT_EQ(page.Elem("LI", 1)->y, 32);
-    EXPECT_EQ(page.Run("three")->x, 20);
+    EXPECT_EQ(page.Run("three")->x, 32);
     // The line after the list starts where the list does.
     EXPECT_EQ(page.Run("after")->x, 0);
     EXPECT_EQ(page.Run("after")->y, 48);
+}
+
+// An item whose content starts with a block keeps its marker on the
+// block's first line, the block's space above moving above the marker; a
+// nested list's first item shares the line with the outer marker, each
+// marker at its own level.
+TEST(PlacementTest, AnItemStartingWithABlockKeepsItsMarkerBesideIt)
+{
+    const struct {
+        const char* html;
+        int markerY;
+        int textX;
+        int textY;
+    } kCases[] = {
+        {"<ul><li><p>T</ul>", 5, 32, 5},
+        {"<ul><li><h1>T</h1></ul>", 6, 32, 6},
+        {"<ul><li><div>T</div></ul>", 0, 32, 0},
+        {"<ul><li><pre>T</pre></ul>", 0, 32, 0},
+        {"<ul><li><ul><li>T</ul></ul>", 0, 64, 0},
+        // A line break is not a block: the marker stays alone.
+        {"<ul><li><br>T</ul>", 0, 32, 16},
+        {"<ul><li>x<p>T</ul>", 0, 32, 21},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        Page page(c.html);
+        ASSERT_NE(page.Run("T"), nullptr);
+        EXPECT_EQ(page.Elem("LI")->y, c.markerY);
+        EXPECT_EQ(page.Run("T")->x, c.textX);
+        EXPECT_EQ(page.Run("T")->y, c.textY);
+    }
+    Page nested("<ul><li><ul><li>T</ul></ul>");
+    EXPECT_EQ(nested.Elem("LI", 0)->x, 19);
+    EXPECT_EQ(nested.Elem("LI", 1)->x, 51);
+    EXPECT_EQ(nested.Elem("LI", 1)->y, 0);
 }
 
 TEST(PlacementTest, RuleInAListWidensItsBand)
@@ -170,14 +241,14 @@ TEST(PlacementTest, RuleInAListWidensItsBand)
     Page page("<ul><li>x<hr></ul>");
     DocElem* hr = page.Elem("HR");
     ASSERT_NE(hr, nullptr);
-    EXPECT_EQ(hr->x, 20);   // under the item's text
+    EXPECT_EQ(hr->x, 32);   // under the item's text
     EXPECT_EQ(hr->w, 600);
     int ul = page.Elem("UL")->id;
     std::string warning = "Warning: Tag HR(" + std::to_string(hr->id) + "): constraint from UL(" + std::to_string(ul)
-        + ") too small : got 600, needs 619\n";
+        + ") too small : got 600, needs 631\n";
     EXPECT_NE(page.err.find(warning), std::string::npos) << page.err;
-    EXPECT_NE(page.out.find("update id=" + std::to_string(ul) + " significant right 619 was 600\n"), std::string::npos);
-    EXPECT_EQ(page.frame.frameWidth, 619);
+    EXPECT_NE(page.out.find("update id=" + std::to_string(ul) + " significant right 631 was 600\n"), std::string::npos);
+    EXPECT_EQ(page.frame.frameWidth, 631);
 }
 
 TEST(PlacementTest, RuleWidths)

@@ -103,20 +103,29 @@ TEST(TableDimTest, SharesTheWidthInStages)
         std::vector<Cell> cells;
         std::vector<int> eff;
     } kCases[] = {
-        // remaining 98, step 10: stage 3 gives the second column its 10,
-        // stage 4 widens the first by 10 per pass and then by the last 8.
-        {"two columns", 200, -1, {{0, 0, 1, 50, 200, -1, false}, {0, 1, 1, 50, 60, -1, false}}, {138, 60}},
+        // 2 pixels of spacing at each edge and between the two: remaining
+        // 94, step 10: stage 3 gives the second column its 10, stage 4
+        // widens the first by 10 per pass and then by the last 4.
+        {"two columns", 200, -1, {{0, 0, 1, 50, 200, -1, false}, {0, 1, 1, 50, 60, -1, false}}, {134, 60}},
         {"content fits", 150, -1, {{0, 0, 1, 80, 150, -1, false}, {0, 1, 1, 80, 90, -1, false}}, {80, 80}},
-        // A percentage asks 150 of a 500-pixel band; stage 0 widens towards
-        // it only while the column is below its max.
-        {"percentage below max", 500, -1, {{0, 0, 1, 50, 100, 150, true}}, {100}},
+        // A percentage asks 150 of a 500-pixel band, and gets it whatever
+        // the content.
+        {"percentage below max", 500, -1, {{0, 0, 1, 50, 100, 150, true}}, {150}},
         {"percentage then unfixed", 500, -1, {{0, 0, 1, 50, 400, 150, true}}, {400}},
         {"pixels beyond max", 500, -1, {{0, 0, 1, 50, 100, 150, false}}, {150}},
+        // Pixels below the content's width are kept to: the content wraps.
+        {"pixels below max", 500, -1, {{0, 0, 1, 50, 60, 55, false}}, {55}},
         // A spanning cell contributes nothing to the columns it spans.
         {"span", 600, -1, {{0, 0, 1, 30, 30, -1, false}, {0, 1, 1, 40, 40, -1, false}, {1, 0, 2, 500, 900, -1, false}},
             {30, 40}},
-        // With a table width the later stages hand out the rest.
-        {"table width", 600, 300, {{0, 0, 1, 10, 10, -1, false}, {0, 1, 1, 10, 10, -1, false}}, {150, 148}},
+        // With a table width the later stages hand out the rest (300 less
+        // three gaps of 2)...
+        {"table width", 600, 300, {{0, 0, 1, 10, 10, -1, false}, {0, 1, 1, 10, 10, -1, false}}, {150, 144}},
+        // ... to the columns that asked for no width, when there are any;
+        // a percentage of a table with a width is kept to as well.
+        {"asked and free", 600, 300, {{0, 0, 1, 10, 10, 50, false}, {0, 1, 1, 10, 10, -1, false}}, {50, 244}},
+        {"percent and free", 600, 300, {{0, 0, 1, 10, 200, 30, true}, {0, 1, 1, 10, 10, -1, false}}, {30, 264}},
+        {"all asked", 600, 300, {{0, 0, 1, 10, 10, 50, false}, {0, 1, 1, 10, 10, 60, false}}, {144, 150}},
         {"no room", 50, -1, {{0, 0, 1, 40, 80, -1, false}, {0, 1, 1, 40, 80, -1, false}}, {40, 40}},
     };
     for (const auto& c : kCases) {
@@ -272,7 +281,7 @@ TEST(TableDimTest, GridMatchesAPlainGrid)
 TEST(TableTest, CellsSideBySideAndBelow)
 {
     // Runs are 7 pixels a byte (no blank follows them here): aa 14, bbb 21.
-    Page page("<table><tr><td>aa<td>bbb<tr><td>c<td>d</table>after");
+    Page page("<table cellspacing=0 cellpadding=0><tr><td>aa<td>bbb<tr><td>c<td>d</table>after");
     TableDocElem* table = TableOf(page);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->x, 0);
@@ -285,13 +294,21 @@ TEST(TableTest, CellsSideBySideAndBelow)
     EXPECT_EQ(page.Run("d")->x, 14);
     EXPECT_EQ(page.Run("d")->y, 16);
     EXPECT_EQ(page.Run("after")->y, 32);
-    // Spacing and padding.
+    // Spacing and padding: the spacing also lies between the table's edge
+    // and its outer cells.
     Page spaced("<table cellspacing=3 cellpadding=2><tr><td>aa<td>bbb<tr><td>c<td>d</table>");
-    EXPECT_EQ(CellOf(spaced, 1)->x, 21);   // 14 + 2 * 2 + 3
-    EXPECT_EQ(spaced.Run("bbb")->x, 23);
-    EXPECT_EQ(spaced.Run("bbb")->y, 2);
-    EXPECT_EQ(CellOf(spaced, 2)->y, 23);   // 16 + 2 * 2 + 3
-    EXPECT_EQ(TableOf(spaced)->h, 43);
+    EXPECT_EQ(CellOf(spaced, 1)->x, 24);   // 3 + 14 + 2 * 2 + 3
+    EXPECT_EQ(spaced.Run("bbb")->x, 26);
+    EXPECT_EQ(spaced.Run("bbb")->y, 5);
+    EXPECT_EQ(CellOf(spaced, 2)->y, 26);   // 3 + 16 + 2 * 2 + 3
+    EXPECT_EQ(TableOf(spaced)->h, 49);
+    // Without either, 2 pixels of spacing and 1 of padding: the words of
+    // neighbouring cells never touch.
+    Page plain("<table><tr><td>aa<td>bbb</table>");
+    EXPECT_EQ(TableOf(plain)->cellspacing, 2);
+    EXPECT_EQ(TableOf(plain)->cellpadding, 1);
+    EXPECT_EQ(plain.Run("aa")->x, 3);
+    EXPECT_EQ(plain.Run("bbb")->x, 3 + 14 + 1 + 2 + 1);
 }
 
 TEST(TableTest, Layouts)
@@ -304,26 +321,49 @@ TEST(TableTest, Layouts)
         int y;
     } kCases[] = {
         // An empty cell takes its place in the line without widening it.
-        {"empty cell", "<table cellspacing=3><tr><td></td><td>b</td></table>", "b", 3, 0},
-        {"empty cell and below", "<table cellspacing=3><tr><td></td><td>b<tr><td>aa<td>c</table>", "b", 17, 0},
-        {"below an empty cell", "<table cellspacing=3><tr><td></td><td>b<tr><td>aa<td>c</table>", "c", 17, 19},
+        {"empty cell", "<table cellspacing=3 cellpadding=0><tr><td></td><td>b</td></table>", "b", 6, 3},
+        {"empty cell and below", "<table cellspacing=3 cellpadding=0><tr><td></td><td>b<tr><td>aa<td>c</table>", "b",
+            20, 3},
+        {"below an empty cell", "<table cellspacing=3 cellpadding=0><tr><td></td><td>b<tr><td>aa<td>c</table>", "c",
+            20, 22},
         // A cell three lines tall grows its line; the next line and the
         // text after the table move down.
-        {"tall cell", "<table><tr><td>a<br>b<br>c<td>x<tr><td>y</table>after", "y", 0, 48},
-        {"after tall", "<table><tr><td>a<br>b<br>c<td>x<tr><td>y</table>after", "after", 0, 64},
+        {"tall cell", "<table cellspacing=0 cellpadding=0><tr><td>a<br>b<br>c<td>x<tr><td>y</table>after", "y", 0, 48},
+        {"after tall", "<table cellspacing=0 cellpadding=0><tr><td>a<br>b<br>c<td>x<tr><td>y</table>after", "after",
+            0, 64},
         // A rowspan: the cell of line 1 starts in column 1.
-        {"rowspan", "<table><tr><td rowspan=2>aaaa<td>b<tr><td>c</table>", "c", 28, 16},
+        {"rowspan", "<table cellspacing=0 cellpadding=0><tr><td rowspan=2>aaaa<td>b<tr><td>c</table>", "c", 28, 16},
         // A colspan over two columns; its content wider than both widens
         // the first column at the next growth of its line.
-        {"colspan", "<table><tr><td colspan=2>wide text<tr><td>a<td>b</table>", "b", 28, 32},
-        {"colspan wraps", "<table><tr><td colspan=2>wide text<tr><td>a<td>b</table>", "text", 0, 16},
-        // TH is a cell like TD.
-        {"th", "<table><tr><th>aa<th>bbb</table>", "bbb", 14, 0},
-        // A cell's percentage is of the band the table stands in, and only
-        // reaches the column's max; the unfixed column then takes the rest.
-        {"percent", "<table><tr><td width=50%>a<td>bb</table>", "bb", 7, 0},
+        {"colspan", "<table cellspacing=0 cellpadding=0><tr><td colspan=2>wide text<tr><td>a<td>b</table>", "b", 28,
+            32},
+        {"colspan wraps", "<table cellspacing=0 cellpadding=0><tr><td colspan=2>wide text<tr><td>a<td>b</table>",
+            "text", 0, 16},
+        // TH is a cell like TD (its content bold and centred).
+        {"th", "<table cellspacing=0 cellpadding=0><tr><th>aa<th>bbb</table>", "bbb", 14, 0},
+        // A cell's percentage is of the band the table stands in, and is
+        // given whatever the content.
+        {"percent", "<table cellspacing=0 cellpadding=0><tr><td width=50%>a<td>bb</table>", "bb", 300, 0},
+        // ... or of the table's width when it has one.
+        {"percent of the table", "<table cellspacing=0 cellpadding=0 width=200><tr><td width=50%>a<td>bb</table>",
+            "bb", 100, 0},
+        // COL asks its columns for a width as their cells would; SPAN
+        // gives several columns the same.
+        {"col", "<table cellspacing=0 cellpadding=0 width=400><col width=150><col><tr><td>a<td>b</table>", "b", 150,
+            0},
+        {"col span", "<table cellspacing=0 cellpadding=0><colgroup><col span=2 width=50></colgroup><tr><td>a<td>b<td>c"
+                     "</table>",
+            "c", 100, 0},
+        // A table in a list: its cells' lines start at the cells' edge, not
+        // at the list's indentation; a list in a cell: the cell is as wide
+        // as the list's indentation and its text.
+        {"table in a list", "<ul><li><table cellspacing=0 cellpadding=0><tr><td width=30>aa bb</table></ul>", "bb", 32,
+            32},
+        {"list in a cell", "<table cellspacing=0 cellpadding=0><tr><td><ul><li>in cell</ul><td>x</table>", "cell", 53,
+            0},
         // Two tables in a row: each starts a line at the left edge.
-        {"two tables", "x<table><tr><td>aa</table><table><tr><td>bb</table>", "bb", 0, 32},
+        {"two tables", "x<table cellspacing=0><tr><td>aa</table><table cellspacing=0><tr><td>bb</table>", "bb", 1,
+            35},
         // Text inside a table but in no cell stays in the table's band and
         // takes no room: a table without rows occupies an empty line.
         {"no rows", "a <table>T</table>z", "z", 0, 16},
@@ -341,18 +381,84 @@ TEST(TableTest, Layouts)
     EXPECT_EQ(TableOf(empty)->h, 4);
 }
 
+// ALIGN of cells and rows lines the content up in the cell; a TH is bold
+// and centred unless its row or itself says otherwise; VALIGN (the cell's,
+// else its row's) puts the content at the top, the middle (by default) or
+// the bottom of a taller cell; a table's ALIGN (else the alignment it
+// stands in) places it in its band; a caption is centred above the grid,
+// or below it. Runs are 7 pixels a byte, a line 16 high.
+TEST(TableTest, AlignmentsPlaceContentAndTables)
+{
+    const std::string kTable = "<table cellspacing=0 cellpadding=0";
+    const struct {
+        const char* what;
+        std::string html;
+        const char* word;
+        int x;
+        int y;
+    } kCases[] = {
+        {"cell centre", kTable + "><tr><td width=100 align=center>ab<td width=100>x</table>", "ab", 43, 0},
+        {"cell right", kTable + "><tr><td width=100>x<td width=100 align=RIGHT>ab</table>", "ab", 186, 0},
+        {"row right", kTable + "><tr align=right><td width=100>ab</table>", "ab", 86, 0},
+        {"cell over row", kTable + "><tr align=right><td width=100 align=left>ab</table>", "ab", 0, 0},
+        {"header", kTable + "><tr><th width=100>ab</table>", "ab", 43, 0},
+        {"header in a left row", kTable + "><tr align=left><th width=100>ab</table>", "ab", 0, 0},
+        {"header right", kTable + "><tr><th width=100 align=right>ab</table>", "ab", 86, 0},
+        {"middle", kTable + "><tr><td>a<br>b<br>c<td>m<td valign=top>t<td valign=bottom>u</table>", "m", 7, 16},
+        {"top", kTable + "><tr><td>a<br>b<br>c<td>m<td valign=top>t<td valign=bottom>u</table>", "t", 14, 0},
+        {"bottom", kTable + "><tr><td>a<br>b<br>c<td>m<td valign=top>t<td valign=bottom>u</table>", "u", 21, 32},
+        {"row bottom", kTable + "><tr valign=bottom><td>a<br>b<br>c<td>m<td valign=top>t</table>", "m", 7, 32},
+        {"row bottom, cell top", kTable + "><tr valign=bottom><td>a<br>b<br>c<td>m<td valign=top>t</table>", "t", 14,
+            0},
+        {"padded middle", "<table cellspacing=0 cellpadding=3><tr><td>a<br>b<td>m</table>", "m", 16, 11},
+        {"table centre", kTable + " align=center><tr><td>ab</table>", "ab", 293, 0},
+        {"table right", kTable + " align=right><tr><td>ab</table>", "ab", 587, 0},
+        {"table in centre", "<center>" + kTable + "><tr><td>ab</table></center>", "ab", 293, 0},
+        {"table left in centre", "<center>" + kTable + " align=left><tr><td>ab</table></center>", "ab", 0, 0},
+        {"caption", kTable + "><caption>cap</caption><tr><td width=100>x</table>after", "cap", 39, 0},
+        {"under a caption", kTable + "><caption>cap</caption><tr><td width=100>x</table>after", "x", 0, 16},
+        {"after a caption", kTable + "><caption>cap</caption><tr><td width=100>x</table>after", "after", 0, 32},
+        {"caption below", kTable + "><caption align=bottom>cap</caption><tr><td width=100>x</table>after", "cap", 39,
+            16},
+        {"above a caption", kTable + "><caption align=bottom>cap</caption><tr><td width=100>x</table>after", "x", 0,
+            0},
+        {"after a caption below", kTable + "><caption align=bottom>cap</caption><tr><td width=100>x</table>after",
+            "after", 0, 32},
+        {"caption after rows", kTable + "><tr><td width=100>x</td></tr><caption>cap</caption></table>", "cap", 39, 16},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Page page(c.html);
+        StrDocElem* run = page.Run(c.word);
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->x, c.x);
+        EXPECT_EQ(run->y, c.y);
+    }
+    Page header(kTable + "><tr><th>ab<td>cd</table>");
+    EXPECT_EQ(header.Run("ab")->style->face & kFaceBold, kFaceBold);
+    EXPECT_EQ(header.Run("cd")->style->face & kFaceBold, 0);
+    // The table's fill covers its grid, not its caption.
+    Page captioned(kTable + " border=1><caption>cap</caption><tr><td width=100>x</table>");
+    TableDocElem* table = TableOf(captioned);
+    EXPECT_EQ(table->h, 16 + 16 + 2 * 2);
+    DrawLog(captioned);
+    EXPECT_EQ(captioned.frame.Calls("DrawBorder3D"), std::vector<std::string>{"DrawBorder3D 0 16 104 20 1 0"});
+}
+
 TEST(TableTest, BordersAndOutlines)
 {
     const struct {
         const char* html;
         int border;
         int gap;
+        int padding;
     } kCases[] = {
-        {"<table border><tr><td>a<td>b</table>", 1, 1},
-        {"<table BORDER><tr><td>a<td>b</table>", 1, 1},
-        {"<table border=\"\"><tr><td>a<td>b</table>", 1, 1},
-        {"<table border=3 cellspacing=2><tr><td>a<td>b</table>", 3, 3},
-        {"<table border=0><tr><td>a<td>b</table>", 0, 0},
+        {"<table border><tr><td>a<td>b</table>", 1, 3, 1},
+        {"<table BORDER><tr><td>a<td>b</table>", 1, 3, 1},
+        {"<table border=\"\"><tr><td>a<td>b</table>", 1, 3, 1},
+        {"<table border=3 cellspacing=2><tr><td>a<td>b</table>", 3, 3, 1},
+        {"<table border=0><tr><td>a<td>b</table>", 0, 2, 1},
+        {"<table border=1 cellspacing=0 cellpadding=0><tr><td>a<td>b</table>", 1, 1, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.html);
@@ -362,9 +468,11 @@ TEST(TableTest, BordersAndOutlines)
         EXPECT_EQ(table->Gap(), c.gap);
         TD_DocElem* a = CellOf(page, 0);
         TD_DocElem* b = CellOf(page, 1);
-        EXPECT_EQ(a->x, c.border);
-        EXPECT_EQ(b->x, c.border + 7 + c.gap);
-        EXPECT_EQ(table->w, 2 * c.border + 14 + c.gap);
+        // The gap also lies between the border and the outer cells.
+        int cell = 7 + 2 * c.padding;
+        EXPECT_EQ(a->x, c.border + c.gap);
+        EXPECT_EQ(b->x, c.border + c.gap + cell + c.gap);
+        EXPECT_EQ(table->w, 2 * (c.border + c.gap) + 2 * cell + c.gap);
         std::vector<std::string> bevels = page.frame.Calls("DrawBorder3D");
         EXPECT_TRUE(bevels.empty());
         DrawLog(page);
@@ -387,7 +495,7 @@ TEST(TableTest, BordersAndOutlines)
 TEST(TableTest, ForcedBordersTakeEffectAtTheNextFormatting)
 {
     Page page("<table><tr><td>a<td>b</table>");
-    EXPECT_EQ(CellOf(page, 1)->x, 7);
+    EXPECT_EQ(CellOf(page, 1)->x, 2 + 9 + 2);
     {
         TraceScope forced(enableTrace.load() | kTraceTableBorders);
         testing::internal::CaptureStdout();
@@ -400,7 +508,7 @@ TEST(TableTest, ForcedBordersTakeEffectAtTheNextFormatting)
     TableDocElem* table = TableOf(page);
     EXPECT_EQ(table->border, 2);
     EXPECT_EQ(table->cellspacing, 2);
-    EXPECT_EQ(CellOf(page, 1)->x, 2 + 7 + 3);
+    EXPECT_EQ(CellOf(page, 1)->x, 5 + 9 + 3);
     // The bevel and each cell's outline are drawn twice.
     EXPECT_EQ(page.frame.Calls("DrawBorder3D").size(), 2u);
     EXPECT_EQ(page.frame.Calls("DrawRect").size(), 4u);
@@ -410,7 +518,7 @@ TEST(TableTest, ForcedBordersTakeEffectAtTheNextFormatting)
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(table->border, 0);
-    EXPECT_EQ(CellOf(page, 1)->x, 7);
+    EXPECT_EQ(CellOf(page, 1)->x, 2 + 9 + 2);
 }
 
 TEST(TableTest, ColoursOfTablesRowsAndCells)
@@ -433,16 +541,16 @@ TEST(TableTest, PageValuesAreKeptSane)
         int spacing;
         int height;   // the table's
     } kCases[] = {
-        {"<table><tr><td colspan=0>a</table>", 1, 1, 0, 0, 0, -1},
-        {"<table><tr><td colspan=-3>a</table>", 1, 1, 0, 0, 0, -1},
-        {"<table><tr><td colspan=NaN>a</table>", 1, 1, 0, 0, 0, -1},
-        {"<table><tr><td colspan=99999999999>a</table>", 1000, 1, 0, 0, 0, -1},
-        {"<table><tr><td rowspan=99999>a<tr><td>b</table>", 1, 2, 0, 0, 0, -1},
-        {"<table><tr><td rowspan=0>a<tr><td>b</table>", 1, 1, 0, 0, 0, -1},
+        {"<table><tr><td colspan=0>a</table>", 1, 1, 0, 1, 2, -1},
+        {"<table><tr><td colspan=-3>a</table>", 1, 1, 0, 1, 2, -1},
+        {"<table><tr><td colspan=NaN>a</table>", 1, 1, 0, 1, 2, -1},
+        {"<table><tr><td colspan=99999999999>a</table>", 1000, 1, 0, 1, 2, -1},
+        {"<table><tr><td rowspan=99999>a<tr><td>b</table>", 1, 2, 0, 1, 2, -1},
+        {"<table><tr><td rowspan=0>a<tr><td>b</table>", 1, 1, 0, 1, 2, -1},
         {"<table border=99999999999 cellpadding=-5 cellspacing=99999999999><tr><td>a</table>", 1, 1, 100, 0, 1000,
             -1},
-        {"<table border=-5 height=99999999999><tr><td>a</table>", 1, 1, 0, 0, 0, 100000},
-        {"<table height=-5 width=1e10%><tr><td width=99999999999% height=99999999999>a</table>", 1, 1, 0, 0, 0, 0},
+        {"<table border=-5 height=99999999999><tr><td>a</table>", 1, 1, 0, 1, 2, 100000},
+        {"<table height=-5 width=1e10%><tr><td width=99999999999% height=99999999999>a</table>", 1, 1, 0, 1, 2, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.html);
@@ -465,8 +573,9 @@ TEST(TableTest, WidthDistributionTraces)
 {
     TraceScope trace(kTraceTable);
     // The first column is fixed at 20 pixels: it reaches them in stage 1,
-    // and the table's width then comes to it from stage 9 on.
-    Page page("<table width=300><tr><td width=20>a</td><td>b</td></tr></table>");
+    // and the table's width then goes to the second, which asked for none,
+    // in stage 12.
+    Page page("<table width=300 cellspacing=0 cellpadding=0><tr><td width=20>a</td><td>b</td></tr></table>");
     int table = TableOf(page)->id;
     int cell = CellOf(page, 0)->id;
     const std::string kOut[] = {
@@ -476,13 +585,17 @@ TEST(TableTest, WidthDistributionTraces)
         "TABLE id=" + std::to_string(table) + " col 2 * line 1\n\t7<<7\t7<<7\n",
         "\t(-1,-1)\t(-1,-1)\n\tConstraint Width = 600\n\tcellPadding = 0\n\tcellSpacing = 0\n",
         "NO INCREASE : stage 9 min=7, max=7, eff=7, req=-1\n",
-        "INCREASE : stage 9 min=7, max=7, eff=30, req=20, (+10)\n",
+        "NO INCREASE : stage 9 min=7, max=7, eff=20, req=20\n",
         "Update for TD " + std::to_string(cell) + " H 16 was 0\n",
         "TableDim::infoLine : line 0 - prev H : 0 / new H 16\n",
-        "\tH16 * L293R20\tH16 * L7R-1\n",
+        "\tH16 * L20R20\tH16 * L280R-1\n",
     };
     for (const std::string& line : kOut)
         EXPECT_NE(page.out.find(line), std::string::npos) << line;
+    // When every column asked for a width, the table's width comes to them
+    // from stage 9 on, past what they asked.
+    Page asked("<table width=300 cellspacing=0 cellpadding=0><tr><td width=20>a</td><td width=30>b</td></tr></table>");
+    EXPECT_NE(asked.out.find("INCREASE : stage 9 min=7, max=7, eff=30, req=20, (+10)\n"), std::string::npos);
     EXPECT_NE(page.err.find("<TABLE " + std::to_string(table) + "/TD " + std::to_string(cell)
                   + "> content </TD> width 0 => cellWidth 7\n"),
         std::string::npos)
@@ -507,13 +620,27 @@ TEST(TableTest, DeferredRepositioningMatchesRepositioningAtOnce)
             html += " cellspacing=" + std::to_string(pick(4));
         if (pick(3) == 0)
             html += " width=" + std::to_string(100 + pick(400)) + (pick(2) ? "%" : "");
+        static const char* const kAligns[] = {" align=left", " align=center", " align=right"};
+        static const char* const kVAligns[] = {" valign=top", " valign=middle", " valign=bottom"};
+        if (pick(4) == 0)
+            html += kAligns[pick(3)];
         html += ">";
+        if (pick(4) == 0)
+            html += std::string("<caption") + (pick(2) ? " align=bottom" : "") + ">a caption of words</caption>";
         int rows = 1 + pick(6);
         for (int r = 0; r < rows; r++) {
-            html += "<tr>";
+            html += "<tr";
+            if (pick(4) == 0)
+                html += kVAligns[pick(3)];
+            html += ">";
             int cells = 1 + pick(4);
             for (int k = 0; k < cells; k++) {
-                html += "<td";
+                const char* cell = pick(5) == 0 ? "th" : "td";
+                html += std::string("<") + cell;
+                if (pick(4) == 0)
+                    html += kAligns[pick(3)];
+                if (pick(4) == 0)
+                    html += kVAligns[pick(3)];
                 if (pick(4) == 0)
                     html += " colspan=" + std::to_string(1 + pick(3));
                 if (pick(4) == 0)
@@ -533,7 +660,7 @@ TEST(TableTest, DeferredRepositioningMatchesRepositioningAtOnce)
                     html += table(depth + 1);
                 if (pick(6) == 0)
                     html += "<hr>";
-                html += "</td>";
+                html += std::string("</") + cell + ">";
             }
             html += "</tr>";
         }
@@ -574,7 +701,7 @@ TEST(TableTest, DeferredRepositioningMatchesRepositioningAtOnce)
 
 TEST(TableTest, GridBeyondFortyColumnsAndSevenHundredLines)
 {
-    std::string wide = "<table><tr>";
+    std::string wide = "<table cellspacing=0 cellpadding=0><tr>";
     for (int c = 0; c < 50; c++)
         wide += "<td>x";
     wide += "</table>";
@@ -583,7 +710,7 @@ TEST(TableTest, GridBeyondFortyColumnsAndSevenHundredLines)
     EXPECT_EQ(CellOf(columns, 49)->x, 49 * 7);
     EXPECT_EQ(columns.Run("x", 49)->x, 49 * 7);
 
-    std::string tall = "<table>";
+    std::string tall = "<table cellspacing=0 cellpadding=0>";
     for (int l = 0; l < 800; l++)
         tall += "<tr><td>y";
     tall += "</table>end";
@@ -601,7 +728,7 @@ TEST(TableTest, TablesNestedHundredsDeep)
     constexpr int kDepth = 400;
     Built doc;
     for (int d = 0; d < kDepth; d++) {
-        doc.Open("TABLE", "cellpadding=1");
+        doc.Open("TABLE", "cellspacing=0");
         doc.Open("TR");
         doc.Open("TD");
     }
@@ -620,7 +747,8 @@ TEST(TableTest, TablesNestedHundredsDeep)
         outer = e;
     }
     ASSERT_NE(core, nullptr);
-    // Each level pads by one pixel on every side.
+    // Each level pads by one pixel on every side (the padding a table gets
+    // without CELLPADDING).
     EXPECT_EQ(core->x, kDepth);
     EXPECT_EQ(core->y, kDepth);
     ASSERT_NE(dynamic_cast<TableDocElem*>(outer), nullptr);

@@ -133,7 +133,10 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
     } kCases[] = {{"TH", "TD_DocElem"}, {"TD", "TD_DocElem"}, {"STRONG", "B_DocElem"}, {"CITE", "I_DocElem"},
         {"EM", "I_DocElem"}, {"VAR", "FIXED_DocElem"}, {"PRE", "FIXED_DocElem"}, {"KBD", "FIXED_DocElem"},
         {"H4", "H4_DocElem"}, {"OL", "LIST_DocElem"}, {"FONT", "FONT_DocElem"}, {"META", "MetaDocElem"},
-        {"P", "BLOCK_DocElem"}, {"DD", "DD_DocElem"}, {"SUB", "SUB_DocElem"}, {"BR", "TagDocElem"}};
+        {"P", "BLOCK_DocElem"}, {"DD", "DD_DocElem"}, {"SUB", "SUB_DocElem"}, {"BR", "TagDocElem"},
+        {"INS", "U_DocElem"}, {"S", "STRIKE_DocElem"}, {"DEL", "STRIKE_DocElem"}, {"MARK", "MARK_DocElem"},
+        {"TEMPLATE", "TEMPLATE_DocElem"}, {"ADDRESS", "I_DocElem"}, {"FIGURE", "BLOCKQUOTE_DocElem"},
+        {"CAPTION", "CAPTION_DocElem"}, {"COL", "COL_DocElem"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.tag);
         EXPECT_STREQ(TagDocElemFactory::ClassFor(c.tag), c.cls);
@@ -148,8 +151,8 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
     const struct {
         const char* tag;
         bool warns;
-    } kWarnings[] = {{"TEXTAREA", true}, {"WBR", true}, {"STRIKE", true}, {"/B", false}, {"DD", false},
-        {"SPAN", false}};
+    } kWarnings[] = {{"TEXTAREA", true}, {"SPACER", true}, {"WBR", false}, {"/B", false}, {"DD", false},
+        {"SPAN", false}, {"SECTION", false}, {"SUMMARY", false}, {"PICTURE", false}, {"SOURCE", false}};
     for (const auto& c : kWarnings) {
         SCOPED_TRACE(c.tag);
         testing::internal::CaptureStderr();
