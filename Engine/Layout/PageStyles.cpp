@@ -352,7 +352,8 @@ const DeclarationBlock* PageStyles::HintsOf(const TagDocElem* e)
                 hasLinkColor = true;
     }
     bool aligns = IsTag(e, "P") || IsTag(e, "DIV") || IsTag(e, "H1") || IsTag(e, "H2") || IsTag(e, "H3")
-        || IsTag(e, "H4") || IsTag(e, "H5") || IsTag(e, "H6");
+        || IsTag(e, "H4") || IsTag(e, "H5") || IsTag(e, "H6") || IsTag(e, "TD") || IsTag(e, "TH")
+        || IsTag(e, "TR");
     if (!font && !body && !aligns)
         return nullptr;
     for (const TagAttr* a = e->attrs; a != nullptr; a = a->next) {

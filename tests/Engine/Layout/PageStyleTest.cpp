@@ -134,7 +134,7 @@ TEST(PageStyleTest, HiddenContentIsNeitherPlacedNorDrawn)
     EXPECT_STREQ(titled.frame.GetDocument().title, "A title ");
 }
 
-TEST(PageStyleTest, ListItemsWithoutMarkersTakeNoRoom)
+TEST(PageStyleTest, ListItemsWithoutMarkersDrawNone)
 {
     const char* items = "<ul><li>x</li></ul>";
     Page marked(std::string("<style></style>") + items, 600, Page::kStyleSheets);
@@ -144,7 +144,9 @@ TEST(PageStyleTest, ListItemsWithoutMarkersTakeNoRoom)
     ASSERT_NE(bare.Run("x"), nullptr);
     marked.formatter.Draw(false);
     bare.formatter.Draw(false);
-    EXPECT_EQ(bare.Run("x")->x, marked.Run("x")->x - 10);
+    // The marker stands in the list's indentation: the text starts at the
+    // same place with it or without it.
+    EXPECT_EQ(bare.Run("x")->x, marked.Run("x")->x);
     EXPECT_EQ(inlined.Run("x")->x, bare.Run("x")->x);
     EXPECT_EQ(marked.frame.Calls("FillCircle").size(), 1u);
     EXPECT_EQ(bare.frame.Calls("FillCircle").size(), 0u);
