@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class DocTreeBuilder;
@@ -99,7 +100,9 @@ private:
     void ReadPlainText();
     TagToken html_parse_tag();
     void ReadScriptBody();
-    void html_ctrlchar_alter(char* begin, char*& end);
+    // Replaces the references of the pending text (from the first "&"
+    // not yet read for them).
+    void ReplaceReferences();
     // The pending text as a run.
     void AddText();
     // A run that touches no other (the reader's own messages).
@@ -129,6 +132,9 @@ private:
     size_t textColumns = 0;  // and how many characters they are
     bool afterCR = false;    // the last byte read was a carriage return
     bool preStart = false;   // right after a PRE tag
+    bool referencePending = false;   // the pending text holds an "&" from referenceFrom
+    size_t referenceFrom = 0;
+    std::string scratch;             // the text references are replaced into
     AttrValueCache attrValues;   // during Read
     WordTable words;             // during Read
     StrDocElem* lastRun = nullptr;   // the run the next one would touch; not owned
