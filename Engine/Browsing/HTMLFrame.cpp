@@ -3,6 +3,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/FailurePage.h"
 #include "Engine/Browsing/History.h"
+#include "Engine/Browsing/PicturePage.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Credentials.h"
 #include "Engine/Loading/FetchAbort.h"
@@ -324,7 +325,15 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     formatter->SetPlainText(IsPlainText(type, document.url->File()));
 
     DiagOut("HTMLFrame::ModifyUrl() : parse_html\n");
-    formatter->parse_html(res);
+    if (IsPicture(res)) {
+        // A picture is shown alone on a page of its own.
+        Resource* page = MakePicturePage(document.url->String());
+        page->Acquire();
+        formatter->parse_html(page);
+        page->Release();
+    } else {
+        formatter->parse_html(res);
+    }
     // The fonts follow the page's encoding (Japanese pages get the
     // Japanese fonts); measuring comes next.
     SetSourceEncoding(formatter->Encoding());

@@ -50,6 +50,7 @@ TEST(UrlTest, ProtocolTable)
         {"ftp:", 4, true, 21, false},
         {"ws:", 5, true, 80, false},
         {"wss:", 6, true, 443, false},
+        {"data:", 9, false, 0, true},
     };
     int i = 0;
     for (const auto& row : kRows) {
