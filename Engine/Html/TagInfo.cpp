@@ -105,6 +105,9 @@ const TagInfo TagInfo::tagInfos[TagInfo::kCount + 1] = {
     {"/MENU", 1, 1, 0, 0},
     {"/EMBED", 1, 1, 0, 0},
     {" PARAM", 1, 1, 1, 0},
+    // The reader takes an svg element's content whole, as it takes a
+    // script's: the tree never sees its closing tag.
+    {"/SVG", -1, -1, 1, 0},
     {nullptr, 0, 0, 0, 0},
 };
 

@@ -8,6 +8,7 @@
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Reader/DocTreeBuilder.h"
+#include "Engine/Reader/SvgMarkup.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
 
@@ -263,7 +264,10 @@ void DocTokenizer::ReadHtml()
             if (t.tag != nullptr) {
                 // Decided before the tree builder takes (or drops) it.
                 bool keepsTouch = KeepsRunsTouching(t.tag);
-                builder->AddTag(t.tag, t.attrs);
+                if (t.svg)
+                    builder->AddSvg(t.tag, t.attrs, std::move(t.markup));
+                else
+                    builder->AddTag(t.tag, t.attrs);
                 if (!keepsTouch)
                     lastRun = nullptr;
                 tagAfterRun = true;
@@ -326,6 +330,7 @@ DocTokenizer::TagToken DocTokenizer::html_parse_tag()
     TagAttr* attrs = nullptr;
     mode &= ~kModeComment;
     bool trace = TraceOn(kTraceTokenizer);
+    bool selfClosing = false;   // the last token before ">" ended in "/"
 
     auto discard = [&]() {
         if (tag != nullptr && !tag->shared)
@@ -371,6 +376,7 @@ DocTokenizer::TagToken DocTokenizer::html_parse_tag()
                     if (q == c)
                         break;
                 }
+                selfClosing = false;
                 if (tag != nullptr) {
                     attrs = new TagAttr(token.Str(), attrs, &attrValues);
                     if (trace)
@@ -410,6 +416,9 @@ DocTokenizer::TagToken DocTokenizer::html_parse_tag()
                 break;
             }
             if (token.len > 0) {
+                // "<br/>", "<svg ... />": the slash marks an element
+                // without content.
+                selfClosing = token.data[token.len - 1] == '/' && (tag == nullptr || token.len == 1);
                 if (tag == nullptr) {
                     // "<br/>": the slash that marks an empty element is
                     // not part of its name.
@@ -434,12 +443,20 @@ DocTokenizer::TagToken DocTokenizer::html_parse_tag()
                     return {};
                 }
                 static const TagInfo* const kScript = TagInfo::Find("SCRIPT");
+                static const TagInfo* const kSvg = TagInfo::Find("SVG");
                 if (!tag->closing && tag->info == kScript)
                     ReadScriptBody();
+                TagToken read;
+                read.tag = tag;
+                read.attrs = attrs;
+                if (!tag->closing && tag->info == kSvg) {
+                    read.svg = true;
+                    read.markup = ReadSvgContent(attrs, selfClosing);
+                }
                 if (trace)
                     DiagOut("TAG: end of tag\n");
                 mode &= ~kModeComment;
-                return {tag, attrs};
+                return read;
             }
             break;
         default:
@@ -491,6 +508,23 @@ void DocTokenizer::ReadScriptBody()
     if (TraceOn(kTraceTokenizer))
         DiagOut("TAG: end of script tag\n");
     in.Mark();
+}
+
+std::string DocTokenizer::ReadSvgContent(const TagAttr* attrs, bool selfClosing)
+{
+    InputReader& in = *inputReader;
+    SvgMarkup::Content content;
+    if (!selfClosing) {
+        for (int c = in.Get(); c != InputReader::kEnd; c = in.Get())
+            if (!content.Take(static_cast<char>(c)))
+                break;
+    }
+    in.Mark();
+    if (content.TooLong()) {
+        DiagErr("DocTokenizer: an svg element of more than %zu bytes is not drawn\n", SvgMarkup::kMaxLength);
+        return std::string();
+    }
+    return SvgMarkup::Document(SvgMarkup::OpeningTag(attrs), content.Text());
 }
 
 void DocTokenizer::InsertText(const char* t, int length, int depth)

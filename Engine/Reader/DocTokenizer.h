@@ -9,8 +9,9 @@
 // text's look between them touch, and the white space after a run is
 // marked on it), line breaks of preformatted text, and tags with their
 // attributes. The text of a SCRIPT is run as it is read; what a script
-// writes is read next. A text/plain document is read as one preformatted
-// text, without tags or references.
+// writes is read next. The content of an svg element is taken whole, as
+// the picture's markup (SvgMarkup), never as page text. A text/plain
+// document is read as one preformatted text, without tags or references.
 //
 // Ownership: the input reader while a document is read; none of the runs
 // (they go to the builder). Thread: the window's.
@@ -94,12 +95,17 @@ private:
     struct TagToken {
         Tag* tag = nullptr;
         TagAttr* attrs = nullptr;
+        bool svg = false;     // an svg element read whole, with its markup
+        std::string markup;
     };
 
     void ReadHtml();
     void ReadPlainText();
     TagToken html_parse_tag();
     void ReadScriptBody();
+    // The content of an svg element up to its closing tag (none when
+    // selfClosing), made with its attributes into its markup.
+    std::string ReadSvgContent(const TagAttr* attrs, bool selfClosing);
     // Replaces the references of the pending text (from the first "&"
     // not yet read for them).
     void ReplaceReferences();

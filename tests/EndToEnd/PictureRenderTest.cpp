@@ -167,3 +167,36 @@ TEST_F(PictureRenderTest, DataUrlsHoldPicturesAndPages)
         EXPECT_EQ(last.err.find("got work : url data:"), std::string::npos) << last.err.substr(0, 2000);
     }
 }
+
+TEST_F(PictureRenderTest, SvgPicturesInThePageAndFromFiles)
+{
+    // A magenta rectangle filling the left half of each picture; text in
+    // the inline one never reaches the page as words.
+    const std::string rect = "<rect width=\"30\" height=\"20\" fill=\"#ff00ff\"/>";
+    TestHttpServer server;
+    server.Route("/file.svg",
+        TestHttpResponse::Length("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" "
+                                 "height=\"20\">" + rect + "</svg>",
+            "image/svg+xml"));
+    const struct {
+        const char* name;
+        std::string body;
+    } kCases[] = {
+        {"inline", "<p><svg width=\"60\" height=\"20\">" + rect
+                + "<text x=\"35\" y=\"15\" fill=\"#00ff00\">WORDS WORDS WORDS WORDS</text></svg></p>"},
+        {"file", "<p><img src=\"file.svg\"></p>"},
+        {"file as the page", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string url = server.Url("/file.svg");
+        if (!c.body.empty()) {
+            server.Route(std::string("/") + c.name + ".html", TestHttpResponse::Length(c.body));
+            url = server.Url((std::string("/") + c.name + ".html").c_str());
+        }
+        QImage image = Render(url, "svg.png");
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(Box(image, Is(kMagenta)).size(), QSize(30, 20));
+        EXPECT_EQ(Count(image, Dark), 0) << "no text of the page";
+    }
+}

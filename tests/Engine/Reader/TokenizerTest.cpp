@@ -1,5 +1,6 @@
 #include "Engine/Html/InputReader.h"
 #include "Engine/Html/TagAttr.h"
+#include "Engine/Layout/SVG_DocElem.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Reader/DocFormater.h"
 #include "Engine/Script/JsCtx.h"
@@ -205,6 +206,51 @@ TEST(TokenizerTest, SingleQuotesGroupLikeDoubleQuotes)
                 found = a;
         ASSERT_NE(found, nullptr);
         EXPECT_STREQ(found->value.String(), c.want);
+    }
+}
+
+TEST(TokenizerTest, SvgElementsKeepTheirMarkup)
+{
+    // The content is the picture's, never page text; the document the
+    // renderer reads declares the namespaces and knows no HTML reference.
+    const char kNs[] = " xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+    const struct {
+        const char* html;
+        std::string list;
+        std::string markup;
+    } kCases[] = {
+        {"a<svg width=\"20\" height=10><text>b</text></svg>c", "'a' SVG 'c'",
+            std::string("<svg width=\"20\" height=\"10\"") + kNs + "><text>b</text></svg>"},
+        // Names as written or in lower case; values escaped again.
+        {"<SVG viewbox='0 0 4 2' Class=x title=\"a&amp;b&lt;\"><g/></SVG>d", "SVG 'd'",
+            std::string("<svg viewBox=\"0 0 4 2\" class=\"x\" title=\"a&amp;b&lt;\"") + kNs + "><g/></svg>"},
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"></svg>", "SVG",
+            std::string("<svg") + kNs + "></svg>"},
+        // Nested pictures, and a closing tag in a comment, CDATA or a
+        // quoted value, do not end it.
+        {"<svg><svg x=\"1\"><rect/></svg><!-- </svg> --><style><![CDATA[</svg>]]></style>"
+         "<a title=\"</svg>\"/><svg/></svg>e",
+            "SVG 'e'",
+            std::string("<svg") + kNs + "><svg x=\"1\"><rect/></svg><!-- </svg> --><style><![CDATA[</svg>]]></style>"
+                + "<a title=\"</svg>\"/><svg/></svg>"},
+        // References XML does not know become their text.
+        {"<svg><text>a&nbsp;b &copy &#169; &lt;&amp; AT&T &#0;</text></svg>", "SVG",
+            std::string("<svg") + kNs + "><text>a\xC2\xA0" "b \xC2\xA9 \xC2\xA9 &lt;&amp; AT&amp;T \xEF\xBF\xBD</text></svg>"},
+        // Without content, or cut short by the end of the page.
+        {"<svg width=\"5\"/>f", "SVG 'f'", std::string("<svg width=\"5\"") + kNs + "></svg>"},
+        {"<svg><rect", "SVG", std::string("<svg") + kNs + "><rect</svg>"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        DocFormater f;
+        ParseQuietly(f, c.html);
+        EXPECT_EQ(ElementList(f), c.list);
+        const SVG_DocElem* svg = nullptr;
+        for (DocElem* e = f.LastAdded(); e != nullptr; e = e->sourcePrev)
+            if (auto* s = dynamic_cast<const SVG_DocElem*>(e))
+                svg = s;
+        ASSERT_NE(svg, nullptr);
+        EXPECT_EQ(svg->Markup(), c.markup);
     }
 }
 

@@ -133,7 +133,8 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
     } kCases[] = {{"TH", "TD_DocElem"}, {"TD", "TD_DocElem"}, {"STRONG", "B_DocElem"}, {"CITE", "I_DocElem"},
         {"EM", "I_DocElem"}, {"VAR", "FIXED_DocElem"}, {"PRE", "FIXED_DocElem"}, {"KBD", "FIXED_DocElem"},
         {"H4", "H4_DocElem"}, {"OL", "LIST_DocElem"}, {"FONT", "FONT_DocElem"}, {"META", "MetaDocElem"},
-        {"P", "BLOCK_DocElem"}, {"DD", "DD_DocElem"}, {"SUB", "SUB_DocElem"}, {"BR", "TagDocElem"}};
+        {"P", "BLOCK_DocElem"}, {"DD", "DD_DocElem"}, {"SUB", "SUB_DocElem"}, {"BR", "TagDocElem"},
+        {"SVG", "SVG_DocElem"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.tag);
         EXPECT_STREQ(TagDocElemFactory::ClassFor(c.tag), c.cls);
