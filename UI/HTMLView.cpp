@@ -8,6 +8,7 @@
 #include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/TextConversion.h"
 #include "Platform/Graphics/Bitmap.h"
+#include "UI/DesktopOpening.h"
 #include "UI/HtmlScroll.h"
 #include "UI/StatusBarView.h"
 #include "UI/ToolBarView.h"
@@ -632,6 +633,8 @@ bool HTMLView::OpenWindow(const char* url)
     });
     return true;
 }
+
+bool HTMLView::OpenExternally(const char* url) { return OpenOnDesktop(url); }
 
 void HTMLView::keyReleaseEvent(QKeyEvent* event)
 {

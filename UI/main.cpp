@@ -6,6 +6,7 @@
 #include "UI/Alert.h"
 #include "UI/CommandLine.h"
 #include "UI/CredentialsDialog.h"
+#include "UI/DesktopOpening.h"
 #include "UI/HeadlessRunner.h"
 #include "UI/QuitSignals.h"
 #include "UI/SingleInstance.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv)
     else if (!headless)
         InstallCredentialsDialog();
     SetAlertsPrinted(headless);
+    if (!headless)
+        InstallDesktopOpener(SystemDesktopOpener());
     Velnor app(nullptr);
     QuitSignals::Install(&app);
     if (headless) {

@@ -443,6 +443,18 @@ void HTMLFrame::Follow(std::unique_ptr<UrlQuery> q)
         Message(refused.c_str(), MSG_INFO);
         return;
     }
+    // A scheme the browser does not fetch goes to the desktop, which has a
+    // program for it (mail, telephone, news), and nothing is loaded.
+    Url target(q.get(), shown, Url::NoLookup{});
+    if (target.IsValid() && target.GetProtocol() && !target.GetProtocol()->getter) {
+        std::string location = target.Shown();
+        std::string line = "Opening " + location + " with the desktop (this browser does not fetch " + target.Scheme()
+            + " locations)";
+        DiagErr("HTMLFrame: %s\n", line.c_str());
+        Message(line.c_str(), MSG_INFO);
+        OpenExternally(location.c_str());
+        return;
+    }
     char text[79];
     std::snprintf(text, sizeof text, "New URL selected : %s (name=%s)", q->Url(), q->name ? q->name : "none");
     Message(text, MSG_INFO);
@@ -475,6 +487,12 @@ bool HTMLFrame::KeyDown(PageKey key, const char* text)
 bool HTMLFrame::OpenWindow(const char* url)
 {
     DiagErr("HTMLFrame::OpenWindow: this frame opens no windows (%s)\n", url ? url : "(null)");
+    return false;
+}
+
+bool HTMLFrame::OpenExternally(const char* url)
+{
+    DiagErr("HTMLFrame::OpenExternally: this frame hands nothing to the desktop (%s)\n", url ? url : "(null)");
     return false;
 }
 
