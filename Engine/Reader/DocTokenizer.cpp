@@ -100,10 +100,8 @@ void DocTokenizer::Preformatted(bool on)
 
 void DocTokenizer::Unbroken(bool on) { mode = on ? mode | kModeNoBreak : mode & ~kModeNoBreak; }
 
-void DocTokenizer::ReplaceReferences()
+void DocTokenizer::ReplacePendingReferences()
 {
-    if (!referencePending)
-        return;
     referencePending = false;
     // What follows the first "&" is read again with its references
     // replaced; everything before it holds none.
@@ -265,7 +263,7 @@ void DocTokenizer::ReadHtml()
                 // Decided before the tree builder takes (or drops) it.
                 bool keepsTouch = KeepsRunsTouching(t.tag);
                 if (t.svg)
-                    builder->AddSvg(t.tag, t.attrs, std::move(t.markup));
+                    builder->AddSvg(t.tag, t.attrs, std::move(svgMarkup));
                 else
                     builder->AddTag(t.tag, t.attrs);
                 if (!keepsTouch)
@@ -330,7 +328,7 @@ DocTokenizer::TagToken DocTokenizer::html_parse_tag()
     TagAttr* attrs = nullptr;
     mode &= ~kModeComment;
     bool trace = TraceOn(kTraceTokenizer);
-    bool selfClosing = false;   // the last token before ">" ended in "/"
+    bool selfClosing = false;   // the token ended by ">" ends in "/"
 
     auto discard = [&]() {
         if (tag != nullptr && !tag->shared)
@@ -376,7 +374,6 @@ DocTokenizer::TagToken DocTokenizer::html_parse_tag()
                     if (q == c)
                         break;
                 }
-                selfClosing = false;
                 if (tag != nullptr) {
                     attrs = new TagAttr(token.Str(), attrs, &attrValues);
                     if (trace)
@@ -418,7 +415,8 @@ DocTokenizer::TagToken DocTokenizer::html_parse_tag()
             if (token.len > 0) {
                 // "<br/>", "<svg ... />": the slash marks an element
                 // without content.
-                selfClosing = token.data[token.len - 1] == '/' && (tag == nullptr || token.len == 1);
+                if (c == '>')
+                    selfClosing = token.data[token.len - 1] == '/' && (tag == nullptr || token.len == 1);
                 if (tag == nullptr) {
                     // "<br/>": the slash that marks an empty element is
                     // not part of its name.
@@ -446,17 +444,13 @@ DocTokenizer::TagToken DocTokenizer::html_parse_tag()
                 static const TagInfo* const kSvg = TagInfo::Find("SVG");
                 if (!tag->closing && tag->info == kScript)
                     ReadScriptBody();
-                TagToken read;
-                read.tag = tag;
-                read.attrs = attrs;
-                if (!tag->closing && tag->info == kSvg) {
-                    read.svg = true;
-                    read.markup = ReadSvgContent(attrs, selfClosing);
-                }
+                bool svg = !tag->closing && tag->info == kSvg;
+                if (svg)
+                    svgMarkup = ReadSvgContent(attrs, selfClosing);
                 if (trace)
                     DiagOut("TAG: end of tag\n");
                 mode &= ~kModeComment;
-                return read;
+                return {tag, attrs, svg};
             }
             break;
         default:

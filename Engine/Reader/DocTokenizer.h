@@ -95,8 +95,7 @@ private:
     struct TagToken {
         Tag* tag = nullptr;
         TagAttr* attrs = nullptr;
-        bool svg = false;     // an svg element read whole, with its markup
-        std::string markup;
+        bool svg = false;   // an svg element read whole: its markup is in svgMarkup
     };
 
     void ReadHtml();
@@ -107,8 +106,13 @@ private:
     // selfClosing), made with its attributes into its markup.
     std::string ReadSvgContent(const TagAttr* attrs, bool selfClosing);
     // Replaces the references of the pending text (from the first "&"
-    // not yet read for them).
-    void ReplaceReferences();
+    // not yet read for them), if it holds any.
+    void ReplaceReferences()
+    {
+        if (referencePending)
+            ReplacePendingReferences();
+    }
+    void ReplacePendingReferences();
     // The pending text as a run.
     void AddText();
     // A run that touches no other (the reader's own messages).
@@ -141,6 +145,7 @@ private:
     bool referencePending = false;   // the pending text holds an "&" from referenceFrom
     size_t referenceFrom = 0;
     std::string scratch;             // the text references are replaced into
+    std::string svgMarkup;           // of the svg element html_parse_tag read last
     AttrValueCache attrValues;   // during Read
     WordTable words;             // during Read
     StrDocElem* lastRun = nullptr;   // the run the next one would touch; not owned
