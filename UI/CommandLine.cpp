@@ -247,12 +247,22 @@ std::string ToLocation(const char* argument)
         return a;
     struct stat st;
     bool exists = stat(a.c_str(), &st) == 0;
+    // "page.html#part": a local file, opened at a fragment of it.
+    std::string fragment;
+    size_t hash = a.find('#');
+    if (!exists && hash != std::string::npos && hash > 0 && stat(a.substr(0, hash).c_str(), &st) == 0) {
+        fragment = a.substr(hash);
+        a.resize(hash);
+        exists = true;
+    }
     bool pathLike = a.rfind("/", 0) == 0 || a.rfind("./", 0) == 0 || a.rfind("../", 0) == 0;
     if (!exists && !pathLike)
         return a;
     BPath abs(a.c_str());
     if (abs.InitCheck() != B_OK)
-        return a;
+        return argument;
+    if (!fragment.empty())
+        return std::string("file://") + abs.Path() + fragment;
     if (exists && S_ISREG(st.st_mode)) {
         std::string url;
         std::string title;

@@ -9,6 +9,7 @@
 #include "Platform/Core/TextConversion.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "Prefs/Window/FontFamilies.h"
+#include "UI/DesktopOpening.h"
 #include "UI/HtmlScroll.h"
 #include "UI/StatusBarView.h"
 #include "UI/ToolBarView.h"
@@ -700,6 +701,8 @@ bool HTMLView::OpenWindow(const char* url)
     });
     return true;
 }
+
+bool HTMLView::OpenExternally(const char* url) { return OpenOnDesktop(url); }
 
 void HTMLView::keyReleaseEvent(QKeyEvent* event)
 {

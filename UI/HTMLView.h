@@ -75,6 +75,9 @@ public:
     // A new browser window at left 10, top 100, right 600, bottom 600 on
     // url, made once the script that asked for it has finished.
     bool OpenWindow(const char* url) override;
+    // Through the desktop's program for the scheme (OpenOnDesktop); in a
+    // headless run nothing is opened.
+    bool OpenExternally(const char* url) override;
 
     void SetTitle(const char* title);
     // The page's title without outer blanks; empty when it has none.

@@ -7,6 +7,7 @@
 #include "UI/CommandLine.h"
 #include "UI/CredentialsDialog.h"
 #include "UI/DesktopEntry.h"
+#include "UI/DesktopOpening.h"
 #include "UI/HeadlessRunner.h"
 #include "UI/QuitSignals.h"
 #include "UI/SharedFiles.h"
@@ -121,6 +122,8 @@ int main(int argc, char** argv)
     else if (!headless)
         InstallCredentialsDialog();
     SetAlertsPrinted(headless);
+    if (!headless)
+        InstallDesktopOpener(SystemDesktopOpener());
     Velnor app(nullptr);
     QuitSignals::Install(&app);
     if (headless) {

@@ -3,6 +3,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/FailurePage.h"
 #include "Engine/Browsing/History.h"
+#include "Engine/Browsing/PicturePage.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Credentials.h"
 #include "Engine/Loading/FetchAbort.h"
@@ -324,7 +325,15 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     formatter->SetPlainText(IsPlainText(type, document.url->File()));
 
     DiagOut("HTMLFrame::ModifyUrl() : parse_html\n");
-    formatter->parse_html(res);
+    if (IsPicture(res)) {
+        // A picture is shown alone on a page of its own.
+        Resource* page = MakePicturePage(document.url->String());
+        page->Acquire();
+        formatter->parse_html(page);
+        page->Release();
+    } else {
+        formatter->parse_html(res);
+    }
     // The fonts follow the page's encoding (Japanese pages get the
     // Japanese fonts); measuring comes next.
     SetSourceEncoding(formatter->Encoding());
@@ -440,6 +449,18 @@ void HTMLFrame::Follow(std::unique_ptr<UrlQuery> q)
         Message(refused.c_str(), MSG_INFO);
         return;
     }
+    // A scheme the browser does not fetch goes to the desktop, which has a
+    // program for it (mail, telephone, news), and nothing is loaded.
+    Url target(q.get(), shown, Url::NoLookup{});
+    if (target.IsValid() && target.GetProtocol() && !target.GetProtocol()->getter) {
+        std::string location = target.Shown();
+        std::string line = "Opening " + location + " with the desktop (this browser does not fetch " + target.Scheme()
+            + " locations)";
+        DiagErr("HTMLFrame: %s\n", line.c_str());
+        Message(line.c_str(), MSG_INFO);
+        OpenExternally(location.c_str());
+        return;
+    }
     char text[79];
     std::snprintf(text, sizeof text, "New URL selected : %s (name=%s)", q->Url(), q->name ? q->name : "none");
     Message(text, MSG_INFO);
@@ -472,6 +493,12 @@ bool HTMLFrame::KeyDown(PageKey key, const char* text)
 bool HTMLFrame::OpenWindow(const char* url)
 {
     DiagErr("HTMLFrame::OpenWindow: this frame opens no windows (%s)\n", url ? url : "(null)");
+    return false;
+}
+
+bool HTMLFrame::OpenExternally(const char* url)
+{
+    DiagErr("HTMLFrame::OpenExternally: this frame hands nothing to the desktop (%s)\n", url ? url : "(null)");
     return false;
 }
 

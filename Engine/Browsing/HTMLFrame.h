@@ -49,6 +49,11 @@ public:
     // Opens a new browser window on the absolute location url (a page's
     // script asked for it). A frame without windows says so and refuses.
     bool OpenWindow(const char* url) override;
+    // Hands the absolute location url, of a scheme the browser does not
+    // fetch (mailto:, tel:, news:, ...), to the desktop's program for it; a
+    // link or form chose it and the status bar has said so. A frame without
+    // a desktop says so and refuses.
+    virtual bool OpenExternally(const char* url);
 
     // Navigation. kFollow: a location naming the page shown with a fragment
     // only scrolls it; kReload fetches it all the same (Reload, a change of

@@ -4,7 +4,7 @@
 #include "Engine/Html/CharRefs.h"
 
 static_assert(CharRefs::kLongestName == 32, "the longest name changed");
-static_assert(CharRefs::kMostGrowth >= 1, "a replacement outgrew its reference");
+static_assert(CharRefs::kLongestLegacyName == 6, "the longest legacy name changed");
 
 const CharRefs::Entry CharRefs::kTable[] = {
     {"AElig;", "\xC3\x86"},
@@ -2135,3 +2135,22 @@ const CharRefs::Entry CharRefs::kTable[] = {
 };
 
 const size_t CharRefs::kCount = 2125;
+
+const char* const CharRefs::kLegacyNames[] = {
+    "AElig", "AMP", "Aacute", "Acirc", "Agrave", "Aring", "Atilde", "Auml",
+    "COPY", "Ccedil", "ETH", "Eacute", "Ecirc", "Egrave", "Euml", "GT",
+    "Iacute", "Icirc", "Igrave", "Iuml", "LT", "Ntilde", "Oacute", "Ocirc",
+    "Ograve", "Oslash", "Otilde", "Ouml", "QUOT", "REG", "THORN", "Uacute",
+    "Ucirc", "Ugrave", "Uuml", "Yacute", "aacute", "acirc", "acute", "aelig",
+    "agrave", "amp", "aring", "atilde", "auml", "brvbar", "ccedil", "cedil",
+    "cent", "copy", "curren", "deg", "divide", "eacute", "ecirc", "egrave",
+    "eth", "euml", "frac12", "frac14", "frac34", "gt", "iacute", "icirc",
+    "iexcl", "igrave", "iquest", "iuml", "laquo", "lt", "macr", "micro",
+    "middot", "nbsp", "not", "ntilde", "oacute", "ocirc", "ograve", "ordf",
+    "ordm", "oslash", "otilde", "ouml", "para", "plusmn", "pound", "quot",
+    "raquo", "reg", "sect", "shy", "sup1", "sup2", "sup3", "szlig",
+    "thorn", "times", "uacute", "ucirc", "ugrave", "uml", "uuml", "yacute",
+    "yen", "yuml",
+};
+
+const size_t CharRefs::kLegacyCount = 106;

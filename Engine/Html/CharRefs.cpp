@@ -25,38 +25,15 @@ uint32_t Character(uint32_t value)
 {
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return kReplacementCharacter;
-    // Noncharacters: U+FDD0 to U+FDEF and the last two of every plane.
-    if ((value >= 0xFDD0 && value <= 0xFDEF) || (value & 0xFFFE) == 0xFFFE)
-        return kReplacementCharacter;
     if (value >= 0x80 && value <= 0x9F && kWindows1252[value - 0x80] != 0)
         return kWindows1252[value - 0x80];
     return value;
 }
 
-// "#65;" or "#x41;": the digits between the prefix and the ";", all of
-// them digits of the base and at least one. Large values saturate.
-int Numeric(const char* ref, size_t n, char* out)
-{
-    size_t i = 1;
-    bool hex = n > 2 && (ref[1] == 'x' || ref[1] == 'X');
-    if (hex)
-        i = 2;
-    size_t last = n - 1;   // the ";"
-    if (i >= last)
-        return -1;
-    uint32_t value = 0;
-    for (; i < last; i++) {
-        int d = hex ? HexDigitValue(ref[i]) : (ref[i] >= '0' && ref[i] <= '9' ? ref[i] - '0' : -1);
-        if (d < 0)
-            return -1;
-        if (value <= 0x10FFFF)
-            value = value * (hex ? 16 : 10) + uint32_t(d);
-    }
-    return int(EncodeUtf8(Character(value), out));
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlphanumeric(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// The table by a hash of the names, made once: a reference is looked up at
-// every ";" of a page's text.
+// The table by a hash of the names, made once: pages hold many references.
 class NameIndex {
 public:
     NameIndex() : lengths(CharRefs::kCount)
@@ -71,7 +48,7 @@ public:
             slots[slot] = uint16_t(i);
         }
     }
-    // The entry named by the n bytes at ref, or null.
+    // The entry named by the n bytes at ref (";" included), or null.
     const CharRefs::Entry* Find(const char* ref, size_t n) const
     {
         for (size_t slot = Hash(ref, n); slots[slot] != kEmpty; slot = (slot + 1) & kMask) {
@@ -98,21 +75,102 @@ private:
     std::vector<uint8_t> lengths;
 };
 
+const NameIndex& Index()
+{
+    static const NameIndex index;
+    return index;
+}
+
+// Whether the n bytes at s are a legacy name.
+bool IsLegacyName(const char* s, size_t n)
+{
+    const char* const* begin = CharRefs::kLegacyNames;
+    const char* const* end = begin + CharRefs::kLegacyCount;
+    auto less = [n](const char* name, const char* key) {
+        int c = std::strncmp(name, key, n);
+        return c < 0 || (c == 0 && std::strlen(name) < n);
+    };
+    const char* const* it = std::lower_bound(begin, end, s, less);
+    return it != end && std::strlen(*it) == n && std::strncmp(*it, s, n) == 0;
+}
+
+// The reference at in[0] == '&' (n bytes available): appends its text to
+// out and returns how many bytes it took, or returns 0 when it is none and
+// the "&" is text.
+size_t Reference(const char* in, size_t n, CharRefs::Context where, std::string* out)
+{
+    size_t i = 1;
+    if (i < n && in[i] == '#') {
+        i++;
+        bool hex = i < n && (in[i] == 'x' || in[i] == 'X');
+        if (hex)
+            i++;
+        size_t digits = i;
+        uint32_t value = 0;
+        for (; i < n; i++) {
+            int d = hex ? HexDigitValue(in[i]) : IsDigit(in[i]) ? in[i] - '0' : -1;
+            if (d < 0)
+                break;
+            // Past U+10FFFF every value means the same: it stops growing.
+            if (value <= 0x10FFFF)
+                value = value * (hex ? 16 : 10) + uint32_t(d);
+        }
+        if (i == digits)
+            return 0;   // "&#", "&#x": no digits
+        if (i < n && in[i] == ';')
+            i++;
+        char utf8[4];
+        out->append(utf8, EncodeUtf8(Character(value), utf8));
+        return i;
+    }
+    size_t run = 0;   // letters and digits after the "&"
+    while (i + run < n && IsAlphanumeric(in[i + run]))
+        run++;
+    if (run == 0)
+        return 0;
+    if (i + run < n && in[i + run] == ';' && run + 1 <= CharRefs::kLongestName) {
+        if (const CharRefs::Entry* e = Index().Find(in + i, run + 1)) {
+            out->append(e->text);
+            return i + run + 1;
+        }
+    }
+    // The longest legacy name the run starts with.
+    for (size_t k = std::min(run, CharRefs::kLongestLegacyName); k >= 2; k--) {
+        if (!IsLegacyName(in + i, k))
+            continue;
+        char next = i + k < n ? in[i + k] : '\0';
+        if (where == CharRefs::Context::kAttribute && (next == '=' || IsAlphanumeric(next)))
+            return 0;
+        char name[CharRefs::kLongestLegacyName + 1];
+        std::memcpy(name, in + i, k);
+        name[k] = ';';
+        const CharRefs::Entry* e = Index().Find(name, k + 1);
+        if (e == nullptr)
+            return 0;
+        out->append(e->text);
+        return i + k;
+    }
+    return 0;
+}
+
 }   // namespace
 
-int CharRefs::Replace(const char* ref, size_t n, char out[kLongestText])
+void CharRefs::Decode(const char* in, size_t n, Context where, std::string* out)
 {
-    if (n < 2 || ref[n - 1] != ';')
-        return -1;
-    if (ref[0] == '#')
-        return Numeric(ref, n, out);
-    if (n > kLongestName)
-        return -1;
-    static const NameIndex index;
-    const Entry* entry = index.Find(ref, n);
-    if (entry == nullptr)
-        return -1;
-    size_t length = std::strlen(entry->text);
-    std::memcpy(out, entry->text, length);
-    return int(length);
+    size_t i = 0;
+    while (i < n) {
+        const char* amp = static_cast<const char*>(std::memchr(in + i, '&', n - i));
+        if (amp == nullptr) {
+            out->append(in + i, n - i);
+            return;
+        }
+        size_t at = size_t(amp - in);
+        out->append(in + i, at - i);
+        size_t taken = Reference(amp, n - at, where, out);
+        if (taken == 0) {
+            out->push_back('&');
+            taken = 1;
+        }
+        i = at + taken;
+    }
 }

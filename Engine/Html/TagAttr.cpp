@@ -2,11 +2,13 @@
 
 #include "Engine/Base/Hex.h"
 #include "Engine/Base/Trace.h"
+#include "Engine/Html/CharRefs.h"
 #include "Engine/Html/FirstLetterIndex.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 const char* const TagAttr::attrNames[TagAttr::kNameCount + 1] = {
@@ -97,6 +99,13 @@ TagAttr::TagAttr(const char* token, TagAttr* n, AttrValueCache* cache) : next(n)
     size_t vlen = std::strlen(v);
     if (vlen > 0 && (v[vlen - 1] == '"' || v[vlen - 1] == '\''))
         vlen--;
+    // The value as the page means it, its character references replaced.
+    std::string decoded;
+    if (std::memchr(v, '&', vlen) != nullptr) {
+        CharRefs::Decode(v, vlen, CharRefs::Context::kAttribute, &decoded);
+        v = decoded.c_str();
+        vlen = decoded.size();
+    }
     if (cache != nullptr)
         cache->SetValue(value, v, vlen);
     else

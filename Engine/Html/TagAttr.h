@@ -80,7 +80,10 @@ public:
     static const char* const attrNames[kNameCount + 1];
 
     // token is one attribute as the tokenizer cut it ("NAME=value",
-    // "NAME=\"quoted value\"", "CHECKED").
+    // "NAME=\"quoted value\"", "NAME='quoted value'", "CHECKED"). The value
+    // is kept without its quotes and with its character references
+    // replaced as in an attribute (CharRefs); a token without a value is
+    // kept as written.
     TagAttr(const char* token, TagAttr* next);
     // The same, sharing equal values through cache (may be null).
     TagAttr(const char* token, TagAttr* next, AttrValueCache* cache);

@@ -122,6 +122,9 @@ const TagInfo TagInfo::tagInfos[TagInfo::kCount + 1] = {
     {"/TEMPLATE", -1, -1, 0, 1},
     {"/PICTURE", -1, -1, 0, 1},
     {" SOURCE", -1, -1, 1, 1},
+    // The reader takes an svg element's content whole, as it takes a
+    // script's: the tree never sees its closing tag.
+    {"/SVG", -1, -1, 1, 0},
     {nullptr, 0, 0, 0, 0},
 };
 

@@ -115,7 +115,8 @@ void IMG_DocElem::geometry(DrawingSurface* surface)
         }
     }
     ReadWidth(0);
-    if (!hasAlt && !src.IsNull()) {
+    // A data: location holds the picture itself: it names no file.
+    if (!hasAlt && !src.IsNull() && strncasecmp(src.String(), "data:", 5) != 0) {
         const char* slash = std::strrchr(src.String(), '/');
         alt.SetTo(slash != nullptr ? slash + 1 : src.String());
     }

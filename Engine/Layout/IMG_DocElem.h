@@ -7,9 +7,10 @@
 // from WIDTH and HEIGHT where given (WIDTH may be a percentage of the band),
 // else from the decoded picture, else 15 x 15 pixels; until the picture is
 // there, and when it cannot be shown, a placeholder box with the ALT text
-// (or SRC's file name) stands in its place, the text drawn where it fits.
-// A picture that will not be shown and has neither WIDTH nor HEIGHT gets a
-// box that fits its ALT text whole. Inside a link it has a one-pixel
+// (or SRC's file name, unless SRC is a data: URL) stands in its place, the
+// text drawn where it fits. A picture that will not be shown and has
+// neither WIDTH nor HEIGHT gets a box that fits its ALT text whole. Inside
+// a link it has a one-pixel
 // outline unless BORDER says otherwise.
 //
 // Sizes are document pixels. Drawn sides are held to kMaxSide and spaces to

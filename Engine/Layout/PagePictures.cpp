@@ -144,13 +144,18 @@ std::shared_ptr<PagePictures::Picture> PagePictures::Request(const char* url, Re
     return picture;
 }
 
+std::shared_ptr<PagePictures::Picture> PagePictures::Request(const std::string& key, const std::string& data)
+{
+    auto it = pictures.find(key);
+    if (it != pictures.end())
+        return it->second;
+    std::shared_ptr<Picture> picture = StartDecode(key, std::string(), data);
+    pictures.emplace(key, picture);
+    return picture;
+}
+
 std::shared_ptr<PagePictures::Picture> PagePictures::Start(const std::string& key, Resource* resource)
 {
-    auto picture = std::make_shared<Picture>();
-    picture->url = key;
-    picture->shared = shared;
-    picture->reserved = std::make_shared<std::atomic<int64_t>>(0);
-
     std::string path;
     std::string bytes;
     const char* file = resource ? resource->CachedFile() : nullptr;
@@ -161,20 +166,39 @@ std::shared_ptr<PagePictures::Picture> PagePictures::Start(const std::string& ke
         // The bytes are copied here, on the window's thread, which is the
         // only one that reads the resource's stream.
         off_t size = 0;
-        if (data->GetSize(&size) != B_OK || size < 0 || size > BTranslationUtils::kMaxEncodedSize) {
-            picture->state = Picture::kUndecodable;
-            return picture;
-        }
+        if (data->GetSize(&size) != B_OK || size < 0 || size > BTranslationUtils::kMaxEncodedSize)
+            return Undecodable(key);
         bytes.resize(size_t(size));
-        if (size > 0 && data->ReadAt(0, &bytes[0], bytes.size()) != ssize_t(size)) {
-            picture->state = Picture::kUndecodable;
-            return picture;
-        }
+        if (size > 0 && data->ReadAt(0, &bytes[0], bytes.size()) != ssize_t(size))
+            return Undecodable(key);
     } else {
-        picture->state = Picture::kUndecodable;
-        return picture;
+        return Undecodable(key);
     }
+    return StartDecode(key, std::move(path), std::move(bytes));
+}
 
+std::shared_ptr<PagePictures::Picture> PagePictures::NewPicture(const std::string& key)
+{
+    auto picture = std::make_shared<Picture>();
+    picture->url = key;
+    picture->shared = shared;
+    picture->reserved = std::make_shared<std::atomic<int64_t>>(0);
+    return picture;
+}
+
+std::shared_ptr<PagePictures::Picture> PagePictures::Undecodable(const std::string& key)
+{
+    std::shared_ptr<Picture> picture = NewPicture(key);
+    picture->state = Picture::kUndecodable;
+    return picture;
+}
+
+std::shared_ptr<PagePictures::Picture> PagePictures::StartDecode(const std::string& key, std::string path,
+    std::string bytes)
+{
+    if (path.empty() && bytes.size() > size_t(BTranslationUtils::kMaxEncodedSize))
+        return Undecodable(key);
+    std::shared_ptr<Picture> picture = NewPicture(key);
     // The job takes its bytes from the budget before any pixel exists; the
     // Picture settles the count when it collects the result.
     std::shared_ptr<Shared> s = shared;

@@ -77,6 +77,9 @@ public:
     // The picture of url: the one asked for before, or a new one decoded
     // from resource (its file, else its data), which must hold one of them.
     std::shared_ptr<Picture> Request(const char* url, Resource* resource);
+    // The picture under key: the one asked for before, or a new one decoded
+    // from the encoded bytes data (the markup of an SVG element).
+    std::shared_ptr<Picture> Request(const std::string& key, const std::string& data);
     // The window has taken the notice: decodes ending from now on send one.
     void NoticeTaken();
     // Decodes not over yet.
@@ -87,6 +90,10 @@ public:
 
 private:
     std::shared_ptr<Picture> Start(const std::string& key, Resource* resource);
+    // A decode of the file at path, or of bytes when path is empty.
+    std::shared_ptr<Picture> StartDecode(const std::string& key, std::string path, std::string bytes);
+    std::shared_ptr<Picture> NewPicture(const std::string& key);
+    std::shared_ptr<Picture> Undecodable(const std::string& key);
 
     int64_t budget;
     std::shared_ptr<Shared> shared;

@@ -2,6 +2,7 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Loading/Cache.h"
+#include "Engine/Loading/DataUrl.h"
 #include "Engine/Loading/Resource.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ const Protocol protocol_list[] = {
     {kProtocolFtp, "ftp:", true, 21, nullptr},
     {kProtocolWs, "ws:", true, 80, nullptr},
     {kProtocolWss, "wss:", true, 443, nullptr},
+    {kProtocolData, "data:", false, 0, dataGetter},
     {7, nullptr, false, 0, nullptr},
 };
 
@@ -172,6 +174,20 @@ void Url::_SetTo(const UrlQuery* query, const Url* base, bool queue, bool reform
 {
     if (!Parse(query, base))
         return;
+    if (protocol->id == kProtocolData) {
+        // The data is the location itself: read now, never queued to a
+        // worker nor kept by the cache. Data that cannot be read makes the
+        // location invalid.
+        const char* why = nullptr;
+        Resource* r = DataUrl::MakeResource(String(), &why);
+        if (r == nullptr) {
+            invalidReason = why;
+            MarkInvalid(DataUrl::Abbreviated(String()).c_str());
+            return;
+        }
+        SetResource(r);
+        return;
+    }
     SetResource(Cache::cache.Retrieve(this, queue, reformat));
     if (!resource && !queue)
         DiagErr("Url %s not found\n", String());

@@ -37,11 +37,12 @@ struct Protocol {
 
 enum {
     kProtocolHttp = 0, kProtocolHttps = 1, kProtocolFile = 2, kProtocolMailto = 3, kProtocolFtp = 4,
-    kProtocolWs = 5, kProtocolWss = 6, kProtocolOther = 8
+    kProtocolWs = 5, kProtocolWss = 6, kProtocolOther = 8, kProtocolData = 9
 };
 
 // Rows in search order: "http:", "file:", "https:", "mailto:", "ftp:",
-// "ws:", "wss:", end (id 7). ws and wss are parsed, never fetched.
+// "ws:", "wss:", "data:", end (id 7). ws and wss are parsed, never fetched;
+// a data: URL holds its data (DataUrl) and is read as it is built.
 extern const Protocol protocol_list[];
 // The row of every other scheme ("tel:", "javascript:", "g:"): no host part,
 // no getter; Url::Scheme() names the scheme.
@@ -94,7 +95,8 @@ public:
     // Null when the location could be parsed; otherwise the reason it is
     // invalid, in words ("invalid port", "port out of range", "host name
     // too long", "no host name", "forbidden character in host name",
-    // "invalid IPv4 address", ...). An invalid Url never asks the cache.
+    // "invalid IPv4 address", ...; for a data: URL built to be looked up,
+    // why its data cannot be read). An invalid Url never asks the cache.
     const char* InvalidReason() const { return invalidReason; }
     bool IsValid() const { return invalidReason == nullptr; }
 

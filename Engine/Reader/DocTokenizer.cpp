@@ -8,6 +8,7 @@
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Reader/DocTreeBuilder.h"
+#include "Engine/Reader/SvgMarkup.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
 
@@ -21,19 +22,6 @@ namespace {
 
 const char kLostText[] = "[[ Velnor error : some part of the document may be lost ]]";
 const char kNotFoundText[] = "Url not found ! Check the host name in the URL.";
-
-// A reference never reaches further back than this from the end of the
-// text: "&", the longest name and its ";".
-constexpr ptrdiff_t kRefWindow = CharRefs::kLongestName + 1;
-
-// The last '&' of [begin, end) at most window bytes before end, or null.
-char* LastAmp(char* begin, char* end, ptrdiff_t window)
-{
-    char* from = end - begin > window ? end - window : begin;
-    if (from >= end)
-        return nullptr;
-    return static_cast<char*>(memrchr(from, '&', static_cast<size_t>(end - from)));
-}
 
 // Whether s[0..n) reads "</script>" ignoring case and blanks, tabs and line
 // feeds anywhere in it.
@@ -55,8 +43,8 @@ bool IsScriptEnd(const char* s, size_t n)
 bool IsSpaceTabLf(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // Bytes that the character loops treat like any letter: in text (no end of
-// a run, no reference end, no tag), inside a tag (no quote, dash, blank or
-// end of tag) and inside a comment (all but a dash).
+// a run, no reference start, no tag), inside a tag (no quote, dash, blank
+// or end of tag) and inside a comment (all but a dash).
 struct PlainBytes {
     bool text[256] = {};
     bool tag[256] = {};
@@ -64,8 +52,9 @@ struct PlainBytes {
     constexpr PlainBytes()
     {
         for (int c = 0; c < 256; c++) {
-            text[c] = c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '<' && c != ';';
-            tag[c] = c != '"' && c != '-' && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '>';
+            text[c] = c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '<' && c != '&';
+            tag[c] = c != '"' && c != '\'' && c != '-' && c != ' ' && c != '\t' && c != '\n' && c != '\r'
+                && c != '>';
             comment[c] = c != '-';
         }
     }
@@ -111,8 +100,22 @@ void DocTokenizer::Preformatted(bool on)
 
 void DocTokenizer::Unbroken(bool on) { mode = on ? mode | kModeNoBreak : mode & ~kModeNoBreak; }
 
+void DocTokenizer::ReplacePendingReferences()
+{
+    referencePending = false;
+    // What follows the first "&" is read again with its references
+    // replaced; everything before it holds none.
+    scratch.clear();
+    CharRefs::Decode(text.data.data() + referenceFrom, text.len - referenceFrom, CharRefs::Context::kText, &scratch);
+    text.len = referenceFrom;
+    text.Reserve(scratch.size());
+    std::memcpy(text.data.data() + text.len, scratch.data(), scratch.size());
+    text.len += scratch.size();
+}
+
 void DocTokenizer::AddText()
 {
+    ReplaceReferences();
     if (TraceOn(kTraceStack))
         DiagOut("<STR(%ld) '%s'>", static_cast<long>(text.len), text.Str());
     const char* shared = words.Text(text.data.data(), text.len, *arena);
@@ -146,8 +149,8 @@ void DocTokenizer::AddLineBreak()
 size_t DocTokenizer::TextColumns()
 {
     // Counted on from where the last count stopped, so that a line of many
-    // tabs costs no more than its length: a reference replaced since then
-    // lies after the last tab (its name holds no blank).
+    // tabs costs no more than its length: references are replaced before
+    // each count, and only after the last one.
     if (textCounted > text.len)
         textCounted = textColumns = 0;
     textColumns += Utf8Characters(text.data.data() + textCounted, text.len - textCounted);
@@ -157,7 +160,9 @@ size_t DocTokenizer::TextColumns()
 
 void DocTokenizer::PushTab()
 {
-    // Tabs stop every eight characters of the line.
+    // Tabs stop every eight characters of the line, as the references
+    // before them read.
+    ReplaceReferences();
     size_t column = preColumn + TextColumns();
     for (size_t n = 8 - column % 8; n > 0; n--)
         text.Push(' ');
@@ -173,6 +178,7 @@ void DocTokenizer::Read(Resource* r, DocTreeBuilder* b, JsCtx* js, int32_t chose
     preColumn = textCounted = textColumns = 0;
     afterCR = false;
     preStart = false;
+    referencePending = false;
     lastRun = nullptr;
 
     if (r == nullptr || !r->Open()) {
@@ -250,17 +256,6 @@ void DocTokenizer::ReadHtml()
             if (!(c == '\n' && crBefore) && !lineStart)
                 AddLineBreak();
             break;
-        case ';': {
-            text.Push(';');
-            // Room for a replacement longer than its reference.
-            text.Reserve(CharRefs::kMostGrowth);
-            char* begin = text.data.data();
-            char* end = begin + text.len;
-            *end = '\0';
-            html_ctrlchar_alter(begin, end);
-            text.len = static_cast<size_t>(end - begin);
-            break;
-        }
         case '<': {
             in.Mark();
             TagToken t = html_parse_tag();
@@ -269,7 +264,10 @@ void DocTokenizer::ReadHtml()
                 bool keepsTouch = KeepsRunsTouching(t.tag);
                 static const TagInfo* const kStyle = TagInfo::Find("STYLE");
                 bool styleText = rawStyleText && !t.tag->closing && t.tag->info == kStyle;
-                builder->AddTag(t.tag, t.attrs);
+                if (t.svg)
+                    builder->AddSvg(t.tag, t.attrs, std::move(svgMarkup));
+                else
+                    builder->AddTag(t.tag, t.attrs);
                 if (!keepsTouch)
                     lastRun = nullptr;
                 tagAfterRun = true;
@@ -281,6 +279,12 @@ void DocTokenizer::ReadHtml()
             break;
         }
         default:
+            // A reference ends where its run of letters and digits does:
+            // the run's references are replaced when it is whole.
+            if (c == '&' && !referencePending) {
+                referencePending = true;
+                referenceFrom = text.len;
+            }
             text.Push(static_cast<char>(c));
             // The rest of the word at once: each of its bytes would take
             // this same branch.
@@ -328,6 +332,7 @@ DocTokenizer::TagToken DocTokenizer::html_parse_tag()
     TagAttr* attrs = nullptr;
     mode &= ~kModeComment;
     bool trace = TraceOn(kTraceTokenizer);
+    bool selfClosing = false;   // the token ended by ">" ends in "/"
 
     auto discard = [&]() {
         if (tag != nullptr && !tag->shared)
@@ -363,12 +368,14 @@ DocTokenizer::TagToken DocTokenizer::html_parse_tag()
         bool comment = (mode & kModeComment) != 0;
         switch (c) {
         case '"':
-            token.Push('"');
+        case '\'':
+            token.Push(static_cast<char>(c));
             if (!comment && token.len > 1 && token.data[token.len - 2] == '=') {
-                // A quoted value: taken whole, whatever its length.
+                // A quoted value, in double or single quotes: taken whole
+                // (blanks, ">" and "<" included), whatever its length.
                 for (int q = in.Get(); q != InputReader::kEnd; q = in.Get()) {
                     token.Push(static_cast<char>(q));
-                    if (q == '"')
+                    if (q == c)
                         break;
                 }
                 if (tag != nullptr) {
@@ -410,6 +417,10 @@ DocTokenizer::TagToken DocTokenizer::html_parse_tag()
                 break;
             }
             if (token.len > 0) {
+                // "<br/>", "<svg ... />": the slash marks an element
+                // without content.
+                if (c == '>')
+                    selfClosing = token.data[token.len - 1] == '/' && (tag == nullptr || token.len == 1);
                 if (tag == nullptr) {
                     // "<br/>": the slash that marks an empty element is
                     // not part of its name.
@@ -434,12 +445,16 @@ DocTokenizer::TagToken DocTokenizer::html_parse_tag()
                     return {};
                 }
                 static const TagInfo* const kScript = TagInfo::Find("SCRIPT");
+                static const TagInfo* const kSvg = TagInfo::Find("SVG");
                 if (!tag->closing && tag->info == kScript)
                     ReadScriptBody();
+                bool svg = !tag->closing && tag->info == kSvg;
+                if (svg)
+                    svgMarkup = ReadSvgContent(attrs, selfClosing);
                 if (trace)
                     DiagOut("TAG: end of tag\n");
                 mode &= ~kModeComment;
-                return {tag, attrs};
+                return {tag, attrs, svg};
             }
             break;
         default:
@@ -526,18 +541,21 @@ void DocTokenizer::ReadStyleBody()
     token.Clear();
 }
 
-void DocTokenizer::html_ctrlchar_alter(char* begin, char*& end)
+std::string DocTokenizer::ReadSvgContent(const TagAttr* attrs, bool selfClosing)
 {
-    char* amp = LastAmp(begin, end, kRefWindow);
-    if (amp == nullptr)
-        return;
-    char replacement[CharRefs::kLongestText];
-    int n = CharRefs::Replace(amp + 1, static_cast<size_t>(end - amp - 1), replacement);
-    if (n < 0)
-        return;   // unknown names and AT&T; stay as written
-    std::memcpy(amp, replacement, static_cast<size_t>(n));
-    end = amp + n;
-    *end = '\0';
+    InputReader& in = *inputReader;
+    SvgMarkup::Content content;
+    if (!selfClosing) {
+        for (int c = in.Get(); c != InputReader::kEnd; c = in.Get())
+            if (!content.Take(static_cast<char>(c)))
+                break;
+    }
+    in.Mark();
+    if (content.TooLong()) {
+        DiagErr("DocTokenizer: an svg element of more than %zu bytes is not drawn\n", SvgMarkup::kMaxLength);
+        return std::string();
+    }
+    return SvgMarkup::Document(SvgMarkup::OpeningTag(attrs), content.Text());
 }
 
 void DocTokenizer::InsertText(const char* t, int length, int depth)

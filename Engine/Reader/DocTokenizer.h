@@ -11,8 +11,9 @@
 // attributes. The text of a SCRIPT is run as it is read; what a script
 // writes is read next. With raw style text on, the text of a STYLE is
 // kept as it is written, in one run (its style sheet), up to its closing
-// tag. A text/plain document is read as one preformatted text, without
-// tags or references.
+// tag. The content of an svg element is taken whole, as the picture's
+// markup (SvgMarkup), never as page text. A text/plain document is read as
+// one preformatted text, without tags or references.
 //
 // Ownership: the input reader while a document is read; none of the runs
 // (they go to the builder). Thread: the window's.
@@ -26,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class DocTreeBuilder;
@@ -99,6 +101,7 @@ private:
     struct TagToken {
         Tag* tag = nullptr;
         TagAttr* attrs = nullptr;
+        bool svg = false;   // an svg element read whole: its markup is in svgMarkup
     };
 
     void ReadHtml();
@@ -107,7 +110,17 @@ private:
     void ReadScriptBody();
     // The text after a STYLE tag up to "</style", as one run apart.
     void ReadStyleBody();
-    void html_ctrlchar_alter(char* begin, char*& end);
+    // The content of an svg element up to its closing tag (none when
+    // selfClosing), made with its attributes into its markup.
+    std::string ReadSvgContent(const TagAttr* attrs, bool selfClosing);
+    // Replaces the references of the pending text (from the first "&"
+    // not yet read for them), if it holds any.
+    void ReplaceReferences()
+    {
+        if (referencePending)
+            ReplacePendingReferences();
+    }
+    void ReplacePendingReferences();
     // The pending text as a run.
     void AddText();
     // A run that touches no other (the reader's own messages).
@@ -138,6 +151,10 @@ private:
     bool afterCR = false;    // the last byte read was a carriage return
     bool preStart = false;   // right after a PRE tag
     bool rawStyleText = false;
+    bool referencePending = false;   // the pending text holds an "&" from referenceFrom
+    size_t referenceFrom = 0;
+    std::string scratch;             // the text references are replaced into
+    std::string svgMarkup;           // of the svg element html_parse_tag read last
     AttrValueCache attrValues;   // during Read
     WordTable words;             // during Read
     StrDocElem* lastRun = nullptr;   // the run the next one would touch; not owned

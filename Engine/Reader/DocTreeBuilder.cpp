@@ -7,6 +7,7 @@
 #include "Engine/Html/TagStack.h"
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/LI_DocElem.h"
+#include "Engine/Layout/SVG_DocElem.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Reader/DocTokenizer.h"
@@ -58,6 +59,14 @@ void DocTreeBuilder::AddLineBreak()
 }
 
 void DocTreeBuilder::AddTag(Tag* tag, TagAttr* attrs) { HandleTag(TagDocElemFactory::New(tag, attrs)); }
+
+void DocTreeBuilder::AddSvg(Tag* tag, TagAttr* attrs, std::string markup)
+{
+    TagDocElem* e = TagDocElemFactory::New(tag, attrs);
+    if (auto* svg = dynamic_cast<SVG_DocElem*>(e))
+        svg->SetMarkup(std::move(markup));
+    HandleTag(e);
+}
 
 void DocTreeBuilder::BeginPlainText()
 {

@@ -45,6 +45,9 @@ public:
     // A tag read whole (tag and attrs taken over): its element, made by the
     // element factory, goes through the tree-building rules.
     void AddTag(Tag* tag, TagAttr* attrs);
+    // An svg element read whole: its tag and attributes (taken over) and
+    // its markup, an SVG document of its own.
+    void AddSvg(Tag* tag, TagAttr* attrs, std::string markup);
     // The PRE a text/plain page is shown in, around its text.
     void BeginPlainText();
     void EndPlainText();

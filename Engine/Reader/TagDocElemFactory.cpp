@@ -17,6 +17,7 @@
 #include "Engine/Layout/LabelDocElems.h"
 #include "Engine/Layout/OPTION_DocElem.h"
 #include "Engine/Layout/SCRIPT_DocElem.h"
+#include "Engine/Layout/SVG_DocElem.h"
 #include "Engine/Layout/TD_DocElem.h"
 #include "Engine/Layout/TR_DocElem.h"
 #include "Engine/Layout/TableDocElem.h"
@@ -28,7 +29,7 @@ namespace {
 enum ElemClass {
     kTD, kTR, kTable, kB, kI, kU, kSmall, kFixed, kBig, kH1, kH2, kH3, kH4, kH5, kH6, kA, kFont, kHR,
     kLI, kList, kImg, kTitle, kBody, kScript, kNoScript, kStyle, kForm, kInput, kOption, kBlockquote,
-    kLink, kFrame, kMeta, kSub, kSup, kDD, kCenter, kBlock, kStrike, kMark, kTemplate, kCaption, kCol, kPlain,
+    kLink, kFrame, kMeta, kSub, kSup, kDD, kCenter, kBlock, kStrike, kMark, kTemplate, kCaption, kCol, kSvg, kPlain,
     kUnsupported,
 };
 
@@ -78,6 +79,7 @@ const ClassRow kClasses[] = {
     {"LINK", kLink, "LINK_DocElem"},
     {"FRAME", kFrame, "FrameDocElem"},
     {"META", kMeta, "MetaDocElem"},
+    {"SVG", kSvg, "SVG_DocElem"},
     // Known tags whose look comes only from the tag table.
     {"BASEFONT", kPlain, "TagDocElem"}, {"BR", kPlain, "TagDocElem"},
     {"HTML", kPlain, "TagDocElem"}, {"HEAD", kPlain, "TagDocElem"},
@@ -187,6 +189,7 @@ TagDocElem* TagDocElemFactory::New(Tag* tag, TagAttr* attrs)
     case kForm: return new FORM_DocElem(tag, attrs);
     case kInput: return new INPUT_DocElem(tag, attrs);
     case kOption: return new OPTION_DocElem(tag, attrs);
+    case kSvg: return new SVG_DocElem(tag, attrs);
     case kPlain: return new TagDocElem(tag, attrs);
     case kUnsupported: break;
     }

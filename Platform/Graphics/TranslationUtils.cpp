@@ -2,9 +2,11 @@
 
 #include "Platform/Core/DataIO.h"
 #include "Platform/Core/Diag.h"
+#include "Platform/Graphics/SvgPicture.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -83,6 +85,15 @@ BBitmap* BTranslationUtils::GetBitmapFile(const char* path, const Admission& adm
     QFileInfo info(name);
     if (!info.isFile() || info.size() > kMaxEncodedSize)
         return nullptr;
+    // SVG goes to the SVG renderer, whatever image plugins there are.
+    QFile file(name);
+    if (file.open(QIODevice::ReadOnly)) {
+        QByteArray head = file.read(qint64(SvgPicture::kSniffLength));
+        if (SvgPicture::IsSvg(head.constData(), size_t(head.size()))) {
+            QByteArray bytes = head + file.readAll();
+            return SvgPicture::Render(bytes.constData(), size_t(bytes.size()), admit, outcome);
+        }
+    }
     QImageReader reader(name);
     return Decode(reader, path, admit, outcome);
 }
@@ -112,6 +123,8 @@ BBitmap* BTranslationUtils::GetBitmap(const void* data, size_t length, const Adm
         *outcome = Outcome::kUndecodable;
     if (data == nullptr || length > size_t(kMaxEncodedSize))
         return nullptr;
+    if (SvgPicture::IsSvg(data, length))
+        return SvgPicture::Render(data, length, admit, outcome);
     // The reader works on the caller's bytes in place.
     QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(data), qsizetype(length));
     QBuffer buffer(&bytes);

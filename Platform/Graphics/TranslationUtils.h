@@ -1,7 +1,8 @@
 #pragma once
 
 // Decoding of image files and streams (PNG, JPEG, GIF, BMP, ICO, and WebP
-// and TIFF where Qt's image-format plugins are installed). Hostile input is
+// and TIFF where Qt's image-format plugins are installed; SVG, told by its
+// first bytes, is drawn by SvgPicture). Hostile input is
 // bounded: an image whose declared size exceeds kMaxImagePixels, or that
 // cannot be decoded, gives null; a truncated image gives what could be
 // decoded, or null. Safe to call from several threads at once.

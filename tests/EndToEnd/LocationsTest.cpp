@@ -1,13 +1,17 @@
 // Locations through the real binary: user info sent as Basic credentials
 // and a server's request for them answered by --auth, an IPv6 literal on
-// loopback, one page for one name whatever its spelling, and refused
-// locations ending the run with a reason.
+// loopback, one page for one name whatever its spelling, refused locations
+// ending the run with a reason, locations written with character
+// references, and schemes the browser does not fetch.
 #include "tests/EndToEnd/RenderFixture.h"
 #include "tests/Support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -131,6 +135,7 @@ TEST_F(LocationsTest, ARefusedLocationSaysWhyAndEndsTheRunWithOne)
         {"http://" + std::string(300, 'h') + "/", "host name too long"},
         {"http://exa mple.test/", "forbidden character in host name"},
         {"http://192.168.0.257/", "invalid IPv4 address"},
+        {"data:text/html;base64,<p>", "data: URL whose base64 cannot be decoded"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.location);
@@ -140,4 +145,51 @@ TEST_F(LocationsTest, ARefusedLocationSaysWhyAndEndsTheRunWithOne)
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find(std::string("Invalid URL: ") + c.reason + "\n"), std::string::npos) << r.err;
     }
+}
+
+TEST_F(LocationsTest, LocationsInAttributesAreReadWithTheirReferencesReplaced)
+{
+    TestHttpServer server;
+    server.Route("/refs.html", TestHttpResponse::Length("<p><img src=\"pic.png?a=1&amp;b=2&copy=3\" width=4 height=4>"
+                                                       " <a href='next.html?x=1&amp;y=&#50;'>next page</a></p>"));
+    server.Route("/next.html", TestHttpResponse::Length("<p>next</p>"));
+    ProcessRun r = Velnor({"--render", QString::fromStdString(dir + "/refs.png"), "--click", "40,6",
+        QString::fromStdString(server.Url("/refs.html"))});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> asked;
+    for (const TestHttpRequest& q : server.Requests())
+        asked.push_back(q.target);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "/pic.png?a=1&b=2&copy=3"), asked.end());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "/next.html?x=1&y=2"), asked.end());
+}
+
+TEST_F(LocationsTest, SchemesTheBrowserDoesNotFetchAreHandedOverAndLoadNothing)
+{
+    // One link per line; each click says what it hands over.
+    const char* const kLinks[] = {"mailto:someone@example.org", "tel:+1-555-0100", "news:comp.lang.c",
+        "irc://irc.example.org/channel", "foo:/"};
+    std::string html;
+    for (const char* link : kLinks)
+        html += std::string("<p><a href=\"") + link + "\">" + link + "</a></p>";
+    TestHttpServer server;
+    server.Route("/links.html", TestHttpResponse::Length(html));
+    QStringList args = {"--render", QString::fromStdString(dir + "/links.png"), "--size", "400x200"};
+    for (int i = 0; i < 5; i++)
+        args << "--click" << QString("10,%1").arg(6 + 19 * i);
+    args << QString::fromStdString(server.Url("/links.html"));
+    ProcessRun r = Velnor(args);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const char* link : kLinks) {
+        SCOPED_TRACE(link);
+        std::string scheme(link, std::strchr(link, ':') + 1);
+        std::string line = std::string("HTMLFrame: Opening ") + link + " with the desktop (this browser does not fetch "
+            + scheme + " locations)\n";
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err.substr(0, 3000);
+    }
+    // Only the page was asked for, and nothing else was shown.
+    ASSERT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(server.Requests()[0].target, "/links.html");
+    EXPECT_EQ(r.err.find("Could not load"), std::string::npos);
 }

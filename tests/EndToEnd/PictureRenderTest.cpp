@@ -136,3 +136,67 @@ TEST_F(PictureRenderTest, PictureBombAndLocalFileOfARemotePageAreRefused)
     EXPECT_EQ(Count(image, Is(kMagenta)), 0) << "the local file is not shown";
     EXPECT_GT(Count(image, Dark), 50) << "the page goes on after the pictures";
 }
+
+TEST_F(PictureRenderTest, DataUrlsHoldPicturesAndPages)
+{
+    QByteArray png = QByteArray::fromStdString(EncodePicture(SolidPicture(30, 20, 0xFFFF00FF), "PNG"));
+    std::string picture = "data:image/png;base64," + png.toBase64().toStdString();
+    // Percent-encoded markup, as a page writes it in a link.
+    std::string page = "data:text/html;charset=utf-8,%3Cbody%20bgcolor=%23ff00ff%3E%3Cp%3Eshown%3C/p%3E";
+    TestHttpServer server;
+    server.Route("/data.html",
+        TestHttpResponse::Length("<p><img src=\"" + picture + "\"></p><p><a href=\"" + picture
+            + "\">the picture</a></p><p><a href=\"" + page + "\">a page</a></p>"));
+    const struct {
+        const char* name;
+        QStringList extra;
+        QSize magenta;   // the box of magenta pixels
+    } kCases[] = {
+        {"in the page", {}, QSize(30, 20)},
+        {"the picture followed", {"--click", "20,34"}, QSize(30, 20)},
+        {"the page followed", {"--click", "20,53"}, QSize(800, 600)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QImage image = Render(server.Url("/data.html"), "data.png", c.extra);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(Box(image, Is(kMagenta)).size(), c.magenta);
+        // Read from the location itself: nothing more is asked of the server
+        // and no base64 reaches the placeholder's text.
+        EXPECT_EQ(size_t(Asked(server, "/data.html")), server.RequestCount());
+        EXPECT_EQ(last.err.find("got work : url data:"), std::string::npos) << last.err.substr(0, 2000);
+    }
+}
+
+TEST_F(PictureRenderTest, SvgPicturesInThePageAndFromFiles)
+{
+    // A magenta rectangle filling the left half of each picture; text in
+    // the inline one never reaches the page as words.
+    const std::string rect = "<rect width=\"30\" height=\"20\" fill=\"#ff00ff\"/>";
+    TestHttpServer server;
+    server.Route("/file.svg",
+        TestHttpResponse::Length("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" "
+                                 "height=\"20\">" + rect + "</svg>",
+            "image/svg+xml"));
+    const struct {
+        const char* name;
+        std::string body;
+    } kCases[] = {
+        {"inline", "<p><svg width=\"60\" height=\"20\">" + rect
+                + "<text x=\"35\" y=\"15\" fill=\"#00ff00\">WORDS WORDS WORDS WORDS</text></svg></p>"},
+        {"file", "<p><img src=\"file.svg\"></p>"},
+        {"file as the page", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string url = server.Url("/file.svg");
+        if (!c.body.empty()) {
+            server.Route(std::string("/") + c.name + ".html", TestHttpResponse::Length(c.body));
+            url = server.Url((std::string("/") + c.name + ".html").c_str());
+        }
+        QImage image = Render(url, "svg.png");
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(Box(image, Is(kMagenta)).size(), QSize(30, 20));
+        EXPECT_EQ(Count(image, Dark), 0) << "no text of the page";
+    }
+}

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -127,6 +130,14 @@ TEST(CommandLineTest, BarePathsBecomeFileUrls)
         SCOPED_TRACE(c.in);
         EXPECT_EQ(ToLocation(c.in.c_str()), c.want);
     }
+    // A file of the working folder with a fragment: the file, at the
+    // fragment.
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    EXPECT_EQ(ToLocation("page.html#part"), "file://" + dir + "/page.html#part");
+    EXPECT_EQ(ToLocation("none.html#part"), "none.html#part");
+    EXPECT_EQ(chdir(cwd), 0);
+    std::free(cwd);
 }
 
 TEST(CommandLineTest, HelpListsEveryTraceBitByMaskAndName)

@@ -9,6 +9,7 @@
 #include "Prefs/Window/PrefWindow.h"
 #include "UI/BookmarkFile.h"
 #include "UI/BookmarkMenu.h"
+#include "UI/DesktopOpening.h"
 #include "UI/DropDownListWindow.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
@@ -463,6 +464,36 @@ TEST_F(WindowTest, PointerOverALinkShowsItsTargetAndAClickFollowsIt)
         Qt::NoModifier);
     QCoreApplication::sendEvent(view, &press);
     EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == target; }));
+}
+
+TEST_F(WindowTest, ALinkTheBrowserDoesNotFetchGoesToTheDesktop)
+{
+    std::vector<std::string> opened;
+    InstallDesktopOpener([&](const char* url) {
+        opened.push_back(url);
+        return true;
+    });
+    std::string path = dir + "/mail.html";
+    WriteFile(path, "<html><body><a href=\"mailto:someone@example.org?subject=a&amp;b\">write to us</a></body></html>");
+    std::string url = "file://" + path;
+    ASSERT_TRUE(LoadAndWait(url));
+    HTMLView* view = window->PageView();
+    view->Settle();
+    const QPointF at(20 + HTMLView::kPageMargin, 6 + HTMLView::kPageMargin);
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
+    testing::internal::CaptureStderr();
+    QCoreApplication::sendEvent(view, &press);
+    testing::internal::GetCapturedStderr();
+    InstallDesktopOpener(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{"mailto:someone@example.org?subject=a&b"});
+    EXPECT_STREQ(window->StatusBar()->Text(),
+        "Opening mailto:someone@example.org?subject=a&b with the desktop (this browser does not fetch mailto: "
+        "locations)");
+    // Nothing is loaded: the page stays, with nothing pending.
+    EXPECT_FALSE(view->IsWaiting());
+    EXPECT_EQ(window->LocationField()->text().toStdString(), url);
+    EXPECT_FALSE(view->ShowsFailure());
 }
 
 TEST_F(WindowTest, FullScreenTwiceRestoresTheFrame)

@@ -10,6 +10,7 @@
 #include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/DataIO.h"
 #include "Platform/Core/Looper.h"
+#include "Platform/Graphics/BitmapDecoder.h"
 #include "Prefs/Model/Pref.h"
 #include "tests/Support/FakeFrame.h"
 #include "tests/Support/TestHttpServer.h"
@@ -304,6 +305,9 @@ TEST_F(FrameTest, TypeIsOnlyADiagnostic)
         EXPECT_NE(out.find("HTMLFrame::ModifyUrl() : parse_html\n"), std::string::npos);   // parsed all the same
         EXPECT_STREQ(frame->GetDocument().url->String(), key.c_str());
     }
+    // Pictures are shown on a page of their own: their decodes are over
+    // before the test program ends.
+    BitmapDecoder::WaitIdle();
 }
 
 TEST_F(FrameThreadTest, QueuedPageArrivesWithTheWorkersNotification)

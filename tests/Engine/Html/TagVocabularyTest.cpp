@@ -12,6 +12,7 @@ TEST(TagVocabularyTest, TableRecordsAndLookupIgnoresCase)
         n++;
     EXPECT_EQ(n, TagInfo::kCount);
     EXPECT_STREQ(TagInfo::tagInfos[95].name, " PARAM");
+    EXPECT_STREQ(TagInfo::tagInfos[96].name, "/SVG");
     const struct {
         const char* written;
         const char* name;

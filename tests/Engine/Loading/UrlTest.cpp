@@ -50,6 +50,7 @@ TEST(UrlTest, ProtocolTable)
         {"ftp:", 4, true, 21, false},
         {"ws:", 5, true, 80, false},
         {"wss:", 6, true, 443, false},
+        {"data:", 9, false, 0, true},
     };
     int i = 0;
     for (const auto& row : kRows) {
@@ -165,6 +166,13 @@ TEST(UrlTest, ResolutionAgainstABase)
         {"  ../x.html  ", "http://www.example.com/x.html", ""},
         {"http:x.html", "http://www.example.com/dir/x.html", ""},   // the base's own scheme: relative
         {"file:///tmp/a.html", "file:///tmp/a.html", ""},   // no host borrowed
+        // Every other scheme is absolute, fetched or not.
+        {"mailto:someone@example.org", "mailto:someone@example.org", ""},
+        {"tel:+1-555-0100", "tel:+1-555-0100", ""},
+        {"news:comp.lang.c", "news:comp.lang.c", ""},
+        {"irc://irc.example.org/channel", "irc://irc.example.org/channel", ""},
+        {"foo:/", "foo:/", ""},
+        {"data:,x", "data:,x", ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.ref);

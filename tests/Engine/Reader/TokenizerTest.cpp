@@ -1,5 +1,6 @@
 #include "Engine/Html/InputReader.h"
 #include "Engine/Html/TagAttr.h"
+#include "Engine/Layout/SVG_DocElem.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Reader/DocFormater.h"
 #include "Engine/Script/JsCtx.h"
@@ -83,30 +84,174 @@ TEST(TokenizerTest, CharacterReferences)
         {"&AMP;&Amp;", "'&&Amp;'"},
         {"&NotEqualTilde;", "'\xE2\x89\x82\xCC\xB8'"},   // two characters
         {"&CounterClockwiseContourIntegral;", "'\xE2\x88\xB3'"},   // the longest name
-        // Decimal and hexadecimal.
+        // The legacy names need no ";" in text, whatever follows them; the
+        // longest name the text starts with wins.
+        {"&amp &copy2024 &notit; &notin; &ampx", "'&' '\xC2\xA9" "2024' '\xC2\xACit;' '\xE2\x88\x89' '&x'"},
+        // Decimal and hexadecimal, to their last digit with or without ";".
         {"caf&#233; &#8212; &#x20AC;&#X41;&#x0041;", "'caf\xC3\xA9' '\xE2\x80\x94' '\xE2\x82\xAC" "AA'"},
         {"&#128512;", "'\xF0\x9F\x98\x80'"},
+        {"&#97a &#97 &#x41g", "'aa' 'a' 'Ag'"},
         // 128 to 159 as Windows-1252; its holes stay as they are.
         {"it&#146;s &#150; &#128; &#129;", "'it\xE2\x80\x99s' '\xE2\x80\x93' '\xE2\x82\xAC' '\xC2\x81'"},
-        // No character: U+FFFD.
-        {"&#0;&#xD800;&#x110000;&#99999999999;&#xFFFE;&#xFDD0;",
+        // No character: U+FFFD, overflowing without ";" too.
+        {"&#0;&#xD800;&#xDFFF;&#x110000;&#99999999999;&#99999999999",
             "'\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD'"},
+        // Noncharacters are characters.
+        {"&#xFDD0;&#xFDEF;&#xFFFE;&#x1FFFF;&#x10FFFF", "'\xEF\xB7\x90\xEF\xB7\xAF\xEF\xBF\xBE\xF0\x9F\xBF\xBF\xF4\x8F\xBF\xBF'"},
         // Left as written.
-        {"&foo; AT&T; &#; &#x; &#12a; &amp &#65", "'&foo;' 'AT&T;' '&#;' '&#x;' '&#12a;' '&amp' '&#65'"},
+        {"&foo; AT&T; &#; &#x; &#xg; &; & &x", "'&foo;' 'AT&T;' '&#;' '&#x;' '&#xg;' '&;' '&' '&x'"},
         {"&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;", "'&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;'"},
-        // Text, never markup; an "&" replaced can begin the next reference.
+        // Text, never markup: what a reference gives begins no tag, ends no
+        // run and begins no other reference.
         {"&lt;b&gt; x", "'<b>' 'x'"},
-        {"&amp;lt;", "'<'"},
-        {"a&lt;b&gt;c", "'a<b>c'"},
+        {"&amp;lt; &amp;amp;", "'&lt;' '&amp;'"},
+        {"a&lt;b&gt;c&nbsp;d", "'a<b>c\xC2\xA0" "d'"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.html);
         EXPECT_EQ(Parse(c.html), c.list);
     }
-    // Attribute values keep them as written.
+}
+
+namespace {
+
+// The value of the first attribute of the first element of html.
+std::string FirstValue(const std::string& html)
+{
     DocFormater f;
-    ParseQuietly(f, "<a href=\"?a=1&amp;b=2\">x</a>");
-    EXPECT_STREQ(f.Root()->AsTagDocElem()->attrs->value.String(), "?a=1&amp;b=2");
+    ParseQuietly(f, html);
+    TagDocElem* t = f.Root() != nullptr ? f.Root()->AsTagDocElem() : nullptr;
+    if (t == nullptr || t->attrs == nullptr)
+        return "(no attribute)";
+    TagAttr* first = t->attrs;
+    while (first->next != nullptr)
+        first = first->next;
+    return first->value.String() ? first->value.String() : "(null)";
+}
+
+}   // namespace
+
+TEST(TokenizerTest, ReferencesInAttributeValues)
+{
+    // As the standard reads them in attributes: a legacy name without ";"
+    // stays as written before "=" or a letter or digit, so query strings
+    // keep their parameters.
+    const struct {
+        const char* value;
+        const char* want;
+    } kCases[] = {
+        {"?a=1&amp;b=2", "?a=1&b=2"},
+        {"?a=1&copy=2&amp;lang=en", "?a=1&copy=2&lang=en"},
+        {"&lang=", "&lang="},
+        {"&noti;", "&noti;"},
+        {"&notx", "&notx"},
+        {"&not1", "&not1"},
+        {"&not", "\xC2\xAC"},
+        {"&not;", "\xC2\xAC"},
+        {"&not-", "\xC2\xAC-"},
+        {"&COPY", "\xC2\xA9"},
+        {"&copy 2024", "\xC2\xA9 2024"},
+        {"&#x3f;", "?"},
+        {"&#97a", "aa"},
+        {"&#0", "\xEF\xBF\xBD"},
+        {"&#xFFFF;", "\xEF\xBF\xBF"},
+        {"&", "&"},
+        {"&;", "&;"},
+        {"&lt;b&gt;", "<b>"},
+        {"&amp;lt;", "&lt;"},
+        {"caf&eacute; &#8212; x", "caf\xC3\xA9 \xE2\x80\x94 x"},
+    };
+    for (const auto& c : kCases) {
+        for (const char* quote : {"\"", "'"}) {
+            std::string html = std::string("<a title=") + quote + c.value + quote + ">t</a>";
+            SCOPED_TRACE(html);
+            EXPECT_EQ(FirstValue(html), c.want);
+        }
+    }
+    // Unquoted values end at a blank or ">".
+    EXPECT_EQ(FirstValue("<a href=&amp;x&copy=1 t>"), "&x&copy=1");
+    EXPECT_EQ(FirstValue("<a href=a&>"), "a&");
+}
+
+TEST(TokenizerTest, SingleQuotesGroupLikeDoubleQuotes)
+{
+    // Blanks, ">" and "<" inside either quotes stay in the value: the tag
+    // ends at its own ">".
+    const struct {
+        const char* html;
+        const char* attr;
+        const char* want;
+        const char* list;
+    } kCases[] = {
+        {"<meta http-equiv=Content-Type content='text/html; charset=iso-8859-1'>", "CONTENT",
+            "text/html; charset=iso-8859-1", "META"},
+        {"<a title='two words' href=x>t</a>", "TITLE", "two words", "A 't' /A"},
+        {"<a title='two words' href=x>t</a>", "HREF", "x", "A 't' /A"},
+        {"<a onclick='if (a > b) f(\"<x>\")'>t</a>", "ONCLICK", "if (a > b) f(\"<x>\")", "A 't' /A"},
+        {"<a title=\"it's\">t</a>", "TITLE", "it's", "A 't' /A"},
+        {"<a title='say \"hi\"'>t</a>", "TITLE", "say \"hi\"", "A 't' /A"},
+        {"<a href=it's>t</a>", "HREF", "it's", "A 't' /A"},
+        {"<img alt=''>x", "ALT", "", "IMG 'x'"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        DocFormater f;
+        ParseQuietly(f, c.html);
+        EXPECT_EQ(ElementList(f), c.list);
+        TagDocElem* t = f.Root() != nullptr ? f.Root()->AsTagDocElem() : nullptr;
+        ASSERT_NE(t, nullptr);
+        const TagAttr* found = nullptr;
+        for (const TagAttr* a = t->attrs; a != nullptr; a = a->next)
+            if (a->Is(c.attr))
+                found = a;
+        ASSERT_NE(found, nullptr);
+        EXPECT_STREQ(found->value.String(), c.want);
+    }
+}
+
+TEST(TokenizerTest, SvgElementsKeepTheirMarkup)
+{
+    // The content is the picture's, never page text; the document the
+    // renderer reads declares the namespaces and knows no HTML reference.
+    const char kNs[] = " xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+    const struct {
+        const char* html;
+        std::string list;
+        std::string markup;
+    } kCases[] = {
+        {"a<svg width=\"20\" height=10><text>b</text></svg>c", "'a' SVG 'c'",
+            std::string("<svg width=\"20\" height=\"10\"") + kNs + "><text>b</text></svg>"},
+        // Names as written or in lower case; values escaped again.
+        {"<SVG viewbox='0 0 4 2' Class=x title=\"a&amp;b&lt;\"><g/></SVG>d", "SVG 'd'",
+            std::string("<svg viewBox=\"0 0 4 2\" class=\"x\" title=\"a&amp;b&lt;\"") + kNs + "><g/></svg>"},
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"></svg>", "SVG",
+            std::string("<svg") + kNs + "></svg>"},
+        // Nested pictures, and a closing tag in a comment, CDATA or a
+        // quoted value, do not end it.
+        {"<svg><svg x=\"1\"><rect/></svg><!-- </svg> --><style><![CDATA[</svg>]]></style>"
+         "<a title=\"</svg>\"/><svg/></svg>e",
+            "SVG 'e'",
+            std::string("<svg") + kNs + "><svg x=\"1\"><rect/></svg><!-- </svg> --><style><![CDATA[</svg>]]></style>"
+                + "<a title=\"</svg>\"/><svg/></svg>"},
+        // References XML does not know become their text.
+        {"<svg><text>a&nbsp;b &copy &#169; &lt;&amp; AT&T &#0;</text></svg>", "SVG",
+            std::string("<svg") + kNs + "><text>a\xC2\xA0" "b \xC2\xA9 \xC2\xA9 &lt;&amp; AT&amp;T \xEF\xBF\xBD</text></svg>"},
+        // Without content, or cut short by the end of the page.
+        {"<svg width=\"5\"/>f", "SVG 'f'", std::string("<svg width=\"5\"") + kNs + "></svg>"},
+        {"<svg><rect", "SVG", std::string("<svg") + kNs + "><rect</svg>"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html);
+        DocFormater f;
+        ParseQuietly(f, c.html);
+        EXPECT_EQ(ElementList(f), c.list);
+        const SVG_DocElem* svg = nullptr;
+        for (DocElem* e = f.LastAdded(); e != nullptr; e = e->sourcePrev)
+            if (auto* s = dynamic_cast<const SVG_DocElem*>(e))
+                svg = s;
+        ASSERT_NE(svg, nullptr);
+        EXPECT_EQ(svg->Markup(), c.markup);
+    }
 }
 
 TEST(TokenizerTest, ReferencesAcrossInputBlocks)

@@ -136,7 +136,7 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
         {"P", "BLOCK_DocElem"}, {"DD", "DD_DocElem"}, {"SUB", "SUB_DocElem"}, {"BR", "TagDocElem"},
         {"INS", "U_DocElem"}, {"S", "STRIKE_DocElem"}, {"DEL", "STRIKE_DocElem"}, {"MARK", "MARK_DocElem"},
         {"TEMPLATE", "TEMPLATE_DocElem"}, {"ADDRESS", "I_DocElem"}, {"FIGURE", "BLOCKQUOTE_DocElem"},
-        {"CAPTION", "CAPTION_DocElem"}, {"COL", "COL_DocElem"}};
+        {"CAPTION", "CAPTION_DocElem"}, {"COL", "COL_DocElem"}, {"SVG", "SVG_DocElem"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.tag);
         EXPECT_STREQ(TagDocElemFactory::ClassFor(c.tag), c.cls);
