@@ -12,7 +12,8 @@ TEST(TagVocabularyTest, TableRecordsAndLookupIgnoresCase)
         n++;
     EXPECT_EQ(n, TagInfo::kCount);
     EXPECT_STREQ(TagInfo::tagInfos[95].name, " PARAM");
-    EXPECT_STREQ(TagInfo::tagInfos[96].name, "/SVG");
+    EXPECT_STREQ(TagInfo::tagInfos[96].name, "/SECTION");
+    EXPECT_STREQ(TagInfo::tagInfos[113].name, "/SVG");
     const struct {
         const char* written;
         const char* name;
