@@ -89,9 +89,6 @@ inline std::string TracedStdout(DocFormater& f, uint32_t bits, const std::string
     return testing::internal::GetCapturedStdout();
 }
 
-// The trace bit of the code scripts are given to run.
-constexpr uint32_t kTraceScripts = 1u << 27;
-
 // The code of each script run, in order, from what was printed with
 // kTraceScripts set: each run prints ">> JsCtx::Execute code:", a line end,
 // its code and a line end. (A run's code is what follows up to the next
