@@ -59,6 +59,8 @@ public:
     void StringDim(const char* text, const Style* style, int* width, int* height) override;
     void DrawString(int x, int baseline, int w, const char* text, const Style* style) override;
     void FillCircle(int x, int y, int d, const Style* style) override;
+    void DrawLine(int x0, int y0, int x1, int y1, const Style* style, int thickness) override;
+    int AverageCharWidth(const Style* style) override;
     void Redraw() override;
     void Refresh() override;
     void NewDocumentLoaded() override;
@@ -71,6 +73,8 @@ public:
     // A new browser window at left 10, top 100, right 600, bottom 600 on
     // url, made once the script that asked for it has finished.
     bool OpenWindow(const char* url) override;
+    // What a field's Copy or Cut took goes to the clipboard.
+    void CopyText(const std::string& text) override;
 
     void SetTitle(const char* title);
     display_encoding DisplayEncoding() const { return displayEncoding; }
@@ -119,6 +123,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // A key the page takes (ShortcutOverride) is kept from the window's
+    // shortcuts.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     // Tab and Shift+Tab move between the page's fields while it has any.
@@ -141,7 +148,7 @@ private:
         FontEntry(const QFont& f, const char* family, int size, int face);
     };
     FontEntry* WorkingFont(const Style* style);
-    // Scrolls the field with the keyboard focus into view.
+    // Scrolls the control or link with the keyboard focus into view.
     void ShowFocusedField();
     void FillBox(int x, int y, int w, int h, const QColor& colour);
     // The document area the painter can reach (its device through its

@@ -38,8 +38,10 @@ public:
     static bool Idle(VNWindow* window);
     // True when no browser window has anything left to do.
     static bool AllIdle();
-    // Sends keys to the view as key presses: a key name ("Return", "Tab",
-    // "Backspace", ...) presses that key, any other text types it.
+    // Sends keys to the view as key presses: a key name as Qt writes it
+    // ("Return", "Tab", "Down", "Ctrl+Left", ...) presses that key, which a
+    // shortcut of the window takes unless the page claims it; any other
+    // text types it, character by character.
     static void SendKeys(QWidget* view, const std::string& keys);
     // Renders the page view (its visible area) into a PNG file.
     static bool WritePng(VNWindow* window, const char* path, double* milliseconds = nullptr);
@@ -69,4 +71,5 @@ private:
     enum class PrefStage { NotOpened, Asked, Done } prefStage = PrefStage::NotOpened;
     bool done = false;
     bool refused = false;   // the location was refused as invalid: exit 1
+    bool filesGiven = false;   // --file has been applied
 };

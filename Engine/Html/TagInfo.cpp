@@ -105,6 +105,8 @@ const TagInfo TagInfo::tagInfos[TagInfo::kCount + 1] = {
     {"/MENU", 1, 1, 0, 0},
     {"/EMBED", 1, 1, 0, 0},
     {" PARAM", 1, 1, 1, 0},
+    {"/LABEL", -1, -1, 0, 1},
+    {"/OPTGROUP", -1, -1, 2, 0},
     {nullptr, 0, 0, 0, 0},
 };
 

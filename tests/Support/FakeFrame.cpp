@@ -77,6 +77,13 @@ void FakeFrame::DrawString(int x, int baseline, int w, const char* text, const S
 
 void FakeFrame::FillCircle(int x, int y, int d, const Style*) { Log("FillCircle %d %d %d", x, y, d); }
 
+void FakeFrame::DrawLine(int x0, int y0, int x1, int y1, const Style*, int thickness)
+{
+    Log("DrawLine %d %d %d %d %d", x0, y0, x1, y1, thickness);
+}
+
+int FakeFrame::AverageCharWidth(const Style*) { return kAdvance; }
+
 void FakeFrame::Redraw()
 {
     redraws++;

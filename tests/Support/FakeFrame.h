@@ -30,6 +30,9 @@ public:
     void StringDim(const char* text, const Style* style, int* width, int* height) override;
     void DrawString(int x, int baseline, int w, const char* text, const Style* style) override;
     void FillCircle(int x, int y, int d, const Style* style) override;
+    void DrawLine(int x0, int y0, int x1, int y1, const Style* style, int thickness) override;
+    // kAdvance, as every byte is.
+    int AverageCharWidth(const Style* style) override;
     void Redraw() override;
     void Refresh() override;
     void NewDocumentLoaded() override;

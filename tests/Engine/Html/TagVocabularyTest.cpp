@@ -5,13 +5,14 @@
 
 #include <cstring>
 
-TEST(TagVocabularyTest, TableHas96RecordsAndLookupIgnoresCase)
+TEST(TagVocabularyTest, TableHas98RecordsAndLookupIgnoresCase)
 {
     int n = 0;
     while (TagInfo::tagInfos[n].name != nullptr)
         n++;
-    EXPECT_EQ(n, 96);
+    EXPECT_EQ(n, 98);
     EXPECT_STREQ(TagInfo::tagInfos[95].name, " PARAM");
+    EXPECT_STREQ(TagInfo::tagInfos[97].name, "/OPTGROUP");
     const struct {
         const char* written;
         const char* name;

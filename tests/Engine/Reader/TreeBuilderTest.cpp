@@ -148,7 +148,7 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
     const struct {
         const char* tag;
         bool warns;
-    } kWarnings[] = {{"TEXTAREA", true}, {"WBR", true}, {"STRIKE", true}, {"/B", false}, {"DD", false},
+    } kWarnings[] = {{"MENU", true}, {"WBR", true}, {"STRIKE", true}, {"/B", false}, {"DD", false},
         {"SPAN", false}};
     for (const auto& c : kWarnings) {
         SCOPED_TRACE(c.tag);
