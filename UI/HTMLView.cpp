@@ -376,7 +376,14 @@ void HTMLView::FillCircle(int x, int y, int d, const Style* style)
     painter->save();
     painter->setPen(Qt::NoPen);
     painter->setBrush(high);
-    painter->drawEllipse(QRect(x, y, d + 1, d + 1));
+    // Larger circles (radio boxes) are smoothed; a list's bullet of a few
+    // pixels stays crisp, as smoothing would blur it.
+    if (d >= 9) {
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->drawEllipse(QRectF(x, y, d + 1, d + 1));
+    } else {
+        painter->drawEllipse(QRect(x, y, d + 1, d + 1));
+    }
     painter->restore();
 }
 
@@ -389,8 +396,12 @@ void HTMLView::DrawLine(int x0, int y0, int x1, int y1, const Style* style, int 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(QPen(high, thickness, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    // Pixel centres: a line from pixel to pixel covers both.
-    painter->drawLine(QPointF(x0 + 0.5, y0 + 0.5), QPointF(x1 + 0.5, y1 + 0.5));
+    // Pixel centres: a line from pixel to pixel covers both; a line of no
+    // length is a round dot.
+    if (x0 == x1 && y0 == y1)
+        painter->drawPoint(QPointF(x0 + 0.5, y0 + 0.5));
+    else
+        painter->drawLine(QPointF(x0 + 0.5, y0 + 0.5), QPointF(x1 + 0.5, y1 + 0.5));
     painter->restore();
 }
 

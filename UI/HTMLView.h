@@ -9,7 +9,8 @@
 //
 // Geometry of the slots: a box x, y, w, h covers the pixels x..x+w-1 by
 // y..y+h-1; text is drawn with its baseline 3 pixels above the y given;
-// FillCircle and a null-bitmap DrawImg cover one pixel more each way.
+// FillCircle and a null-bitmap DrawImg cover one pixel more each way
+// (circles from 10 pixels across are smoothed).
 //
 // Thread: the GUI thread, with the window's looper locked by its caller.
 

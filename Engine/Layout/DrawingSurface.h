@@ -46,8 +46,9 @@ public:
     virtual void DrawString(int x, int baseline, int w, const char* text, const Style* style) = 0;
     // The circle inscribed in the square x..x+d by y..y+d, in the text colour.
     virtual void FillCircle(int x, int y, int d, const Style* style) = 0;
-    // A line from (x0, y0) to (x1, y1), thickness pixels wide, in the text
-    // colour (a check mark's strokes).
+    // A line from (x0, y0) to (x1, y1), thickness pixels wide with round
+    // ends, in the text colour (a check mark's strokes); of no length, a
+    // dot thickness pixels across.
     virtual void DrawLine(int x0, int y0, int x1, int y1, const Style* style, int thickness) = 0;
     // The average width of a character of the style's font: form fields
     // are as many of them wide as they show characters.

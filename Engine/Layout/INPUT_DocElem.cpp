@@ -338,8 +338,9 @@ void INPUT_DocElem::DrawBox(DrawingSurface* surface, const Style* look)
         inner.color = kWhite;
         surface->FillCircle(bx + 1, y + 1, s - 3, &inner);
         if (activated) {
-            int d = std::max(3, s * 5 / 11);
-            surface->FillCircle(bx + (s - d) / 2, y + (s - d) / 2, d - 1, Ink());
+            // The dot: a round stroke of no length, smoothed as lines are.
+            int d = std::max(3, s * 6 / 13);
+            surface->DrawLine(bx + s / 2, y + s / 2, bx + s / 2, y + s / 2, Ink(), d);
         }
         break;
     }

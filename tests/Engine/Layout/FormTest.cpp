@@ -264,13 +264,20 @@ TEST(FormTest, BoxesShowACheckMarkOrADotAndTheFocusARing)
         page.formatter.Draw(false);
         return page.frame.Calls(prefix).size();
     };
-    EXPECT_EQ(drawn("DrawLine"), 0u) << "no mark on an unchecked box";
+    EXPECT_EQ(drawn("DrawLine"), 0u) << "no mark on an unchecked box, no dot";
     EXPECT_EQ(drawn("FillCircle"), 2u) << "a radio box's ring and its inside";
     UrlQuery ignored;
     page.Click(0, &ignored);
-    page.Click(1, &ignored);
     EXPECT_EQ(drawn("DrawLine"), 2u) << "a check mark's two strokes";
-    EXPECT_EQ(drawn("FillCircle"), 3u) << "and the dot";
+    page.Click(1, &ignored);
+    page.frame.ClearLog();
+    page.formatter.Draw(false);
+    std::vector<std::string> lines = page.frame.Calls("DrawLine");
+    ASSERT_EQ(lines.size(), 3u);
+    const DocElem* radio = page.ControlElement(1);
+    char dot[64];
+    std::snprintf(dot, sizeof dot, "DrawLine %d %d %d %d 6", radio->x + 3 + 6, radio->y + 6, radio->x + 3 + 6, radio->y + 6);
+    EXPECT_EQ(lines[2], dot) << "a round dot in the middle of the radio box";
     // The focused text field has a ring one pixel outside its box.
     DocElem* field = page.Control(2)->Element();
     page.Click(field, &ignored);
