@@ -310,3 +310,27 @@ TEST_F(FormSubmissionTest, TheUnsecureFormWarningFollowsItsPreference)
         EXPECT_EQ(Count(r.err, kWarning), c.warnings) << r.err;
     }
 }
+
+TEST_F(FormSubmissionTest, APostsRedirectIsReadWithAGetUnless307)
+{
+    server.Route("/see-other", TestHttpResponse::Redirect(303, "/next.html"));
+    server.Route("/temporary", TestHttpResponse::Redirect(307, "/again"));
+    const struct {
+        const char* action;
+        const char* then;   // the second request's method and target
+        const char* body;
+    } kCases[] = {
+        {"/see-other", "GET /next.html", ""},
+        {"/temporary", "POST /again", "h=1"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.action);
+        VelnorRun r = Run(std::string("<form action=\"") + c.action + "\" method=post><input type=submit name=go value=Go>"
+            "<input type=hidden name=h value=1></form>", {"--click", "5,5"}, {"--pref", "_unsecureFormWarning=256"});
+        std::vector<TestHttpRequest> sent = Sent();
+        ASSERT_EQ(sent.size(), 2u) << r.err;
+        EXPECT_EQ(sent[0].method + " " + sent[0].target, std::string("POST ") + c.action);
+        EXPECT_EQ(sent[1].method + " " + sent[1].target, c.then);
+        EXPECT_EQ(sent[1].body, std::string(c.body).empty() ? "" : "go=Go&" + std::string(c.body));
+    }
+}
