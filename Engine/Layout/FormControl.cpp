@@ -48,7 +48,7 @@ void FormControl::ReadCommonAttributes(const TagAttr* attrs)
     required = FindAttr(attrs, "REQUIRED").attr != nullptr;
 }
 
-void FormControl::JoinForm(DocElem* self)
+void FormControl::JoinForm(DocElem* self, bool report)
 {
     // The nearest enclosing form: up through the parents, and back through
     // the earlier siblings, since a form left open has its controls as
@@ -71,7 +71,7 @@ void FormControl::JoinForm(DocElem* self)
     }
     if (form != nullptr)
         form->Register(this);
-    else
+    else if (report)
         DiagErr("ERROR : did not Found container FORM\n");
 }
 

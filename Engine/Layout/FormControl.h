@@ -106,9 +106,10 @@ public:
     // Reads NAME, ID, DISABLED, READONLY and REQUIRED.
     void ReadCommonAttributes(const TagAttr* attrs);
     // Finds the form the control self belongs to (the nearest enclosing
-    // one, or the open form before it) and registers with it; says so on
-    // standard error when there is none.
-    void JoinForm(DocElem* self);
+    // one, or the open form before it) and registers with it; with report,
+    // says so on standard error when there is none (controls outside forms
+    // are common for scripts: only INPUT reports it).
+    void JoinForm(DocElem* self, bool report = false);
     // What a person is told the control is called: NAME, else ID, else
     // the kind.
     std::string UserName() const;

@@ -128,7 +128,7 @@ INPUT_DocElem::~INPUT_DocElem() = default;
 void INPUT_DocElem::RelationSet(DrawingSurface* surface, Document* document)
 {
     TagDocElem::RelationSet(surface, document);
-    JoinForm(this);
+    JoinForm(this, true);
 }
 
 const char* INPUT_DocElem::KindName() const { return Label(kind); }
