@@ -263,14 +263,20 @@ bool DocFormater::SelectStep(DocElem* e, int x, int y, Action action, UrlQuery* 
 namespace {
 
 // The LABEL e lies in, if any: up through the parents, and back through
-// earlier siblings while they are not closed elements of their own.
+// earlier siblings while they are not closed elements of their own. A label
+// spans a few words: the way back through siblings is cut short, so that a
+// click on a long page costs no walk over it.
 LABEL_DocElem* EnclosingLabel(DocElem* e)
 {
+    constexpr int kSiblingSteps = 256;
+    int siblings = 0;
     bool viaParent = e->Parent() != nullptr;
     for (DocElem* p = viaParent ? e->Parent() : e->AttachedTo(); p != nullptr;) {
         if (auto* label = dynamic_cast<LABEL_DocElem*>(p); label != nullptr && (viaParent || label->firstChild == nullptr))
             return label;
         viaParent = p->Parent() != nullptr;
+        if (!viaParent && ++siblings > kSiblingSteps)
+            return nullptr;
         p = viaParent ? p->Parent() : p->AttachedTo();
     }
     return nullptr;

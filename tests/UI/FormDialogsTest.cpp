@@ -25,8 +25,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <functional>
-#include <memory>
 #include <string>
 
 namespace {
@@ -35,24 +33,26 @@ namespace {
 // shown (for a file dialog: chooses path); *seen receives its text.
 void Answer(const QString& label, std::string* seen, const std::string& path = "")
 {
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [=] {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        // The answer goes through the dialog's own loop (queued): a dialog
+        // answered while it is still being shown would wait for ever.
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
             files->selectFile(QString::fromStdString(path));
-            QMetaObject::invokeMethod(files, "accept");
-            return;
-        }
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             *seen = box->text().toStdString();
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == label)
-                    b->click();
-            return;
+                    QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+        } else {
+            return;   // not shown yet
         }
-        QTimer::singleShot(10, *attempt);
-    };
-    QTimer::singleShot(0, *attempt);
+        poll->stop();
+        poll->deleteLater();
+    });
+    poll->start(10);
 }
 
 class FormDialogsTest : public ::testing::Test {
