@@ -334,3 +334,16 @@ TEST_F(FormSubmissionTest, APostsRedirectIsReadWithAGetUnless307)
         EXPECT_EQ(sent[1].body, std::string(c.body).empty() ? "" : "go=Go&" + std::string(c.body));
     }
 }
+
+TEST_F(FormSubmissionTest, CutAndPasteGoThroughTheClipboard)
+{
+    // Tab selects the first field's text; Ctrl+X takes it, Ctrl+V puts it
+    // in the second, after the word Ctrl+Right passes.
+    const std::string page = "<form action=\"/c\"><input name=a value=\"copy me\"><input name=b value=\"one two\">"
+                             "<input type=submit name=go value=Go></form>";
+    VelnorRun r = Run(page, {"--key", "Tab", "--key", "Ctrl+X", "--key", "Tab", "--key", "Home", "--key", "Ctrl+Right",
+        "--key", "Ctrl+V", "--key", "Tab", "--key", "Space"});
+    std::vector<TestHttpRequest> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u) << r.err;
+    EXPECT_EQ(sent[0].target, "/c?a=&b=onecopy+me+two&go=Go");
+}
