@@ -246,7 +246,7 @@ void SELECT_DocElem::geometry(DrawingSurface* surface)
     listWidth = std::max(w, widest + 2 * (kPadX + 1));
 }
 
-int SELECT_DocElem::Baseline() const { return TextPen(listBox ? kBevel + 1 : kBevel + 1, textHeight) - 3; }
+int SELECT_DocElem::Baseline() const { return TextPen(kBevel + 1, textHeight) - 3; }
 
 int SELECT_DocElem::Chosen() const
 {
