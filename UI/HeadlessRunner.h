@@ -3,9 +3,11 @@
 // The headless mode: drives one browser window on the offscreen platform.
 // Loads the URL, waits until nothing is pending (no navigation waiting, no
 // download queued or running, no message or layout queued, in this window
-// and in any window its page opened), performs each click (through
-// HTMLFrame::Select) and each key step (as key presses sent to the page
-// view) in the order given, waiting again after each, writes the page view
+// and in any window its page opened), gives the page's file fields the
+// files --file names, performs each click (through HTMLFrame::Select) and
+// each key step (as key presses sent to the page view, or to a shortcut of
+// the window the page does not claim) in the order given, waiting again
+// after each, writes the page view
 // as a PNG of the requested size, and quits through the window's close, so
 // the singletons write their files as after a session with a display.
 //
