@@ -206,6 +206,7 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
     params.clear();
     nbParams = 0;
     method = kMethodGet;
+    navigation = false;
     record = UrlRecord();
     scheme.clear();
 
@@ -249,6 +250,7 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
 
     if (query) {
         method = query->method;
+        navigation = query->navigation;
         if (query->nbParams >= 1) {
             size_t n = std::min(size_t(query->nbParams), query->params.size());
             params.assign(query->params.begin(), query->params.begin() + long(n));
