@@ -10,6 +10,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
@@ -80,6 +81,11 @@ DownloadsWindow::DownloadsWindow() : QWidget(nullptr, Qt::Window)
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     column->addWidget(list, 1);
+    // Escape and Ctrl+W close it, as they close a browser's dialogs.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ControlModifier | Qt::Key_W)}) {
+        auto* close = new QShortcut(key, this);
+        connect(close, &QShortcut::activated, this, &QWidget::close);
+    }
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &DownloadsWindow::Refill);
     timer->start(kRefreshMs);

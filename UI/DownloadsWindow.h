@@ -14,6 +14,10 @@
 // "launch downloaded files" preference is on (once), and the window, when
 // open, shows the change.
 //
+// Escape and Ctrl+W close it. Open, it keeps the application running after
+// the last browser window has closed; when it closes then, the browser
+// quits.
+//
 // Object names (tests): "downloads_window", "download_list" (a table,
 // one row per download, columns name, size, state and folder),
 // "download_folder_<id>" (the buttons).

@@ -7,19 +7,23 @@
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/DownloadList.h"
 #include "Engine/Loading/Resource.h"
+#include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/DataIO.h"
 #include "Platform/Graphics/BitmapDecoder.h"
 #include "Prefs/Model/Pref.h"
 #include "tests/Support/FakeFrame.h"
+#include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPaths.h"
 #include "tests/Support/TestPictures.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -33,6 +37,13 @@ void Serve(const std::string& url, const std::string& bytes, const char* type)
     r->SetMimeType(type);
     Cache::cache.AddResource(url.c_str(), r);
 }
+
+// Stands for the window: never run, the test takes its messages.
+class Inbox : public BLooper {
+public:
+    Inbox() : BLooper("test window", B_NORMAL_PRIORITY, 100) {}
+    std::unique_ptr<BMessage> Next() { return Dequeue(false); }
+};
 
 class NavigationTypeTest : public testing::Test {
 protected:
@@ -174,4 +185,57 @@ TEST_F(NavigationTypeTest, APictureAloneIsCentredFittedAndAClickShowsItsFullSize
         EXPECT_TRUE(Drew(Settle(), c.fitted)) << "fitted again";
         EXPECT_FALSE(frame->Select(10, 10, ACTION_MOVE)) << "a move changes nothing";
     }
+}
+
+using NavigationTypeThreadTest = NavigationTypeTest;
+
+TEST_F(NavigationTypeThreadTest, TheWorkerSavesADownloadWhileTheWindowWatchesIt)
+{
+    // Trickled, so the window reads the list while the worker writes it.
+    const std::string body(600 * 1024, 'z');
+    TestHttpServer server;
+    server.Route("/big.zip", TestHttpResponse::Trickle("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\n"
+        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n", body, 64 * 1024, 30));
+    Inbox window;
+    frame = std::make_unique<FakeFrame>(&window, 600, 400);
+    const std::string url = server.Url("/big.zip");
+    testing::internal::CaptureStderr();
+    frame->SetUrl(url.c_str());
+    int progress = 0;
+    int32 id = 0;
+    bool ended = false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended && std::chrono::steady_clock::now() < until) {
+        std::unique_ptr<BMessage> m = window.Next();
+        if (!m) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        if (m->what == kMsgDownloadProgress && m->FindInt32("id", &id) == B_OK) {
+            DownloadEntry e;
+            EXPECT_TRUE(DownloadList::Default.Find(id, &e));
+            EXPECT_LE(e.received, int64_t(body.size()));
+            progress++;
+        } else if (m->what == kMsgDownloaded) {
+            const char* done = nullptr;
+            const char* reason = nullptr;
+            m->FindString("url", &done);
+            m->FindString("reason", &reason);
+            frame->DownloadEnded(done, reason);
+            ended = true;
+        }
+    }
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended);
+    EXPECT_GE(progress, 2) << "started, and ended at least";
+    DownloadEntry e;
+    ASSERT_TRUE(DownloadList::Default.Find(id, &e));
+    EXPECT_EQ(e.state, DownloadEntry::kSaved) << e.reason;
+    EXPECT_EQ(e.path, dir + "/big.zip");
+    EXPECT_EQ(ReadTestFile(e.path), body);
+    EXPECT_FALSE(frame->IsWaiting());
+    EXPECT_EQ(frame->GetDocument().url, nullptr) << "no page";
+    ASSERT_FALSE(frame->messages.empty());
+    EXPECT_EQ(frame->messages.back(), "Saved to " + e.path);
+    frame.reset();
 }
