@@ -169,7 +169,10 @@ int32_t SaveAsDownload(Resource* r, const Url* url, BLooper* notify, std::string
         ContentDisposition d = ContentDisposition::Parse(r->disposition.c_str());
         headerName = d.filename;
     }
-    if (!file.Open(url->String(), url->File(), headerName, r->size, why))
+    // A data: URL's "path" is its data: it names no file.
+    const Protocol* p = url->GetProtocol();
+    const char* path = p && p->id == kProtocolData ? "" : url->File();
+    if (!file.Open(p && p->id == kProtocolData ? "data:" : url->String(), path, headerName, r->size, why))
         return 0;
     // Read by position: the resource may be read elsewhere at the same time.
     char block[64 * 1024];

@@ -10,7 +10,9 @@
 // repeated strings "param", from which the worker rebuilds the request;
 // bool "navigation" for a frame's navigation, whose answer, when it is no
 // page, is saved to the download folder as it arrives (DownloadSpool), the
-// window told of its progress (kMsgDownloadProgress).
+// window told of its progress (kMsgDownloadProgress). A download holds the
+// worker until it ends: the window's next requests wait behind it, and
+// Stop (AbortFetch) abandons it.
 // 'ULDD' fields: bool "reformat", copied from the request (true when it had
 // none); string "url", the URL text fetched; string "reason", why the fetch
 // failed, when it did.
