@@ -3,6 +3,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Loading/Cache.h"
+#include "Engine/Loading/DownloadList.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocFormater.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -209,6 +211,7 @@ void HeadlessRunner::Poll()
         DiagErr("velnor: timed out after %d s waiting for %s\n", options.timeoutSeconds,
             options.Location().c_str());
         WritePng(window, options.output.c_str());
+        ReportDownloads();
         Finish(1);
         return;
     }
@@ -276,8 +279,22 @@ void HeadlessRunner::Poll()
         TimeGestures(view);
     }
     // A page that could not be loaded is drawn (the picture shows why), but
-    // the run did not do what was asked.
-    Finish(!ok ? 2 : view->ShowsFailure() || refused ? 1 : 0);
+    // the run did not do what was asked; nor did a download that failed.
+    bool downloadFailed = ReportDownloads();
+    Finish(!ok ? 2 : view->ShowsFailure() || refused || downloadFailed ? 1 : 0);
+}
+
+bool HeadlessRunner::ReportDownloads()
+{
+    bool failed = false;
+    for (const DownloadEntry& e : DownloadList::Default.Entries()) {
+        if (e.state == DownloadEntry::kSaved)
+            std::printf("%s\n", e.path.c_str());
+        else
+            failed = true;
+    }
+    std::fflush(stdout);
+    return failed;
 }
 
 void HeadlessRunner::TimeGestures(HTMLView* view)
