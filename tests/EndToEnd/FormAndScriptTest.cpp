@@ -1,7 +1,8 @@
 // The real binary against a local server: forms clicked and typed into
 // send exactly the request the page asks for; scripts write into the page,
 // cannot hang it nor exhaust the browser, one by one or all together, and
-// open windows only for a click.
+// open windows only for a click; the run's time-out ends the run whatever
+// is still running or coming.
 //
 // Controls are placed where a click finds them: check and radio boxes are
 // 19 pixels wide (13 and 3 on each side) side by side on a line of their
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <sys/resource.h>
@@ -260,8 +262,30 @@ TEST_F(FormAndScriptTest, ThePageScriptsShareOneBudget)
         EXPECT_EQ(Count(r.out, ">> JsCtx::Execute code:"), c.runs) << "none runs after the one stopped last";
         EXPECT_GT(LinkPixels(), 100) << r.err;
     }
-    // Eight times 240 MiB would be 1.9 GB.
-    EXPECT_LT(PeakOfRuns(), 1100L << 20);
+    // The budget and the browser itself; eight times 240 MiB would be 1.9 GB.
+    EXPECT_LT(PeakOfRuns(), 1L << 30);
+}
+
+TEST_F(FormAndScriptTest, TheTimeOutEndsTheRunWhateverIsStillComing)
+{
+    // A picture that trickles for a minute, and scripts that would run for
+    // thirty seconds.
+    server.Route("/slow.png", TestHttpResponse::Trickle(
+        "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 60000\r\n\r\n\x89PNG", std::string(60000, 'x'),
+        100, 100));
+    std::string page = "<p><a href=\"next.html\">the page before its scripts</a><img src=\"/slow.png\" width=20 height=20></p>";
+    for (int i = 0; i < 30; i++)
+        page += "<script>while (true) {}</script>";
+    QElapsedTimer clock;
+    clock.start();
+    VelnorRun r = Run(page, {}, 3);
+    ASSERT_TRUE(r.finished) << r.err;
+    EXPECT_LT(clock.elapsed(), 15000) << "not thirty seconds";
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(Count(r.err, "velnor: timed out after 3 s"), 1u) << r.err;
+    EXPECT_EQ(Count(r.err, "Scripts are off for this page: the run's time is up"), 1u) << r.err;
+    // What had come is drawn.
+    EXPECT_GT(LinkPixels(), 100) << r.err;
 }
 
 TEST_F(FormAndScriptTest, WindowOpensOnlyOnceForAClick)
