@@ -7,6 +7,7 @@
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocFormater.h"
+#include "Engine/Script/JsCtx.h"
 #include "Prefs/Window/PrefWindow.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -43,6 +45,10 @@ void HeadlessRunner::Start()
 {
     clock.start();
     phase.start();
+    // Scripts run on this thread: one still running at the time-out is
+    // stopped then, and none starts after it, so the poll below ends the
+    // run with what the page has become.
+    JsCtx::SetRunEnd(std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds));
     // No single exchange may outlast the whole run: a server that stalls or
     // trickles is given up on with a fifth of the run left, so what came of
     // the page is shown (and the worker is free in time for the quit).

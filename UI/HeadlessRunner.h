@@ -18,6 +18,10 @@
 // With --pref-window settings, once the clicks and keys are done it posts the
 // window's preferences command ('epre'), sets the controls of the dialog
 // that opens, presses its OK and waits again before the picture.
+//
+// At --timeout the run ends whatever is still loading or running (a script
+// then running is stopped, and no other starts): the picture shows what
+// had arrived, and the exit status is 1.
 
 #include "UI/CommandLine.h"
 
