@@ -14,6 +14,8 @@
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocumentHost.h"
+#include "Engine/Reader/PageHighlights.h"
+#include "Engine/Reader/SelectionHtml.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
 
@@ -63,6 +65,10 @@ void DocFormater::DeleteElements()
     focus.Forget();
     formatted = false;
     placed.Clear();
+    text.Clear();
+    textReady = false;
+    selection.Clear();
+    find.Clear();
 }
 
 void DocFormater::parse_html(Resource* r)
@@ -211,6 +217,7 @@ void DocFormater::format()
         root->constraint->FinishLine();
     pass.Finish();
     formatted = true;
+    textReady = false;
     formattedCount = builder->ElementCount();
 
     if (root->constraint != nullptr && surface != nullptr)
@@ -251,13 +258,62 @@ void DocFormater::Draw(bool refresh)
                 e->draw(surface, refresh);
             return false;
         });
+    } else {
+        DocWalker walker(root);
+        while (DocElem* e = walker.Next()) {
+            e->draw(surface, refresh);
+            walker.Feed(e);
+        }
+    }
+    if (!refresh)
+        DrawHighlights();
+}
+
+const PageText& DocFormater::Text()
+{
+    if (!textReady && Formatted()) {
+        size_t pieces = text.Pieces().size();
+        text.Build(builder->Root());
+        textReady = true;
+        // Positions are pieces: another list of them means other words.
+        if (text.Pieces().size() != pieces)
+            selection.Clear();
+        if (!find.Query().empty())
+            find.Refresh(text);
+    }
+    return text;
+}
+
+void DocFormater::DrawHighlights()
+{
+    // Nothing is built for a page nobody selected in or searched.
+    if (!selection.Started() && find.Query().empty())
         return;
+    const PageText& t = Text();
+    int top = hasDrawArea ? areaTop : INT_MIN;
+    int bottom = hasDrawArea ? areaBottom : INT_MAX;
+    const std::vector<PageFind::Match>& matches = find.Matches();
+    if (!matches.empty()) {
+        ::DrawHighlights(surface, t, matches.data(), matches.size(), DrawingSurface::Highlight::kMatch, top, bottom);
+        if (const PageFind::Match* m = find.CurrentMatch()) {
+            TextRange current{m->from, m->to};
+            ::DrawHighlights(surface, t, &current, 1, DrawingSurface::Highlight::kCurrentMatch, top, bottom);
+        }
     }
-    DocWalker walker(root);
-    while (DocElem* e = walker.Next()) {
-        e->draw(surface, refresh);
-        walker.Feed(e);
-    }
+    TextRange selected{0, 0};
+    selection.Range(t, &selected.from, &selected.to);
+    if (selected.from < selected.to)
+        ::DrawHighlights(surface, t, &selected, 1, DrawingSurface::Highlight::kSelection, top, bottom);
+}
+
+std::string DocFormater::SelectedText() { return selection.Text(Text()); }
+
+std::string DocFormater::SelectedHtml()
+{
+    const PageText& t = Text();
+    TextRange range{0, 0};
+    selection.Range(t, &range.from, &range.to);
+    return SelectionHtml(builder->Root(), t, range, PageUrl());
 }
 
 bool DocFormater::SelectStep(DocElem* e, int x, int y, Action action, UrlQuery* query, DocElem*& candidate,

@@ -19,6 +19,9 @@
 #include "Engine/Reader/DocTokenizer.h"
 #include "Engine/Reader/DocTreeBuilder.h"
 #include "Engine/Reader/FieldFocus.h"
+#include "Engine/Reader/PageFind.h"
+#include "Engine/Reader/PageSelection.h"
+#include "Engine/Reader/PageText.h"
 #include "Engine/Reader/PlacedIndex.h"
 #include "Engine/Script/ScriptHost.h"
 
@@ -106,6 +109,17 @@ public:
     // "Use style sheets" when it was read), else null.
     const PageStyles* Styles() const { return styles.get(); }
 
+    // The page's text as the last layout placed it, built when first asked
+    // for after a layout (empty before one); the selection in it and the
+    // search on it, which Draw highlights. The search follows each new
+    // layout; the selection is dropped when the elements change.
+    const PageText& Text();
+    PageSelection& Selection() { return selection; }
+    PageFind& Find() { return find; }
+    // The selected text and the same as HTML, for the clipboard.
+    std::string SelectedText();
+    std::string SelectedHtml();
+
     // The memory of the document's objects (for measurements).
     const RunArena& Arena() const { return runs; }
     // Whether drawing a part and hit tests go through the index of the
@@ -129,6 +143,8 @@ private:
     void DeleteElements();
     // Laid out since the last change of the element list.
     bool Formatted() const { return formatted && formattedCount == builder->ElementCount(); }
+    // Draws the search's matches and the selection over the page.
+    void DrawHighlights();
     // Runs url when it is a "javascript:" link (true), with what started it.
     bool RunScriptLink(const char* url);
     // The hit test's step for element e, with the walk's candidate: whether
@@ -160,6 +176,10 @@ private:
     // their rows are indexed when drawing a part or a hit test first needs
     // them.
     PlacedIndex placed;
+    PageText text;
+    bool textReady = false;         // text follows the last layout
+    PageSelection selection;
+    PageFind find;
     bool placedUnusable = false;    // the links no longer follow the walk the index recorded
     bool formatted = false;         // format() has run ...
     size_t formattedCount = 0;      // ... over this many elements

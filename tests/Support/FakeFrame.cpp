@@ -82,6 +82,11 @@ void FakeFrame::FillForeground(int x, int y, int w, int h, const Style*)
     Log("FillForeground %d %d %d %d", x, y, w, h);
 }
 
+void FakeFrame::DrawHighlight(int x, int y, int w, int h, int, const char* text, const Style*, Highlight kind)
+{
+    Log("DrawHighlight %d %d %d %d %d '%s'", int(kind), x, y, w, h, text ? text : "");
+}
+
 void FakeFrame::Redraw()
 {
     redraws++;

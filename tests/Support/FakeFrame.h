@@ -32,6 +32,10 @@ public:
     void FillCircle(int x, int y, int d, const Style* style) override;
     void StrokeCircle(int x, int y, int d, const Style* style) override;
     void FillForeground(int x, int y, int w, int h, const Style* style) override;
+    // Logs "DrawHighlight <kind> x y w h 'text'" (kind 0 selection, 1
+    // match, 2 current match).
+    void DrawHighlight(int x, int y, int w, int h, int baseline, const char* text, const Style* style,
+        Highlight kind) override;
     void Redraw() override;
     void Refresh() override;
     void NewDocumentLoaded() override;
