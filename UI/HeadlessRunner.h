@@ -3,9 +3,11 @@
 // The headless mode: drives one browser window on the offscreen platform.
 // Loads the URL, waits until nothing is pending (no navigation waiting, no
 // download queued or running, no message or layout queued, in this window
-// and in any window its page opened), performs each click (through
-// HTMLFrame::Select) and each key step (as key presses sent to the page
-// view) in the order given, waiting again after each, writes the page view
+// and in any window its page opened), gives the page's file fields the
+// files --file names, performs each click (through HTMLFrame::Select) and
+// each key step (as key presses sent to the page view, or to a shortcut of
+// the window the page does not claim) in the order given, waiting again
+// after each, writes the page view
 // as a PNG of the requested size, and quits through the window's close, so
 // the singletons write their files as after a session with a display.
 //
@@ -38,8 +40,10 @@ public:
     static bool Idle(VNWindow* window);
     // True when no browser window has anything left to do.
     static bool AllIdle();
-    // Sends keys to the view as key presses: a key name ("Return", "Tab",
-    // "Backspace", ...) presses that key, any other text types it.
+    // Sends keys to the view as key presses: a key name as Qt writes it
+    // ("Return", "Tab", "Down", "Ctrl+Left", ...) presses that key, which a
+    // shortcut of the window takes unless the page claims it; any other
+    // text types it, character by character.
     static void SendKeys(QWidget* view, const std::string& keys);
     // Renders the page view (its visible area) into a PNG file.
     static bool WritePng(VNWindow* window, const char* path, double* milliseconds = nullptr);
@@ -69,4 +73,5 @@ private:
     enum class PrefStage { NotOpened, Asked, Done } prefStage = PrefStage::NotOpened;
     bool done = false;
     bool refused = false;   // the location was refused as invalid: exit 1
+    bool filesGiven = false;   // --file has been applied
 };

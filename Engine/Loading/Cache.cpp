@@ -594,6 +594,11 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
             for (int i = 0; i < url->NbParams(); i++)
                 if (const char* param = url->ParamAt(i))
                     request->AddString("param", param);
+            // A form's body may hold any byte (a file's): it goes as data.
+            if (!url->postType.empty()) {
+                request->AddString("postType", url->postType);
+                request->AddData("postBody", B_RAW_TYPE, url->postBody.data(), ssize_t(url->postBody.size()));
+            }
         }
         if (!Post(g, std::move(request), key.c_str()))
             RevertPending(key.c_str(), g);

@@ -56,6 +56,14 @@ void ResourceGetter::MessageReceived(BMessage* message)
             const char* param = nullptr;
             for (int32 i = 0; message->FindString("param", i, &param) == B_OK; i++)
                 query.AddParam(param);
+            const char* type = nullptr;
+            const void* body = nullptr;
+            ssize_t length = 0;
+            if (message->FindString("postType", &type) == B_OK && type
+                && message->FindData("postBody", B_RAW_TYPE, &body, &length) == B_OK) {
+                query.postType = type;
+                query.postBody.assign(static_cast<const char*>(body), size_t(length));
+            }
         }
         Url url(&query, nullptr, false, false);
         Resource* r = url.GetDataNow();

@@ -205,6 +205,8 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
     anchor.clear();
     params.clear();
     nbParams = 0;
+    postBody.clear();
+    postType.clear();
     method = kMethodGet;
     record = UrlRecord();
     scheme.clear();
@@ -253,6 +255,10 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
             size_t n = std::min(size_t(query->nbParams), query->params.size());
             params.assign(query->params.begin(), query->params.begin() + long(n));
             nbParams = int32_t(n);
+        }
+        if (method == kMethodPost) {
+            postBody = query->postBody;
+            postType = query->postType;
         }
     }
     std::string serialised = record.Serialize(UrlRecord::Parts::NoFragment);

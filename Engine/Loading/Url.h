@@ -78,6 +78,12 @@ public:
     StrRef url;
     bool hasNul = false;   // set by SetUrl(location, length)
     std::string bytes;     // the location with its NUL bytes, when hasNul
+    // A form's POST: its body and the body's Content-Type (empty: the
+    // parameters go urlencoded). A form's submission says too whether one
+    // of its values holds more than one line.
+    std::string postBody;
+    std::string postType;
+    bool multiLine = false;
 };
 
 class Url {
@@ -174,6 +180,8 @@ public:
     ProtocolMethod method = kMethodGet;
     int32_t nbParams = 0;
     std::vector<std::string> params;
+    std::string postBody;   // a POST's body, from the query
+    std::string postType;   // its Content-Type; empty: the parameters, urlencoded
     Resource* resource = nullptr;
     bool error = false;
     StrRef string;

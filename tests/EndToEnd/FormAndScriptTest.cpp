@@ -2,10 +2,10 @@
 // send exactly the request the page asks for; scripts write into the page,
 // cannot hang it, and open windows only for a click.
 //
-// Controls are placed where a click finds them whether or not the page has
-// a margin of up to 8 pixels: check and radio boxes are 12 pixels wide
-// side by side on the first line, so the box k covers x = 12k + 8 to
-// 12k + 11 either way; buttons and fields are made large.
+// Controls are placed where a click finds them: check and radio boxes are
+// 19 pixels wide (13 and 3 on each side) side by side on a line of their
+// own, so the box k covers x = 19k + 3 to 19k + 15 and y = 0 to 12; buttons
+// and fields are made large.
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPaths.h"
 #include "tests/Support/VelnorProcess.h"
@@ -84,7 +84,7 @@ const char kBoxes[] =
     "<form action=\"%s\"%s>"
     "<input type=checkbox name=a value=1><input type=checkbox name=b value=2 checked>"
     "<input type=radio name=r value=x checked><input type=radio name=r value=y>"
-    "<input type=hidden name=h value=\"two words\">"
+    "<input type=hidden name=h value=\"two words\"><br>"
     "<input type=submit name=go value=Search width=300 height=60></form>";
 
 std::string WithMethod(const char* method, const char* action = "/search")
@@ -99,18 +99,18 @@ std::string WithMethod(const char* method, const char* action = "/search")
 TEST_F(FormAndScriptTest, ClickedBoxesAndButtonGiveTheExactRequest)
 {
     // a switched on, b off, radio y chosen (x goes off), then the button.
-    const QStringList clicks = {"--click", "10,10", "--click", "22,10", "--click", "46,10", "--click", "200,40"};
-    const std::string fields = "a=1&r=y&h=two%20words&go=Search";
+    const QStringList clicks = {"--click", "9,6", "--click", "28,6", "--click", "66,6", "--click", "200,40"};
+    const std::string fields = "a=1&r=y&h=two+words&go=Search";
     const struct {
         const char* action;
         const char* method;
         const char* line;
         const char* body;
     } kCases[] = {
-        {"/search", "", "GET /search?a=1&r=y&h=two%20words&go=Search HTTP/1.1\r\n", ""},
-        {"/search", " method=post", "POST /search HTTP/1.1\r\n", "a=1&r=y&h=two%20words&go=Search"},
+        {"/search", "", "GET /search?a=1&r=y&h=two+words&go=Search HTTP/1.1\r\n", ""},
+        {"/search", " method=post", "POST /search HTTP/1.1\r\n", "a=1&r=y&h=two+words&go=Search"},
         // The fields replace the query the action had.
-        {"/search?old=1", "", "GET /search?a=1&r=y&h=two%20words&go=Search HTTP/1.1\r\n", ""},
+        {"/search?old=1", "", "GET /search?a=1&r=y&h=two+words&go=Search HTTP/1.1\r\n", ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.action) + c.method);
