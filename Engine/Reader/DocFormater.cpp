@@ -8,6 +8,9 @@
 #include "Engine/Layout/Document.h"
 #include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Layout/FORM_DocElem.h"
+#include "Engine/Layout/FormControl.h"
+#include "Engine/Layout/A_DocElem.h"
+#include "Engine/Layout/IMG_DocElem.h"
 #include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/LABEL_DocElem.h"
 #include "Engine/Layout/LayoutPass.h"
@@ -269,7 +272,7 @@ void DocFormater::Draw(bool refresh)
         }
     }
     DrawFocus(refresh);
-    if (!refresh)
+    if (!refresh && highlightsShown)
         DrawHighlights();
 }
 
@@ -475,6 +478,76 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query, unsigned 
     if (host != nullptr)
         host->Message(message, MSG_MSG);
     return true;
+}
+
+DocFormater::PointInfo DocFormater::WhatIsAt(int x, int y)
+{
+    PointInfo info;
+    DocElem* root = builder->Root();
+    if (root == nullptr)
+        return info;
+    // The candidate follows the walk as in the hit test: the active element
+    // whose content the point may lie in.
+    DocElem* candidate = nullptr;
+    auto step = [&](DocElem* e) {
+        if (e->IsActive() && e->y <= y)
+            candidate = e;
+        else if (candidate != nullptr && e->IsClosingTag() && e->Parent() == candidate)
+            candidate = nullptr;
+        bool inside = e->x <= x && x < e->x + e->w && e->y <= y && y < e->y + e->h;
+        if (inside) {
+            if (e->IsTextRun())
+                info.text = true;
+            else if (auto* picture = dynamic_cast<IMG_DocElem*>(e))
+                info.picture = picture;
+            if (auto* a = dynamic_cast<A_DocElem*>(candidate); a != nullptr && info.link.empty()) {
+                UrlQuery query;
+                if (a->Action(ACTION_MOVE, &query) && query.Url() != nullptr)
+                    info.link = query.Url();
+            } else if (dynamic_cast<FormControl*>(candidate) != nullptr) {
+                info.control = true;
+            }
+        }
+        if (e == candidate && e->firstChild == nullptr)
+            candidate = nullptr;
+        return false;
+    };
+    if (IndexReady()) {
+        placed.Scan(y, y, &candidate, step);
+    } else {
+        DocWalker walker(root);
+        while (DocElem* e = walker.Next()) {
+            walker.Feed(e);
+            step(e);
+        }
+    }
+    return info;
+}
+
+void DocFormater::LinkBoxes(int top, int bottom,
+    const std::function<void(const char* href, int x, int y, int w, int h)>& box)
+{
+    DocElem* root = builder->Root();
+    if (root == nullptr)
+        return;
+    DocElem* candidate = nullptr;
+    DocWalker walker(root);
+    while (DocElem* e = walker.Next()) {
+        walker.Feed(e);
+        if (e->IsActive())
+            candidate = e;
+        else if (candidate != nullptr && e->IsClosingTag() && e->Parent() == candidate)
+            candidate = nullptr;
+        auto* a = dynamic_cast<A_DocElem*>(candidate);
+        bool content = e->IsTextRun() || dynamic_cast<IMG_DocElem*>(e) != nullptr;
+        if (a != nullptr && content && e->w > 0 && e->h > 0 && e->y <= bottom && e->y + e->h > top
+            && a->href.String() != nullptr) {
+            int w = e->IsTextRun() ? e->w - static_cast<StrDocElem*>(e)->gap : e->w;
+            box(a->href.String(), e->x, e->y, w, e->h);
+        }
+        if (e == candidate && e->firstChild == nullptr)
+            candidate = nullptr;
+    }
 }
 
 bool DocFormater::RunScriptLink(const char* url)

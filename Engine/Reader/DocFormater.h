@@ -29,11 +29,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class DocumentHost;
+class IMG_DocElem;
 class INPUT_DocElem;
 class LABEL_DocElem;
 class PageStyles;
@@ -81,6 +83,22 @@ public:
     // control), a click anywhere else takes the focus away; while a
     // drop-down list is open a click chooses from it or closes it.
     bool Select(int x, int y, Action action, UrlQuery* query, unsigned modifiers = 0);
+    // What lies under the document point x, y, for context menus and the
+    // pointer's shape; finding it changes nothing (no status text, no
+    // focus).
+    struct PointInfo {
+        std::string link;                 // the HREF of the link there, as written; empty for none
+        IMG_DocElem* picture = nullptr;   // not owned: the picture there
+        bool text = false;                // a text run there
+        bool control = false;             // a form control there
+    };
+    PointInfo WhatIsAt(int x, int y);
+    // Calls box for the content of each link (its text runs and pictures,
+    // in an A with an HREF) that reaches rows top..bottom, with the HREF as
+    // written and the content's box.
+    void LinkBoxes(int top, int bottom, const std::function<void(const char* href, int x, int y, int w, int h)>& box);
+    // Whether Draw highlights the selection and the search (not on paper).
+    void SetHighlightsShown(bool shown) { highlightsShown = shown; }
     // The top of the element a fragment names: the first whose ID is name,
     // or an A whose NAME is name (exact comparison). False when there is
     // none or the page has not been laid out yet.
@@ -227,6 +245,7 @@ private:
     PlacedIndex placed;
     PageText text;
     bool textReady = false;         // text follows the last layout
+    bool highlightsShown = true;
     PageSelection selection;
     PageFind find;
     bool placedUnusable = false;    // the links no longer follow the walk the index recorded

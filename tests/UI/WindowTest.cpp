@@ -37,6 +37,8 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QUrl>
 #include <QMenuBar>
@@ -113,15 +115,19 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
     } kItems[] = {
         {ui::kNew, "New", "Ctrl+N", true},
         {ui::kOpenLocation, "Open Location...", "Ctrl+L", true},
-        {ui::kOpenFile, "Open File...", "Ctrl+O", false},
-        {ui::kSaveAs, "Save As", "Ctrl+S", false},
+        {ui::kOpenFile, "Open File...", "Ctrl+O", true},
+        {ui::kSaveAs, "Save As...", "Ctrl+S", true},
         {ui::kClose, "Close", "Ctrl+W", true},
-        {ui::kPageSetup, "Page Setup", "Ctrl+Shift+P", false},
-        {ui::kPrint, "Print", "Ctrl+P", false},
+        {ui::kPageSetup, "Page Setup...", "Ctrl+Shift+P", true},
+        {ui::kPrintPreview, "Print Preview...", "", true},
+        {ui::kPrint, "Print...", "Ctrl+P", true},
         {ui::kAbout, "About Velnor", "", true},
         {ui::kQuit, "Quit", "Ctrl+Q", true},
-        {ui::kFind, "Find", "Ctrl+F", false},
-        {ui::kFindAgain, "Find Again", "Ctrl+G", false},
+        {ui::kCopy, "Copy", "Ctrl+C", true},
+        {ui::kSelectAll, "Select All", "Ctrl+A", true},
+        {ui::kFind, "Find...", "Ctrl+F", true},
+        {ui::kFindAgain, "Find Again", "Ctrl+G", true},
+        {ui::kFindPrevious, "Find Previous", "Ctrl+Shift+G", true},
         {ui::kPreferences, "Preferences...", "", true},
         {ui::kShowCookies, "Cookies...", "", true},
         {ui::kClearCookies, "Clear Cookies", "", true},
@@ -133,7 +139,10 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
         {ui::kShowBookmarks, "Show Bookmarks", "", true},
         {ui::kFullScreen, "Full Screen", "F11", true},
         {ui::kDownloadWindow, "Download Window", "Ctrl+Shift+D", false},
-        {ui::kShowHtml, "Show HTML", "Ctrl+Shift+H", false},
+        {ui::kShowHtml, "Show HTML", "Ctrl+U", true},
+        {ui::kZoomIn, "Zoom In", "Ctrl++", true},
+        {ui::kZoomOut, "Zoom Out", "Ctrl+-", true},
+        {ui::kZoomReset, "Actual Size", "Ctrl+0", true},
         {ui::kReload, "Reload Page", "Ctrl+R", true},
         {ui::kAutoDetect, "Auto Detect", "", false},
         {ui::kForceTableBorders, "Force table borders", "", true},
@@ -153,6 +162,9 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
     EXPECT_EQ(window->FindItem(ui::kForward)->shortcut().toString(), "Ctrl+Right");
     EXPECT_TRUE(window->FindItem(ui::kBack)->shortcuts().contains(QKeySequence("Alt+Left")));
     EXPECT_TRUE(window->FindItem(ui::kForward)->shortcuts().contains(QKeySequence("Alt+Right")));
+    EXPECT_TRUE(window->FindItem(ui::kFindAgain)->shortcuts().contains(QKeySequence("F3")));
+    EXPECT_TRUE(window->FindItem(ui::kFindPrevious)->shortcuts().contains(QKeySequence("Shift+F3")));
+    EXPECT_TRUE(window->FindItem(ui::kShowHtml)->shortcuts().contains(QKeySequence("Ctrl+Shift+H")));
 
     QStringList menus;
     for (QAction* a : window->menuBar()->actions())
@@ -650,7 +662,10 @@ TEST_F(WindowTest, DropsAreTakenAsCopyOrLinkNeverMove)
         << "the dropped page opens";
 }
 
-TEST_F(WindowTest, SaveWritesThePageIntoTheDownloadDirectory)
+// The toolbar's Save and File > Save As ask where and how before writing:
+// the page's bytes as received, or its text as laid out; nothing when the
+// dialog is cancelled.
+TEST_F(WindowTest, SaveAsksWhereAndHowBeforeWriting)
 {
     std::string downloads = dir + "/downloads";
     std::string saved = Pref::Default.DownloadDirectory() ? Pref::Default.DownloadDirectory() : "";
@@ -659,12 +674,46 @@ TEST_F(WindowTest, SaveWritesThePageIntoTheDownloadDirectory)
     std::string first = Page("saved.html", "Saved");
     ASSERT_TRUE(LoadAndWait(first));
     EXPECT_TRUE(ButtonEnabled(ui::kSave));
-    Dispatch(ui::kSave);
+    const struct {
+        uint32 code;
+        const char* filter;   // null: the dialog is cancelled
+        const char* file;
+        const char* want;     // what the file holds
+    } kSaves[] = {
+        {ui::kSave, "Web page, HTML only (*.html *.htm)", "page.html",
+            "<html><head><title>Saved</title></head><body><p>Saved <a href=\"other.html\">link</a></p></body></html>"},
+        {ui::kSaveAs, "Text (*.txt)", "page", "Saved link\n"},
+        {ui::kSave, nullptr, "cancelled.html", nullptr},
+    };
+    for (const auto& c : kSaves) {
+        SCOPED_TRACE(c.file);
+        std::string path = downloads + "/" + c.file;
+        std::string offered;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            offered = dialog->directory().absolutePath().toStdString();
+            if (!c.filter) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectNameFilter(c.filter);
+            dialog->selectFile(QString::fromStdString(path));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Dispatch(c.code);
+        EXPECT_EQ(offered, downloads) << "the dialog opens in the download directory";
+        std::string written = c.want && std::string(c.file).find('.') == std::string::npos ? path + ".txt" : path;
+        std::ifstream in(written);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (c.want) {
+            EXPECT_EQ(text, c.want);
+            EXPECT_EQ(std::string(window->StatusBar()->Text()), "Saved to " + written);
+        } else {
+            EXPECT_FALSE(in.is_open()) << "nothing is written without a file chosen";
+        }
+    }
     Pref::Default.SetDownloadDirectory(saved.c_str());
-    std::ifstream in(downloads + "/saved.html");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("<title>Saved</title>"), std::string::npos);
-    EXPECT_EQ(std::string(window->StatusBar()->Text()), "Saved to " + downloads + "/saved.html");
 }
 
 TEST_F(WindowTest, DesktopDropBecomesADropMessage)
