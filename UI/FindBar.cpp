@@ -1,5 +1,6 @@
 #include "UI/FindBar.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,7 +9,7 @@
 #include <QToolButton>
 
 FindBar::FindBar(QWidget* parent)
-    : QWidget(parent), field(new QLineEdit(this)), matchCase(new QCheckBox("Match case", this)), count(new QLabel(this))
+    : QWidget(parent), field(new QLineEdit(this)), matchCase(new QCheckBox("Match &case", this)), count(new QLabel(this))
 {
     setObjectName("FindBar");
     field->setObjectName("FindText");
@@ -47,6 +48,12 @@ FindBar::FindBar(QWidget* parent)
         Q_EMIT Closed();
     });
     field->installEventFilter(this);
+    // Alt+C switches the case box from the keyboard.
+    auto* caseKey = new QAction(this);
+    caseKey->setShortcut(QKeySequence(Qt::AltModifier | Qt::Key_C));
+    caseKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(caseKey, &QAction::triggered, matchCase, &QCheckBox::toggle);
+    addAction(caseKey);
     hide();
 }
 

@@ -2,7 +2,7 @@
 
 // FindBar: the strip under the toolbar that searches the page ("FindBar"):
 // the words to find ("FindText"), Previous and Next, a "Match case" box
-// ("FindCase"), where the search stands ("FindCount": "2 of 5") and a
+// ("FindCase", Alt+C), where the search stands ("FindCount": "2 of 5") and a
 // close button. Typing searches as it goes; Return and F3 step forward,
 // Shift+Return and Shift+F3 back, Escape closes. The bar only asks: its
 // window searches (VNWindow) and tells it the count.
