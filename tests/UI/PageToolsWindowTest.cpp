@@ -1,0 +1,282 @@
+// The page tools of a browser window, in the test's own process: the
+// find bar and its keys, selecting with the mouse, the context menu for
+// what lies under the pointer, zoom per window, the pointer's shape and
+// the source window.
+
+#include "Engine/Browsing/History.h"
+#include "Engine/Layout/StrDocElem.h"
+#include "Engine/Reader/DocFormater.h"
+#include "Prefs/Model/Pref.h"
+#include "UI/FindBar.h"
+#include "UI/HTMLView.h"
+#include "UI/SourceWindow.h"
+#include "UI/StatusBarView.h"
+#include "UI/UiCodes.h"
+#include "UI/UrlText.h"
+#include "UI/VNWindow.h"
+#include "tests/Support/TestPaths.h"
+#include "tests/UI/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QMimeData>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PageToolsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        History::history.Clear();
+        Pref::Default.SetOnline(false);
+        window = new VNWindow(QRect(10, 30, 600, 400));
+        window->show();
+        dir = MakeTempDir("velnor-tools");
+    }
+    void TearDown() override
+    {
+        // (A window takes its pop-ups with it.)
+        std::vector<QPointer<QWidget>> others;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window.data() && (qobject_cast<VNWindow*>(w) || qobject_cast<SourceWindow*>(w)))
+                others.emplace_back(w);
+        for (const QPointer<QWidget>& w : others)
+            delete w.data();
+        delete window.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        History::history.Clear();
+        Pref::Default.SetOnline(true);
+    }
+    // Shows html (written as name) and lays it out.
+    HTMLView* Show(const char* name, const std::string& html)
+    {
+        std::string path = dir + "/" + name;
+        WriteFile(path, html);
+        std::string url = "file://" + path;
+        window->SetUrl(url.c_str());
+        EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == url; }));
+        HTMLView* view = window->PageView();
+        view->Settle();
+        return view;
+    }
+    void Dispatch(uint32 code)
+    {
+        BMessage m(code);
+        window->MessageReceived(&m);
+    }
+    QString Count() const { return window->Finder()->findChild<QLabel*>("FindCount")->text(); }
+    // The page's run of text, and the view point over its middle.
+    const StrDocElem* Run(const char* text)
+    {
+        for (DocElem* e = window->PageView()->Formatter()->LastAdded(); e != nullptr; e = e->sourcePrev)
+            if (auto* s = dynamic_cast<StrDocElem*>(e); s && std::strcmp(s->text, text) == 0)
+                return s;
+        ADD_FAILURE() << "no run " << text;
+        return nullptr;
+    }
+    QPoint Over(const char* text)
+    {
+        const StrDocElem* s = Run(text);
+        return s ? window->PageView()->ViewPoint(QPoint(s->x + (s->w - s->gap) / 2, s->y + s->h / 2)) : QPoint();
+    }
+    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        HTMLView* view = window->PageView();
+        Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        if (type == QEvent::MouseMove)
+            button = Qt::NoButton;
+        QMouseEvent e(type, QPointF(at), view->mapToGlobal(QPointF(at)), button, held, mods);
+        QCoreApplication::sendEvent(view, &e);
+    }
+    void Click(QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, mods);
+        Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, mods);
+    }
+
+    QPointer<VNWindow> window;
+    std::string dir;
+};
+
+}   // namespace
+
+TEST_F(PageToolsWindowTest, FindBarCountsStepsRoundAndCloses)
+{
+    HTMLView* view = Show("find.html", "<p>one apple, two Apples</p><p>three \xC3\xA0pple</p>");
+    // "/" on the page opens the bar with the focus in its field.
+    PressKey(view, Qt::Key_Slash, Qt::NoModifier, "/");
+    FindBar* bar = window->Finder();
+    ASSERT_TRUE(bar->isVisible());
+    auto* field = bar->findChild<QLineEdit*>("FindText");
+    EXPECT_EQ(window->focusWidget(), field);
+    testing::internal::CaptureStderr();
+    field->setText("apple");
+    EXPECT_EQ(Count(), "1 of 3");
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* count;
+        const char* status;   // null: the status bar is not asked
+    } kSteps[] = {
+        {Qt::Key_Return, Qt::NoModifier, "2 of 3", nullptr},
+        {Qt::Key_Return, Qt::NoModifier, "3 of 3", nullptr},
+        {Qt::Key_Return, Qt::NoModifier, "1 of 3", "Reached the end of the page, continued from the top"},
+        {Qt::Key_Return, Qt::ShiftModifier, "3 of 3", "Reached the top of the page, continued from the bottom"},
+    };
+    for (const auto& s : kSteps) {
+        SCOPED_TRACE(s.count);
+        PressKey(field, s.key, s.mods, "\r");
+        EXPECT_EQ(Count(), s.count);
+        if (s.status)
+            EXPECT_STREQ(window->StatusBar()->Text(), s.status);
+    }
+    // Nothing for words the page lacks; case counts once asked to.
+    field->setText("pear");
+    EXPECT_EQ(Count(), "No matches");
+    field->setText("Apple");
+    bar->findChild<QCheckBox*>("FindCase")->setChecked(true);
+    EXPECT_EQ(Count(), "1 of 1");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Find \"apple\": 3 of 3\n"), std::string::npos);
+    EXPECT_NE(err.find("Find \"pear\": 0 of 0\n"), std::string::npos);
+
+    // Escape closes the bar and the page's highlights; Find Again still
+    // finds with the bar closed.
+    PressKey(field, Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(view->Formatter()->Find().Count(), 0u);
+    Dispatch(ui::kFindAgain);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(view->Formatter()->Find().Count(), 1u);
+    EXPECT_EQ(view->Formatter()->Find().Current(), 0);
+}
+
+TEST_F(PageToolsWindowTest, MouseSelectsCharactersWordsAndLines)
+{
+    HTMLView* view = Show("select.html", "<p>alpha beta gamma<br>delta epsilon</p>");
+    const StrDocElem* gamma = Run("gamma");
+    const StrDocElem* delta = Run("delta");
+    auto pause = [] { WaitFor([] { return false; }, QApplication::doubleClickInterval() + 50); };
+    // A double click takes the word, a triple click the line.
+    Click(Over("beta"));
+    Click(Over("beta"));
+    EXPECT_EQ(view->SelectedText(), "beta");
+    Click(Over("beta"));
+    EXPECT_EQ(view->SelectedText(), "alpha beta gamma");
+    // A click alone selects nothing; Shift+click extends from it.
+    pause();
+    Click(view->ViewPoint(QPoint(-5, gamma->y + 2)));
+    EXPECT_FALSE(view->HasSelection());
+    pause();
+    Click(view->ViewPoint(QPoint(500, delta->y + 2)), Qt::ShiftModifier);
+    EXPECT_EQ(view->SelectedText(), "alpha beta gamma\ndelta epsilon");
+    // A drag from the start of a word to the end of another.
+    pause();
+    Mouse(QEvent::MouseButtonPress, view->ViewPoint(QPoint(gamma->x + 1, gamma->y + 2)), Qt::LeftButton);
+    QPoint end = view->ViewPoint(QPoint(delta->x + delta->w - delta->gap - 1, delta->y + 2));
+    Mouse(QEvent::MouseMove, end, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, end, Qt::LeftButton);
+    EXPECT_EQ(view->SelectedText(), "gamma\ndelta");
+    // Edit > Select All and Copy: the text, and the HTML.
+    Dispatch(ui::kSelectAll);
+    Dispatch(ui::kCopy);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "alpha beta gamma\ndelta epsilon");
+    EXPECT_NE(QApplication::clipboard()->mimeData()->html().indexOf("alpha beta gamma<br>delta epsilon"), -1)
+        << QApplication::clipboard()->mimeData()->html().toStdString();
+}
+
+TEST_F(PageToolsWindowTest, ContextMenuOffersWhatLiesUnderThePointer)
+{
+    WriteFile(dir + "/pic.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\"></svg>");
+    HTMLView* view = Show("menu.html",
+        "<p>plain words <a href=\"next.html\">a link</a></p><p><img src=\"pic.svg\" width=40 height=30></p>"
+        "<p><a href=\"b.html\"><img src=\"pic.svg\" width=40 height=30 alt=both></a></p>");
+    auto items = [&](QPoint at) {
+        window->ShowContextMenu(at, view->mapToGlobal(at));
+        QStringList labels;
+        for (QMenu* m : window->findChildren<QMenu*>("PageContextMenu")) {
+            for (QAction* a : m->actions())
+                labels << (a->isSeparator() ? "-" : a->text());
+            m->close();
+            delete m;
+        }
+        return labels.join(",").toStdString();
+    };
+    // The pictures' boxes: the first and the second IMG.
+    std::vector<DocElem*> pictures;
+    for (DocElem* e = view->Formatter()->LastAdded(); e != nullptr; e = e->sourcePrev)
+        if (std::strcmp(e->toString(), "IMG") == 0)
+            pictures.insert(pictures.begin(), e);
+    ASSERT_EQ(pictures.size(), 2u);
+    auto middle = [&](DocElem* e) { return view->ViewPoint(QPoint(e->x + e->w / 2, e->y + e->h / 2)); };
+    const std::string link = "Open Link,Open Link in New Window,Copy Link Location,Save Link As...,Bookmark This Link";
+    const std::string picture = "Open Image,Copy Image,Copy Image Location,Save Image As...";
+    EXPECT_EQ(items(Over("link")), link);
+    EXPECT_EQ(items(middle(pictures[0])), picture);
+    EXPECT_EQ(items(middle(pictures[1])), link + ",-," + picture);
+    EXPECT_EQ(items(Over("plain")), "Back,Forward,Reload,-,Show HTML,Save As...,Add to Bookmarks");
+    view->SelectAll();
+    EXPECT_EQ(items(Over("words")), "Copy,Find");
+}
+
+TEST_F(PageToolsWindowTest, ZoomIsTheWindowsOwnAndThePointerFollowsWhatItIsOver)
+{
+    HTMLView* view = Show("zoom.html", "<p>words and <a href=\"x.html\">a link</a></p>");
+    const struct {
+        uint32 code;
+        int percent;
+    } kSteps[] = {{ui::kZoomIn, 110}, {ui::kZoomIn, 120}, {ui::kZoomOut, 110}, {ui::kZoomReset, 100},
+        {ui::kZoomOut, 90}, {ui::kZoomOut, 80}, {ui::kZoomOut, 67}, {ui::kZoomOut, 67}};
+    for (const auto& s : kSteps) {
+        Dispatch(s.code);
+        EXPECT_EQ(view->ZoomPercent(), s.percent);
+        EXPECT_EQ(std::string(window->StatusBar()->Text()), "Zoom " + std::to_string(s.percent) + " %");
+    }
+    // The layout is as wide as the view over the zoom.
+    view->Settle();
+    EXPECT_EQ(view->DrawingSurface::width, int(view->QWidget::width() / 0.67) - 2 * HTMLView::kPageMargin);
+    VNWindow* other = VNWindow::Open(window, nullptr);
+    EXPECT_EQ(other->PageView()->ZoomPercent(), 100) << "another window keeps its own zoom";
+    Dispatch(ui::kZoomReset);
+
+    Mouse(QEvent::MouseMove, Over("link"), Qt::NoButton);
+    EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor);
+    Mouse(QEvent::MouseMove, Over("words"), Qt::NoButton);
+    EXPECT_EQ(view->cursor().shape(), Qt::IBeamCursor);
+    Mouse(QEvent::MouseMove, view->ViewPoint(QPoint(500, 300)), Qt::NoButton);
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(PageToolsWindowTest, SourceWindowShowsTheBytesInThePagesEncoding)
+{
+    // Latin-1 bytes, as the page's META says.
+    Show("source.html", "<html><head><meta charset=\"iso-8859-1\"></head>\n<body>caf\xE9</body>\n</html>\n");
+    Dispatch(ui::kShowHtml);
+    SourceWindow* source = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<SourceWindow*>(w))
+            source = s;
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->View()->toPlainText().toStdString(),
+        "<html><head><meta charset=\"iso-8859-1\"></head>\n<body>caf\xC3\xA9</body>\n</html>\n");
+    EXPECT_TRUE(source->View()->isReadOnly());
+    EXPECT_GT(source->View()->NumbersWidth(), 0);
+    // The fixed-width font of the preferences, as PRE text has it.
+    EXPECT_EQ(source->View()->font().family(), HTMLView::HostFamily(Pref::Default.FixedFontFamily(kWestern)));
+    source->Finder()->Open();
+    source->Finder()->findChild<QLineEdit*>("FindText")->setText("body");
+    EXPECT_EQ(source->Finder()->findChild<QLabel*>("FindCount")->text(), "1 of 2");
+}
