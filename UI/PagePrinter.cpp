@@ -10,26 +10,50 @@
 #include <QtGui/private/qpdf_p.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr double kPixelsPerInch = 96.0;
 
-// Where the page that starts at top ends: at its height, or above the
-// first line of text the height would cut.
-int PageEnd(const PageText& text, int top, int height, int documentHeight)
-{
-    int end = top + height;
-    if (end >= documentHeight)
-        return documentHeight;
-    int cut = end;
-    for (const PageText::Line& line : text.Lines())
-        if (line.top < end && line.bottom > end && line.top > top)
-            cut = std::min(cut, line.top);
-    return cut;
-}
+// The laid-out lines of text by their tops, and the tallest: where pages
+// may be cut.
+struct LineTops {
+    std::vector<std::pair<int, int>> lines;   // top, bottom
+    int tallest = 0;
+
+    explicit LineTops(const PageText& text)
+    {
+        lines.reserve(text.Lines().size());
+        for (const PageText::Line& line : text.Lines()) {
+            lines.emplace_back(line.top, line.bottom);
+            tallest = std::max(tallest, line.bottom - line.top);
+        }
+        std::sort(lines.begin(), lines.end());
+    }
+
+    // Where the page that starts at top ends: at its height, or above the
+    // first line of text the height would cut (a line taller than a page
+    // is cut).
+    int PageEnd(int top, int height, int documentHeight) const
+    {
+        int end = top + height;
+        if (end >= documentHeight)
+            return documentHeight;
+        // Only lines starting less than the tallest above the end can reach
+        // past it.
+        auto from = std::lower_bound(lines.begin(), lines.end(), std::make_pair(std::max(top + 1, end - tallest), INT_MIN));
+        int cut = end;
+        for (auto it = from; it != lines.end() && it->first < end; ++it)
+            if (it->second > end)
+                cut = std::min(cut, it->first);
+        return cut;
+    }
+};
 
 }   // namespace
 
@@ -51,14 +75,14 @@ bool PrintPage(HTMLView* view, QPagedPaintDevice* device, int* pages)
     const int width = std::max(1, int(device->width() / scale));
     const int height = std::max(1, int(device->height() / scale));
     view->BeginPrinting(width, height);
-    const PageText& text = formatter->Text();
+    const LineTops lines(formatter->Text());
     const int documentHeight = std::max(1, view->DocumentHeight());
     QPdfEngine* pdf = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf
         ? static_cast<QPdfEngine*>(painter.paintEngine())
         : nullptr;
     int count = 0;
     for (int top = 0; top < documentHeight;) {
-        int end = PageEnd(text, top, height, documentHeight);
+        int end = lines.PageEnd(top, height, documentHeight);
         if (count > 0)
             device->newPage();
         painter.save();

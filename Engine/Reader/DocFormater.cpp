@@ -530,10 +530,10 @@ void DocFormater::LinkBoxes(int top, int bottom,
     DocElem* root = builder->Root();
     if (root == nullptr)
         return;
+    // The candidate follows the walk as in the hit test: the link whose
+    // content the elements lie in.
     DocElem* candidate = nullptr;
-    DocWalker walker(root);
-    while (DocElem* e = walker.Next()) {
-        walker.Feed(e);
+    auto step = [&](DocElem* e) {
         if (e->IsActive())
             candidate = e;
         else if (candidate != nullptr && e->IsClosingTag() && e->Parent() == candidate)
@@ -547,6 +547,17 @@ void DocFormater::LinkBoxes(int top, int bottom,
         }
         if (e == candidate && e->firstChild == nullptr)
             candidate = nullptr;
+        return false;
+    };
+    // Only what may reach the rows (a page of paper out of thousands).
+    if (IndexReady()) {
+        placed.Scan(top, bottom, &candidate, step);
+        return;
+    }
+    DocWalker walker(root);
+    while (DocElem* e = walker.Next()) {
+        walker.Feed(e);
+        step(e);
     }
 }
 
