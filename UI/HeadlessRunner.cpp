@@ -3,9 +3,11 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Loading/Cache.h"
+#include "Engine/Loading/DownloadList.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocFormater.h"
+#include "Engine/Script/JsCtx.h"
 #include "Prefs/Window/PrefWindow.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
@@ -27,6 +29,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -44,6 +48,10 @@ void HeadlessRunner::Start()
 {
     clock.start();
     phase.start();
+    // Scripts run on this thread: one still running at the time-out is
+    // stopped then, and none starts after it, so the poll below ends the
+    // run with what the page has become.
+    JsCtx::SetRunEnd(std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds));
     // No single exchange may outlast the whole run: a server that stalls or
     // trickles is given up on with a fifth of the run left, so what came of
     // the page is shown (and the worker is free in time for the quit).
@@ -251,6 +259,7 @@ void HeadlessRunner::Poll()
         DiagErr("velnor: timed out after %d s waiting for %s\n", options.timeoutSeconds,
             options.Location().c_str());
         WritePng(window, options.output.c_str());
+        ReportDownloads();
         Finish(1);
         return;
     }
@@ -325,8 +334,22 @@ void HeadlessRunner::Poll()
         TimeGestures(view);
     }
     // A page that could not be loaded is drawn (the picture shows why), but
-    // the run did not do what was asked.
-    Finish(!ok ? 2 : view->ShowsFailure() || refused ? 1 : 0);
+    // the run did not do what was asked; nor did a download that failed.
+    bool downloadFailed = ReportDownloads();
+    Finish(!ok ? 2 : view->ShowsFailure() || refused || downloadFailed ? 1 : 0);
+}
+
+bool HeadlessRunner::ReportDownloads()
+{
+    bool failed = false;
+    for (const DownloadEntry& e : DownloadList::Default.Entries()) {
+        if (e.state == DownloadEntry::kSaved)
+            std::printf("%s\n", e.path.c_str());
+        else
+            failed = true;
+    }
+    std::fflush(stdout);
+    return failed;
 }
 
 void HeadlessRunner::TimeGestures(HTMLView* view)

@@ -11,9 +11,17 @@
 // as a PNG of the requested size, and quits through the window's close, so
 // the singletons write their files as after a session with a display.
 //
+// A location that is no page is saved to the download folder: its path is
+// printed on standard output and the run exits 0 (1 when the download
+// failed).
+//
 // With --pref-window settings, once the clicks and keys are done it posts the
 // window's preferences command ('epre'), sets the controls of the dialog
 // that opens, presses its OK and waits again before the picture.
+//
+// At --timeout the run ends whatever is still loading or running (a script
+// then running is stopped, and no other starts): the picture shows what
+// had arrived, and the exit status is 1.
 
 #include "UI/CommandLine.h"
 
@@ -60,6 +68,9 @@ private:
     // to do.
     bool PreferencesDone();
     void Finish(int code);
+    // Prints the path of each download saved on standard output, one a
+    // line; true when one failed (or never ended).
+    static bool ReportDownloads();
     // With --timing: pointer moves and clicks at points over the whole
     // page, the slowest and the median.
     void TimeGestures(HTMLView* view);

@@ -8,8 +8,11 @@
 #include "Engine/Browsing/PageState.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Credentials.h"
+#include "Engine/Loading/DownloadFile.h"
+#include "Engine/Loading/DownloadList.h"
 #include "Engine/Loading/FetchAbort.h"
 #include "Engine/Loading/GetterReason.h"
+#include "Engine/Loading/PageKind.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
@@ -19,7 +22,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 constexpr uint32 kMsgCurrentUrl = FourCC("CURL");
 
@@ -33,16 +35,6 @@ bool Redirects(const Resource* res)
     if (!res->location || !res->location[0])
         return false;
     return res->size == 0 || (res->status >= 300 && res->status < 400 && res->status != 304);
-}
-
-// A text/plain resource, or a local file named *.txt (files carry no type),
-// is shown as preformatted text.
-bool IsPlainText(const char* type, const char* file)
-{
-    if (strcasecmp(type, "text/plain") == 0)
-        return true;
-    size_t n = file ? std::strlen(file) : 0;
-    return std::strcmp(type, "notype") == 0 && n > 4 && strcasecmp(file + n - 4, ".txt") == 0;
 }
 
 }   // namespace
@@ -141,6 +133,8 @@ void HTMLFrame::SetUrl(UrlQuery* q, Load how)
             taken->postType = sent.type;
         }
     }
+    // An answer that is no page is saved as it arrives, never parsed.
+    taken->navigation = true;
     auto url = std::make_unique<Url>(taken.get(), document.url.get(), true, true);
     if (!url->IsValid()) {
         // The navigation in progress, if any, goes on untouched.
@@ -340,6 +334,15 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     Resource* res = url->GetIfAvail();
     if (!res)
         return false;   // the page stays; the rejected url is released
+    // The type decides what the resource becomes: only HTML is parsed as a
+    // page (and runs scripts); what is no page is saved, and the page shown
+    // stays.
+    const Protocol* protocol = url->GetProtocol();
+    const PageKind kind = KindOfResource(res, protocol && protocol->id == kProtocolFile);
+    if (kind == PageKind::kDownload) {
+        Download(url.get(), res);
+        return false;
+    }
 
     formatter.reset();
     // The old page's pictures go after its elements, which show them.
@@ -369,10 +372,11 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     if (encodingChoice >= 0 && choiceUrl != shown)
         encodingChoice = -1;
     formatter->SetChosenEncoding(encodingChoice);
-    formatter->SetPlainText(IsPlainText(type, document.url->File()));
+    formatter->SetPlainText(kind == PageKind::kText);
+    document.pictureAlone = kind == PageKind::kPicture ? Document::PictureAlone::kFitted : Document::PictureAlone::kNo;
 
     DiagOut("HTMLFrame::ModifyUrl() : parse_html\n");
-    if (IsPicture(res)) {
+    if (kind == PageKind::kPicture) {
         // A picture is shown alone on a page of its own.
         Resource* page = MakePicturePage(document.url->String());
         page->Acquire();
@@ -399,6 +403,21 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
         Message(text.c_str(), MSG_INFO);
     }
     return true;
+}
+
+void HTMLFrame::Download(const Url* url, Resource* res)
+{
+    // The worker saved it as it arrived; a resource at hand (the cache, a
+    // local file, a data: URL) is saved now.
+    int32_t id = res->downloadId;
+    std::string why;
+    if (id == 0)
+        id = SaveAsDownload(res, url, looper, &why);
+    DownloadEntry entry;
+    std::string text = id != 0 && DownloadList::Default.Find(id, &entry)
+        ? DownloadStatusText(entry)
+        : "Could not save " + url->Shown() + ": " + why;
+    Message(text.c_str(), MSG_INFO);
 }
 
 void HTMLFrame::PostCurrentUrl()
@@ -498,6 +517,17 @@ bool HTMLFrame::Select(int x, int y, Action action, unsigned modifiers)
     auto q = std::make_unique<UrlQuery>();
     if (!formatter)
         return false;
+    // A picture shown alone: a click shows it at its full size, the next
+    // one fitted again.
+    if (document.pictureAlone != Document::PictureAlone::kNo) {
+        if (action != ACTION_CLICK)
+            return false;
+        document.pictureAlone = document.pictureAlone == Document::PictureAlone::kFitted
+            ? Document::PictureAlone::kFullSize
+            : Document::PictureAlone::kFitted;
+        Refresh();
+        return true;
+    }
     bool r = formatter->Select(x, y, action, q.get(), modifiers);
     AskForFile();
     const char* target = q->Url();

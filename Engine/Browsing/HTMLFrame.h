@@ -126,6 +126,10 @@ protected:
     bool Show(std::unique_ptr<Url> url, int y = -1);
     // Ends the pending navigation with a page that says why it failed.
     void Fail(const std::string& reason);
+    // res, reached by a navigation to url, is no page: it is saved to the
+    // download folder (unless the worker saved it as it came) and the
+    // status bar says where.
+    void Download(const Url* url, Resource* res);
     enum Record { kRecordInHistory, kNotRecorded };
     void ShowFailure(std::unique_ptr<Url> url, const std::string& reason, Record record);
     // Moves the page shown to its fragment's anchor without fetching it

@@ -15,6 +15,10 @@
 //
 // Sizes are document pixels. Drawn sides are held to kMaxSide and spaces to
 // kMaxSpace whatever the attributes say; negative values are ignored.
+//
+// On a page that is a picture shown alone (Document::pictureAlone) the
+// picture is centred in the drawing area, scaled down to fit it unless it
+// is shown at its full size.
 
 #include "Engine/Base/StrRef.h"
 #include "Engine/Layout/PagePictures.h"
@@ -61,6 +65,9 @@ public:
 private:
     // WIDTH against the band width base (0 in geometry).
     void ReadWidth(int base);
+    // On a picture shown alone: the size scaled down to the drawing area
+    // (unless at full size), and the spaces that centre it there.
+    void PlaceAlone(const DrawingSurface* surface);
 
     Document* document = nullptr;   // not owned: the page's
     std::shared_ptr<PagePictures::Picture> picture;

@@ -208,6 +208,7 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
     postBody.clear();
     postType.clear();
     method = kMethodGet;
+    navigation = false;
     record = UrlRecord();
     scheme.clear();
 
@@ -251,6 +252,7 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
 
     if (query) {
         method = query->method;
+        navigation = query->navigation;
         if (query->nbParams >= 1) {
             size_t n = std::min(size_t(query->nbParams), query->params.size());
             params.assign(query->params.begin(), query->params.begin() + long(n));

@@ -84,6 +84,7 @@ void DocFormater::parse_html(Resource* r)
     // Elements, tags and attributes of the document come from its arena.
     DocMemory::Scope memory(&runs);
     jsCtx.reset();
+    scriptStatus.clear();
     if (Pref::Default.UseJavaScript() && !plainText) {
         jsCtx = std::make_unique<JsCtx>();
         jsCtx->Init(this);
@@ -108,6 +109,10 @@ void DocFormater::AttachToFrame(DocumentHost* h)
     host = h;
     surface = h != nullptr ? &h->Surface() : nullptr;
     document = h != nullptr ? &h->GetDocument() : nullptr;
+    if (host != nullptr && !scriptStatus.empty()) {
+        host->Message(scriptStatus.c_str(), MSG_INFO);
+        scriptStatus.clear();
+    }
     if (!relationsDone) {
         if (useStyleSheets && builder->Root() != nullptr) {
             StyleSettings settings;
@@ -599,6 +604,14 @@ bool DocFormater::IsShown() const { return host != nullptr; }
 const Url* DocFormater::PageUrl() const { return document != nullptr ? document->url.get() : nullptr; }
 
 bool DocFormater::OpenWindow(const char* url) { return host != nullptr && host->OpenWindow(url); }
+
+void DocFormater::ShowStatus(const char* text)
+{
+    if (host != nullptr)
+        host->Message(text, MSG_INFO);
+    else
+        scriptStatus = text;
+}
 
 void DocFormater::Process(int code)
 {

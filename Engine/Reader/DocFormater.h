@@ -109,11 +109,13 @@ public:
     // For the page's scripts. depth: how many script writes deep the text
     // lies (1 for what a script of the document itself writes). Shown once
     // attached to a frame, at the URL of the frame's document; windows open
-    // through the frame.
+    // and status texts show through the frame (a text said while the page
+    // is read shows once it is attached).
     void InsertText(const char* text, int length, int depth = 1) override;
     bool IsShown() const override;
     const Url* PageUrl() const override;
     bool OpenWindow(const char* url) override;
+    void ShowStatus(const char* text) override;
     // The script context of the last parse, or null (scripts off).
     JsCtx* Script() const { return jsCtx.get(); }
 
@@ -223,6 +225,7 @@ private:
     std::unique_ptr<DocTreeBuilder> builder;
     DocTokenizer tokenizer{&runs};
     std::unique_ptr<JsCtx> jsCtx;
+    std::string scriptStatus;   // said by the scripts before the page was attached
     FieldFocus focus;
     int32_t chosenEncoding = -1;
     bool plainText = false;

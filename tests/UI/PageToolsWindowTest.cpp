@@ -140,8 +140,9 @@ TEST_F(PageToolsWindowTest, FindBarCountsStepsRoundAndCloses)
         SCOPED_TRACE(s.count);
         PressKey(field, s.key, s.mods, "\r");
         EXPECT_EQ(Count(), s.count);
-        if (s.status)
+        if (s.status) {
             EXPECT_STREQ(window->StatusBar()->Text(), s.status);
+        }
     }
     // Nothing for words the page lacks; case counts once asked to.
     field->setText("pear");
