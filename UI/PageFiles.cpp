@@ -1,6 +1,7 @@
 #include "UI/PageFiles.h"
 
 #include "Engine/Base/Trace.h"
+#include "Engine/Layout/Document.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocFormater.h"
@@ -12,7 +13,6 @@
 #include <QFileDialog>
 #include <QUrl>
 
-#include <cstring>
 #include <fstream>
 
 namespace {
@@ -20,7 +20,9 @@ namespace {
 const char* const kHtmlOnly = "Web page, HTML only (*.html *.htm)";
 const char* const kText = "Text (*.txt)";
 
-bool IsPicture(Resource* r) { return r != nullptr && r->mimeType != nullptr && std::strncmp(r->mimeType, "image/", 6) == 0; }
+// A picture shown alone (by its type, or a local file by its name and
+// bytes), whose resource holds the picture's own bytes.
+bool IsPicture(HTMLView* view) { return view->GetDocument().pictureAlone != Document::PictureAlone::kNo; }
 
 bool WriteFile(const std::string& path, const std::string& bytes)
 {
@@ -123,7 +125,7 @@ bool SaveWithDialog(QWidget* parent, HTMLView* view, const std::string& folder, 
         return false;
     }
     std::string name = SuggestedName(url);
-    bool picture = IsPicture(r);
+    bool picture = IsPicture(view);
     QStringList filters;
     if (picture) {
         filters << PictureFilter(name);

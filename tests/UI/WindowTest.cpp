@@ -663,36 +663,49 @@ TEST_F(WindowTest, DropsAreTakenAsCopyOrLinkNeverMove)
 }
 
 // The toolbar's Save and File > Save As ask where and how before writing:
-// the page's bytes as received, or its text as laid out; nothing when the
-// dialog is cancelled.
+// the page's bytes as received, or its text as laid out, a picture as
+// itself; nothing when the dialog is cancelled.
 TEST_F(WindowTest, SaveAsksWhereAndHowBeforeWriting)
 {
     std::string downloads = dir + "/downloads";
     std::string saved = Pref::Default.DownloadDirectory() ? Pref::Default.DownloadDirectory() : "";
     Pref::Default.SetDownloadDirectory(downloads.c_str());
     EXPECT_FALSE(ButtonEnabled(ui::kSave)) << "nothing to save before a page";
-    std::string first = Page("saved.html", "Saved");
-    ASSERT_TRUE(LoadAndWait(first));
-    EXPECT_TRUE(ButtonEnabled(ui::kSave));
+    const std::string page = Page("saved.html", "Saved");
+    // Latin-1 bytes stay Latin-1 bytes.
+    const std::string latin = "<html><body><p>caf\xE9</p></body></html>";
+    WriteFile(dir + "/latin.html", latin);
+    const std::string png = EncodePicture(QuadrantPicture(), "PNG");
+    WriteFile(dir + "/dot.png", png);
     const struct {
+        std::string page;
         uint32 code;
         const char* filter;   // null: the dialog is cancelled
         const char* file;
-        const char* want;     // what the file holds
+        std::string want;     // what the file holds
+        std::vector<std::string> filters;   // those offered, when checked
     } kSaves[] = {
-        {ui::kSave, "Web page, HTML only (*.html *.htm)", "page.html",
-            "<html><head><title>Saved</title></head><body><p>Saved <a href=\"other.html\">link</a></p></body></html>"},
-        {ui::kSaveAs, "Text (*.txt)", "page", "Saved link\n"},
-        {ui::kSave, nullptr, "cancelled.html", nullptr},
+        {page, ui::kSave, "Web page, HTML only (*.html *.htm)", "page.html",
+            "<html><head><title>Saved</title></head><body><p>Saved <a href=\"other.html\">link</a></p></body></html>",
+            {"Web page, HTML only (*.html *.htm)", "Text (*.txt)"}},
+        {page, ui::kSaveAs, "Text (*.txt)", "page", "Saved link\n", {}},
+        {page, ui::kSave, nullptr, "cancelled.html", "", {}},
+        {"file://" + dir + "/latin.html", ui::kSaveAs, "Web page, HTML only (*.html *.htm)", "latin.html", latin, {}},
+        {"file://" + dir + "/dot.png", ui::kSave, "Picture (*.png)", "dot.png", png, {"Picture (*.png)"}},
     };
     for (const auto& c : kSaves) {
         SCOPED_TRACE(c.file);
+        ASSERT_TRUE(LoadAndWait(c.page));
+        window->PageView()->Settle();
+        EXPECT_TRUE(ButtonEnabled(ui::kSave));
         std::string path = downloads + "/" + c.file;
         std::string offered;
+        QStringList filters;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             offered = dialog->directory().absolutePath().toStdString();
+            filters = dialog->nameFilters();
             if (!c.filter) {
                 dialog->reject();
                 return;
@@ -703,11 +716,13 @@ TEST_F(WindowTest, SaveAsksWhereAndHowBeforeWriting)
         });
         Dispatch(c.code);
         EXPECT_EQ(offered, downloads) << "the dialog opens in the download directory";
-        std::string written = c.want && std::string(c.file).find('.') == std::string::npos ? path + ".txt" : path;
-        std::ifstream in(written);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (c.want) {
-            EXPECT_EQ(text, c.want);
+        for (size_t i = 0; i < c.filters.size(); i++)
+            EXPECT_EQ(i < size_t(filters.size()) ? filters[int(i)].toStdString() : "", c.filters[i]);
+        std::string written = c.filter && std::string(c.file).find('.') == std::string::npos ? path + ".txt" : path;
+        std::ifstream in(written, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (c.filter) {
+            EXPECT_EQ(bytes, c.want);
             EXPECT_EQ(std::string(window->StatusBar()->Text()), "Saved to " + written);
         } else {
             EXPECT_FALSE(in.is_open()) << "nothing is written without a file chosen";
