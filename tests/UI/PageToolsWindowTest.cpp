@@ -1,7 +1,7 @@
 // The page tools of a browser window, in the test's own process: the
 // find bar and its keys, selecting with the mouse, the context menu for
-// what lies under the pointer, zoom per window, the pointer's shape and
-// the source window.
+// what lies under the pointer, zoom per window, the pointer's shape, the
+// source window, and printing through the print dialogs.
 
 #include "Engine/Browsing/History.h"
 #include "Engine/Layout/StrDocElem.h"
@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QMimeData>
@@ -28,9 +29,20 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPageSetupDialog>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -249,6 +261,16 @@ TEST_F(PageToolsWindowTest, ZoomIsTheWindowsOwnAndThePointerFollowsWhatItIsOver)
     // The layout is as wide as the view over the zoom.
     view->Settle();
     EXPECT_EQ(view->DrawingSurface::width, int(view->QWidget::width() / 0.67) - 2 * HTMLView::kPageMargin);
+    // Ctrl and the wheel step as the menu does, up to 300 %.
+    for (int i = 0; i < 14; i++) {
+        QPoint at(50, 50);
+        QWheelEvent wheel(QPointF(at), view->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120), Qt::NoButton,
+            Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &wheel);
+        window->DispatchPending();
+    }
+    EXPECT_EQ(view->ZoomPercent(), 300);
+    EXPECT_STREQ(window->StatusBar()->Text(), "Zoom 300 %");
     VNWindow* other = VNWindow::Open(window, nullptr);
     EXPECT_EQ(other->PageView()->ZoomPercent(), 100) << "another window keeps its own zoom";
     Dispatch(ui::kZoomReset);
@@ -280,4 +302,90 @@ TEST_F(PageToolsWindowTest, SourceWindowShowsTheBytesInThePagesEncoding)
     source->Finder()->Open();
     source->Finder()->findChild<QLineEdit*>("FindText")->setText("body");
     EXPECT_EQ(source->Finder()->findChild<QLabel*>("FindCount")->text(), "1 of 2");
+}
+
+// Page Setup and Print share one printer; "Print to PDF" in the print
+// dialog prints through the same path as the headless --pdf, and the
+// preview shows the pages.
+TEST_F(PageToolsWindowTest, PrintToPdfAndThePreviewGoThroughThePrintDialogs)
+{
+    Show("print.html", "<p>printed words</p><p><a href=\"next.html\">a link</a></p>");
+    QPrinter* setUp = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        setUp = dialog->printer();
+        dialog->reject();
+    });
+    Dispatch(ui::kPageSetup);
+    ASSERT_NE(setUp, nullptr);
+
+    const std::string pdf = dir + "/printed.pdf";
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->printer(), setUp);
+        // The dialog's own file field decides where "Print to PDF" writes.
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(QString::fromStdString(pdf));
+        if (auto* name = dialog->findChild<QLineEdit*>("filename"))
+            name->setText(QString::fromStdString(pdf));
+        dialog->accept();
+    });
+    Dispatch(ui::kPrint);
+    EXPECT_STREQ(window->StatusBar()->Text(), "Printed 1 page");
+    std::ifstream in(pdf, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_NE(bytes.find("/URI (file://" + dir + "/next.html)"), std::string::npos) << "links stay links";
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        QProcess text;
+        text.start("pdftotext", {QString::fromStdString(pdf), "-"});
+        ASSERT_TRUE(text.waitForFinished(20000));
+        EXPECT_NE(text.readAllStandardOutput().indexOf("printed words"), -1) << "text as text";
+    }
+
+    int previewed = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (auto* pages = dialog->findChild<QPrintPreviewWidget*>())
+            previewed = pages->pageCount();
+        dialog->reject();
+    });
+    Dispatch(ui::kPrintPreview);
+    EXPECT_EQ(previewed, 1);
+}
+
+// File > Open File asks from the shown page's folder and opens the file
+// chosen; a cancelled dialog leaves the page.
+TEST_F(PageToolsWindowTest, OpenFileAsksFromThePagesFolder)
+{
+    Show("first.html", "<p>first</p>");
+    const std::string first = window->LocationField()->text().toStdString();
+    WriteFile(dir + "/notes.txt", "plain notes\n");
+    for (bool accept : {false, true}) {
+        std::string offered;
+        QStringList filters;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            offered = dialog->directory().absolutePath().toStdString();
+            filters = dialog->nameFilters();
+            if (!accept) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(QString::fromStdString(dir + "/notes.txt"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Dispatch(ui::kOpenFile);
+        EXPECT_EQ(offered, dir);
+        EXPECT_TRUE(filters.filter("*.html").size() > 0 && filters.filter("*.txt").size() > 0
+            && filters.filter("*.png").size() > 0)
+            << filters.join("; ").toStdString();
+        const std::string want = accept ? "file://" + dir + "/notes.txt" : first;
+        EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == want; }))
+            << window->LocationField()->text().toStdString();
+    }
 }
