@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -243,6 +244,51 @@ TEST_F(PageToolsWindowTest, ContextMenuOffersWhatLiesUnderThePointer)
     EXPECT_EQ(items(Over("plain")), "Back,Forward,Reload,-,Show HTML,Save As...,Add to Bookmarks");
     view->SelectAll();
     EXPECT_EQ(items(Over("words")), "Copy,Find");
+}
+
+// Ctrl+click and the middle button open a link in a window of its own
+// and leave this one on its page; over plain text they open nothing.
+TEST_F(PageToolsWindowTest, ControlClickAndTheMiddleButtonOpenALinkInANewWindow)
+{
+    Show("opener.html", "<p>plain words <a href=\"next.html\">a link</a></p>");
+    WriteFile(dir + "/next.html", "<p>next</p>");
+    const QString shown = window->LocationField()->text();
+    const struct {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers mods;
+        const char* over;
+        bool opens;
+    } kClicks[] = {
+        {Qt::LeftButton, Qt::ControlModifier, "link", true},
+        {Qt::MiddleButton, Qt::NoModifier, "link", true},
+        {Qt::MiddleButton, Qt::NoModifier, "plain", false},
+        {Qt::LeftButton, Qt::ControlModifier, "words", false},
+    };
+    auto windows = [] {
+        std::vector<VNWindow*> all;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<VNWindow*>(w))
+                all.push_back(v);
+        return all;
+    };
+    for (const auto& c : kClicks) {
+        SCOPED_TRACE(c.over);
+        const std::vector<VNWindow*> before = windows();
+        QPoint at = Over(c.over);
+        Mouse(QEvent::MouseButtonPress, at, c.button, c.mods);
+        Mouse(QEvent::MouseButtonRelease, at, c.button, c.mods);
+        window->DispatchPending();
+        std::vector<VNWindow*> opened;
+        for (VNWindow* w : windows())
+            if (std::find(before.begin(), before.end(), w) == before.end())
+                opened.push_back(w);
+        ASSERT_EQ(opened.size(), c.opens ? 1u : 0u);
+        if (c.opens) {
+            EXPECT_TRUE(WaitFor([&] { return opened[0]->LocationField()->text().endsWith("/next.html"); }))
+                << "the new window shows the link's page";
+        }
+        EXPECT_EQ(window->LocationField()->text(), shown) << "this window stays on its page";
+    }
 }
 
 TEST_F(PageToolsWindowTest, ZoomIsTheWindowsOwnAndThePointerFollowsWhatItIsOver)
