@@ -149,8 +149,10 @@ TEST_F(PageToolsTest, PdfHoldsTheWordsInOrderOnAsManyPagesAsItNeeds)
         std::string::npos);
 
     // A long page: several pages, each paragraph once and in order, none
-    // cut between two pages.
-    Run("long", Paragraphs("paragraph", 300), {"--pdf", Out("long.pdf"), "--paper", "letter"});
+    // cut between two pages; a link on its last page still a link.
+    Run("long", Paragraphs("paragraph", 300) + "<p><a href=\"last.html\">the last link</a></p>",
+        {"--pdf", Out("long.pdf"), "--paper", "letter"});
+    EXPECT_NE(ReadAll(dir + "/long.pdf").find("/URI (file://" + dir + "/last.html)"), std::string::npos);
     std::string info = Poppler("pdfinfo", {Out("long.pdf")});
     EXPECT_NE(info.find("Page size:       612 x 792 pts (letter)"), std::string::npos) << info;
     int pages = 0;
