@@ -8,12 +8,12 @@
 #include "UI/CredentialsDialog.h"
 #include "UI/DesktopEntry.h"
 #include "UI/DesktopOpening.h"
-#include "UI/FontWarmup.h"
 #include "UI/HeadlessFormAsker.h"
 #include "UI/HeadlessRunner.h"
 #include "UI/QuitSignals.h"
 #include "UI/SharedFiles.h"
 #include "UI/SingleInstance.h"
+#include "UI/StartupWarmup.h"
 #include "UI/Velnor.h"
 #include "UI/VisitedPages.h"
 #include "UI/WindowCookieAsker.h"
@@ -118,13 +118,19 @@ int main(int argc, char** argv)
     // headless runner prints them as it always did.
     SetDiagOutEnabled(headless || options.traceGiven);
 
-    FontWarmup fonts;
+    auto warmup = std::make_unique<StartupWarmup>();
     QApplication qapp(argc, argv);
+    // The warm-up ends before the application object, whatever the return.
+    struct WarmupEnd {
+        std::unique_ptr<StartupWarmup>& warmup;
+        ~WarmupEnd() { warmup.reset(); }
+    } warmupEnd{warmup};
     QApplication::setApplicationName("Velnor");
     QApplication::setApplicationVersion(VELNOR_VERSION);
     // The desktop entry this browser is started from (Wayland's app id).
     QGuiApplication::setDesktopFileName("velnor");
     QApplication::setQuitOnLastWindowClosed(false);
+    warmup->ApplicationMade();
 
     std::string location = options.Location();
     if (!headless && SingleInstance::HandOver(SingleInstance::ServerName(), location))
@@ -156,7 +162,7 @@ int main(int argc, char** argv)
     Velnor app(nullptr);
     QuitSignals::Install(&app);
     if (headless) {
-        fonts.WaitUntilRead();
+        warmup->WaitForFonts();
         // Forms' questions are answered without asking (--file chooses files).
         HeadlessFormAsker forms(options.files);
         FormAsker::Install(&forms);
@@ -179,7 +185,7 @@ int main(int argc, char** argv)
     CookiesMgr::Default.SetAsker(std::make_shared<WindowCookieAsker>());
     auto* instance = new SingleInstance(&app);
     instance->Listen(SingleInstance::ServerName());
-    fonts.WaitUntilRead();
+    warmup->WaitForFonts();
     if (!location.empty())
         app.CreateWindow(location.c_str());
     int result = app.RunUntilQuit();
