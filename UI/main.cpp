@@ -8,6 +8,7 @@
 #include "UI/CredentialsDialog.h"
 #include "UI/DesktopEntry.h"
 #include "UI/DesktopOpening.h"
+#include "UI/FirstPaintReport.h"
 #include "UI/HeadlessFormAsker.h"
 #include "UI/HeadlessRunner.h"
 #include "UI/QuitSignals.h"
@@ -186,6 +187,8 @@ int main(int argc, char** argv)
     auto* instance = new SingleInstance(&app);
     instance->Listen(SingleInstance::ServerName());
     warmup->WaitForFonts();
+    if (options.timing)
+        new FirstPaintReport(&qapp);
     if (!location.empty())
         app.CreateWindow(location.c_str());
     int result = app.RunUntilQuit();
