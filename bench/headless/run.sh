@@ -136,7 +136,7 @@ if command -v Xvfb >/dev/null; then
     manual=$(ls /usr/share/doc/bash/bashref.html /usr/share/doc/bash-doc/bashref.html 2>/dev/null | head -1)
     if [ -n "$manual" ]; then
         window_run "$manual" 2
-        echo "window showing $(basename "$manual") ($(stat -c %s "$manual") bytes): $((window_kb / 1024)) MB resident"
+        echo "window showing $(basename "$manual") ($(stat -L -c %s "$manual") bytes): $((window_kb / 1024)) MB resident"
     fi
     kill "$xvfb"; wait "$xvfb" 2>/dev/null || true
 fi
