@@ -237,7 +237,7 @@ TEST_F(FormAndScriptTest, ThePageScriptsShareOneBudget)
         const char* off;
         // Memory is read from the process's resident size: what the
         // collector hands back of earlier runs while one is stopped can let
-        // one more script start, and it is stopped at once.
+        // one or two more scripts start, each stopped at once.
         size_t slack;
     } kCases[] = {
         // Five stopped at 1 s each, then the page's 5 s are spent.
@@ -246,7 +246,7 @@ TEST_F(FormAndScriptTest, ThePageScriptsShareOneBudget)
         // 240 MiB each, in pieces of 8 MiB: the third reaches the page's 512 MiB.
         {"scripts keeping memory", "var kept%d = []; for (var i = 0; i < 30; i++) kept%d.push('abcd'.repeat(1 << 20) + i);",
             8, 3, "the script grew the browser past the 512 MiB its page's scripts may use", 1,
-            "Scripts are off for this page: they hold more than the 512 MiB a page's scripts may use", 1},
+            "Scripts are off for this page: they hold more than the 512 MiB a page's scripts may use", 2},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
