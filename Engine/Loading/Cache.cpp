@@ -634,7 +634,8 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
                 // The copy set aside is asked about: the server answers 304
                 // when it still holds (RFC 9110 13.1.1, 13.1.3).
                 const Resource* stale = line->stale;
-                if (stale && url->Method() == kMethodGet && stale->policy.CanRevalidate(stale->lastModified)) {
+                if (stale && url->Method() == kMethodGet && !stale->policy.noStore
+                    && stale->policy.CanRevalidate(stale->lastModified)) {
                     url->ifNoneMatch = stale->policy.etag;
                     url->ifModifiedSince = stale->lastModified;
                 }
@@ -681,6 +682,12 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
                         notModified = r;
                         again = true;
                     } else if (r) {
+                        // The answer to a POST is the answer to that one
+                        // submission: only the navigation that sent it
+                        // takes it, never a later GET of the address, and
+                        // it never reaches the disk (RFC 9111 section 4).
+                        if (url->Method() == kMethodPost)
+                            r->policy.noStore = true;
                         line = StoreLocked(key.c_str(), r);
                         result = r;
                         HandOutLocked(r);
