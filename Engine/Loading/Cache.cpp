@@ -596,6 +596,8 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         request->AddBool("reformat", reformat);
         if (url->IsNavigation())
             request->AddBool("navigation", true);
+        if (url->PictureLimit() > 0)
+            request->AddInt64("pictureLimit", url->PictureLimit());
         if (url->Method() != kMethodGet) {
             request->AddInt32("method", url->Method());
             for (int i = 0; i < url->NbParams(); i++)
