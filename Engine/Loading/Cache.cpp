@@ -245,7 +245,7 @@ bool Cache::HandOverLocked(cacheLine* line, std::vector<HandOver>* posts)
     ResourceGetter* next = line->waiters.front();
     line->waiters.erase(line->waiters.begin());
     line->pendingFor = next;
-    posts->push_back(HandOver{next, line->url.String()});
+    posts->push_back(HandOver{next, line->url.String(), line->pictureLimit});
     return true;
 }
 
@@ -255,6 +255,8 @@ void Cache::SendHandOvers(const std::vector<HandOver>& posts)
         auto request = std::make_unique<BMessage>(kMsgGetImage);
         request->AddString("url", h.key.c_str());
         request->AddBool("reformat", true);
+        if (h.pictureLimit > 0)
+            request->AddInt64("pictureLimit", h.pictureLimit);
         if (!Post(h.getter, std::move(request), h.key.c_str()))
             RevertPending(h.key.c_str(), h.getter);
     }
@@ -575,6 +577,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
             queue = MarkPendingLocked(key.c_str(), now, &line, true, !offline);
             g = getter;
             if (line) {
+                line->pictureLimit = url->PictureLimit();
                 if (queue) {
                     line->pendingFor = g;
                 } else if (line->state == kPending && (line->pendingFor || line->fetching > 0) && g

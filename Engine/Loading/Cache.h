@@ -125,6 +125,9 @@ public:
         // way (not owned); each gets the request once it is over, finds the
         // result in the cache and notifies its own window.
         std::vector<ResourceGetter*> waiters;
+        // The picture limit of the request queued (UrlQuery::pictureLimit):
+        // a waiter's request carries it too.
+        int64_t pictureLimit = 0;
 
         // The freshness rule (IsFresh), judged now (IsValid) or at a given time.
         bool IsValid() const;
@@ -235,6 +238,7 @@ private:
     struct HandOver {
         ResourceGetter* getter;   // not owned
         std::string key;
+        int64_t pictureLimit;
     };
     // When nobody works on line any more, its first waiter takes the
     // request over (to be posted by SendHandOvers, without the lock).
