@@ -308,8 +308,9 @@ Cache::cacheLine* Cache::FindCacheLine(const char* url)
 bool Cache::UsableLocked(const cacheLine& l, time_t now, Want want, int refresh) const
 {
     const Resource& r = *l.resource;
-    // A download holds no body: only the navigation that made it finds it.
-    if (r.downloadId != 0)
+    // A download holds no body, and a POST's answer answers that one
+    // submission: only the navigation that made it finds it.
+    if (r.downloadId != 0 || r.answersPost)
         return want == Want::kArrived && !l.putBack;
     const bool fresh = l.IsValidAt(now);
     // What the server said may never be shown without its word.
@@ -639,7 +640,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
                 // The copy set aside is asked about: the server answers 304
                 // when it still holds (RFC 9110 13.1.1, 13.1.3).
                 const Resource* stale = line->stale;
-                if (stale && url->Method() == kMethodGet && !stale->policy.noStore
+                if (stale && url->Method() == kMethodGet && !stale->answersPost
                     && stale->policy.CanRevalidate(stale->lastModified)) {
                     url->ifNoneMatch = stale->policy.etag;
                     url->ifModifiedSince = stale->lastModified;
@@ -687,12 +688,10 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
                         notModified = r;
                         again = true;
                     } else if (r) {
-                        // The answer to a POST is the answer to that one
-                        // submission: only the navigation that sent it
-                        // takes it, never a later GET of the address, and
-                        // it never reaches the disk (RFC 9111 section 4).
+                        // The answer to a POST answers that submission
+                        // only (ResourceInfo::answersPost).
                         if (url->Method() == kMethodPost)
-                            r->policy.noStore = true;
+                            r->answersPost = true;
                         line = StoreLocked(key.c_str(), r);
                         result = r;
                         HandOutLocked(r);

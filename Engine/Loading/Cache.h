@@ -31,9 +31,9 @@
 // waiting navigation unless still fresh). Working offline (the online flag
 // off), a request takes any copy but what the server said never to show
 // stale, and nothing is fetched. An answer marked no-store is never
-// written, nor reused, nor asked about with its validators; the answer to
-// a POST is kept as one: only the navigation that sent the form takes it,
-// never a later GET of the same address.
+// written, nor reused. The answer to a POST (ResourceInfo::answersPost) is
+// neither: only the navigation that sent the form takes it, never a later
+// GET of the same address, which asks the server without its validators.
 //
 // A status-200 response that names its own location (Location or
 // Content-Location) is logged under it only when that location is on the
