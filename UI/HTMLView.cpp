@@ -52,6 +52,20 @@ size_t PieceEnd(const char* text, size_t length, size_t from)
     return end;
 }
 
+// The bytes of text a trace line shows: all of it up to kTracedBytes, else
+// that much cut back to the start of a character.
+int TracedLength(const char* text)
+{
+    constexpr size_t kTracedBytes = 1024;
+    size_t n = strnlen(text, kTracedBytes + 1);
+    if (n <= kTracedBytes)
+        return int(n);
+    n = kTracedBytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        n--;
+    return int(n);
+}
+
 // Face bits of a style the font draws (italic, bold); the view draws the
 // lines (underscore, strike-through) itself, over the width it is given.
 void ApplyFace(QFont* font, int face)
@@ -304,24 +318,6 @@ void HTMLView::StringDim(const char* text, const Style* style, int* width, int* 
     }
     *width = w;
 }
-
-namespace {
-
-// The bytes of text a trace line shows: all of it up to kTracedBytes, else
-// that much cut back to the start of a character.
-int TracedLength(const char* text)
-{
-    constexpr size_t kTracedBytes = 1024;
-    size_t n = strnlen(text, kTracedBytes + 1);
-    if (n <= kTracedBytes)
-        return int(n);
-    n = kTracedBytes;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        n--;
-    return int(n);
-}
-
-}   // namespace
 
 void HTMLView::DrawString(int x, int y, int w, const char* text, const Style* style)
 {
