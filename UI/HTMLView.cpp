@@ -657,7 +657,6 @@ void HTMLView::PicturesDecoded()
 {
     if (PagePictures* pictures = document.PicturesIfAny())
         pictures->NoticeTaken();
-    Refresh();
 }
 
 bool HTMLView::PicturesDecoding() const
@@ -677,6 +676,8 @@ void HTMLView::paintEvent(QPaintEvent* event)
     const QRect doc = area.translated(scrollX - kPageMargin, scrollY - kPageMargin);
     painter = &p;
     painterFont = nullptr;
+    if (shownCount != shownAtStart && firstPagePaint == std::chrono::steady_clock::time_point())
+        firstPagePaint = std::chrono::steady_clock::now();
     formatter->SetDrawArea(doc.x(), doc.y(), doc.width(), doc.height());
     formatter->Queue(kEventExpose);
     formatter->Drain();
@@ -747,6 +748,13 @@ void HTMLView::keyPressEvent(QKeyEvent* event)
     if (PageKeyOf(event, &key, &text, &modifiers) && KeyDown(key, text.constData(), modifiers)) {
         event->accept();
         ShowFocusedField();
+        return;
+    }
+    // Escape the page does not use stops the load, as the Stop button does.
+    if (event->key() == Qt::Key_Escape && IsWaiting()) {
+        if (auto* w = qobject_cast<VNWindow*>(window()))
+            w->PostMessage(ui::kStop);
+        event->accept();
         return;
     }
     if (!scrollView || !scrollView->ScrollKey(event))
@@ -842,6 +850,8 @@ void HTMLView::SetTitle(const char* title)
 
 void HTMLView::IncResourceWaiting()
 {
+    firstPagePaint = std::chrono::steady_clock::time_point();
+    shownAtStart = shownCount;
     if (auto* w = qobject_cast<VNWindow*>(window()))
         w->IsDownloading(true);
 }
@@ -850,6 +860,12 @@ void HTMLView::DecResourceWaiting()
 {
     if (auto* w = qobject_cast<VNWindow*>(window()))
         w->IsDownloading(false);
+}
+
+void HTMLView::ClearStatus(const char* onlyIf)
+{
+    if (statusBar)
+        statusBar->Clear(onlyIf);
 }
 
 void HTMLView::Message(const char* text, msg_level_t)

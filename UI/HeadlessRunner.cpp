@@ -11,6 +11,8 @@
 #include "Prefs/Window/PrefWindow.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
+#include "UI/LoadProgress.h"
+#include "UI/StatusBarView.h"
 #include "UI/PngWriter.h"
 #include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
@@ -44,6 +46,7 @@ HeadlessRunner::HeadlessRunner(Velnor* a, const CommandLine& o) : app(a), option
 void HeadlessRunner::Start()
 {
     clock.start();
+    start = std::chrono::steady_clock::now();
     phase.start();
     // Scripts run on this thread: one still running at the time-out is
     // stopped then, and none starts after it, so the poll below ends the
@@ -55,6 +58,9 @@ void HeadlessRunner::Start()
     int limit = options.timeoutSeconds * 800;
     if (limit < ConnectionMgr::Timeout())
         ConnectionMgr::SetTimeout(limit);
+    // Each status text goes to standard error as it appears.
+    StatusBarView::EchoToStandardError(true);
+    shotTaken.assign(options.shots.size(), false);
     window = app->CreateWindow(nullptr);
     HTMLView* view = window->PageView();
     // The page view is exactly the image size, and keeps its place when
@@ -79,7 +85,7 @@ void HeadlessRunner::Start()
 bool HeadlessRunner::Idle(VNWindow* w)
 {
     HTMLView* view = w->PageView();
-    if (view->IsWaiting() || w->CountQueued() > 0)
+    if (view->IsWaiting() || w->CountQueued() > 0 || w->PictureLayoutPending())
         return false;
     if (ResourceGetter* g = view->Getter(); g && (g->CountQueued() > 0 || g->CurrentMessage() != nullptr))
         return false;
@@ -213,9 +219,12 @@ void HeadlessRunner::Poll()
         Finish(0);
         return;
     }
-    if (clock.elapsed() > qint64(options.timeoutSeconds) * 1000) {
+    const bool timedOut = clock.elapsed() > qint64(options.timeoutSeconds) * 1000;
+    TakeShots(timedOut);
+    if (timedOut) {
         DiagErr("velnor: timed out after %d s waiting for %s\n", options.timeoutSeconds,
             options.Location().c_str());
+        ReportFirstScreen();
         WritePng(window, options.output.c_str());
         ReportDownloads();
         Finish(1);
@@ -228,6 +237,9 @@ void HeadlessRunner::Poll()
     if (++idlePolls < kIdlePollsNeeded)
         return;
     idlePolls = 0;
+    // Pictures asked for later than now are waited for.
+    if (std::find(shotTaken.begin(), shotTaken.end(), false) != shotTaken.end())
+        return;
     HTMLView* view = window->PageView();
     if (nextStep == 0 && prefStage == PrefStage::NotOpened && options.timing)
         DiagErr("timing: loaded and laid out in %.1f ms\n", double(phase.nsecsElapsed()) / 1e6);
@@ -272,6 +284,10 @@ void HeadlessRunner::Poll()
             DiagErr("timing: pointer move %.1f ms\n", double(t.nsecsElapsed()) / 1e6);
         }
     }
+    // The status bar's last word on the load.
+    if (window->Progress()->Active())
+        window->Progress()->Tick();
+    ReportFirstScreen();
     double draw = 0;
     bool ok = WritePng(window, options.output.c_str(), &draw);
     if (!options.windowShot.empty() && !WritePagePng(window->grab().toImage(), options.windowShot.c_str())) {
@@ -287,7 +303,32 @@ void HeadlessRunner::Poll()
     // A page that could not be loaded is drawn (the picture shows why), but
     // the run did not do what was asked; nor did a download that failed.
     bool downloadFailed = ReportDownloads();
-    Finish(!ok ? 2 : view->ShowsFailure() || refused || downloadFailed ? 1 : 0);
+    Finish(!ok || shotFailed ? 2 : view->ShowsFailure() || refused || downloadFailed ? 1 : 0);
+}
+
+void HeadlessRunner::TakeShots(bool all)
+{
+    for (size_t i = 0; i < options.shots.size(); i++) {
+        if (shotTaken[i] || (!all && clock.elapsed() < options.shots[i].ms))
+            continue;
+        shotTaken[i] = true;
+        // What is queued is drawn as it stands: layout first, as a paint
+        // would.
+        window->PageView()->Settle();
+        if (!WritePng(window, options.shots[i].path.c_str()))
+            shotFailed = true;
+    }
+}
+
+void HeadlessRunner::ReportFirstScreen()
+{
+    if (!options.timing)
+        return;
+    auto first = window->PageView()->FirstPagePaint();
+    if (first == std::chrono::steady_clock::time_point())
+        return;
+    DiagErr("timing: first screen drawn %.1f ms after the start\n",
+        std::chrono::duration<double, std::milli>(first - start).count());
 }
 
 bool HeadlessRunner::ReportDownloads()

@@ -23,12 +23,14 @@
 #include "UI/WindowMenus.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <string>
 
 class HTMLView;
 class HtmlScroll;
 class LinkBarView;
+class LoadProgress;
 class QAction;
 class QMenu;
 class StatusBarView;
@@ -82,6 +84,11 @@ public:
     QMenu* BookmarksMenu() const { return menus->BookmarksMenu(); }
     QAction* DebugItem(int index) const { return menus->DebugItem(index); }
     bool IsClosing() const { return closing; }
+    LoadProgress* Progress() const { return progress; }
+    // A layout or redraw asked for by arriving pictures is waiting for its
+    // turn (they are made at most once per kPictureLayoutMs).
+    bool PictureLayoutPending() const { return pictureLayout.isActive(); }
+    static constexpr int kPictureLayoutMs = 50;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,6 +127,12 @@ private:
     // A new preferences window, shown; "Clear now" empties the disk cache.
     void OpenPreferences();
     void DownloadEnded(BMessage* message);
+    // Arriving pictures ask for a layout (reformat) or a redraw: one of
+    // them is made when the coalescing timer fires.
+    void PictureArrived(bool reformat);
+    void LayOutForPictures();
+    // Stop and Escape: the load stops and the field shows the page shown.
+    void StopLoading();
     void SavePage();
     // Marks the window closing; the last window also asks the application
     // to quit.
@@ -138,4 +151,7 @@ private:
     QAction* leaveFullScreen = nullptr;  // Escape, enabled in full screen
     DropTarget drops{this};
     QByteArray locationCopy;
+    LoadProgress* progress = nullptr;   // a Qt child of the window
+    QTimer pictureLayout;
+    bool pictureReformat = false;
 };

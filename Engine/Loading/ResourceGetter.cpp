@@ -76,12 +76,18 @@ void ResourceGetter::MessageReceived(BMessage* message)
         if (navigation) {
             Url named(&query, nullptr, Url::NoLookup{});
             spool = std::make_unique<DownloadSpool>(text, named.File(), target);
+            arrival.Begin(text);
         }
         DownloadSpool::Scope spooled(spool.get());
+        PageArrival::Scope followed(navigation ? &arrival : nullptr);
         Url url(&query, nullptr, false, false);
         Resource* r = url.GetDataNow();
         if (r && !r->Data() && !r->CachedFile() && r->downloadId == 0)
             DiagErr("ERROR ResourceGetter: url %s downloaded but no data\n", text);
+        if (navigation)
+            arrival.End();
+        else
+            fetchesDone.fetch_add(1, std::memory_order_relaxed);
     }
     Cache::cache.FetchDone(text, this);
     if (target) {

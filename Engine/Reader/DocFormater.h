@@ -78,6 +78,9 @@ public:
     // control), a click anywhere else takes the focus away; while a
     // drop-down list is open a click chooses from it or closes it.
     bool Select(int x, int y, Action action, UrlQuery* query, unsigned modifiers = 0);
+    // What the status bar says of a link to query on page (may be null):
+    // "link to " and the absolute location.
+    static std::string LinkText(const UrlQuery* query, const Url* page);
     // The top of the element a fragment names: the first whose ID is name,
     // or an A whose NAME is name (exact comparison). False when there is
     // none or the page has not been laid out yet.

@@ -258,7 +258,9 @@ TEST_F(FormAndScriptTest, ThePageScriptsShareOneBudget)
         ASSERT_TRUE(r.finished) << r.err;
         EXPECT_EQ(r.exitCode, 0) << "within the time-out\n" << r.err;
         EXPECT_EQ(Count(r.err, c.stopped), c.stops) << r.err;
-        EXPECT_EQ(Count(r.err, c.off), 1u) << r.err;
+        // Once on its own line, and once as the status bar's text.
+        EXPECT_EQ(Count(r.err, "\n" + std::string(c.off)), 1u) << r.err;
+        EXPECT_EQ(Count(r.err, "status: " + std::string(c.off)), 1u) << r.err;
         EXPECT_EQ(Count(r.out, ">> JsCtx::Execute code:"), c.runs) << "none runs after the one stopped last";
         EXPECT_GT(LinkPixels(), 100) << r.err;
     }
@@ -283,7 +285,7 @@ TEST_F(FormAndScriptTest, TheTimeOutEndsTheRunWhateverIsStillComing)
     EXPECT_LT(clock.elapsed(), 15000) << "not thirty seconds";
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(Count(r.err, "velnor: timed out after 3 s"), 1u) << r.err;
-    EXPECT_EQ(Count(r.err, "Scripts are off for this page: the run's time is up"), 1u) << r.err;
+    EXPECT_EQ(Count(r.err, "\nScripts are off for this page: the run's time is up"), 1u) << r.err;
     // What had come is drawn.
     EXPECT_GT(LinkPixels(), 100) << r.err;
 }
