@@ -862,6 +862,12 @@ void HTMLView::DecResourceWaiting()
         w->IsDownloading(false);
 }
 
+void HTMLView::PaintNow()
+{
+    if (isVisible())
+        repaint();
+}
+
 void HTMLView::ClearStatus(const char* onlyIf)
 {
     if (statusBar)

@@ -76,6 +76,7 @@ public:
     int DocumentScrollY() override { return scrollY; }
     void ScrollDocumentTo(int y) override;
     void ClearStatus(const char* onlyIf = nullptr) override;
+    void PaintNow() override;
     // A new browser window at left 10, top 100, right 600, bottom 600 on
     // url, made once the script that asked for it has finished.
     bool OpenWindow(const char* url) override;

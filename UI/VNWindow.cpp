@@ -7,6 +7,7 @@
 #include "Engine/Loading/Cookies.h"
 #include "Engine/Loading/DownloadList.h"
 #include "Engine/Loading/Resource.h"
+#include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/Path.h"
@@ -333,8 +334,17 @@ void VNWindow::StopLoading()
 void VNWindow::PictureArrived(bool reformat)
 {
     pictureReformat = pictureReformat || reformat;
-    if (!pictureLayout.isActive())
+    // The last of them is laid out at once; while more are on their way
+    // one layout waits for the others that come meanwhile.
+    ResourceGetter* getter = pageView->Getter();
+    const bool more = Cache::cache.OverflowCount() > 0 || (getter && getter->CountQueued() > 0)
+        || pageView->PicturesDecoding();
+    if (!more) {
+        pictureLayout.stop();
+        LayOutForPictures();
+    } else if (!pictureLayout.isActive()) {
         pictureLayout.start();
+    }
 }
 
 void VNWindow::LayOutForPictures()

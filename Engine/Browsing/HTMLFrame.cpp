@@ -886,9 +886,10 @@ void HTMLFrame::ShowPreview(Resource* res, PageKind kind, uint64_t generation)
     previewBytes = size;
     previewGeneration = generation;
     NewDocumentLoaded();
-    // Laid out now: the next preview waits in proportion to what this one
-    // cost.
+    // Laid out and drawn now: the next preview waits in proportion to what
+    // this one cost.
     formatter->Drain();
+    PaintNow();
 }
 
 bool HTMLFrame::ShowFirstScreen(Resource* res)

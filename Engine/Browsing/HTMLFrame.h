@@ -60,6 +60,9 @@ public:
     // (the hover text of a link the pointer has left). A frame without a
     // status bar does nothing.
     virtual void ClearStatus(const char* onlyIf = nullptr) { (void)onlyIf; }
+    // Draws what the view shows now, rather than at the next turn of its
+    // event loop (a preview: the person sees it before the rest is read).
+    virtual void PaintNow() {}
     // Opens a new browser window on the absolute location url (a page's
     // script asked for it). A frame without windows says so and refuses.
     bool OpenWindow(const char* url) override;

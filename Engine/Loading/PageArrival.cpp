@@ -22,6 +22,10 @@ void PageArrival::End()
 {
     MutexLocker locker(lock);
     look.step = Step::kEnded;
+    // The whole answer is the page's now: the copy goes.
+    body.clear();
+    body.shrink_to_fit();
+    look.kept = 0;
 }
 
 PageArrival* PageArrival::OfThisThread() { return current; }
