@@ -2,6 +2,7 @@
 // while the rest is on its way, the whole page ends drawn as if read at
 // once, a body that keeps coming is never cut, the status bar follows the
 // load, and many pictures load within the run's time.
+#include "Engine/Loading/PageArrival.h"
 #include "tests/EndToEnd/RenderFixture.h"
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPictures.h"
@@ -34,10 +35,11 @@ std::string Paragraphs(const char* words, int count)
 
 TEST_F(ProgressiveLoadTest, APageIsDrawnAsItArrivesAndEndsAsIfReadAtOnce)
 {
-    // The first part fills the top of the view; the rest, with the
-    // fragment's target, comes three seconds later.
+    // The first part fills the top of the view and ends with a script
+    // that writes; the rest, with the fragment's target, comes three
+    // seconds later.
     const std::string part = "<html><head><title>Arriving</title></head><body><h1>The first part</h1>"
-        + Paragraphs("Words of the first part", 2);
+        + Paragraphs("Words of the first part", 2) + "<script>document.write('<p>Written by a script</p>')</script>";
     const std::string rest = "<h1 id=\"later\">The second part</h1>" + Paragraphs("Words further down", 30)
         + "</body></html>";
     const std::string page = part + rest;
@@ -91,7 +93,7 @@ TEST_F(ProgressiveLoadTest, APageIsDrawnAsItArrivesAndEndsAsIfReadAtOnce)
             ASSERT_NE(found, std::string::npos) << t << " after " << at << "\n" << r.err;
             at = found + t.size();
         }
-        EXPECT_NE(r.err.find(" of " + std::to_string(page.size()) + " bytes\n"), std::string::npos)
+        EXPECT_NE(r.err.find(" of " + ByteCountText(int64_t(page.size())) + "\n"), std::string::npos)
             << "the length announced" << r.err;
     }
 }
