@@ -20,6 +20,7 @@ void LoadProgress::Started()
     clock.start();
     ResourceGetter* getter = view->Getter();
     fetchesAtStart = getter ? getter->FetchesDone() : 0;
+    shownAtStart = view->ShownCount();
     navigating = true;
     timer.start();
 }
@@ -40,6 +41,13 @@ void LoadProgress::Tick()
     }
     if (navigating) {
         navigating = false;
+        // A navigation that showed no page (a download, which says how far
+        // it came itself) has nothing more to follow.
+        if (view->ShownCount() == shownAtStart) {
+            timer.stop();
+            clock.invalidate();
+            return;
+        }
         // What the page needs besides itself is counted from here.
         if (ResourceGetter* getter = view->Getter())
             fetchesAtStart = getter->FetchesDone();

@@ -5,7 +5,8 @@
 // the page has come (the frame's FollowArrival, which also draws the page
 // as far as it came), then how many of the page's pictures are in
 // ("Pictures: 12 of 40"), and at the end "Done in 1.2 s", unless the load
-// failed, was stopped or came cut short (the bar then keeps saying so).
+// failed, was stopped or came cut short (the bar then keeps saying so). A
+// navigation that shows no page (a download) is followed no further.
 //
 // Thread: the GUI thread. Owned by its window (a Qt child).
 
@@ -39,5 +40,6 @@ private:
     QTimer timer;
     QElapsedTimer clock;
     int fetchesAtStart = 0;
+    unsigned shownAtStart = 0;
     bool navigating = false;
 };

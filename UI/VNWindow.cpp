@@ -349,6 +349,8 @@ void VNWindow::PictureArrived(bool reformat)
 
 void VNWindow::LayOutForPictures()
 {
+    if (!pageView)
+        return;
     bool reformat = pictureReformat;
     pictureReformat = false;
     if (reformat)

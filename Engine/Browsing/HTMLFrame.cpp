@@ -810,7 +810,8 @@ void HTMLFrame::FollowArrival()
         return;
     const PageArrival& arrival = resourceGetter->Arrival();
     PageArrival::Look look = arrival.Read();
-    if (look.url != pendingUrl->String())
+    // A download says how far it came itself.
+    if (look.url != pendingUrl->String() || look.download)
         return;
     std::string text = ArrivalText(look);
     if (!text.empty())

@@ -130,6 +130,8 @@ public:
     bool ShowsPreview() const { return previewShown; }
     // The page shown came cut short (the status bar says so).
     bool ShowsIncomplete() const { return incompleteShown; }
+    // How many pages (previews included) the frame has shown.
+    unsigned ShownCount() const { return shownCount; }
     // The page shown as its history line and the location field name it,
     // fragment included; empty before the first page.
     std::string ShownLocation() const { return document.url ? HistoryKey(document.url.get()) : std::string(); }
