@@ -530,7 +530,9 @@ void HTMLFrame::RememberPage()
 void HTMLFrame::GoToFragment(const char* anchor)
 {
     if (pendingUrl) {
-        // A click on the page shown wins over a page still on its way.
+        // A click on the page shown wins over a page still on its way (and
+        // a preview shown becomes that page).
+        KeepPreview();
         pendingUrl.reset();
         query.reset();
         DecResourceWaiting();
@@ -781,7 +783,9 @@ bool HTMLFrame::Stop()
         resourceGetter->AbortFetch();
     if (!pendingUrl)
         return false;
-    KeepPreview();
+    // What came is the page shown now, and the window names it.
+    if (KeepPreview())
+        PostCurrentUrl();
     firstScreenShown = false;
     pendingUrl.reset();
     query.reset();
@@ -791,17 +795,17 @@ bool HTMLFrame::Stop()
     return true;
 }
 
-void HTMLFrame::KeepPreview()
+bool HTMLFrame::KeepPreview()
 {
     if (!previewShown || !document.url)
-        return;
+        return false;
     previewShown = false;
     scrollTarget.pending = false;
     incompleteShown = true;
     StrRef shown(HistoryKey(document.url.get()).c_str());
     History::history.Add(&shown);
     shown.Free();
-    PostCurrentUrl();
+    return true;
 }
 
 void HTMLFrame::FollowArrival()
@@ -818,8 +822,7 @@ void HTMLFrame::FollowArrival()
         Message(text.c_str(), MSG_INFO);
     // Only the body of an answer that is a page to show; a request for
     // credentials is asked again, a redirect followed.
-    if (!look.headKnown || look.redirect || look.download || look.status == 401 || look.step == PageArrival::Step::kEnded
-        || look.kept == 0)
+    if (!look.headKnown || look.redirect || look.status == 401 || look.step == PageArrival::Step::kEnded || look.kept == 0)
         return;
     if (look.generation == previewGeneration && look.kept <= previewBytes)
         return;

@@ -201,9 +201,9 @@ protected:
     // A page all there at once but long: its first screen is shown first
     // (true, kMsgShowWholePage posted), the whole page next.
     bool ShowFirstScreen(Resource* res);
-    // The preview shown becomes the page of its location (in the history,
-    // named by the location field).
-    void KeepPreview();
+    // The preview shown, if any, becomes the page of its location (in the
+    // history); true when there was one.
+    bool KeepPreview();
 
     std::unique_ptr<UrlQuery> query;
     std::unique_ptr<Url> pendingUrl;
