@@ -22,6 +22,7 @@
 #include "Prefs/Model/Pref.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -67,6 +68,51 @@ size_t PreviewCut(const std::string& bytes, bool plainText)
         return limit;
     size_t close = bytes.find('>', open);
     return close != std::string::npos && close < limit ? limit : open;
+}
+
+// Whether bytes, the first part of a page, show anything: text outside
+// tags (but for a TITLE's or a STYLE's), or a picture, rule, table or
+// control. The page shown stays until its successor has something to show,
+// so that the view is never blank in between.
+bool ShowsSomething(const std::string& bytes, bool plainText)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    if (plainText)
+        return std::find_if_not(bytes.begin(), bytes.end(), blank) != bytes.end();
+    static const char* const kVisibleTags[] = {"img", "hr", "table", "input", "svg", "textarea", "select", "button"};
+    for (size_t at = 0; at < bytes.size();) {
+        if (bytes[at] != '<') {
+            if (!blank(bytes[at]))
+                return true;
+            at++;
+            continue;
+        }
+        const char* name = bytes.data() + at + 1;
+        const size_t left = bytes.size() - at - 1;
+        for (const char* tag : kVisibleTags) {
+            size_t n = std::strlen(tag);
+            if (left > n && strncasecmp(name, tag, n) == 0 && !std::isalnum(static_cast<unsigned char>(name[n])))
+                return true;
+        }
+        // The text of a title or a style sheet is not drawn.
+        const char* skipTo = nullptr;
+        if (left > 5 && strncasecmp(name, "title", 5) == 0)
+            skipTo = "</title";
+        else if (left > 5 && strncasecmp(name, "style", 5) == 0)
+            skipTo = "</style";
+        size_t end = bytes.find('>', at);
+        if (end == std::string::npos)
+            return false;
+        at = end + 1;
+        if (skipTo) {
+            auto close = std::search(bytes.begin() + long(at), bytes.end(), skipTo, skipTo + 7,
+                [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+            if (close == bytes.end())
+                return false;
+            at = size_t(close - bytes.begin());
+        }
+    }
+    return false;
 }
 
 }   // namespace
@@ -840,6 +886,8 @@ void HTMLFrame::FollowArrival()
     if (cut == 0 || (look.generation == previewGeneration && cut <= previewBytes))
         return;
     bytes.resize(cut);
+    if (!previewShown && !ShowsSomething(bytes, kind == PageKind::kText))
+        return;
     ShowPreview(bytes, look, kind);
     // Building the preview costs a part of the time until the next.
     const auto cost = std::chrono::steady_clock::now() - now;
@@ -916,7 +964,7 @@ bool HTMLFrame::ShowFirstScreen(Resource* res)
         res->Close();
     }
     bytes.resize(PreviewCut(bytes.substr(0, got), kind == PageKind::kText));
-    if (bytes.empty())
+    if (!ShowsSomething(bytes, kind == PageKind::kText))
         return false;
     firstScreenShown = true;
     PageArrival::Look head;

@@ -112,6 +112,28 @@ TEST_F(LoadingWindowTest, EscapeStopsALoadKeepingWhatCame)
     EXPECT_EQ(Field(), url);
 }
 
+TEST_F(LoadingWindowTest, ThePageShownStaysUntilTheNextHasSomethingToShow)
+{
+    // The head of the next page comes at once, its first words a second
+    // later.
+    const std::string start = "<html><head><title>Next</title><style>p { color: black }</style></head><body>\n";
+    const std::string words = "<p>The first words</p>";
+    const std::string page = start + words + words + words;
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+        + std::to_string(page.size()) + "\r\n\r\n";
+    TestHttpServer server;
+    server.Route("/next.html", TestHttpResponse::Trickle(head + start, words + words + words, words.size(), 1000));
+    const std::string before = Page("before.html", "The page before");
+    ASSERT_TRUE(LoadAndWait(before));
+    window->SetUrl(server.Url("/next.html").c_str());
+    ASSERT_TRUE(WaitFor([&] { return Status().rfind("Receiving: ", 0) == 0; })) << Status();
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(window->PageView()->ShownLocation(), before) << "nothing to show yet: the page before stays";
+    EXPECT_TRUE(WaitFor([&] { return window->PageView()->ShowsPreview(); })) << "the first words are drawn";
+    EXPECT_TRUE(WaitFor([&] { return !window->PageView()->IsWaiting(); }));
+    EXPECT_EQ(window->PageView()->ShownLocation(), server.Url("/next.html"));
+}
+
 TEST_F(LoadingWindowTest, TheFieldAndTheBarSayWhatIsShown)
 {
     // A failure's words stay while its page is shown, which the field
