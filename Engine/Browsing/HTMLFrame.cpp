@@ -870,11 +870,24 @@ void HTMLFrame::FollowArrival()
     // credentials is asked again, a redirect followed.
     if (!look.headKnown || look.redirect || look.status == 401 || look.step == PageArrival::Step::kEnded || look.kept == 0)
         return;
+    const auto now = std::chrono::steady_clock::now();
+    if (look.generation != bodyGeneration) {
+        bodyGeneration = look.generation;
+        bodySince = now;
+    }
     if (look.generation == previewGeneration && look.kept <= previewBytes)
         return;
-    const auto now = std::chrono::steady_clock::now();
     if (now < nextPreview)
         return;
+    // No preview that would still be building when the last byte comes: it
+    // would only make the whole page later.
+    if (previewShown && look.expected > 0 && previewBytes > 0 && now > bodySince) {
+        const double seconds = std::chrono::duration<double>(now - bodySince).count();
+        const double rate = double(look.received) / seconds;
+        const double left = rate > 0 ? double(look.expected - look.received) / rate : 1e9;
+        if (previewCost * double(look.kept) / double(previewBytes) > left)
+            return;
+    }
     std::string bytes;
     arrival.Bytes(0, look.kept, &bytes);
     const PageKind kind = KindOfAnswer(look.mimeType.empty() ? nullptr : look.mimeType.c_str(),
@@ -891,6 +904,7 @@ void HTMLFrame::FollowArrival()
     ShowPreview(bytes, look, kind);
     // Building the preview costs a part of the time until the next.
     const auto cost = std::chrono::steady_clock::now() - now;
+    previewCost = std::chrono::duration<double>(cost).count();
     nextPreview = now + std::max<std::chrono::steady_clock::duration>(kPreviewPeriod, cost * kPreviewShare);
 }
 

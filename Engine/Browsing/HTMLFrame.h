@@ -235,6 +235,10 @@ protected:
     size_t previewBytes = 0;
     uint64_t previewGeneration = 0;
     std::chrono::steady_clock::time_point nextPreview;
+    double previewCost = 0;   // seconds the last preview took
+    // When the body of arrival generation bodyGeneration was first seen.
+    uint64_t bodyGeneration = 0;
+    std::chrono::steady_clock::time_point bodySince;
     // The y Show was to use for the page previewed (below 0: its fragment).
     int previewY = -1;
     bool firstScreenShown = false;   // the pending page's first screen is drawn
