@@ -55,9 +55,10 @@ void HeadlessRunner::Start()
     // stopped then, and none starts after it, so the poll below ends the
     // run with what the page has become.
     JsCtx::SetRunEnd(std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds));
-    // No single exchange may outlast the whole run: a server that stalls or
-    // trickles is given up on with a fifth of the run left, so what came of
-    // the page is shown (and the worker is free in time for the quit).
+    // No wait for a server may outlast the whole run: one that stalls is
+    // given up on with a fifth of the run left, so what came of the page is
+    // shown. A body that keeps coming is ended by the run's own time-out,
+    // which draws what came (the window's close abandons the exchange).
     int limit = options.timeoutSeconds * 800;
     if (limit < ConnectionMgr::Timeout())
         ConnectionMgr::SetTimeout(limit);
