@@ -398,18 +398,22 @@ void HTMLFrame::ModifyUrl(Url* u)
     // The page shown, built again (new fonts): it keeps its fragment and
     // where it was scrolled.
     if (url && document.url && failure.empty() && std::strcmp(url->String(), document.url->String()) == 0) {
+        if (previewShown) {
+            // A preview is built again from what has come by the next look
+            // (with the fonts and style sheets now at hand).
+            previewBytes = 0;
+            nextPreview = std::chrono::steady_clock::time_point();
+            return;
+        }
         if (!url->Anchor()[0])
             url->anchor = document.url->anchor;
         // What was typed into its forms stays, and so does what it answers.
         std::vector<ControlState> controls = formatter ? formatter->FormState() : std::vector<ControlState>();
         std::unique_ptr<SentForm> post = std::move(shownPost);
-        bool preview = previewShown;
-        previewShown = false;
         if (Show(std::move(url), DocumentScrollY())) {
             formatter->RestoreFormState(controls);
             shownPost = std::move(post);
         }
-        previewShown = preview;
         return;
     }
     Show(std::move(url));
