@@ -83,6 +83,9 @@ public:
     // control), a click anywhere else takes the focus away; while a
     // drop-down list is open a click chooses from it or closes it.
     bool Select(int x, int y, Action action, UrlQuery* query, unsigned modifiers = 0);
+    // What the status bar says of a link to query on page (may be null):
+    // "link to " and the absolute location.
+    static std::string LinkText(const UrlQuery* query, const Url* page);
     // What lies under the document point x, y, for context menus and the
     // pointer's shape; finding it changes nothing (no status text, no
     // focus).

@@ -345,11 +345,11 @@ TEST_F(WindowTest, LocationFieldEnterTabEscapeAndThePopup)
     EXPECT_EQ(field->List()->Count(), 2) << "typing narrows the choices to the pages seen";
     EXPECT_TRUE(field->PopupVisible());
 
-    PressKey(field, Qt::Key_Escape);
-    PressKey(field, Qt::Key_Escape);
+    int before = window->CountQueued();
     PressKey(field, Qt::Key_Escape);
     EXPECT_FALSE(field->PopupVisible());
-    EXPECT_EQ(field->text(), "alpha") << "Escape changes nothing else";
+    EXPECT_EQ(field->text(), "alpha") << "Escape with the pop-up only hides it";
+    EXPECT_EQ(window->CountQueued(), before);
 
     PressKey(field, Qt::Key_Tab);
     EXPECT_EQ(field->text().toStdString(), alphabet) << "the newest page first";
@@ -471,7 +471,13 @@ TEST_F(WindowTest, PointerOverALinkShowsItsTargetAndAClickFollowsIt)
     const QPointF at(20 + HTMLView::kPageMargin, 6 + HTMLView::kPageMargin);
     QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &move);
-    EXPECT_STREQ(window->StatusBar()->Text(), "link to target.html");
+    EXPECT_EQ(window->StatusBar()->Text(), "link to " + target) << "the absolute location";
+    // Off the link, the bar no longer names it.
+    const QPointF away(20 + HTMLView::kPageMargin, 200 + HTMLView::kPageMargin);
+    QMouseEvent leave(QEvent::MouseMove, away, view->mapToGlobal(away), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &leave);
+    EXPECT_STREQ(window->StatusBar()->Text(), "");
+    QCoreApplication::sendEvent(view, &move);
     QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
         Qt::NoModifier);
     QCoreApplication::sendEvent(view, &press);
