@@ -46,9 +46,19 @@ bool Redirects(const Resource* res)
 constexpr int32_t kFirstScreenThreshold = 256 * 1024;
 constexpr size_t kFirstScreenBytes = 64 * 1024;
 
+// Where the first "</script" (any case) at or after from is, or npos.
+size_t ScriptEndAfter(const std::string& bytes, size_t from)
+{
+    for (size_t at = bytes.find("</", from); at != std::string::npos; at = bytes.find("</", at + 2))
+        if (at + 8 <= bytes.size() && strncasecmp(bytes.data() + at + 2, "script", 6) == 0)
+            return at;
+    return std::string::npos;
+}
+
 // How much of bytes, the first part of a page, a preview can show: HTML up
-// to its first SCRIPT (scripts run once, in the whole page) and up to the
-// last tag that may still be arriving; text up to its last line end.
+// to a SCRIPT whose end has not come yet (a preview runs no scripts, so the
+// ones it holds are read past; they run once, in the whole page) and up to
+// the last tag that may still be arriving; text up to its last line end.
 size_t PreviewCut(const std::string& bytes, bool plainText)
 {
     if (plainText) {
@@ -57,10 +67,14 @@ size_t PreviewCut(const std::string& bytes, bool plainText)
     }
     size_t limit = bytes.size();
     for (size_t at = bytes.find('<'); at != std::string::npos && at + 7 <= bytes.size(); at = bytes.find('<', at + 1)) {
-        if (strncasecmp(bytes.data() + at + 1, "script", 6) == 0) {
+        if (strncasecmp(bytes.data() + at + 1, "script", 6) != 0)
+            continue;
+        size_t end = ScriptEndAfter(bytes, at + 7);
+        if (end == std::string::npos) {
             limit = at;
             break;
         }
+        at = end;
     }
     // A tag whose ">" has not come yet waits for it.
     size_t open = limit == 0 ? std::string::npos : bytes.rfind('<', limit - 1);
@@ -94,18 +108,20 @@ bool ShowsSomething(const std::string& bytes, bool plainText)
             if (left > n && strncasecmp(name, tag, n) == 0 && !std::isalnum(static_cast<unsigned char>(name[n])))
                 return true;
         }
-        // The text of a title or a style sheet is not drawn.
+        // The text of a title, a style sheet or a script is not drawn.
         const char* skipTo = nullptr;
         if (left > 5 && strncasecmp(name, "title", 5) == 0)
             skipTo = "</title";
         else if (left > 5 && strncasecmp(name, "style", 5) == 0)
             skipTo = "</style";
+        else if (left > 6 && strncasecmp(name, "script", 6) == 0)
+            skipTo = "</script";
         size_t end = bytes.find('>', at);
         if (end == std::string::npos)
             return false;
         at = end + 1;
         if (skipTo) {
-            auto close = std::search(bytes.begin() + long(at), bytes.end(), skipTo, skipTo + 7,
+            auto close = std::search(bytes.begin() + long(at), bytes.end(), skipTo, skipTo + std::strlen(skipTo),
                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
             if (close == bytes.end())
                 return false;
@@ -498,6 +514,7 @@ void HTMLFrame::Build(std::unique_ptr<Url> url, Resource* res, PageKind kind, co
         encodingChoice = -1;
     formatter->SetChosenEncoding(encodingChoice);
     formatter->SetPlainText(kind == PageKind::kText);
+    formatter->SetRunsScripts(!buildingPreview);
     document.pictureAlone = kind == PageKind::kPicture ? Document::PictureAlone::kFitted : Document::PictureAlone::kNo;
 
     DiagOut("HTMLFrame::ModifyUrl() : parse_html\n");
@@ -954,7 +971,9 @@ void HTMLFrame::ShowPreview(Resource* res, PageKind kind, uint64_t generation)
         target = scrollTarget.pending ? scrollTarget : ScrollTarget{true, "", DocumentScrollY()};
     }
     const size_t size = size_t(res->size);
+    buildingPreview = true;
     Build(std::move(url), res, kind, target);
+    buildingPreview = false;
     previewShown = true;
     previewBytes = size;
     previewGeneration = generation;

@@ -232,6 +232,7 @@ protected:
     // previewBytes bytes of its answer (of arrival generation
     // previewGeneration); the next may come at nextPreview.
     bool previewShown = false;
+    bool buildingPreview = false;   // Build makes a preview: no scripts run
     size_t previewBytes = 0;
     uint64_t previewGeneration = 0;
     std::chrono::steady_clock::time_point nextPreview;

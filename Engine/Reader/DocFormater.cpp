@@ -104,7 +104,7 @@ void DocFormater::parse_html(Resource* r)
     DocMemory::Scope memory(&runs);
     jsCtx.reset();
     scriptStatus.clear();
-    if (Pref::Default.UseJavaScript() && !plainText) {
+    if (Pref::Default.UseJavaScript() && !plainText && runsScripts) {
         jsCtx = std::make_unique<JsCtx>();
         jsCtx->Init(this);
     }

@@ -62,6 +62,9 @@ public:
     // DocEncoding), and as text/plain (preformatted, not parsed).
     void SetChosenEncoding(int32_t encoding) { chosenEncoding = encoding; }
     void SetPlainText(bool plain) { plainText = plain; }
+    // A preview of a page still arriving is read without its scripts: they
+    // run once, when the whole page is read.
+    void SetRunsScripts(bool run) { runsScripts = run; }
     void parse_html(Resource* resource);
     // After parse_html: the encoding the page was read in, and why.
     uint32_t Encoding() const { return tokenizer.Encoding(); }
@@ -232,6 +235,7 @@ private:
     FieldFocus focus;
     int32_t chosenEncoding = -1;
     bool plainText = false;
+    bool runsScripts = true;
     bool useStyleSheets = false;        // for the page last read
     std::unique_ptr<PageStyles> styles;
     int styledWidth = 0;                // the view's size the page was styled for

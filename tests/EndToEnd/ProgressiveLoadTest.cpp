@@ -35,10 +35,12 @@ std::string Paragraphs(const char* words, int count)
 
 TEST_F(ProgressiveLoadTest, APageIsDrawnAsItArrivesAndEndsAsIfReadAtOnce)
 {
-    // The first part fills the top of the view and ends with a script
-    // that writes; the rest, with the fragment's target, comes three
-    // seconds later.
-    const std::string part = "<html><head><title>Arriving</title></head><body><h1>The first part</h1>"
+    // The first part, after a script in the head, fills the top of the
+    // view and ends with a script that writes; the rest, with the
+    // fragment's target, comes three seconds later. What is drawn before
+    // then runs no script: they run once, in the whole page.
+    const std::string part = "<html><head><title>Arriving</title><script>var early = 1;</script></head>"
+        "<body><h1>The first part</h1>"
         + Paragraphs("Words of the first part", 2) + "<script>document.write('<p>Written by a script</p>')</script>";
     const std::string rest = "<h1 id=\"later\">The second part</h1>" + Paragraphs("Words further down", 30)
         + "</body></html>";
