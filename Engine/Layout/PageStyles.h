@@ -85,6 +85,9 @@ private:
         std::string_view classes;
         std::string_view styleText;
         const DeclarationBlock* hints = nullptr;
+        // The element's attributes, kept beside the names so that matching
+        // an attribute selector reads no element.
+        const TagAttr* attrs = nullptr;   // not owned
         int32_t parent = -1;
         int32_t prev = -1;
         int32_t next = -1;
