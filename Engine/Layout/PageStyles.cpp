@@ -104,10 +104,14 @@ PageStyles::PageStyles(const StyleSettings& s, int fixedSize) : settings(s), fix
 
 PageStyles::~PageStyles() = default;
 
-void PageStyles::Cascade(DocElem* root, const Document* d)
+void PageStyles::Cascade(DocElem* root, const Document* d, size_t elements)
 {
     document = d;
     pageUrl = d != nullptr ? d->url.get() : nullptr;
+    // Room made beyond the nodes used stays untouched; a hint past this
+    // many is left to the vector's growth.
+    constexpr size_t kMaxReservedNodes = size_t(1) << 21;
+    nodes.reserve(std::min(elements, kMaxReservedNodes));
     LinkNodes(root);
     resolver = std::make_unique<StyleResolver>(*this, settings);
     resolver->AddSheet(&UserAgentStyleSheet());

@@ -47,8 +47,10 @@ public:
 
     // Links the nodes of the elements under root, collects the page's
     // sheets (document, may be null, resolves their locations) and stores
-    // in each opening tag element the style computed for it.
-    void Cascade(DocElem* root, const Document* document);
+    // in each opening tag element the style computed for it. elements, when
+    // known, is how many elements the tree holds at most: room for their
+    // nodes is made once.
+    void Cascade(DocElem* root, const Document* document, size_t elements = 0);
     // True once, when every sheet that was being fetched at Cascade has
     // ended and at least one of them arrived.
     bool SheetsArrived();
