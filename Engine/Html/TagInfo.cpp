@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 const TagInfo TagInfo::tagInfos[TagInfo::kCount + 1] = {
     {"/FONT", -1, -1, 0, 1},
@@ -153,6 +152,21 @@ const TagIndex& Index()
     return index;
 }
 
+// Whether the len bytes of name equal upper (upper case) when ASCII
+// letters are folded: tag names are compared as the markup spells them,
+// whatever the locale.
+bool EqualsUpper(const char* name, const char* upper, size_t len)
+{
+    for (size_t i = 0; i < len; i++) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<unsigned char>(c - ('a' - 'A'));
+        if (c != static_cast<unsigned char>(upper[i]))
+            return false;
+    }
+    return true;
+}
+
 }   // namespace
 
 const TagInfo* TagInfo::Find(const char* name)
@@ -165,7 +179,7 @@ const TagInfo* TagInfo::Find(const char* name)
     size_t len = std::strlen(name);
     for (int k = letters.start[c]; k < letters.start[c + 1]; k++) {
         int i = letters.order[k];
-        if (index.length[i] == len && strcasecmp(tagInfos[i].name + 1, name) == 0)
+        if (index.length[i] == len && EqualsUpper(name, tagInfos[i].name + 1, len))
             return &tagInfos[i];
     }
     return nullptr;

@@ -104,10 +104,14 @@ PageStyles::PageStyles(const StyleSettings& s, int fixedSize) : settings(s), fix
 
 PageStyles::~PageStyles() = default;
 
-void PageStyles::Cascade(DocElem* root, const Document* d)
+void PageStyles::Cascade(DocElem* root, const Document* d, size_t elements)
 {
     document = d;
     pageUrl = d != nullptr ? d->url.get() : nullptr;
+    // Room made beyond the nodes used stays untouched; a hint past this
+    // many is left to the vector's growth.
+    constexpr size_t kMaxReservedNodes = size_t(1) << 21;
+    nodes.reserve(std::min(elements, kMaxReservedNodes));
     LinkNodes(root);
     resolver = std::make_unique<StyleResolver>(*this, settings);
     resolver->AddSheet(&UserAgentStyleSheet());
@@ -171,6 +175,7 @@ void PageStyles::LinkNodes(DocElem* root)
         n.id = AttrText(t, "ID");
         n.classes = AttrText(t, "CLASS");
         n.styleText = AttrText(t, "STYLE");
+        n.attrs = t->attrs.get();
         n.hints = HintsOf(t);
         n.parent = parent;
         n.prev = last;
@@ -402,7 +407,7 @@ std::string_view PageStyles::ClassNames(StyleNode e) const { return At(e).classe
 
 bool PageStyles::Attribute(StyleNode e, std::string_view lowerName, std::string_view* value) const
 {
-    for (const TagAttr* a = At(e).element->attrs; a != nullptr; a = a->next) {
+    for (const TagAttr* a = At(e).attrs; a != nullptr; a = a->next) {
         if (a->name == nullptr || std::strlen(a->name) != lowerName.size()
             || strncasecmp(a->name, lowerName.data(), lowerName.size()) != 0)
             continue;
@@ -437,6 +442,19 @@ bool KeepsOwnContent(const TagDocElem* e)
 {
     static const char* const kNames[] = {"HEAD", "TITLE", "SCRIPT", "STYLE", "LINK", "META", "BASE", "NOSCRIPT",
         "FRAME", "FRAMESET", "NOFRAMES", "MAP", "AREA", "PARAM", "OPTION", "SELECT"};
+    // A known tag is told by its table record, looked up once per name;
+    // only an unknown one is compared as text.
+    static const std::vector<bool> kKnown = [] {
+        std::vector<bool> keeps(TagInfo::kCount + 1, false);
+        for (const char* n : kNames)
+            if (const TagInfo* info = TagInfo::Find(n))
+                keeps[size_t(info - TagInfo::tagInfos)] = true;
+        return keeps;
+    }();
+    if (e->tag == nullptr)
+        return false;
+    if (const TagInfo* info = e->tag->info)
+        return kKnown[size_t(info - TagInfo::tagInfos)];
     for (const char* n : kNames)
         if (IsTag(e, n))
             return true;

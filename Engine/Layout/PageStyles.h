@@ -47,8 +47,10 @@ public:
 
     // Links the nodes of the elements under root, collects the page's
     // sheets (document, may be null, resolves their locations) and stores
-    // in each opening tag element the style computed for it.
-    void Cascade(DocElem* root, const Document* document);
+    // in each opening tag element the style computed for it. elements, when
+    // known, is how many elements the tree holds at most: room for their
+    // nodes is made once.
+    void Cascade(DocElem* root, const Document* document, size_t elements = 0);
     // True once, when every sheet that was being fetched at Cascade has
     // ended and at least one of them arrived.
     bool SheetsArrived();
@@ -85,6 +87,9 @@ private:
         std::string_view classes;
         std::string_view styleText;
         const DeclarationBlock* hints = nullptr;
+        // The element's attributes, kept beside the names so that matching
+        // an attribute selector reads no element.
+        const TagAttr* attrs = nullptr;   // not owned
         int32_t parent = -1;
         int32_t prev = -1;
         int32_t next = -1;

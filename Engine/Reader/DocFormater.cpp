@@ -143,7 +143,7 @@ void DocFormater::AttachToFrame(DocumentHost* h)
             settings.mediumFontSize = float(size);
             settings.viewport.fontSize = float(size);
             styles = std::make_unique<PageStyles>(settings, surface != nullptr ? surface->PreferenceFontSize(true) : 12);
-            styles->Cascade(builder->Root(), document);
+            styles->Cascade(builder->Root(), document, builder->ElementCount());
         }
         StrDocElem::NewMeasuringPass();
         DocWalker walker(builder->Root());
