@@ -107,6 +107,15 @@ HTMLView::HTMLView(BLooper* l, int w, int h, QWidget* parent)
 
 HTMLView::~HTMLView() = default;
 
+void HTMLView::KeepPageMargin(bool keep)
+{
+    int margin = keep ? kPageMargin : 0;
+    if (margin == pageMargin)
+        return;
+    pageMargin = margin;
+    Resize(std::max(0, QWidget::width() - 2 * pageMargin), std::max(0, QWidget::height() - 2 * pageMargin));
+}
+
 void HTMLView::TargetedByScrollView(HtmlScroll* scroll) { scrollView = scroll; }
 
 display_encoding HTMLView::DisplayEncodingFor(uint32_t e)
@@ -487,8 +496,8 @@ void HTMLView::SetFrame(int w, int h)
     if (!scrollView)
         return;
     // The page margin surrounds the document.
-    w += 2 * kPageMargin;
-    h += 2 * kPageMargin;
+    w += 2 * pageMargin;
+    h += 2 * pageMargin;
     int bw = QWidget::width() - 1;
     int bh = QWidget::height() - 1;
     // A document as wide as the view's bw + 1 pixels fits: no bar for it.
@@ -513,7 +522,7 @@ void HTMLView::SetFrame(int w, int h)
 
 QPoint HTMLView::DocumentPoint(QPoint p) const
 {
-    return p + QPoint(scrollX - kPageMargin, scrollY - kPageMargin);
+    return p + QPoint(scrollX - pageMargin, scrollY - pageMargin);
 }
 
 void HTMLView::ScrollTo(int x, int y)
@@ -554,7 +563,7 @@ void HTMLView::Redraw()
         return;
     // The update pass runs now, for what is visible only; the pixels follow
     // with the paint event the update() asks for.
-    formatter->SetDrawArea(scrollX - kPageMargin, scrollY - kPageMargin, QWidget::width(), QWidget::height());
+    formatter->SetDrawArea(scrollX - pageMargin, scrollY - pageMargin, QWidget::width(), QWidget::height());
     formatter->Queue(kEventUpdate);
     formatter->Drain();
     if (formatter)
@@ -609,8 +618,8 @@ void HTMLView::paintEvent(QPaintEvent* event)
     p.fillRect(area, viewColor);
     if (!formatter)
         return;
-    p.translate(kPageMargin - scrollX, kPageMargin - scrollY);
-    const QRect doc = area.translated(scrollX - kPageMargin, scrollY - kPageMargin);
+    p.translate(pageMargin - scrollX, pageMargin - scrollY);
+    const QRect doc = area.translated(scrollX - pageMargin, scrollY - pageMargin);
     painter = &p;
     painterFont = nullptr;
     formatter->SetDrawArea(doc.x(), doc.y(), doc.width(), doc.height());
@@ -629,7 +638,7 @@ void HTMLView::paintEvent(QPaintEvent* event)
 
 void HTMLView::resizeEvent(QResizeEvent*)
 {
-    Resize(std::max(0, QWidget::width() - 2 * kPageMargin), std::max(0, QWidget::height() - 2 * kPageMargin));
+    Resize(std::max(0, QWidget::width() - 2 * pageMargin), std::max(0, QWidget::height() - 2 * pageMargin));
     Refresh();
 }
 
@@ -683,10 +692,10 @@ void HTMLView::ShowFocusedField()
     if (!field || !scrollView)
         return;
     // The document part in view, past the page margin.
-    int top = scrollY - kPageMargin;
+    int top = scrollY - pageMargin;
     int bottom = top + QWidget::height();
     if (field->y < top || field->y + field->h > bottom)
-        scrollView->SetVerticalValue(std::max(0, field->y + kPageMargin - QWidget::height() / 3));
+        scrollView->SetVerticalValue(std::max(0, field->y + pageMargin - QWidget::height() / 3));
 }
 
 bool HTMLView::OpenWindow(const char* url)

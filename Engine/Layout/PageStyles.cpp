@@ -3,6 +3,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
+#include "Engine/Layout/BoxLayout.h"
 #include "Engine/Layout/Document.h"
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Layout/DrawingSurface.h"
@@ -21,6 +22,9 @@
 #include <strings.h>
 
 namespace {
+
+// The alpha byte of rgb_color is transparency (0 opaque).
+rgb_color ToRgb(Rgba c) { return rgb_color{c.r, c.g, c.b, uint8_t(255 - c.a)}; }
 
 // The lower-case names of the tag table's records.
 struct LowerNames {
@@ -76,6 +80,18 @@ bool IsTag(const TagDocElem* e, const char* name)
     return e->tag != nullptr && strcasecmp(e->tag->BareName(), name) == 0;
 }
 
+// The head's elements and frames keep what the built-in elements do with
+// them (the title, links, scripts; refresh and frame labels).
+bool KeepsOwnContent(const TagDocElem* e)
+{
+    static const char* const kNames[] = {"HEAD", "TITLE", "SCRIPT", "STYLE", "LINK", "META", "BASE", "NOSCRIPT",
+        "FRAME", "FRAMESET", "NOFRAMES", "MAP", "AREA", "PARAM", "OPTION", "SELECT"};
+    for (const char* n : kNames)
+        if (IsTag(e, n))
+            return true;
+    return false;
+}
+
 // The bytes of resource, at most limit of them; false when it cannot be
 // read.
 bool ReadResource(Resource* r, size_t limit, std::string* out)
@@ -115,12 +131,124 @@ void PageStyles::Cascade(DocElem* root, const Document* d)
     for (size_t i = 0; i < sheets.size(); i++)
         resolver->AddSheet(sheets[i].get(), media[i].get());
     // Document order: a parent is styled before its children.
+    const ComputedStyle* html = nullptr;
+    const ComputedStyle* body = nullptr;
+    struct Generated {
+        TagDocElem* element;
+        const ComputedStyle* before;
+        const ComputedStyle* after;
+    };
+    std::vector<Generated> generated;
     for (Node& n : nodes) {
         const ComputedStyle* parent = n.parent >= 0 ? nodes[size_t(n.parent)].element->computed : nullptr;
-        n.element->computed = resolver->StyleFor(&n, parent);
+        const ComputedStyle* cs = resolver->StyleFor(&n, parent);
+        n.element->computed = cs;
+        if (html == nullptr && n.name == "html")
+            html = cs;
+        else if (body == nullptr && n.name == "body")
+            body = cs;
+        if (cs->display == Display::None || n.element->firstChild == nullptr || KeepsOwnContent(n.element))
+            continue;
+        const ComputedStyle* before = resolver->PseudoStyleFor(&n, PseudoElement::Before, cs);
+        const ComputedStyle* after = resolver->PseudoStyleFor(&n, PseudoElement::After, cs);
+        if (before != nullptr || after != nullptr)
+            generated.push_back({n.element, before, after});
+    }
+    for (const Generated& g : generated) {
+        if (g.before != nullptr)
+            InsertGenerated(g.element, g.before, false);
+        if (g.after != nullptr)
+            InsertGenerated(g.element, g.after, true);
+    }
+    // The page's colour: the root's background, else the body's, else the
+    // white pages with style sheets of their own are written against.
+    Rgba canvas = html != nullptr && html->backgroundColor.a != 0 ? html->backgroundColor
+        : body != nullptr && body->backgroundColor.a != 0       ? body->backgroundColor
+                                                                : kTransparent;
+    if (canvas.a == 0 && !sheets.empty())
+        canvas = Rgba{255, 255, 255, 255};
+    if (canvas.a != 0) {
+        pageStyle = StyleMgr::DefaultStyleMgr->clone(0);
+        pageStyle->bgColor = ToRgb(canvas);
     }
     document = nullptr;
     pageUrl = nullptr;
+}
+
+void PageStyles::InsertGenerated(TagDocElem* e, const ComputedStyle* style, bool after)
+{
+    // An element of the generated text, as the reader would have made it:
+    // an opening tag, a run per word, the closing tag; first in e's
+    // content, or last before the tag that closes e.
+    static const TagInfo* const kSpan = TagInfo::Find("SPAN");
+    DocElem* closer = nullptr;
+    DocElem* last = nullptr;   // the sibling before closer
+    if (after) {
+        for (DocElem* c = e->firstChild; c != nullptr; c = c->next) {
+            if (c->next == nullptr) {
+                closer = c;
+                break;
+            }
+            last = c;
+        }
+        // Only content that ends with e's closing tag has an end to add to.
+        if (closer == nullptr || !closer->IsClosingTag() || closer->Parent() != e)
+            return;
+    }
+    auto* opener = new TagDocElem(Tag::Known(kSpan, false), nullptr);
+    auto* end = new TagDocElem(Tag::Known(kSpan, true), nullptr);
+    opener->computed = style;
+    end->computed = nullptr;
+    // The words, each followed by the blank written after it.
+    std::vector<StrDocElem*> words;
+    const std::string& text = style->content != nullptr ? *style->content : std::string();
+    for (size_t i = 0; i < text.size() && words.size() < kMaxGeneratedWords;) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            i++;
+        size_t start = i;
+        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
+            i++;
+        if (i == start)
+            break;
+        StrDocElem* word = StrDocElem::Make(text.data() + start, i - start);
+        word->spaceAfter = i < text.size();
+        words.push_back(word);
+    }
+    DocElem* first = after ? (last != nullptr ? closer->sourcePrev.get() : e) : e;
+    bool firstChild = !after || last == nullptr;
+    if (after) {
+        if (last != nullptr)
+            last->next = opener;
+        else
+            e->firstChild = opener;
+        opener->next = closer;
+    } else {
+        opener->next = e->firstChild;
+        e->firstChild = opener;
+    }
+    DocElem* following = after ? closer : opener->next.get();
+    opener->Relink(first, firstChild);
+    // The chain inside: the words, then the closing tag.
+    DocElem* made = opener;
+    bool inside = true;
+    for (StrDocElem* word : words) {
+        word->Relink(made, inside);
+        if (made != opener)
+            made->next = word;
+        else
+            opener->firstChild = word;
+        made = word;
+        inside = false;
+    }
+    end->Relink(made, inside);
+    if (made != opener)
+        made->next = end;
+    else
+        opener->firstChild = end;
+    end->ClosingParent(opener);
+    // What came after the insertion now follows the generated element.
+    if (following != nullptr)
+        following->Relink(end, false);
 }
 
 void PageStyles::LinkNodes(DocElem* root)
@@ -179,6 +307,8 @@ void PageStyles::LinkNodes(DocElem* root)
             n.states |= kStateRoot;
             rootSeen = true;
         }
+        if (n.name == "body")
+            hasBody = true;
         if (n.name == "a" && FindAttr(t, "HREF") != nullptr)
             n.states |= kStateLink;
         int32_t index = int32_t(nodes.size());
@@ -421,8 +551,6 @@ const DeclarationBlock* PageStyles::Hints(StyleNode e) const { return At(e).hint
 
 namespace {
 
-rgb_color ToRgb(Rgba c) { return rgb_color{c.r, c.g, c.b, 0}; }
-
 TextAlign AlignOf(TextAlignment a)
 {
     switch (a) {
@@ -431,16 +559,6 @@ TextAlign AlignOf(TextAlignment a)
     case TextAlignment::End: return kTextRight;
     default: return kTextLeft;
     }
-}
-
-bool KeepsOwnContent(const TagDocElem* e)
-{
-    static const char* const kNames[] = {"HEAD", "TITLE", "SCRIPT", "STYLE", "LINK", "META", "BASE", "NOSCRIPT",
-        "FRAME", "FRAMESET", "NOFRAMES", "MAP", "AREA", "PARAM", "OPTION", "SELECT"};
-    for (const char* n : kNames)
-        if (IsTag(e, n))
-            return true;
-    return false;
 }
 
 bool IsMonospace(const ComputedStyle& cs)
@@ -459,14 +577,35 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
     const ComputedStyle* cs = e->computed;
     if (cs == nullptr)
         return;
-    // The head's elements and frames keep what the built-in elements do
-    // with them (the title, links, scripts; refresh and frame labels).
+    // What measures itself (pictures, fields, rules, labels) is placed as
+    // one piece; a list item's marker is the item's, not its size.
+    if ((e->w != 0 || e->h != 0) && !e->MarksItem())
+        e->SetAtomic();
+    // A line break is a line high where it stands alone.
+    if (IsTag(e, "BR") && surface != nullptr) {
+        int space = 0;
+        surface->StringDim(" ", e->style, &space, &e->h);
+    }
+    // A table's own bands are laid out by the styles too, each holding its
+    // floats.
+    Constraint* own = e->ChildConstraint();
+    if (own != nullptr && own != e->constraint && own->owner == e && own->flow == nullptr) {
+        BandFlow& f = partFlows.emplace_back();
+        f.bfc = &f;
+        own->flow = &f;
+    }
     if (KeepsOwnContent(e))
         return;
     if (cs->display == Display::None && e->Hides() == nullptr) {
         e->HideContent();
+        if (e->IsAtomic()) {
+            Style* s = e->childStyle != nullptr && e->childStyle->tId == e->id ? e->childStyle.get() : e->CloneChildStyle();
+            s->hidden = true;
+        }
         return;
     }
+    if (BoxLayout::NeedsBox(e, *cs))
+        e->MakeBox();
     const Style* base = e->ChildrenStyle();
     if (base == nullptr)
         base = StyleMgr::DefaultStyleMgr;
@@ -491,9 +630,25 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
     int prefSize = fixed ? fixedFontSize : int(settings.mediumFontSize);
     int drawn = (base->size > 0 ? base->size : prefSize) * base->sizePercent / 100;
     const char* family = cs->fontFamily != nullptr && !cs->fontFamily->empty() ? cs->fontFamily->c_str() : nullptr;
+    // Hidden: visibility says so for this element (and what inherits it),
+    // opacity 0 for everything inside it whatever its visibility.
+    const Style* parentContent = e->style != nullptr ? e->style.get() : StyleMgr::DefaultStyleMgr;
+    bool transparent = cs->opacity <= 0 || parentContent->transparent;
+    bool hidden = cs->visibility != Visibility::Visible || transparent;
+    // An inline element's background lies behind its text; a block's is
+    // what its content stands on (pictures fill their boxes with it).
+    bool highlight = base->highlight;
+    rgb_color behind = base->bgColor;
+    if (cs->backgroundColor.a != 0 && !e->IsAtomic())
+        behind = ToRgb(cs->backgroundColor);
+    if (!cs->IsBlockLevel() && !e->IsAtomic() && cs->backgroundColor.a != 0)
+        highlight = true;
+    else if (cs->IsBlockLevel())
+        highlight = false;
     bool same = base->family == family && base->face == face && base->fixed == fixed && drawn == size
         && (base->sizePercent == 100 || base->size == size) && base->rise == rise && base->color == color
-        && base->align == align;
+        && base->align == align && base->indent == 0 && base->hidden == hidden && base->transparent == transparent
+        && base->highlight == highlight && base->bgColor == behind;
     if (!same) {
         Style* s = e->childStyle != nullptr && e->childStyle != e->style && e->childStyle->tId == e->id
             ? e->childStyle.get()
@@ -511,17 +666,14 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
         s->color = color;
         s->align = align;
         s->underline = (face & kFaceUnderscore) != 0;
+        // Boxes and margins place the content: no indentation of lines.
+        s->indent = 0;
+        s->hidden = hidden;
+        s->transparent = transparent;
+        s->highlight = highlight;
+        s->bgColor = behind;
     }
     // The page's background: the root's or the body's colour.
-    if (surface != nullptr && cs->backgroundColor.a != 0 && (IsTag(e, "BODY") || IsTag(e, "HTML"))) {
-        Style* s = e->childStyle != nullptr && e->childStyle->tId == e->id ? e->childStyle.get() : nullptr;
-        if (s == nullptr) {
-            s = e->ChildrenStyle() != nullptr ? e->ChildrenStyle()->clone(e->id) : StyleMgr::DefaultStyleMgr->clone(e->id);
-            e->childStyle = s;
-        }
-        if (s->bgColor != ToRgb(cs->backgroundColor)) {
-            s->bgColor = ToRgb(cs->backgroundColor);
-            surface->SetFrameColor(s);
-        }
-    }
+    if (surface != nullptr && cs->backgroundColor.a != 0 && (IsTag(e, "BODY") || IsTag(e, "HTML")))
+        surface->SetFrameColor(e->ChildrenStyle());
 }

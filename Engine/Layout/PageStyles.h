@@ -20,6 +20,7 @@
 
 #include "Engine/Forward.h"
 #include "Engine/Html/TagAttr.h"
+#include "Engine/Layout/BandFlow.h"
 #include "Engine/Style/StyleResolver.h"
 #include "Engine/Style/StyleSheet.h"
 #include "Engine/Style/StyleTree.h"
@@ -61,6 +62,17 @@ public:
     // content of an element that displays as none is hidden.
     void Apply(TagDocElem* e, DrawingSurface* surface);
 
+    // The style the document's first element starts from when the page's
+    // colour is not the built-in one (not owned: the document's arena), or
+    // null.
+    Style* PageStyle() const { return pageStyle; }
+    // The flow of the document's band.
+    BandFlow& RootFlow() { return rootFlow; }
+    // The blank pixels around a styled document: none where BODY gives the
+    // page its margins, else as many as BODY would.
+    int PageInset() const { return hasBody ? 0 : kBodyMargin; }
+    static constexpr int kBodyMargin = 8;
+
     // How many sheets the page has, the user agent's not counted.
     size_t SheetCount() const { return sheets.size(); }
     size_t StylesMade() const { return resolver ? resolver->StylesMade() : 0; }
@@ -95,6 +107,10 @@ private:
     };
 
     void LinkNodes(DocElem* root);
+    // Inserts the elements of e's ::before (or ::after) box with style.
+    void InsertGenerated(TagDocElem* e, const ComputedStyle* style, bool after);
+    // Generated text beyond this many words is dropped.
+    static constexpr size_t kMaxGeneratedWords = 1000;
     void CollectSheets(const Document* document);
     // Parses text as a sheet at url (its imports resolved against base)
     // and fetches its imports; null for an empty text.
@@ -118,6 +134,11 @@ private:
     const Document* document = nullptr;   // not owned; during Cascade
     const Url* pageUrl = nullptr;         // not owned; during Cascade
     std::vector<Fetching> fetching;
+    // The flows of the bands tables make (cells, captions, tables).
+    std::deque<BandFlow> partFlows;
+    BandFlow rootFlow;
+    Style* pageStyle = nullptr;   // not owned
+    bool hasBody = false;
     bool arrivalTold = false;
     bool hasLinkColor = false;    // a BODY gave LINK
     rgb_color linkColor{};

@@ -224,7 +224,7 @@ int StrDocElem::DecoratedWidth() const
 
 void StrDocElem::draw(DrawingSurface* surface, bool refresh)
 {
-    if (refresh || surface == nullptr)
+    if (refresh || surface == nullptr || (style != nullptr && style->hidden))
         return;
     bool decorated = style != nullptr && ((style->face & kFaceLines) != 0 || style->highlight);
     int width = decorated ? DecoratedWidth() : w - gap;

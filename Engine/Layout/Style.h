@@ -59,6 +59,11 @@ public:
     const char* family = nullptr;
     // The text is highlighted: drawn over its bgColor (MARK).
     bool highlight = false;
+    // Laid out but not drawn (the page's styles: visibility hidden, or
+    // opacity 0 here or around it).
+    bool hidden = false;
+    // Inside an element of opacity 0: hidden whatever its visibility.
+    bool transparent = false;
 };
 
 constexpr uint16_t kFaceItalic = 0x1;

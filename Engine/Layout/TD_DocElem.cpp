@@ -127,6 +127,10 @@ void TD_DocElem::PlaceInBand()
     if (b != nullptr && b->owner == this) {
         b->left = Coord(int64_t(x) + pad);
         b->right = Coord(int64_t(x) + w - pad - 1);
+        if (b->flow != nullptr) {
+            b->flow->boxLeft = b->left;
+            b->flow->boxRight = b->right;
+        }
         // The pen only moves forward: placed again, the cell keeps the
         // content already laid out.
         b->x = std::max(b->x, b->left);

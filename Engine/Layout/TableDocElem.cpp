@@ -4,6 +4,7 @@
 #include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
+#include "Engine/Layout/BoxLayout.h"
 #include "Engine/Layout/CAPTION_DocElem.h"
 #include "Engine/Layout/COL_DocElem.h"
 #include "Engine/Layout/Constraint.h"
@@ -295,8 +296,12 @@ void TableDocElem::place()
     Constraint* c = constraint;
     int indent = style != nullptr ? style->Indent() : 0;
     // A table stands on lines of its own; the line before it ends (and is
-    // lined up) here.
-    if (c != nullptr) {
+    // lined up) here. With the page's styles it stands between margins as
+    // blocks do.
+    bool styled = c != nullptr && c->flow != nullptr && computed != nullptr;
+    if (styled) {
+        BoxLayout::BeginTable(this);
+    } else if (c != nullptr) {
         c->BreakLine(c->left + indent, 0);
         x = c->x;
         y = c->y;
@@ -314,6 +319,8 @@ void TableDocElem::place()
     computeSize();
     // Placed at the left edge of its band, or centred, or at the right.
     TextAlign align = placementGiven ? placement : style != nullptr ? style->align : kTextLeft;
+    if (styled)
+        BoxLayout::AlignTable(this, &align);
     if (c != nullptr && align != kTextLeft) {
         int64_t free = int64_t(c->right) + 1 - x - w;
         if (free > 0)
@@ -324,6 +331,10 @@ void TableDocElem::place()
     if (band != nullptr) {
         band->left = x;
         band->right = Coord(int64_t(x) + w);
+        if (band->flow != nullptr) {
+            band->flow->boxLeft = band->left;
+            band->flow->boxRight = band->right;
+        }
         band->x = x;
         band->y = y;
         band->lineHeight = h;
@@ -338,7 +349,13 @@ void TableDocElem::place()
         Queue(kEventDraw);
         Drain();
     }
-    if (c != nullptr) {
+    if (styled) {
+        c->x = c->left;
+        c->y = std::max(c->y, Coord(int64_t(y) + h));
+        c->lineHeight = 0;
+        c->flow->ContentPlaced();
+        BandLayout::FitLine(c);
+    } else if (c != nullptr) {
         c->lineHeight = std::max(c->lineHeight, h);
         c->x = c->left + indent;
         c->y = Coord(int64_t(c->y) + c->lineHeight);

@@ -11,6 +11,7 @@
 #include "Engine/Layout/LayoutPass.h"
 #include "Engine/Layout/PageStyles.h"
 #include "Engine/Layout/StrDocElem.h"
+#include "Engine/Layout/Style.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocumentHost.h"
@@ -80,6 +81,7 @@ void DocFormater::parse_html(Resource* r)
     styles.reset();
     useStyleSheets = Pref::Default.UseStyleSheets() && !plainText;
     tokenizer.SetRawStyleText(useStyleSheets);
+    builder->SetImpliedEnds(useStyleSheets);
     builder->Begin(&runs, &tokenizer);
     tokenizer.Read(r, builder.get(), jsCtx.get(), chosenEncoding, plainText);
     builder->End();
@@ -97,6 +99,9 @@ void DocFormater::AttachToFrame(DocumentHost* h)
     surface = h != nullptr ? &h->Surface() : nullptr;
     document = h != nullptr ? &h->GetDocument() : nullptr;
     if (!relationsDone) {
+        // A styled page has the margins its styles give it.
+        if (surface != nullptr)
+            surface->KeepPageMargin(!(useStyleSheets && builder->Root() != nullptr));
         if (useStyleSheets && builder->Root() != nullptr) {
             StyleSettings settings;
             styledWidth = surface != nullptr ? surface->width : 0;
@@ -108,6 +113,11 @@ void DocFormater::AttachToFrame(DocumentHost* h)
             settings.viewport.fontSize = float(size);
             styles = std::make_unique<PageStyles>(settings, surface != nullptr ? surface->PreferenceFontSize(true) : 12);
             styles->Cascade(builder->Root(), document);
+            if (Style* page = styles->PageStyle()) {
+                builder->Root()->style = page;
+                if (surface != nullptr)
+                    surface->SetFrameColor(page);
+            }
         }
         StrDocElem::NewMeasuringPass();
         DocWalker walker(builder->Root());
@@ -123,6 +133,8 @@ void DocFormater::AttachToFrame(DocumentHost* h)
             }
             walker.Feed(e);
         }
+        if (styles != nullptr && builder->Root()->constraint != nullptr)
+            builder->Root()->constraint->flow = &styles->RootFlow();
     }
     relationsDone = true;
 }
@@ -159,8 +171,7 @@ void DocFormater::format()
     // The document band has the surface's width before the dynamic sizes are
     // computed too: a rule measures itself against its band here.
     int width = surface != nullptr ? surface->width : 0;
-    if (root->constraint != nullptr)
-        root->constraint->Reset(0, width);
+    ResetDocumentBand(root, width);
     for (DocElem* e = builder->LastAdded(); e != nullptr; e = e->sourcePrev) {
         if (e->constraint == nullptr)
             continue;
@@ -169,8 +180,7 @@ void DocFormater::format()
         else
             e->dynamicGeometry(surface);
     }
-    if (root->constraint != nullptr)
-        root->constraint->Reset(0, width);
+    ResetDocumentBand(root, width);
 
     // Elements may leave part of their placement to the end of the pass.
     LayoutPass pass;
@@ -213,13 +223,41 @@ void DocFormater::format()
     formatted = true;
     formattedCount = builder->ElementCount();
 
-    if (root->constraint != nullptr && surface != nullptr)
-        surface->SetFrame(root->constraint->right - root->constraint->left,
-            root->constraint->y + root->constraint->lineHeight);
+    if (root->constraint != nullptr && surface != nullptr) {
+        const Constraint* c = root->constraint;
+        if (c->flow != nullptr) {
+            // A styled page reaches as far as its boxes and floats do.
+            const BandFlow* f = c->flow;
+            int bottom = std::max(c->y + c->lineHeight, f->extentBottom);
+            if (f->floats != nullptr && !f->floats->Empty())
+                bottom = std::max(bottom, f->floats->Bottom());
+            surface->SetFrame(std::max(width, f->extentRight + 1), bottom + styles->PageInset());
+        } else {
+            surface->SetFrame(c->right - c->left, c->y + c->lineHeight);
+        }
+    }
     // Positions are known now: a fragment the page was opened at can be
     // scrolled to.
     if (host != nullptr)
         host->DocumentLaidOut();
+}
+
+void DocFormater::ResetDocumentBand(DocElem* root, int width)
+{
+    Constraint* c = root->constraint;
+    if (c == nullptr)
+        return;
+    if (c->flow == nullptr || styles == nullptr) {
+        c->Reset(0, width);
+        return;
+    }
+    // Columns 0 to width - 1, inset by the page's margin where no BODY
+    // gives one.
+    int inset = styles->PageInset();
+    c->Reset(inset, std::max(inset, width - 1 - inset));
+    c->flow->Begin(nullptr, true);
+    c->x = inset;
+    c->y = inset;
 }
 
 bool DocFormater::IndexReady()
@@ -245,9 +283,15 @@ void DocFormater::Draw(bool refresh)
     DocElem* root = builder->Root();
     if (root == nullptr)
         return;
+    // Elements the page's styles hide are laid out but not drawn (text
+    // runs look at their own style).
+    auto drawn = [](DocElem* e) {
+        const Style* s = e->IsTextRun() ? nullptr : e->ChildrenStyle();
+        return s == nullptr || !s->hidden;
+    };
     if (hasDrawArea && IndexReady()) {
         placed.Scan(areaTop, areaBottom, nullptr, [&](DocElem* e) {
-            if (e->y + std::max(e->h, 1) - 1 >= areaTop && e->y <= areaBottom)
+            if (e->y + std::max(e->h, 1) - 1 >= areaTop && e->y <= areaBottom && drawn(e))
                 e->draw(surface, refresh);
             return false;
         });
@@ -255,7 +299,8 @@ void DocFormater::Draw(bool refresh)
     }
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
-        e->draw(surface, refresh);
+        if (drawn(e))
+            e->draw(surface, refresh);
         walker.Feed(e);
     }
 }

@@ -127,6 +127,8 @@ private:
     static std::atomic<bool> processEnding;
 
     void DeleteElements();
+    // The document's band at the start of a pass, width pixels wide.
+    void ResetDocumentBand(DocElem* root, int width);
     // Laid out since the last change of the element list.
     bool Formatted() const { return formatted && formattedCount == builder->ElementCount(); }
     // Runs url when it is a "javascript:" link (true), with what started it.

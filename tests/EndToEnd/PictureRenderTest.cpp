@@ -158,7 +158,8 @@ TEST_F(PictureRenderTest, DataUrlsHoldPicturesAndPages)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        QImage image = Render(server.Url("/data.html"), "data.png", c.extra);
+        // The links' places in the built-in layout.
+        QImage image = Render(server.Url("/data.html"), "data.png", c.extra + QStringList{"--pref", "_useStyleSheets=false"});
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(Box(image, Is(kMagenta)).size(), c.magenta);
         // Read from the location itself: nothing more is asked of the server
