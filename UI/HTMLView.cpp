@@ -239,8 +239,31 @@ int HTMLView::PreferenceFontSize(bool fixed) const
     return size > 0 ? size : 12;
 }
 
+namespace {
+
+// text in the letter case its style asks for (text-transform), kept in
+// room when it differs.
+const char* CasedText(const char* text, const Style* style, std::string* room)
+{
+    if (style == nullptr || style->textCase == kCaseAsWritten || text == nullptr || text[0] == '\0')
+        return text;
+    QString s = QString::fromUtf8(text);
+    if (style->textCase == kCaseUpper)
+        s = s.toUpper();
+    else if (style->textCase == kCaseLower)
+        s = s.toLower();
+    else
+        s[0] = s[0].toUpper();
+    *room = s.toStdString();
+    return room->c_str();
+}
+
+}   // namespace
+
 void HTMLView::StringDim(const char* text, const Style* style, int* width, int* height)
 {
+    std::string cased;
+    text = CasedText(text, style, &cased);
     FontEntry* f = WorkingFont(style);
     if (height)
         *height = f->height;
@@ -288,6 +311,8 @@ void HTMLView::DrawString(int x, int y, int w, const char* text, const Style* st
     }
     if (!painter)
         return;
+    std::string cased;
+    text = CasedText(text, style, &cased);
     // Setting a font copies and resolves it: runs of one font set it once.
     if (f != painterFont) {
         painter->setFont(f->font);

@@ -4,6 +4,7 @@
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Layout/LI_DocElem.h"
+#include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Style/ComputedStyle.h"
@@ -402,6 +403,7 @@ void PlaceOpening(TagDocElem* e, Constraint* c, const ComputedStyle& cs)
         return;
     }
     case Role::kAtomic:
+        e->StyledSize(c->flow->boxRight - c->flow->boxLeft + 1);
         BandLayout::DropBelowFloats(c, e->w);
         e->PlaceOnLine(e->w);
         return;
@@ -413,6 +415,7 @@ void PlaceOpening(TagDocElem* e, Constraint* c, const ComputedStyle& cs)
         c->BreakLine(c->left, 0);
         return;
     case Role::kFloatAtomic: {
+        e->StyledSize(cbWidth);
         BoxEdges edges = BoxLayout::EdgesOf(cs, cbWidth);
         bool onRight = cs.floating == Float::Right && !BoxLayout::IsFlexItem(e);
         int width = e->w + edges.margin[kSideLeft] + edges.margin[kSideRight];
@@ -436,6 +439,7 @@ void PlaceOpening(TagDocElem* e, Constraint* c, const ComputedStyle& cs)
             int x = 0;
             int w = 0;
             int width = c->right - c->left + 1;
+            e->StyledSize(width);
             if (e->w == 0) {
                 HorizontalPlace(cs, edges, width, -1, &x, &w);
                 e->w = w;
@@ -871,23 +875,35 @@ void Side(DrawingSurface* surface, BorderStyle style, bool horizontal, int x, in
 
 }   // namespace
 
-void DrawBox(TagDocElem* e, DrawingSurface* surface)
+bool DecoratesInline(const TagDocElem* e)
 {
     const ComputedStyle* cs = e->computed;
-    if (cs == nullptr || surface == nullptr || e->w <= 0 || e->h <= 0)
-        return;
+    if (cs == nullptr || e->box != nullptr || e->IsAtomic() || cs->IsBlockLevel() || cs->display == Display::None)
+        return false;
     if (cs->backgroundColor.a != 0)
-        Fill(surface, e->x, e->y, e->w, e->h, Colour(cs->backgroundColor));
+        return true;
+    for (float b : cs->borderWidth)
+        if (b > 0)
+            return true;
+    return false;
+}
+
+namespace {
+
+void DrawBorders(DrawingSurface* surface, const ComputedStyle& cs, int x, int y, int w, int h, bool left, bool right)
+{
     int b[4];
     for (int side = 0; side < 4; side++)
-        b[side] = std::max(0, Px(cs->borderWidth[side]));
-    if (b[0] + b[1] + b[2] + b[3] == 0)
-        return;
+        b[side] = std::max(0, Px(cs.borderWidth[side]));
+    if (!left)
+        b[kSideLeft] = 0;
+    if (!right)
+        b[kSideRight] = 0;
     for (int side = 0; side < 4; side++) {
-        if (b[side] == 0 || cs->borderColor[side].a == 0)
+        if (b[side] == 0 || cs.borderColor[side].a == 0)
             continue;
-        rgb_color colour = Colour(cs->borderColor[side]);
-        BorderStyle style = cs->borderStyle[side];
+        rgb_color colour = Colour(cs.borderColor[side]);
+        BorderStyle style = cs.borderStyle[side];
         // Sunken and raised edges: the upper left sides darker for inset
         // and groove, the lower right ones for outset and ridge.
         bool upperLeft = side == kSideTop || side == kSideLeft;
@@ -896,14 +912,95 @@ void DrawBox(TagDocElem* e, DrawingSurface* surface)
         else if (style == BorderStyle::Outset || style == BorderStyle::Ridge)
             colour = upperLeft ? colour : Shade(colour, 50);
         switch (side) {
-        case kSideTop: Side(surface, style, true, e->x, e->y, e->w, b[0], colour); break;
-        case kSideBottom: Side(surface, style, true, e->x, e->y + e->h - b[2], e->w, b[2], colour); break;
-        case kSideLeft: Side(surface, style, false, e->x, e->y + b[0], e->h - b[0] - b[2], b[3], colour); break;
-        case kSideRight:
-            Side(surface, style, false, e->x + e->w - b[1], e->y + b[0], e->h - b[0] - b[2], b[1], colour);
-            break;
+        case kSideTop: Side(surface, style, true, x, y, w, b[0], colour); break;
+        case kSideBottom: Side(surface, style, true, x, y + h - b[2], w, b[2], colour); break;
+        case kSideLeft: Side(surface, style, false, x, y + b[0], h - b[0] - b[2], b[3], colour); break;
+        case kSideRight: Side(surface, style, false, x + w - b[1], y + b[0], h - b[0] - b[2], b[1], colour); break;
         }
     }
+}
+
+}   // namespace
+
+void DrawInline(TagDocElem* e, DrawingSurface* surface)
+{
+    const ComputedStyle* cs = e->computed;
+    if (cs == nullptr || surface == nullptr)
+        return;
+    BoxEdges edges = EdgesOf(*cs, 0);
+    const DocElem* closer = nullptr;
+    for (const DocElem* c = e->firstChild; c != nullptr; c = c->next)
+        closer = c;
+    // The content's pieces, line by line: a fragment spans the pieces of a
+    // line, with the element's edges on its first and last line.
+    struct Fragment {
+        int left = 0;
+        int right = 0;
+        int top = 0;
+        int bottom = 0;
+        bool first = false;
+        bool open = false;
+    } f;
+    auto flush = [&](bool last) {
+        if (!f.open)
+            return;
+        int left = f.left - (f.first ? edges.InnerLeft() : 0);
+        int right = f.right + (last ? edges.InnerRight() : 0);
+        int top = f.top - edges.InnerTop();
+        int bottom = f.bottom + edges.InnerBottom();
+        if (cs->backgroundColor.a != 0)
+            Fill(surface, left, top, right - left, bottom - top, Colour(cs->backgroundColor));
+        DrawBorders(surface, *cs, left, top, right - left, bottom - top, f.first, last);
+        f.open = false;
+        f.first = false;
+    };
+    f.first = true;
+    int pieces = 0;
+    // The walk is bounded: an element spanning a whole page draws its
+    // first lines.
+    constexpr int kMostPieces = 100000;
+    DocElem* d = e->firstChild;
+    for (; d != nullptr && d != closer && pieces < kMostPieces; d = DocWalker::After(d), pieces++) {
+        if (!d->IsTextRun() && !d->IsAtomic())
+            continue;
+        if (d->w <= 0 || d->h <= 0)
+            continue;
+        int gap = d->IsTextRun() ? d->TrailingGap() : 0;
+        int top = d->y;
+        int bottom = d->y + d->h;
+        if (d->IsTextRun()) {
+            const StrDocElem* run = static_cast<const StrDocElem*>(d);
+            int lead = run->Lead();
+            top += lead;
+            if (lead != 0 && run->style != nullptr)
+                bottom = top + run->style->fontHeight;
+        }
+        if (f.open && d->y != f.top && top >= f.bottom) {
+            flush(false);
+        }
+        if (!f.open) {
+            f.open = true;
+            f.left = d->x;
+            f.top = top;
+            f.bottom = bottom;
+            f.right = d->x + d->w - gap;
+            continue;
+        }
+        f.right = std::max(f.right, d->x + d->w - gap);
+        f.top = std::min(f.top, top);
+        f.bottom = std::max(f.bottom, bottom);
+    }
+    flush(true);
+}
+
+void DrawBox(TagDocElem* e, DrawingSurface* surface)
+{
+    const ComputedStyle* cs = e->computed;
+    if (cs == nullptr || surface == nullptr || e->w <= 0 || e->h <= 0)
+        return;
+    if (cs->backgroundColor.a != 0)
+        Fill(surface, e->x, e->y, e->w, e->h, Colour(cs->backgroundColor));
+    DrawBorders(surface, *cs, e->x, e->y, e->w, e->h, true, true);
 }
 
 }   // namespace BoxLayout

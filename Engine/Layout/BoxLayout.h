@@ -77,6 +77,11 @@ void BeginTable(TagDocElem* table);
 void AlignTable(TagDocElem* table, TextAlign* align);
 // The background and borders of e's box, before its content.
 void DrawBox(TagDocElem* e, DrawingSurface* surface);
+// Whether e is an inline element with a background or borders to draw.
+bool DecoratesInline(const TagDocElem* e);
+// Those of inline element e, line by line behind its content: the left
+// edge on its first line, the right one on its last.
+void DrawInline(TagDocElem* e, DrawingSurface* surface);
 // The narrowest and the preferred width of e's content, as one line per
 // block (shrink-to-fit).
 void ContentWidths(const TagDocElem* e, int* narrowest, int* preferred);

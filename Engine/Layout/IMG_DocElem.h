@@ -15,6 +15,11 @@
 //
 // Sizes are document pixels. Drawn sides are held to kMaxSide and spaces to
 // kMaxSpace whatever the attributes say; negative values are ignored.
+//
+// With the page's styles, width, height, max-width and max-height size the
+// picture (percentages of the band it is placed in, the other side keeping
+// the picture's proportions), and the picture's bottom sits on its line's
+// baseline (its middle with vertical-align middle, its top with top).
 
 #include "Engine/Base/StrRef.h"
 #include "Engine/Layout/PagePictures.h"
@@ -38,6 +43,8 @@ public:
     void geometry(DrawingSurface* surface) override;
     void dynamicGeometry(DrawingSurface* surface) override;
     void draw(DrawingSurface* surface, bool refresh) override;
+    int Baseline() const override;
+    void StyledSize(int bandWidth) override;
 
     // Takes the picture once its data has arrived (starting its decode, or
     // collecting it), then GetSize.
@@ -61,6 +68,10 @@ public:
 private:
     // WIDTH against the band width base (0 in geometry).
     void ReadWidth(int base);
+    // The size the page's styles give the picture, against the band width
+    // it was last placed in.
+    void ApplyStyledSize();
+    int styledBand = -1;
 
     Document* document = nullptr;   // not owned: the page's
     std::shared_ptr<PagePictures::Picture> picture;

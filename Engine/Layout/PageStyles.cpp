@@ -585,14 +585,16 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
     if (IsTag(e, "BR") && surface != nullptr) {
         int space = 0;
         surface->StringDim(" ", e->style, &space, &e->h);
+        if (e->style != nullptr && e->style->lineHeight > 0)
+            e->h = e->style->lineHeight;
     }
     // A table's own bands are laid out by the styles too, each holding its
     // floats.
-    Constraint* own = e->ChildConstraint();
-    if (own != nullptr && own != e->constraint && own->owner == e && own->flow == nullptr) {
+    Constraint* band = e->ChildConstraint();
+    if (band != nullptr && band != e->constraint && band->owner == e && band->flow == nullptr) {
         BandFlow& f = partFlows.emplace_back();
         f.bfc = &f;
-        own->flow = &f;
+        band->flow = &f;
     }
     if (KeepsOwnContent(e))
         return;
@@ -635,20 +637,26 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
     const Style* parentContent = e->style != nullptr ? e->style.get() : StyleMgr::DefaultStyleMgr;
     bool transparent = cs->opacity <= 0 || parentContent->transparent;
     bool hidden = cs->visibility != Visibility::Visible || transparent;
-    // An inline element's background lies behind its text; a block's is
-    // what its content stands on (pictures fill their boxes with it).
-    bool highlight = base->highlight;
+    // A background is what the content stands on (pictures fill their
+    // boxes with it); boxes draw it, inline ones line by line, so the text
+    // draws none of its own.
+    bool highlight = false;
     rgb_color behind = base->bgColor;
     if (cs->backgroundColor.a != 0 && !e->IsAtomic())
         behind = ToRgb(cs->backgroundColor);
-    if (!cs->IsBlockLevel() && !e->IsAtomic() && cs->backgroundColor.a != 0)
-        highlight = true;
-    else if (cs->IsBlockLevel())
-        highlight = false;
+    int lineHeight = cs->lineHeight.type == LineHeight::kNormal
+        ? 0
+        : std::clamp(int(cs->lineHeight.Pixels(cs->fontSize) + 0.5f), 1, 10000);
+    bool nowrap = cs->whiteSpace == WhiteSpace::Nowrap || cs->whiteSpace == WhiteSpace::Pre;
+    TextCase textCase = cs->textTransform == TextTransform::Uppercase ? kCaseUpper
+        : cs->textTransform == TextTransform::Lowercase             ? kCaseLower
+        : cs->textTransform == TextTransform::Capitalize            ? kCaseCapitalized
+                                                                    : kCaseAsWritten;
     bool same = base->family == family && base->face == face && base->fixed == fixed && drawn == size
         && (base->sizePercent == 100 || base->size == size) && base->rise == rise && base->color == color
         && base->align == align && base->indent == 0 && base->hidden == hidden && base->transparent == transparent
-        && base->highlight == highlight && base->bgColor == behind;
+        && base->highlight == highlight && base->bgColor == behind && base->lineHeight == lineHeight
+        && base->nowrap == nowrap && base->textCase == textCase;
     if (!same) {
         Style* s = e->childStyle != nullptr && e->childStyle != e->style && e->childStyle->tId == e->id
             ? e->childStyle.get()
@@ -672,6 +680,18 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
         s->transparent = transparent;
         s->highlight = highlight;
         s->bgColor = behind;
+        s->lineHeight = int16_t(lineHeight);
+        s->nowrap = nowrap;
+        s->textCase = textCase;
+    }
+    // Text placed in a taller (or lower) line than its font needs the
+    // font's height to sit in its middle.
+    Style* mine = e->childStyle != nullptr && e->childStyle->tId == e->id ? e->childStyle.get() : nullptr;
+    if (mine != nullptr && mine->lineHeight > 0 && surface != nullptr) {
+        int space = 0;
+        int height = 0;
+        surface->StringDim(" ", mine, &space, &height);
+        mine->fontHeight = int16_t(std::clamp(height, 0, 10000));
     }
     // The page's background: the root's or the body's colour.
     if (surface != nullptr && cs->backgroundColor.a != 0 && (IsTag(e, "BODY") || IsTag(e, "HTML")))

@@ -131,6 +131,9 @@ void StrDocElem::geometry(DrawingSurface* surface)
     Measuring& m = measuring;
     static char empty[] = "";
     Measure(m, surface, text ? text : empty, style, &w, &h);
+    // A line height of the page's styles: the text sits in the middle.
+    if (style != nullptr && style->lineHeight > 0)
+        h = style->lineHeight;
     gap = spaceAfter ? int16_t(BlankGap(m, surface, style)) : 0;
     w += gap;
     minWidth = w;
@@ -174,18 +177,30 @@ int StrDocElem::GroupWidth() const
 void StrDocElem::place()
 {
     // A group of touching runs goes to the next line whole; its later runs
-    // never start one.
+    // never start one, nor do runs that follow text that may not wrap.
     int fit = -1;
     if (!touchesBefore)
         fit = touchesAfter ? GroupWidth() : w - gap;
+    if (style != nullptr && style->nowrap && constraint != nullptr) {
+        const DocElem* last = constraint->lineLast;
+        if (last != nullptr && last->IsTextRun() && last->style != nullptr && last->style->nowrap
+            && last->y == constraint->y)
+            fit = -1;
+    }
     PlaceInFlow(fit, true);
     printPosition("place");
+}
+
+int StrDocElem::Lead() const
+{
+    return style != nullptr && style->lineHeight > 0 && style->fontHeight > 0 ? (h - style->fontHeight) / 2 : 0;
 }
 
 int StrDocElem::Baseline() const
 {
     // Text is drawn 3 pixels above y + h - 3 (the surface's pen offset).
-    int base = h - 6;
+    int lead = Lead();
+    int base = h - 6 - (lead != 0 ? h - style->fontHeight - lead : 0);
     if (style != nullptr && style->rise == kRiseSuper)
         base += h / 2;
     else if (style != nullptr && style->rise == kRiseSub)
@@ -228,8 +243,11 @@ void StrDocElem::draw(DrawingSurface* surface, bool refresh)
         return;
     bool decorated = style != nullptr && ((style->face & kFaceLines) != 0 || style->highlight);
     int width = decorated ? DecoratedWidth() : w - gap;
+    // Text in a taller line sits in its middle.
+    int lead = Lead();
+    int textH = lead != 0 ? style->fontHeight : h;
     if (decorated && style->highlight)
-        surface->FillRect(x, y, width, h, style);
-    surface->DrawString(x, y + h - 3, width, text ? text : "", style);
+        surface->FillRect(x, y + lead, width, textH, style);
+    surface->DrawString(x, y + lead + textH - 3, width, text ? text : "", style);
     printPosition("Str_draw");
 }

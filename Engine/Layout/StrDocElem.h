@@ -60,6 +60,9 @@ public:
     void draw(DrawingSurface* surface, bool refresh) override;
     int Baseline() const override;
     int TrailingGap() const override { return gap; }
+    // How far below y the text's font starts: half of what the line height
+    // of its style adds (0 without one).
+    int Lead() const;
     const char* toString() const override { return "STR"; }
     const char* printSpecific() override { return text ? text : ""; }
 

@@ -98,6 +98,8 @@ void TagDocElem::draw(DrawingSurface* surface, bool refresh)
     // A styled box's background and borders, before its content.
     if (!refresh && box != nullptr)
         BoxLayout::DrawBox(this, surface);
+    else if (!refresh && computed != nullptr && !IsClosingTag() && BoxLayout::DecoratesInline(this))
+        BoxLayout::DrawInline(this, surface);
     printPosition("Tag_draw");
 }
 

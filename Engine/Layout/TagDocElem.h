@@ -47,6 +47,9 @@ public:
     void MakeBox();
     // The flow placement, for the styled layout.
     void PlaceOnLine(int fit) { PlaceInFlow(fit); }
+    // An element sized by itself takes the size the page's styles give it
+    // in a band bandWidth pixels wide (before it is placed there).
+    virtual void StyledSize(int bandWidth) { (void)bandWidth; }
 
     DocRef<Tag> tag;                 // owned unless a shared tag (Tag::Known)
     DocRef<Style> childStyle;        // owned when childStyle->tId == id

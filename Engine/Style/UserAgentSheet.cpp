@@ -33,6 +33,7 @@ small { font-size: smaller; }
 sub { vertical-align: sub; font-size: smaller; }
 sup { vertical-align: super; font-size: smaller; }
 u, ins { text-decoration: underline; }
+mark { background-color: yellow; color: black; }
 s, strike, del { text-decoration: line-through; }
 blink { text-decoration: blink; }
 nobr { white-space: nowrap; }
