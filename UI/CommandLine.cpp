@@ -29,10 +29,17 @@ const char* const kUsage =
     "  --click X,Y          click at document pixel X,Y before rendering; may be\n"
     "                       repeated\n"
     "  --key KEYS           send KEYS to the page view as key presses before\n"
-    "                       rendering: text is typed character by character;\n"
-    "                       Return, Tab, Backtab, Backspace, Delete, Left, Right,\n"
-    "                       Home and End press that key; may be repeated\n"
-    "                       (--click and --key run in the order given)\n"
+    "                       rendering; may be repeated (--click and --key run in\n"
+    "                       the order given). A key name as Qt writes it, with\n"
+    "                       modifiers if any, presses that key: Return, Tab,\n"
+    "                       Backtab, Space, Escape, Up, Down, Left, Right, Home,\n"
+    "                       End, PgUp, PgDown (or PageUp, PageDown), Backspace,\n"
+    "                       Delete, F1 to F35, Ctrl+Left, Shift+Tab, Alt+Down,\n"
+    "                       Ctrl+F, Ctrl+Shift+Right, ... (every name\n"
+    "                       QKeySequence reads; it starts with a capital); the\n"
+    "                       window's shortcuts take a key the page does not;\n"
+    "                       anything else (and one character) is typed, character\n"
+    "                       by character\n"
     "  --scroll Y           show the page from document pixel Y\n"
     "  --timing             print the time of each phase on standard error, and\n"
     "                       after the picture of pointer moves and clicks over\n"
@@ -50,6 +57,9 @@ const char* const kUsage =
     "                       (into $XDG_DATA_HOME, default ~/.local/share), the\n"
     "                       entry starting this binary, then quit\n"
     "  --uninstall-desktop  remove what --install-desktop installed, then quit\n"
+    "  --file NAME=PATH     give the file fields named NAME the file PATH once the\n"
+    "                       page is shown (and when such a field is clicked);\n"
+    "                       may be repeated\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
@@ -217,6 +227,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             c.authGiven = true;
             c.authUser = v.substr(0, colon);
             c.authPassword = v.substr(colon + 1);
+        } else if (a == "--file") {
+            if (!value(&v) || !AddSetting(v, &c.files) || c.files.back().second.empty())
+                return fail("--file needs NAME=PATH");
         } else if (a == "--window-shot") {
             if (!value(&v) || v.empty())
                 return fail("--window-shot needs an output file");
@@ -231,8 +244,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         if (c.locations.size() != 1)
             return fail("--render needs exactly one URL");
         c.mode = CommandLine::kRender;
-    } else if (!c.steps.empty() || c.scrollY >= 0 || !c.windowShot.empty() || !c.prefWindow.empty()) {
-        return fail("--click, --key, --scroll, --window-shot and --pref-window need --render");
+    } else if (!c.steps.empty() || c.scrollY >= 0 || !c.windowShot.empty() || !c.prefWindow.empty()
+        || !c.files.empty()) {
+        return fail("--click, --key, --scroll, --window-shot, --pref-window and --file need --render");
     }
     return c;
 }

@@ -5,7 +5,7 @@
 //   velnor --render OUT.png [--size WxH] [--timeout SECONDS] [--trace MASK]
 //          [--pref KEY=VALUE]... [--click X,Y | --key KEYS]... [--scroll Y]
 //          [--timing] [--window-shot WIN.png] [--pref-window NAME=VALUE]...
-//          [--auth USER:PASSWORD] URL
+//          [--auth USER:PASSWORD] [--file NAME=PATH]... URL
 //   velnor --install-desktop | --uninstall-desktop
 // In the window mode exactly one URL is used; with none or several the
 // start page opens. A bare path names a local file.
@@ -23,7 +23,7 @@ struct CommandLine {
         Kind kind = kClick;
         int x = 0;          // kClick: the document pixel
         int y = 0;
-        std::string keys;   // kKey: text to type, or a key name ("Return")
+        std::string keys;   // kKey: text to type, or a key name ("Return", "Ctrl+Left")
     };
 
     Mode mode = kWindow;
@@ -48,6 +48,10 @@ struct CommandLine {
     bool authGiven = false;
     std::string authUser;
     std::string authPassword;
+    // --file: the file a headless run gives the file fields of that name
+    // (set once the page is shown, before the clicks and keys; and what a
+    // click on such a field chooses).
+    std::vector<std::pair<std::string, std::string>> files;
 
     // The one URL to open, or empty.
     std::string Location() const;

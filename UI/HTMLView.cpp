@@ -1,7 +1,6 @@
 #include "UI/HTMLView.h"
 
 #include "Engine/Base/Trace.h"
-#include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Loading/Url.h"
@@ -16,13 +15,16 @@
 #include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -58,22 +60,56 @@ void ApplyFace(QFont* font, int face)
     font->setBold(face & kFaceBold);
 }
 
-// The page key of a key event: the editing keys by their code, else the
-// printable text the key types. False for any other key.
-bool PageKeyOf(const QKeyEvent* event, PageKey* key, QByteArray* text)
+// The page key of a key event and the modifiers held: the editing and
+// moving keys by their code, the clipboard commands as the platform binds
+// them (Ctrl+C, Ctrl+Insert, ...; a paste carries the clipboard's text),
+// else the printable text the key types. False for any other key.
+bool PageKeyOf(const QKeyEvent* event, PageKey* key, QByteArray* text, unsigned* modifiers)
 {
+    const Qt::KeyboardModifiers held = event->modifiers();
+    *modifiers = (held & Qt::ShiftModifier ? kKeyShift : 0u) | (held & Qt::ControlModifier ? kKeyControl : 0u)
+        | (held & Qt::AltModifier ? kKeyAlt : 0u);
+    text->clear();
+    if (event->matches(QKeySequence::SelectAll)) {
+        *key = PageKey::kSelectAll;
+        return true;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        *key = PageKey::kCopy;
+        return true;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        *key = PageKey::kCut;
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        *key = PageKey::kPaste;
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            *text = clipboard->text().toUtf8();
+        return true;
+    }
     switch (event->key()) {
     case Qt::Key_Backspace: *key = PageKey::kBackspace; return true;
     case Qt::Key_Delete: *key = PageKey::kDelete; return true;
     case Qt::Key_Left: *key = PageKey::kLeft; return true;
     case Qt::Key_Right: *key = PageKey::kRight; return true;
+    case Qt::Key_Up: *key = PageKey::kUp; return true;
+    case Qt::Key_Down: *key = PageKey::kDown; return true;
     case Qt::Key_Home: *key = PageKey::kHome; return true;
     case Qt::Key_End: *key = PageKey::kEnd; return true;
+    case Qt::Key_PageUp: *key = PageKey::kPageUp; return true;
+    case Qt::Key_PageDown: *key = PageKey::kPageDown; return true;
+    case Qt::Key_Escape: *key = PageKey::kEscape; return true;
+    case Qt::Key_F4:
+        // Opens a drop-down list, as Alt+Down does.
+        *key = PageKey::kDown;
+        *modifiers |= kKeyAlt;
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: *key = PageKey::kReturn; return true;
     default: break;
     }
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    if (held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     const QString typed = event->text();
     if (typed.isEmpty())
@@ -83,6 +119,8 @@ bool PageKeyOf(const QKeyEvent* event, PageKey* key, QByteArray* text)
             return false;
     *key = PageKey::kText;
     *text = typed.toUtf8();
+    // Shift only made the capital: it is no selection key here.
+    *modifiers &= ~unsigned(kKeyShift);
     return true;
 }
 
@@ -417,7 +455,14 @@ void HTMLView::FillCircle(int x, int y, int d, const Style* style)
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(high);
-    painter->drawEllipse(QRect(x, y, d + 1, d + 1));
+    // Larger circles (radio boxes) are smoothed; a list's bullet of a few
+    // pixels stays crisp, as smoothing would blur it.
+    if (d >= 9) {
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->drawEllipse(QRectF(x, y, d + 1, d + 1));
+    } else {
+        painter->drawEllipse(QRect(x, y, d + 1, d + 1));
+    }
     painter->restore();
 }
 
@@ -443,6 +488,25 @@ void HTMLView::FillForeground(int x, int y, int w, int h, const Style* style)
         high = ToQColor(style->color);
     FillBox(x, y, w, h, high);
 }
+void HTMLView::DrawLine(int x0, int y0, int x1, int y1, const Style* style, int thickness)
+{
+    if (style)
+        high = ToQColor(style->color);
+    if (!painter || thickness <= 0)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QPen(high, thickness, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // Pixel centres: a line from pixel to pixel covers both; a line of no
+    // length is a round dot.
+    if (x0 == x1 && y0 == y1)
+        painter->drawPoint(QPointF(x0 + 0.5, y0 + 0.5));
+    else
+        painter->drawLine(QPointF(x0 + 0.5, y0 + 0.5), QPointF(x1 + 0.5, y1 + 0.5));
+    painter->restore();
+}
+
+int HTMLView::AverageCharWidth(const Style* style) { return std::max(1, WorkingFont(style)->metrics.averageCharWidth()); }
 
 QRectF HTMLView::VisibleArea() const
 {
@@ -671,7 +735,9 @@ void HTMLView::mousePressEvent(QMouseEvent* event)
 {
     QWidget::mousePressEvent(event);
     QPoint p = DocumentPoint(event->position().toPoint());
-    Select(p.x(), p.y(), ACTION_CLICK);
+    const Qt::KeyboardModifiers held = event->modifiers();
+    unsigned modifiers = (held & Qt::ShiftModifier ? kKeyShift : 0u) | (held & Qt::ControlModifier ? kKeyControl : 0u);
+    Select(p.x(), p.y(), ACTION_CLICK, modifiers);
     setFocus(Qt::MouseFocusReason);
     // A click may have switched a control or moved the keyboard focus.
     update();
@@ -688,18 +754,43 @@ void HTMLView::mouseMoveEvent(QMouseEvent* event)
     Select(p.x(), p.y(), ACTION_MOVE);
 }
 
+bool HTMLView::event(QEvent* event)
+{
+    // A key the focused field uses (Ctrl+Left moves by words) is the
+    // field's: the window's shortcut for it (Back) must not take it.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        PageKey key;
+        QByteArray text;
+        unsigned modifiers = 0;
+        if (PageKeyOf(k, &key, &text, &modifiers) && TakesKey(key, modifiers)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void HTMLView::keyPressEvent(QKeyEvent* event)
 {
     if (TraceOn(kTraceShell))
         DiagErr("KeyDown in HTMLView\n");
     PageKey key;
     QByteArray text;
-    if (PageKeyOf(event, &key, &text) && KeyDown(key, text.constData())) {
+    unsigned modifiers = 0;
+    if (PageKeyOf(event, &key, &text, &modifiers) && KeyDown(key, text.constData(), modifiers)) {
         event->accept();
+        ShowFocusedField();
         return;
     }
     if (!scrollView || !scrollView->ScrollKey(event))
         QWidget::keyPressEvent(event);
+}
+
+void HTMLView::CopyText(const std::string& copied)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(QString::fromStdString(copied));
 }
 
 bool HTMLView::focusNextPrevChild(bool next)
@@ -713,7 +804,7 @@ bool HTMLView::focusNextPrevChild(bool next)
 
 void HTMLView::ShowFocusedField()
 {
-    const INPUT_DocElem* field = formatter ? formatter->FocusedField() : nullptr;
+    const DocElem* field = formatter ? formatter->FocusedField() : nullptr;
     if (!field || !scrollView)
         return;
     // The document part in view, past the page margin.

@@ -10,7 +10,7 @@
 // Geometry of the slots: a box x, y, w, h covers the pixels x..x+w-1 by
 // y..y+h-1; text is drawn with its baseline 3 pixels above the y given;
 // FillCircle, StrokeCircle and a null-bitmap DrawImg cover one pixel more
-// each way.
+// each way (filled circles from 10 pixels across are smoothed).
 //
 // Thread: the GUI thread, with the window's looper locked by its caller.
 
@@ -64,6 +64,8 @@ public:
     void FillCircle(int x, int y, int d, const Style* style) override;
     void StrokeCircle(int x, int y, int d, const Style* style) override;
     void FillForeground(int x, int y, int w, int h, const Style* style) override;
+    void DrawLine(int x0, int y0, int x1, int y1, const Style* style, int thickness) override;
+    int AverageCharWidth(const Style* style) override;
     void Redraw() override;
     void Refresh() override;
     void NewDocumentLoaded() override;
@@ -79,6 +81,8 @@ public:
     // Through the desktop's program for the scheme (OpenOnDesktop); in a
     // headless run nothing is opened.
     bool OpenExternally(const char* url) override;
+    // What a field's Copy or Cut took goes to the clipboard.
+    void CopyText(const std::string& text) override;
 
     void SetTitle(const char* title);
     // The page's title without outer blanks; empty when it has none.
@@ -129,6 +133,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // A key the page takes (ShortcutOverride) is kept from the window's
+    // shortcuts.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     // Tab and Shift+Tab move between the page's fields while it has any.
@@ -155,7 +162,7 @@ private:
     // family installed, a generic one (serif and monospace are the
     // preference's fonts), else the preference's font (empty).
     const std::string& SheetFamily(const char* families, bool fixed);
-    // Scrolls the field with the keyboard focus into view.
+    // Scrolls the control or link with the keyboard focus into view.
     void ShowFocusedField();
     void FillBox(int x, int y, int w, int h, const QColor& colour);
     // The document area the painter can reach (its device through its

@@ -3,9 +3,11 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Loading/Cache.h"
+#include "Engine/Loading/DownloadList.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocFormater.h"
+#include "Engine/Script/JsCtx.h"
 #include "Prefs/Window/PrefWindow.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
@@ -14,14 +16,19 @@
 #include "UI/VNWindow.h"
 #include "UI/Velnor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QKeySequence>
 #include <QTimer>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -38,6 +45,10 @@ void HeadlessRunner::Start()
 {
     clock.start();
     phase.start();
+    // Scripts run on this thread: one still running at the time-out is
+    // stopped then, and none starts after it, so the poll below ends the
+    // run with what the page has become.
+    JsCtx::SetRunEnd(std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds));
     // No single exchange may outlast the whole run: a server that stalls or
     // trickles is given up on with a fifth of the run left, so what came of
     // the page is shown (and the worker is free in time for the quit).
@@ -90,37 +101,85 @@ bool HeadlessRunner::AllIdle()
     return true;
 }
 
-void HeadlessRunner::SendKeys(QWidget* view, const std::string& keys)
+namespace {
+
+// The key combination a --key argument names (Qt's key names, which start
+// with a capital, with modifiers: "Down", "PgDown", "Ctrl+Left"), or an
+// empty sequence when it is text to type.
+QKeySequence NamedKey(const std::string& keys)
 {
     static const struct {
         const char* name;
-        Qt::Key key;
-    } kNamed[] = {
-        {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Tab", Qt::Key_Tab}, {"Backtab", Qt::Key_Backtab},
-        {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete}, {"Left", Qt::Key_Left},
-        {"Right", Qt::Key_Right}, {"Home", Qt::Key_Home}, {"End", Qt::Key_End},
-    };
-    auto press = [view](int key, const QString& text) {
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        const char* qt;
+    } kAliases[] = {{"PageDown", "PgDown"}, {"PageUp", "PgUp"}};
+    QString text = QString::fromUtf8(keys.c_str());
+    if (text.toUcs4().size() < 2 || text[0] < QLatin1Char('A') || text[0] > QLatin1Char('Z'))
+        return QKeySequence();
+    for (const auto& alias : kAliases) {
+        if (keys == alias.name)
+            text = QString::fromLatin1(alias.qt);
+        else if (text.endsWith(QString("+") + alias.name))
+            text = text.left(text.size() - int(std::strlen(alias.name))) + alias.qt;
+    }
+    QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
+    if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
+        return QKeySequence();
+    return sequence;
+}
+
+// The text a keyboard gives with a key pressed without Ctrl or Alt.
+QString KeyText(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return QString();
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QStringLiteral("\r");
+    case Qt::Key_Tab: return QStringLiteral("\t");
+    case Qt::Key_Backspace: return QStringLiteral("\b");
+    case Qt::Key_Escape: return QStringLiteral("\x1b");
+    case Qt::Key_Space: return QStringLiteral(" ");
+    default: return QString();
+    }
+}
+
+}   // namespace
+
+void HeadlessRunner::SendKeys(QWidget* view, const std::string& keys)
+{
+    auto press = [view](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
         QCoreApplication::sendEvent(view, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
         QCoreApplication::sendEvent(view, &up);
     };
-    for (const auto& named : kNamed) {
-        if (keys == named.name) {
-            // The text a keyboard gives with these keys.
-            QString text = named.key == Qt::Key_Return || named.key == Qt::Key_Enter ? QStringLiteral("\r")
-                : named.key == Qt::Key_Tab                                         ? QStringLiteral("\t")
-                : named.key == Qt::Key_Backspace                                   ? QStringLiteral("\b")
-                                                                                   : QString();
-            press(named.key, text);
-            return;
+    QKeySequence named = NamedKey(keys);
+    if (!named.isEmpty()) {
+        const QKeyCombination combination = named[0];
+        const Qt::Key key = combination.key();
+        const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+        const QString text = KeyText(key, modifiers);
+        // As the platform delivers a key: the focused widget may claim it
+        // first (ShortcutOverride); else a shortcut of the window takes
+        // it; else it goes to the widget.
+        QKeyEvent override(QEvent::ShortcutOverride, key, modifiers, text);
+        override.ignore();
+        QCoreApplication::sendEvent(view, &override);
+        if (!override.isAccepted()) {
+            for (QAction* action : view->window()->findChildren<QAction*>()) {
+                if (action->isEnabled() && action->shortcuts().contains(named)) {
+                    action->trigger();
+                    return;
+                }
+            }
         }
+        press(key, modifiers, text);
+        return;
     }
     // One key press per character.
     for (char32_t c : QString::fromUtf8(keys.c_str()).toUcs4()) {
         int key = c < 0x80 && std::isalnum(int(c)) ? std::toupper(int(c)) : c == ' ' ? Qt::Key_Space : Qt::Key_unknown;
-        press(key, QString::fromUcs4(&c, 1));
+        press(key, Qt::NoModifier, QString::fromUcs4(&c, 1));
     }
 }
 
@@ -158,6 +217,7 @@ void HeadlessRunner::Poll()
         DiagErr("velnor: timed out after %d s waiting for %s\n", options.timeoutSeconds,
             options.Location().c_str());
         WritePng(window, options.output.c_str());
+        ReportDownloads();
         Finish(1);
         return;
     }
@@ -171,6 +231,17 @@ void HeadlessRunner::Poll()
     HTMLView* view = window->PageView();
     if (nextStep == 0 && prefStage == PrefStage::NotOpened && options.timing)
         DiagErr("timing: loaded and laid out in %.1f ms\n", double(phase.nsecsElapsed()) / 1e6);
+    if (!filesGiven) {
+        // The files go in before the clicks and keys that send them.
+        filesGiven = true;
+        for (const auto& [name, path] : options.files) {
+            if (!view->Formatter() || view->Formatter()->SetFileField(name.c_str(), path) == 0)
+                DiagErr("velnor: --file %s=%s: the page has no file field named %s\n", name.c_str(), path.c_str(),
+                    name.c_str());
+        }
+        if (!options.files.empty())
+            view->Redraw();
+    }
     if (nextStep < options.steps.size()) {
         const CommandLine::Step& step = options.steps[nextStep++];
         if (step.kind == CommandLine::Step::kClick)
@@ -214,8 +285,22 @@ void HeadlessRunner::Poll()
         TimeGestures(view);
     }
     // A page that could not be loaded is drawn (the picture shows why), but
-    // the run did not do what was asked.
-    Finish(!ok ? 2 : view->ShowsFailure() || refused ? 1 : 0);
+    // the run did not do what was asked; nor did a download that failed.
+    bool downloadFailed = ReportDownloads();
+    Finish(!ok ? 2 : view->ShowsFailure() || refused || downloadFailed ? 1 : 0);
+}
+
+bool HeadlessRunner::ReportDownloads()
+{
+    bool failed = false;
+    for (const DownloadEntry& e : DownloadList::Default.Entries()) {
+        if (e.state == DownloadEntry::kSaved)
+            std::printf("%s\n", e.path.c_str());
+        else
+            failed = true;
+    }
+    std::fflush(stdout);
+    return failed;
 }
 
 void HeadlessRunner::TimeGestures(HTMLView* view)

@@ -5,6 +5,7 @@
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Cookies.h"
+#include "Engine/Loading/DownloadList.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocFormater.h"
@@ -15,6 +16,7 @@
 #include "UI/BookmarkFile.h"
 #include "UI/CookiesWindow.h"
 #include "UI/DesktopEntry.h"
+#include "UI/DownloadsWindow.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
 #include "UI/LinkBarView.h"
@@ -530,6 +532,15 @@ void VNWindow::MessageReceived(BMessage* message)
     case ui::kFullScreen:
         FullScreen();
         break;
+    case ui::kDownloadWindow:
+        DownloadsWindow::Open(this);
+        break;
+    case kMsgDownloadProgress: {
+        int32 id = 0;
+        if (message->FindInt32("id", &id) == B_OK)
+            DownloadsWindow::Progressed(id, statusBar);
+        break;
+    }
     case ui::kStop:
         pageView->Stop();
         statusBar->SetText("Stopped");

@@ -117,7 +117,7 @@ WindowMenus::WindowMenus(QMenuBar* b, BLooper* w, QWidget* parent) : QObject(par
     QMenu* view = bar->addMenu("View");
     AddItem(view, "Full Screen", msg(ui::kFullScreen), QKeySequence(Qt::Key_F11));
     view->addSeparator();
-    AddItem(view, "Download Window", msg(ui::kDownloadWindow), Cmd(Qt::Key_D, true), false);
+    AddItem(view, "Download Window", msg(ui::kDownloadWindow), Cmd(Qt::Key_D, true));
     view->addSeparator();
     AddItem(view, "Show HTML", msg(ui::kShowHtml), Cmd(Qt::Key_H, true), false);
     AddItem(view, "Reload Page", msg(ui::kReload), Cmd(Qt::Key_R));

@@ -8,6 +8,7 @@
 #include "UI/CredentialsDialog.h"
 #include "UI/DesktopEntry.h"
 #include "UI/DesktopOpening.h"
+#include "UI/HeadlessFormAsker.h"
 #include "UI/HeadlessRunner.h"
 #include "UI/QuitSignals.h"
 #include "UI/SharedFiles.h"
@@ -15,6 +16,7 @@
 #include "UI/Velnor.h"
 #include "UI/VisitedPages.h"
 #include "UI/WindowCookieAsker.h"
+#include "UI/WindowFormAsker.h"
 
 #include <QApplication>
 
@@ -127,11 +129,18 @@ int main(int argc, char** argv)
     Velnor app(nullptr);
     QuitSignals::Install(&app);
     if (headless) {
+        // Forms' questions are answered without asking (--file chooses files).
+        HeadlessFormAsker forms(options.files);
+        FormAsker::Install(&forms);
         HeadlessRunner runner(&app, options);
         runner.Start();
-        return app.RunUntilQuit();
+        int status = app.RunUntilQuit();
+        FormAsker::Install(nullptr);
+        return status;
     }
     app.SetInteractive(true);
+    WindowFormAsker forms;
+    FormAsker::Install(&forms);
     // The pages a person visits go to the Go menu; old ones leave it now.
     VisitedPages::SetRecording(true);
     VisitedPages::Prune(Pref::Default.DaysInGo(), std::time(nullptr));
@@ -144,5 +153,6 @@ int main(int argc, char** argv)
         app.CreateWindow(location.c_str());
     int result = app.RunUntilQuit();
     CookiesMgr::Default.SetAsker(nullptr);
+    FormAsker::Install(nullptr);
     return result;
 }

@@ -97,6 +97,9 @@ std::string WhyNotAPage(Resource* res, const Url* url)
 {
     if (!res)
         return "Nothing arrived";
+    // A download is saved (or says why not) whatever its size.
+    if (res->downloadId != 0)
+        return "";
     const Protocol* p = url ? url->GetProtocol() : nullptr;
     const char* file = res->CachedFile();
     if (p && p->id == kProtocolFile && file)

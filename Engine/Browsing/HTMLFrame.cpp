@@ -2,21 +2,26 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Browsing/FailurePage.h"
+#include "Engine/Browsing/FormAsker.h"
 #include "Engine/Browsing/History.h"
 #include "Engine/Browsing/PicturePage.h"
+#include "Engine/Browsing/PageState.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Credentials.h"
+#include "Engine/Loading/DownloadFile.h"
+#include "Engine/Loading/DownloadList.h"
 #include "Engine/Loading/FetchAbort.h"
 #include "Engine/Loading/GetterReason.h"
+#include "Engine/Loading/PageKind.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/Message.h"
+#include "Prefs/Model/Pref.h"
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 constexpr uint32 kMsgCurrentUrl = FourCC("CURL");
 
@@ -30,16 +35,6 @@ bool Redirects(const Resource* res)
     if (!res->location || !res->location[0])
         return false;
     return res->size == 0 || (res->status >= 300 && res->status < 400 && res->status != 304);
-}
-
-// A text/plain resource, or a local file named *.txt (files carry no type),
-// is shown as preformatted text.
-bool IsPlainText(const char* type, const char* file)
-{
-    if (strcasecmp(type, "text/plain") == 0)
-        return true;
-    size_t n = file ? std::strlen(file) : 0;
-    return std::strcmp(type, "notype") == 0 && n > 4 && strcasecmp(file + n - 4, ".txt") == 0;
 }
 
 }   // namespace
@@ -121,6 +116,25 @@ void HTMLFrame::SetUrl(UrlQuery* q, Load how)
             return;
         }
     }
+    // Reading a POST's answer again means sending its form again: only
+    // when the person agrees.
+    if (how == kReload && shownPost && document.url && failure.empty() && taken->method == kMethodGet
+        && taken->nbParams == 0) {
+        Url target(taken.get(), document.url.get(), Url::NoLookup{});
+        if (target.IsValid() && std::strcmp(target.String(), document.url->String()) == 0) {
+            std::string shown = HistoryKey(document.url.get());
+            SentForm sent = *shownPost;   // the question may outlive the page
+            if (!FormAsker::AskSendAgain(shown)) {
+                Message("The form was not sent again", MSG_INFO);
+                return;
+            }
+            taken->method = kMethodPost;
+            taken->postBody = sent.body;
+            taken->postType = sent.type;
+        }
+    }
+    // An answer that is no page is saved as it arrives, never parsed.
+    taken->navigation = true;
     auto url = std::make_unique<Url>(taken.get(), document.url.get(), true, true);
     if (!url->IsValid()) {
         // The navigation in progress, if any, goes on untouched.
@@ -139,6 +153,9 @@ void HTMLFrame::SetUrl(UrlQuery* q, Load how)
     query = std::move(taken);
     pendingUrl = std::move(url);
     endedUrl.clear();
+    pendingPost.reset();
+    if (query->method == kMethodPost)
+        pendingPost = std::make_unique<SentForm>(SentForm{pendingUrl->String(), query->postBody, query->postType});
     if (!wasWaiting)
         IncResourceWaiting();
     CheckUrl();
@@ -164,6 +181,16 @@ void HTMLFrame::CheckUrl()
             return;
         }
         query->redirectBudget--;
+        // The answer to a form sent elsewhere is read with a GET (303, and
+        // 301 and 302 as browsers do); 307 and 308 send the form again.
+        if (query->method != kMethodGet && res->status != 307 && res->status != 308) {
+            query->method = kMethodGet;
+            query->params.clear();
+            query->nbParams = 0;
+            query->postBody.clear();
+            query->postType.clear();
+            pendingPost.reset();
+        }
         if (moved) {
             DiagOut("HTMLFrame::CheckUrl() trying new location : %s\n", target);
             query->SetUrl(target);
@@ -178,6 +205,8 @@ void HTMLFrame::CheckUrl()
             return;
         }
         pendingUrl = std::move(next);
+        if (pendingPost)
+            pendingPost->location = pendingUrl->String();
         res = pendingUrl->GetArrived();
     }
     // A server that asks for a user name and password: the request is made
@@ -212,7 +241,10 @@ void HTMLFrame::CheckUrl()
         return;
     }
     DiagOut("HTMLFrame::CheckUrl() success\n");
+    std::unique_ptr<SentForm> post = std::move(pendingPost);
     SetToUrl(pendingUrl.release());
+    if (post && document.url && post->location == document.url->String())
+        shownPost = std::move(post);
     DecResourceWaiting();
     query.reset();
 }
@@ -237,6 +269,7 @@ void HTMLFrame::Fail(const std::string& reason)
 {
     std::unique_ptr<Url> failed = std::move(pendingUrl);
     query.reset();
+    pendingPost.reset();
     endedUrl.clear();
     reloadY = -1;
     ShowFailure(std::move(failed), reason, kRecordInHistory);
@@ -264,7 +297,7 @@ void HTMLFrame::SetToUrl(Url* u)
     std::unique_ptr<Url> url(u);
     if (!url)
         return;
-    RememberScroll();
+    RememberPage();
     StrRef shown(HistoryKey(url.get()).c_str());
     int y = reloadY;
     reloadY = -1;
@@ -281,7 +314,13 @@ void HTMLFrame::ModifyUrl(Url* u)
     if (url && document.url && failure.empty() && std::strcmp(url->String(), document.url->String()) == 0) {
         if (!url->Anchor()[0])
             url->anchor = document.url->anchor;
-        Show(std::move(url), DocumentScrollY());
+        // What was typed into its forms stays, and so does what it answers.
+        std::vector<ControlState> controls = formatter ? formatter->FormState() : std::vector<ControlState>();
+        std::unique_ptr<SentForm> post = std::move(shownPost);
+        if (Show(std::move(url), DocumentScrollY())) {
+            formatter->RestoreFormState(controls);
+            shownPost = std::move(post);
+        }
         return;
     }
     Show(std::move(url));
@@ -295,11 +334,22 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     Resource* res = url->GetIfAvail();
     if (!res)
         return false;   // the page stays; the rejected url is released
+    // The type decides what the resource becomes: only HTML is parsed as a
+    // page (and runs scripts); what is no page is saved, and the page shown
+    // stays.
+    const Protocol* protocol = url->GetProtocol();
+    const PageKind kind = KindOfResource(res, protocol && protocol->id == kProtocolFile);
+    if (kind == PageKind::kDownload) {
+        Download(url.get(), res);
+        return false;
+    }
 
     formatter.reset();
     // The old page's pictures go after its elements, which show them.
     document.DropPictures();
     document.url = std::move(url);
+    shownPost.reset();   // the caller says when the page answers a POST
+    shownCount++;
     document.title = nullptr;
     document.linkCount = 0;
     failure.clear();
@@ -322,10 +372,11 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     if (encodingChoice >= 0 && choiceUrl != shown)
         encodingChoice = -1;
     formatter->SetChosenEncoding(encodingChoice);
-    formatter->SetPlainText(IsPlainText(type, document.url->File()));
+    formatter->SetPlainText(kind == PageKind::kText);
+    document.pictureAlone = kind == PageKind::kPicture ? Document::PictureAlone::kFitted : Document::PictureAlone::kNo;
 
     DiagOut("HTMLFrame::ModifyUrl() : parse_html\n");
-    if (IsPicture(res)) {
+    if (kind == PageKind::kPicture) {
         // A picture is shown alone on a page of its own.
         Resource* page = MakePicturePage(document.url->String());
         page->Acquire();
@@ -354,6 +405,21 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     return true;
 }
 
+void HTMLFrame::Download(const Url* url, Resource* res)
+{
+    // The worker saved it as it arrived; a resource at hand (the cache, a
+    // local file, a data: URL) is saved now.
+    int32_t id = res->downloadId;
+    std::string why;
+    if (id == 0)
+        id = SaveAsDownload(res, url, looper, &why);
+    DownloadEntry entry;
+    std::string text = id != 0 && DownloadList::Default.Find(id, &entry)
+        ? DownloadStatusText(entry)
+        : "Could not save " + url->Shown() + ": " + why;
+    Message(text.c_str(), MSG_INFO);
+}
+
 void HTMLFrame::PostCurrentUrl()
 {
     if (!looper || !document.url)
@@ -374,6 +440,29 @@ void HTMLFrame::RememberScroll()
 {
     if (document.url)
         History::history.RememberScroll(HistoryKey(document.url.get()).c_str(), DocumentScrollY());
+}
+
+void HTMLFrame::RememberPage()
+{
+    RememberScroll();
+    if (!document.url)
+        return;
+    std::shared_ptr<PageState> state;
+    if (formatter) {
+        std::vector<ControlState> controls = formatter->FormState();
+        if (!controls.empty()) {
+            state = std::make_shared<PageState>();
+            state->controls = std::move(controls);
+        }
+    }
+    if (shownPost && failure.empty()) {
+        if (!state)
+            state = std::make_shared<PageState>();
+        state->posted = true;
+        state->sent = *shownPost;
+        state->KeepAnswer(document.url->GetResource());
+    }
+    History::history.RememberState(HistoryKey(document.url.get()).c_str(), std::move(state));
 }
 
 void HTMLFrame::GoToFragment(const char* anchor)
@@ -423,12 +512,24 @@ void HTMLFrame::ChooseEncoding(uint32_t encoding)
     choiceUrl = document.url && document.url->String() ? document.url->String() : "";
 }
 
-bool HTMLFrame::Select(int x, int y, Action action)
+bool HTMLFrame::Select(int x, int y, Action action, unsigned modifiers)
 {
     auto q = std::make_unique<UrlQuery>();
     if (!formatter)
         return false;
-    bool r = formatter->Select(x, y, action, q.get());
+    // A picture shown alone: a click shows it at its full size, the next
+    // one fitted again.
+    if (document.pictureAlone != Document::PictureAlone::kNo) {
+        if (action != ACTION_CLICK)
+            return false;
+        document.pictureAlone = document.pictureAlone == Document::PictureAlone::kFitted
+            ? Document::PictureAlone::kFullSize
+            : Document::PictureAlone::kFitted;
+        Refresh();
+        return true;
+    }
+    bool r = formatter->Select(x, y, action, q.get(), modifiers);
+    AskForFile();
     const char* target = q->Url();
     if (action == ACTION_CLICK && r && target && target[0]) {
         Follow(std::move(q));
@@ -461,18 +562,64 @@ void HTMLFrame::Follow(std::unique_ptr<UrlQuery> q)
         OpenExternally(location.c_str());
         return;
     }
+    if (!MaySend(q.get())) {
+        Message("The form was not sent", MSG_INFO);
+        return;
+    }
     char text[79];
     std::snprintf(text, sizeof text, "New URL selected : %s (name=%s)", q->Url(), q->name ? q->name : "none");
     Message(text, MSG_INFO);
     SetUrl(q.release());
 }
 
-bool HTMLFrame::KeyDown(PageKey key, const char* text)
+bool HTMLFrame::MaySend(const UrlQuery* q)
+{
+    // Only forms are asked about, and only over plain http.
+    if (q->method != kMethodFormGet && q->method != kMethodPost)
+        return true;
+    Url target(q, document.url.get(), Url::NoLookup{});
+    if (!target.IsValid() || !target.GetProtocol() || target.GetProtocol()->id != kProtocolHttp)
+        return true;
+    switch (Pref::Default.UnsecureFormWarning()) {
+    case kFormWarnNever: return true;
+    case kFormWarnMultiLine:
+        if (!q->multiLine)
+            return true;
+        break;
+    default: break;
+    }
+    return FormAsker::AskSendUnsecure(target.Shown());
+}
+
+void HTMLFrame::AskForFile()
+{
+    std::string field;
+    if (!formatter || !formatter->TakeFileRequest(&field))
+        return;
+    unsigned asked = shownCount;
+    std::string path;
+    if (FormAsker::AskFile(field, &path) && formatter && shownCount == asked) {
+        formatter->ChosenFile(path);
+        Redraw();
+    }
+}
+
+bool HTMLFrame::TakesKey(PageKey key, unsigned modifiers) const
+{
+    return formatter && formatter->TakesKey(key, modifiers);
+}
+
+bool HTMLFrame::KeyDown(PageKey key, const char* text, unsigned modifiers)
 {
     if (!formatter)
         return false;
     auto q = std::make_unique<UrlQuery>();
-    switch (formatter->KeyDown(key, text, q.get())) {
+    std::string copied;
+    DocFormater::KeyResult result = formatter->KeyDown(key, text, q.get(), modifiers, &copied);
+    if (!copied.empty())
+        CopyText(copied);
+    AskForFile();
+    switch (result) {
     case DocFormater::KeyResult::kIgnored:
         return false;
     case DocFormater::KeyResult::kUsed:
@@ -510,7 +657,7 @@ void HTMLFrame::Step(bool forward)
 {
     if (forward ? !History::history.HasForward() : !History::history.HasBack())
         return;
-    RememberScroll();
+    RememberPage();
     UrlQuery q;
     q.SetUrl(forward ? History::history.Forward() : History::history.Back());
     int y = History::history.CursorScroll();
@@ -524,10 +671,16 @@ void HTMLFrame::Step(bool forward)
         ApplyScrollTarget();
         return;
     }
-    // A page not at hand is fetched now, on this thread.
-    TakeGetterReason();
+    std::shared_ptr<PageState> state = History::history.CursorState();
     std::unique_ptr<Url> url;
-    {
+    if (state && state->posted && state->answer) {
+        // The answer to a form is shown as it came: going back never sends
+        // the form again.
+        url = std::make_unique<Url>(&q, nullptr, Url::NoLookup{});
+        url->SetResource(state->answer);
+    } else {
+        // A page not at hand is fetched now, on this thread.
+        TakeGetterReason();
         FetchAbort::Scope abortable(&stepAbort);
         url = std::make_unique<Url>(&q, nullptr, false, false);
     }
@@ -535,10 +688,15 @@ void HTMLFrame::Step(bool forward)
     std::string why = res ? WhyNotAPage(res, url.get()) : TakeGetterReason();
     if (!res && why.empty())
         why = WhyNothingCame(url.get());
-    if (why.empty())
-        Show(std::move(url), y);
-    else if (url->IsValid())
+    if (why.empty()) {
+        if (Show(std::move(url), y) && state) {
+            formatter->RestoreFormState(state->controls);
+            if (state->posted)
+                shownPost = std::make_unique<SentForm>(state->sent);
+        }
+    } else if (url->IsValid()) {
         ShowFailure(std::move(url), why, kNotRecorded);
+    }
 }
 
 void HTMLFrame::Stop()
@@ -551,6 +709,7 @@ void HTMLFrame::Stop()
         return;
     pendingUrl.reset();
     query.reset();
+    pendingPost.reset();
     endedUrl.clear();
     DecResourceWaiting();
 }

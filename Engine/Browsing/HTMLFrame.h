@@ -24,6 +24,7 @@
 #include <string>
 
 class DocFormater;
+struct SentForm;
 
 class HTMLFrame : public DocumentHost, public DrawingSurface {
 public:
@@ -67,11 +68,23 @@ public:
     void DownloadEnded(const char* url, const char* reason);
     void SetToUrl(Url* url);        // takes the url over
     void ModifyUrl(Url* url);       // takes the url over
-    bool Select(int x, int y, Action action);
-    // A key for the page: the focused form field edits its text, Tab and
-    // Shift+Tab move the focus between fields, Return submits the field's
-    // form. True when the page used the key (it is then redrawn or left).
-    bool KeyDown(PageKey key, const char* text = nullptr);
+    // A click or pointer move at document point x, y (modifiers: the
+    // PageKeyModifier bits held); a click that leads somewhere is followed.
+    bool Select(int x, int y, Action action, unsigned modifiers = 0);
+    // A key for the page: the focused control takes its keys (a field
+    // edits its text, a list moves its choice), Tab and Shift+Tab move the
+    // focus between controls and links, Return submits the field's form
+    // or follows the focused link. True when the page used the key (it is
+    // then redrawn or left). What Copy and Cut take goes to CopyText.
+    bool KeyDown(PageKey key, const char* text = nullptr, unsigned modifiers = 0);
+    // Whether the page takes key now (a focused field's Ctrl+Left), so the
+    // window's shortcuts must leave it alone.
+    bool TakesKey(PageKey key, unsigned modifiers) const;
+    // Text a field's Copy or Cut took, for the clipboard. A frame without
+    // one drops it.
+    virtual void CopyText(const std::string& text) { (void)text; }
+    // The POST the page shown answers, or null.
+    const SentForm* ShownPost() const { return shownPost.get(); }
     // Steps through the history; the page comes back where it was scrolled.
     void Back();
     void Forward();
@@ -113,14 +126,28 @@ protected:
     bool Show(std::unique_ptr<Url> url, int y = -1);
     // Ends the pending navigation with a page that says why it failed.
     void Fail(const std::string& reason);
+    // res, reached by a navigation to url, is no page: it is saved to the
+    // download folder (unless the worker saved it as it came) and the
+    // status bar says where.
+    void Download(const Url* url, Resource* res);
     enum Record { kRecordInHistory, kNotRecorded };
     void ShowFailure(std::unique_ptr<Url> url, const std::string& reason, Record record);
     // Moves the page shown to its fragment's anchor without fetching it
     // again ("#" alone: the top; a name it does not hold: it stays put).
     void GoToFragment(const char* anchor);
     void Step(bool forward);
-    // The scroll position goes with the page's history line when it is left.
+    // The scroll position goes with the page's history line when it is
+    // left; RememberPage adds the form controls' state and a POST's answer.
     void RememberScroll();
+    void RememberPage();
+    // Whether a form's submission may go (the unsecure form warning
+    // preference, and the answer when it asks).
+    bool MaySend(const UrlQuery* q);
+    // A file field of the page asked for a file: the installed FormAsker
+    // chooses one, and the field gets it if its page is still shown. (The
+    // question may run an event loop, so it is asked outside the
+    // formatter's calls.)
+    void AskForFile();
     void PostCurrentUrl();
     void ApplyScrollTarget();
     // A document's string with its fragment: the history line and the
@@ -155,4 +182,11 @@ protected:
     // The encoding chosen for the page at choiceUrl; below 0 none.
     int32_t encodingChoice = -1;
     std::string choiceUrl;
+    // The POST the page shown answers (null for any other page), and the
+    // one the pending navigation sends.
+    std::unique_ptr<SentForm> shownPost;
+    std::unique_ptr<SentForm> pendingPost;
+    // Counts the pages shown: what a question was asked for is still there
+    // when the count has not moved.
+    unsigned shownCount = 0;
 };

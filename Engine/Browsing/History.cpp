@@ -1,6 +1,7 @@
 #include "Engine/Browsing/History.h"
 
 #include "Engine/Base/Trace.h"
+#include "Engine/Browsing/PageState.h"
 
 #include <cstring>
 
@@ -62,4 +63,10 @@ void History::RememberScroll(const char* url, int y)
 {
     if (cursor && url && cursor->url.String() && std::strcmp(cursor->url.String(), url) == 0)
         cursor->scrollY = y;
+}
+
+void History::RememberState(const char* url, std::shared_ptr<PageState> state)
+{
+    if (cursor && url && cursor->url.String() && std::strcmp(cursor->url.String(), url) == 0)
+        cursor->state = std::move(state);
 }

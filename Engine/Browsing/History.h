@@ -7,6 +7,10 @@
 
 #include "Engine/Base/StrRef.h"
 
+#include <memory>
+
+struct PageState;
+
 class History {
 public:
     static History history;
@@ -16,6 +20,9 @@ public:
         HistLine* prev = nullptr;   // newer
         StrRef url;
         int scrollY = 0;   // where the page was scrolled when it was left
+        // What else of the page was kept when it was left (its forms, a
+        // POST's answer); null when nothing.
+        std::shared_ptr<PageState> state;
     };
 
     History() = default;
@@ -34,6 +41,11 @@ public:
     void RememberScroll(const char* url, int y);
     // The scroll position of the cursor's line, 0 when there is none.
     int CursorScroll() const { return cursor ? cursor->scrollY : 0; }
+    // The cursor's line keeps state when it records url (the page being
+    // left); otherwise nothing changes.
+    void RememberState(const char* url, std::shared_ptr<PageState> state);
+    // The state of the cursor's line, or null.
+    std::shared_ptr<PageState> CursorState() const { return cursor ? cursor->state : nullptr; }
     // Forgets every line (tests).
     void Clear();
 

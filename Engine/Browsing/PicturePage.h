@@ -2,13 +2,14 @@
 
 // What the frame shows for a location that holds a picture (an image/* page,
 // a local picture file, a data: picture): a small HTML page holding that
-// picture alone, drawn like any other page.
+// picture alone on a dark background, which the frame marks as such
+// (Document::pictureAlone) so that the picture is centred and fitted to
+// the view.
 
 #include "Engine/Forward.h"
 
-// Whether res holds a picture: its type, or a local file's platform type,
-// is image/*.
-bool IsPicture(Resource* res);
+// The background of a picture shown alone.
+constexpr const char* kPictureBackground = "#202020";
 
 // A new resource (no reference taken yet) holding the page that shows the
 // picture at location.

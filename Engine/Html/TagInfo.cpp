@@ -125,6 +125,8 @@ const TagInfo TagInfo::tagInfos[TagInfo::kCount + 1] = {
     // The reader takes an svg element's content whole, as it takes a
     // script's: the tree never sees its closing tag.
     {"/SVG", -1, -1, 1, 0},
+    {"/LABEL", -1, -1, 0, 1},
+    {"/OPTGROUP", -1, -1, 2, 0},
     {nullptr, 0, 0, 0, 0},
 };
 

@@ -17,7 +17,7 @@ struct TagInfo {
     int32_t kind;          // 0 container, 1 empty, 2 container with implicit end
     int32_t nestable;      // 0: a new one closes an identical one on top of the stack
 
-    static constexpr int kCount = 114;
+    static constexpr int kCount = 116;
     // kCount records and a terminator whose name is null.
     static const TagInfo tagInfos[kCount + 1];
 

@@ -5,6 +5,7 @@
 #include "Engine/Http/ConnectionMgr.h"
 #include "Engine/Http/ServerConnection.h"
 #include "Engine/Loading/Cookies.h"
+#include "Engine/Loading/DownloadSpool.h"
 #include "Engine/Loading/FetchAbort.h"
 #include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Resource.h"
@@ -21,7 +22,13 @@ Resource* Exchange(ServerConnection* connection, Url* url, int* status)
     connection->PrepareHeader(url, true);
     connection->SendHeader(url);
     connection->ReadHeader(status);
-    return *status != 204 ? connection->GetData() : nullptr;
+    // The navigation the worker fetches, if this is it, saves what is no
+    // page straight to the download folder; the connection forgets the
+    // spool before it goes back to the pool.
+    connection->SetDownloadSpool(DownloadSpool::OfThisThread());
+    Resource* r = *status != 204 ? connection->GetData() : nullptr;
+    connection->SetDownloadSpool(nullptr);
+    return r;
 }
 
 ServerConnection* Connect(Url* url, ConnectionMgr::Reuse reuse)

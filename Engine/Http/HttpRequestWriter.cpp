@@ -130,8 +130,9 @@ void HttpRequestWriter::Prepare(Url* url, bool keepAlive, bool wholeUrl)
     requestHead += ' ';
     // User info never goes in the request line.
     std::string target = wholeUrl ? url->WithoutCredentials() : std::string(url->File());
-    if (method == kMethodFormGet) {
+    if (method == kMethodFormGet && url->NbParams() > 0) {
         // The form's data is the query: it replaces any the action had.
+        // (A form that put its query in the location has no parameters.)
         size_t query = target.find('?');
         if (query != std::string::npos)
             target.erase(query);
@@ -173,13 +174,19 @@ void HttpRequestWriter::Prepare(Url* url, bool keepAlive, bool wholeUrl)
     // A form posted carries its fields as the body; the server needs its
     // type and length to read it (and a length of 0 when there is none).
     if (method == kMethodPost) {
-        for (int i = 0; i < url->NbParams(); i++) {
-            const char* param = url->ParamAt(i);
-            if (i > 0)
-                requestBody += '&';
-            requestBody += EncodeParam(param ? param : "");
+        std::string type = url->postType;
+        if (!type.empty()) {
+            requestBody = url->postBody;   // encoded by the form
+        } else {
+            type = "application/x-www-form-urlencoded";
+            for (int i = 0; i < url->NbParams(); i++) {
+                const char* param = url->ParamAt(i);
+                if (i > 0)
+                    requestBody += '&';
+                requestBody += EncodeParam(param ? param : "");
+            }
         }
-        requestHead += "Content-Type: application/x-www-form-urlencoded\r\n";
+        requestHead += "Content-Type: " + type + "\r\n";
         requestHead += "Content-Length: " + std::to_string(requestBody.size()) + "\r\n";
     }
     if (TraceOn(kTraceHttp))

@@ -8,13 +8,17 @@
 #include "Engine/Http/HttpDate.h"
 #include "Engine/Http/HttpWire.h"
 #include "Engine/Http/SocketWait.h"
+#include "Engine/Loading/DownloadSpool.h"
+#include "Engine/Loading/FetchAbort.h"
 #include "Engine/Loading/Freshness.h"
+#include "Engine/Loading/MimeSniff.h"
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +30,7 @@ const char* const httpKeywordList[] = {
     "Cache-Control", "Status", "Set-Cookie", "Location", "Connection", "Keep-Alive",
     "Content-Length", "Content-Location", "Content-Type", "Date", "Expires", "Last-Modified",
     "WWW-Authenticate", "Via", "Server", "Transfer-Encoding", "Age", "Accept-Ranges", "Etag",
-    "X-Powered-By", "Warning", "P3P", "Content-Encoding", nullptr,
+    "X-Powered-By", "Warning", "P3P", "Content-Encoding", "Content-Disposition", nullptr,
 };
 
 namespace {
@@ -525,6 +529,10 @@ void HttpResponseReader::ParseHeader(const char* name, char* value, bool cut)
         case kHttpContentEncoding:
             AppendTokens(value, &contentCodings);
             break;
+        case kHttpContentDisposition:
+            if (resource->disposition.empty())
+                resource->disposition = value;
+            break;
         default:
             break;
         }
@@ -650,14 +658,6 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
 
     data.reset(new BMallocIO);
     const long cap = ConnectionMgr::MaxBodySize();
-    // A body of known length gets its room at once: it is never copied to
-    // grow (room a short body leaves unused is given back below). A coded
-    // body's length says nothing of what it decodes to.
-    bool reserved = false;
-    if (!noBody && !chunked && length > 0 && !decoder) {
-        data->Reserve(size_t(std::min<long>(length, cap)));
-        reserved = true;
-    }
     long total = 0;   // bytes of the body as they came over the wire
     long kept = 0;    // bytes kept: the body decoded
     bool end = noBody;
@@ -667,9 +667,51 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
     bool serverClosed = false;
     bool lastChunk = false;
     long sinceProgress = 0;
-    // Keeps decoded (or plain) bytes up to the cap; false once it is
-    // reached or memory runs out.
+
+    // A navigation's answer that is no page goes to its download file: at
+    // once when the head says so, else once its first bytes have told.
+    DownloadFile* file = nullptr;
+    bool judging = false;
+    // Starts the download, the bytes kept so far first; false (the
+    // exchange failed) when no file can be made.
+    auto startDownload = [&]() {
+        std::string why;
+        if (!spool->Start(*resource, length >= 0 && !decoder ? int64_t(length) : -1, &why)) {
+            wire->SetErrorText(why);
+            failed = true;
+            return false;
+        }
+        file = &spool->File();
+        if (kept > 0 && !file->Write(static_cast<const char*>(data->Buffer()), size_t(kept)))
+            failed = true;
+        data.reset(new BMallocIO);
+        return !failed;
+    };
+    if (spool && !noBody) {
+        DownloadSpool::Verdict v = spool->Judge(*resource, nullptr, 0, false);
+        if (v == DownloadSpool::Verdict::kDownload)
+            startDownload();
+        judging = v == DownloadSpool::Verdict::kUndecided;
+    }
+    // A body of known length gets its room at once: it is never copied to
+    // grow (room a short body leaves unused is given back below). A coded
+    // body's length says nothing of what it decodes to.
+    bool reserved = false;
+    if (!noBody && !chunked && length > 0 && !decoder && !file && !judging) {
+        data->Reserve(size_t(std::min<long>(length, cap)));
+        reserved = true;
+    }
+    // Keeps decoded (or plain) bytes up to the cap, or writes them to the
+    // download; false once the cap is reached or memory or the disk fails.
     auto keep = [&](const char* bytes, size_t n) {
+        if (file) {
+            if (!file->Write(bytes, n)) {
+                failed = true;
+                return false;
+            }
+            kept += long(n);
+            return true;
+        }
         if (kept + long(n) > cap) {
             n = size_t(cap - kept);
             capped = true;
@@ -684,6 +726,12 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
             return false;
         }
         kept += long(n);
+        if (judging && size_t(kept) >= MimeSniff::kHeaderBytes) {
+            judging = false;
+            const auto* head = static_cast<const unsigned char*>(data->Buffer());
+            if (spool->Judge(*resource, head, size_t(kept), false) == DownloadSpool::Verdict::kDownload)
+                return startDownload();
+        }
         return !capped;
     };
     char buffer[1536];
@@ -701,11 +749,13 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
             DiagErr("HttpServerConnection::GetData we should recv %ld bytes\n", amount);
         long remaining = amount;
         while (remaining > 0) {
-            if (total >= cap) {
+            // A download is held to its own limit by its file.
+            const long wireCap = file ? LONG_MAX : cap;
+            if (total >= wireCap) {
                 capped = true;
                 break;
             }
-            size_t want = size_t(std::min({remaining, long(sizeof buffer), cap - total}));
+            size_t want = size_t(std::min({remaining, long(sizeof buffer), wireCap - total}));
             long n = wire->ReadSome(buffer, want);
             if (n > 0) {
                 if (TraceOn(kTraceHttpBody))
@@ -742,6 +792,13 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
         }
         if (!chunked && length >= 0 && total >= length)
             end = true;
+    }
+    // A short answer whose first bytes never filled the sniffing header is
+    // judged on what there is.
+    if (judging && !failed) {
+        const auto* head = static_cast<const unsigned char*>(data->Buffer());
+        if (spool->Judge(*resource, head, size_t(kept), true) == DownloadSpool::Verdict::kDownload)
+            startDownload();
     }
     // Whether the body is all the server meant to send: its length, its
     // last chunk, or (without either) the close, before any fault or the
@@ -787,11 +844,29 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
             why = ", the last chunk never came";
         else if (length >= 0)
             why = ", fewer than announced";
+        else if (file && !file->Error().empty())
+            why = ", " + file->Error();
         DiagErr("HttpServerConnection: the body from %s:%d is incomplete: %ld bytes%s\n", host, port, kept,
             why.c_str());
     }
     if (failed && TraceOn(kTraceHttp))
         DiagOut("-- Warning : an error occured while http'ing data\n");
+    if (file) {
+        // The body is in the download folder (or, cut short, gone from it):
+        // the resource says which download it was.
+        std::string why = FetchAborted() ? std::string(kFetchStopped)
+            : broken                     ? decoder->Error()
+            : codedShort                 ? std::string("its compressed data ends too soon")
+            : wire->TimedOut()           ? std::string("the server did not send the rest in time")
+            : chunked                    ? std::string("the last chunk never came")
+            : length >= 0                ? std::string("the server sent fewer bytes than it announced")
+                                         : std::string("the connection failed");
+        file->Finish(whole, why);
+        resource->downloadId = file->Id();
+        resource->size = int32_t(std::min<long>(kept, INT32_MAX));
+        data.reset();
+        return resource.release();
+    }
     resource->size = int32_t(kept);
     if (kept > 0) {
         // Room the body did not use is given back, copying at most half of it.

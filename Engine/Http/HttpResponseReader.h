@@ -24,6 +24,13 @@
 // at ConnectionMgr::MaxBodySize(). The body has the connection's time-out
 // for each 64 KiB of it.
 //
+// The answer to a navigation is read through its DownloadSpool (SetSpool):
+// a successful answer that is no page (a PDF, an archive, an attachment)
+// is written to its download file as it arrives, not held in memory, and
+// the resource handed over holds no data, only the download's number
+// (ResourceInfo::downloadId). Such a body is held to DownloadFile::kMaxBytes
+// instead of the cap.
+//
 // Threads: used by the one thread that runs the exchange.
 
 #include <cstddef>
@@ -33,6 +40,7 @@
 
 class BMallocIO;
 class BodyDecoder;
+class DownloadSpool;
 class HttpWire;
 class MemoryResource;
 class Resource;
@@ -46,7 +54,7 @@ enum HttpKeyword {
     kHttpKeepAlive, kHttpContentLength, kHttpContentLocation, kHttpContentType, kHttpDate,
     kHttpExpires, kHttpLastModified, kHttpWWWAuthenticate, kHttpVia, kHttpServer,
     kHttpTransferEncoding, kHttpAge, kHttpAcceptRanges, kHttpEtag, kHttpXPoweredBy,
-    kHttpWarning, kHttpP3P, kHttpContentEncoding, kHttpKeywordCount
+    kHttpWarning, kHttpP3P, kHttpContentEncoding, kHttpContentDisposition, kHttpKeywordCount
 };
 
 class HttpResponseReader {
@@ -58,6 +66,9 @@ public:
     void Start();
     // Drops a resource never handed over (a 204, a failed exchange).
     void DropResource();
+    // The next bodies are judged by spool (not owned; null: none), until
+    // it is set again.
+    void SetSpool(DownloadSpool* s) { spool = s; }
 
     // 0 when a status line was read (interim 1xx responses are skipped).
     int ReadHttpStatus(int* status);
@@ -115,6 +126,7 @@ private:
     bool SetUpCodings();
 
     HttpWire* wire;              // not owned
+    DownloadSpool* spool = nullptr;   // not owned
     std::unique_ptr<MemoryResource> resource;   // until GetData hands it over
     std::unique_ptr<BMallocIO> data;
     std::vector<std::string> setCookies;   // of the response, until taken

@@ -63,6 +63,7 @@ public:
     int ReadHeader(int* status) override;
     void CloseConnection() override;
     Resource* GetData() override;
+    void SetDownloadSpool(DownloadSpool* spool) override { reader.SetSpool(spool); }
     bool Status(StrRef* out) override;
     bool KeptAlive(int* idleMs) const override;
     void Park() override;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class DownloadSpool;
 class StrRef;
 
 class ServerConnection {
@@ -27,6 +28,9 @@ public:
     virtual void CloseConnection() = 0;
     // The resource of the response, or null; the caller owns it.
     virtual Resource* GetData() = 0;
+    // The bodies read from now on are judged by spool (not owned; null:
+    // none), which writes a download to its file as it arrives.
+    virtual void SetDownloadSpool(DownloadSpool* spool) = 0;
     // True when no error is recorded; otherwise *out shares the message.
     virtual bool Status(StrRef* out) = 0;
 

@@ -39,6 +39,12 @@ public:
     // the page's pictures); may be null.
     BBitmap* icon = nullptr;
 
+    // The page is a picture shown alone (a location that holds a picture):
+    // its picture is centred in the drawing area, scaled down to fit it or
+    // at its full size. The frame sets it for each page and toggles it.
+    enum class PictureAlone { kNo, kFitted, kFullSize };
+    PictureAlone pictureAlone = PictureAlone::kNo;
+
     // The decoded pictures of the page shown, made on first use. The frame
     // drops them with the page, after its elements.
     PagePictures* Pictures();

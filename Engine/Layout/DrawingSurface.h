@@ -51,6 +51,13 @@ public:
     virtual void StrokeCircle(int x, int y, int d, const Style* style) = 0;
     // Fills the box with the text colour.
     virtual void FillForeground(int x, int y, int w, int h, const Style* style) = 0;
+    // A line from (x0, y0) to (x1, y1), thickness pixels wide with round
+    // ends, in the text colour (a check mark's strokes); of no length, a
+    // dot thickness pixels across.
+    virtual void DrawLine(int x0, int y0, int x1, int y1, const Style* style, int thickness) = 0;
+    // The average width of a character of the style's font: form fields
+    // are as many of them wide as they show characters.
+    virtual int AverageCharWidth(const Style* style) = 0;
 
     // The size in pixels of the preference's proportional or fixed-width
     // font for the page shown (what style sheets call "medium").

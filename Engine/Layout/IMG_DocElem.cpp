@@ -152,6 +152,7 @@ void IMG_DocElem::LoadImage(DrawingSurface* surface)
             Resource* res = url->GetArrived();
             if (res == nullptr) {
                 GetSize();
+                PlaceAlone(surface);
                 return;
             }
             bool empty = res->size == 0 || (res->CachedFile() == nullptr && res->Data() == nullptr);
@@ -198,6 +199,32 @@ void IMG_DocElem::LoadImage(DrawingSurface* surface)
         }
     }
     GetSize();
+    PlaceAlone(surface);
+}
+
+void IMG_DocElem::PlaceAlone(const DrawingSurface* surface)
+{
+    if (document == nullptr || surface == nullptr || document->pictureAlone == Document::PictureAlone::kNo)
+        return;
+    const int areaW = std::max(surface->width, 1);
+    const int areaH = std::max(surface->height, 1);
+    if (bitmap != nullptr && document->pictureAlone == Document::PictureAlone::kFitted
+        && (imgW > areaW || imgH > areaH)) {
+        // The larger of the two reductions, the proportions kept.
+        if (int64_t(imgW) * areaH >= int64_t(imgH) * areaW) {
+            imgH = std::max(1, int(int64_t(imgH) * areaW / imgW));
+            imgW = areaW;
+        } else {
+            imgW = std::max(1, int(int64_t(imgW) * areaH / imgH));
+            imgH = areaH;
+        }
+    }
+    border = 0;
+    hspace = std::max(0, (areaW - imgW) / 2);
+    vspace = std::max(0, (areaH - imgH) / 2);
+    w = imgW + 2 * hspace;
+    h = imgH + 2 * vspace;
+    minWidth = w;
 }
 
 void IMG_DocElem::GetSize()
@@ -233,7 +260,8 @@ void IMG_DocElem::GetSize()
 
 void IMG_DocElem::StyledSize(int bandWidth)
 {
-    if (computed == nullptr || bandWidth == styledBand)
+    bool alone = document != nullptr && document->pictureAlone != Document::PictureAlone::kNo;
+    if (computed == nullptr || bandWidth == styledBand || alone)
         return;
     styledBand = bandWidth;
     GetSize();
@@ -313,7 +341,10 @@ void IMG_DocElem::draw(DrawingSurface* surface, bool refresh)
                 surface->DrawString(ix + 1, iy + 1 + th, 0, text, style);
         }
     } else if (!refresh || !had) {
-        surface->FillRect(ix, iy, imgW, imgH, style);
+        // A picture shown alone lets the page's background show through
+        // where it is transparent.
+        if (document == nullptr || document->pictureAlone == Document::PictureAlone::kNo)
+            surface->FillRect(ix, iy, imgW, imgH, style);
         surface->DrawImg(ix, iy, imgW, imgH, bitmap);
     }
     if (border > 0 && style != nullptr && style->IsLink()) {

@@ -20,6 +20,10 @@
 // picture (percentages of the band it is placed in, the other side keeping
 // the picture's proportions), and the picture's bottom sits on its line's
 // baseline (its middle with vertical-align middle, its top with top).
+//
+// On a page that is a picture shown alone (Document::pictureAlone) the
+// picture is centred in the drawing area, scaled down to fit it unless it
+// is shown at its full size.
 
 #include "Engine/Base/StrRef.h"
 #include "Engine/Layout/PagePictures.h"
@@ -72,6 +76,9 @@ private:
     // it was last placed in.
     void ApplyStyledSize();
     int styledBand = -1;
+    // On a picture shown alone: the size scaled down to the drawing area
+    // (unless at full size), and the spaces that centre it there.
+    void PlaceAlone(const DrawingSurface* surface);
 
     Document* document = nullptr;   // not owned: the page's
     std::shared_ptr<PagePictures::Picture> picture;

@@ -1,8 +1,8 @@
 #pragma once
 
-// OPTION_DocElem: an option of a selection list. Lists have no control of
-// their own: the option hides its text (it is never laid out or drawn) and
-// takes no room.
+// OPTION_DocElem: an option of a selection list. Its SELECT reads it (its
+// attributes and text) and draws it; the option itself hides its text (it
+// is never laid out or drawn) and takes no room, wherever it stands.
 
 #include "Engine/Layout/TagDocElem.h"
 
@@ -10,7 +10,6 @@ class OPTION_DocElem : public TagDocElem {
 public:
     using TagDocElem::TagDocElem;
     void RelationSet(DrawingSurface* surface, Document* document) override;
-    void geometry(DrawingSurface* surface) override;
     DocElem* Hides() const override { return hidden; }
 
     DocElem* hidden = nullptr;   // not owned: the chain taken out of the tree

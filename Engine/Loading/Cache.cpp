@@ -33,8 +33,9 @@ bool Cache::cacheLine::IsValid() const { return IsValidAt(std::time(nullptr)); }
 
 bool Cache::cacheLine::IsValidAt(time_t now) const
 {
-    // A body cut short answers only the navigation that fetched it.
-    return resource && resource->complete && ::IsFresh(*resource, now);
+    // A body cut short answers only the navigation that fetched it, and so
+    // does a download, whose body went to the download folder.
+    return resource && resource->complete && resource->downloadId == 0 && ::IsFresh(*resource, now);
 }
 
 bool Cache::IsFresh(time_t date, time_t expires, time_t lastModified, time_t now)
@@ -80,7 +81,8 @@ void Cache::SetAsideLocked(cacheLine* line)
     // Only a whole answer of the server's is worth asking about again; a
     // redirect or an error page goes.
     Resource* r = line->resource;
-    if (!r || line->stale || !r->complete || !r->ok || (line->state != kOnDisk && line->state != kInMemory)) {
+    if (!r || line->stale || !r->complete || !r->ok || r->downloadId != 0
+        || (line->state != kOnDisk && line->state != kInMemory)) {
         line->Remove();
         return;
     }
@@ -304,6 +306,9 @@ Cache::cacheLine* Cache::FindCacheLine(const char* url)
 bool Cache::UsableLocked(const cacheLine& l, time_t now, Want want, int refresh) const
 {
     const Resource& r = *l.resource;
+    // A download holds no body: only the navigation that made it finds it.
+    if (r.downloadId != 0)
+        return want == Want::kArrived && !l.putBack;
     const bool fresh = l.IsValidAt(now);
     // What the server said may never be shown without its word.
     const bool neverStale = r.policy.noCache || r.policy.mustRevalidate || r.policy.noStore;
@@ -589,11 +594,18 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         auto request = std::make_unique<BMessage>(kMsgGetImage);
         request->AddString("url", key.c_str());
         request->AddBool("reformat", reformat);
+        if (url->IsNavigation())
+            request->AddBool("navigation", true);
         if (url->Method() != kMethodGet) {
             request->AddInt32("method", url->Method());
             for (int i = 0; i < url->NbParams(); i++)
                 if (const char* param = url->ParamAt(i))
                     request->AddString("param", param);
+            // A form's body may hold any byte (a file's): it goes as data.
+            if (!url->postType.empty()) {
+                request->AddString("postType", url->postType);
+                request->AddData("postBody", B_RAW_TYPE, url->postBody.data(), ssize_t(url->postBody.size()));
+            }
         }
         if (!Post(g, std::move(request), key.c_str()))
             RevertPending(key.c_str(), g);

@@ -4,6 +4,7 @@
 #include "Engine/Base/Chars.h"
 #include "Engine/Base/Trace.h"
 #include "Engine/Loading/CacheFolder.h"
+#include "Engine/Loading/ContentDisposition.h"
 #include "Engine/Loading/Freshness.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/ResourceGetter.h"
@@ -569,6 +570,13 @@ void Cache::WriteLog(cacheLine* list)
             if (r->policy.noStore) {
                 if (TraceOn(kTraceCache))
                     DiagOut("Cache : url %s not written: no-store\n", url);
+                break;
+            }
+            // The log does not keep what the server said of showing it: an
+            // answer meant to be saved, never shown, is not kept either.
+            if (!r->disposition.empty() && ContentDisposition::Parse(r->disposition.c_str()).attachment) {
+                if (TraceOn(kTraceCache))
+                    DiagOut("Cache : url %s not written: an attachment\n", url);
                 break;
             }
             // A password never goes to the disk.

@@ -55,6 +55,13 @@ public:
     // Basic"), with the realm it named ("" when none).
     bool asksBasicAuth = false;
     std::string authRealm;
+    // The Content-Disposition header as sent; empty when none.
+    std::string disposition;
+    // The body went to a file of the download folder, not into the
+    // resource (a navigation's answer that is no page): its number in
+    // DownloadList::Default; 0 for every other resource. Such a resource
+    // holds no data, is never fresh and never written to the disk cache.
+    int32_t downloadId = 0;
     // What the answer said about reusing it (Cache-Control, Age, ETag).
     // Once the cache holds the resource, this and the three dates are read
     // and changed (a 304 refreshes them) under the cache's lock only.

@@ -2,11 +2,13 @@
 
 #include "Engine/Base/Trace.h"
 #include "Engine/Loading/Cache.h"
+#include "Engine/Loading/DownloadSpool.h"
 #include "Engine/Loading/GetterReason.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -56,10 +58,29 @@ void ResourceGetter::MessageReceived(BMessage* message)
             const char* param = nullptr;
             for (int32 i = 0; message->FindString("param", i, &param) == B_OK; i++)
                 query.AddParam(param);
+            const char* type = nullptr;
+            const void* body = nullptr;
+            ssize_t length = 0;
+            if (message->FindString("postType", &type) == B_OK && type
+                && message->FindData("postBody", B_RAW_TYPE, &body, &length) == B_OK) {
+                query.postType = type;
+                query.postBody.assign(static_cast<const char*>(body), size_t(length));
+            }
         }
+        // A navigation's answer that is no page goes to the download folder
+        // as it arrives.
+        bool navigation = false;
+        if (message->FindBool("navigation", &navigation) != B_OK)
+            navigation = false;
+        std::unique_ptr<DownloadSpool> spool;
+        if (navigation) {
+            Url named(&query, nullptr, Url::NoLookup{});
+            spool = std::make_unique<DownloadSpool>(text, named.File(), target);
+        }
+        DownloadSpool::Scope spooled(spool.get());
         Url url(&query, nullptr, false, false);
         Resource* r = url.GetDataNow();
-        if (r && !r->Data() && !r->CachedFile())
+        if (r && !r->Data() && !r->CachedFile() && r->downloadId == 0)
             DiagErr("ERROR ResourceGetter: url %s downloaded but no data\n", text);
     }
     Cache::cache.FetchDone(text, this);

@@ -7,7 +7,12 @@
 //
 // 'GIMG' fields: string "url", bool "reformat"; for a form request also
 // int32 "method" (2 GET from a form, 3 POST) and the form parameters as
-// repeated strings "param", from which the worker rebuilds the request.
+// repeated strings "param", from which the worker rebuilds the request;
+// bool "navigation" for a frame's navigation, whose answer, when it is no
+// page, is saved to the download folder as it arrives (DownloadSpool), the
+// window told of its progress (kMsgDownloadProgress). A download holds the
+// worker until it ends: the window's next requests wait behind it, and
+// Stop (AbortFetch) abandons it.
 // 'ULDD' fields: bool "reformat", copied from the request (true when it had
 // none); string "url", the URL text fetched; string "reason", why the fetch
 // failed, when it did.

@@ -205,7 +205,10 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
     anchor.clear();
     params.clear();
     nbParams = 0;
+    postBody.clear();
+    postType.clear();
     method = kMethodGet;
+    navigation = false;
     record = UrlRecord();
     scheme.clear();
 
@@ -249,10 +252,15 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
 
     if (query) {
         method = query->method;
+        navigation = query->navigation;
         if (query->nbParams >= 1) {
             size_t n = std::min(size_t(query->nbParams), query->params.size());
             params.assign(query->params.begin(), query->params.begin() + long(n));
             nbParams = int32_t(n);
+        }
+        if (method == kMethodPost) {
+            postBody = query->postBody;
+            postType = query->postType;
         }
     }
     std::string serialised = record.Serialize(UrlRecord::Parts::NoFragment);

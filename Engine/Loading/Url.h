@@ -76,8 +76,17 @@ public:
     int32_t nbParams = 0;
     std::vector<std::string> params;
     StrRef url;
+    // A frame's navigation, not a picture or style sheet of a page: an
+    // answer that is no page is saved as a download as it arrives.
+    bool navigation = false;
     bool hasNul = false;   // set by SetUrl(location, length)
     std::string bytes;     // the location with its NUL bytes, when hasNul
+    // A form's POST: its body and the body's Content-Type (empty: the
+    // parameters go urlencoded). A form's submission says too whether one
+    // of its values holds more than one line.
+    std::string postBody;
+    std::string postType;
+    bool multiLine = false;
 };
 
 class Url {
@@ -138,6 +147,8 @@ public:
     const char* File() const { return file.c_str(); }
     const char* Anchor() const { return anchor.c_str(); }
     ProtocolMethod Method() const { return method; }
+    // Built for a frame's navigation (UrlQuery::navigation).
+    bool IsNavigation() const { return navigation; }
     int32_t NbParams() const { return nbParams; }
     const char* ParamAt(int i) const;
     // The host alone for the protocol's default port, else "host:port".
@@ -172,8 +183,11 @@ public:
     std::string file;     // the serialised path with any query string; unbounded
     std::string anchor;   // the serialised fragment, without "#"
     ProtocolMethod method = kMethodGet;
+    bool navigation = false;
     int32_t nbParams = 0;
     std::vector<std::string> params;
+    std::string postBody;   // a POST's body, from the query
+    std::string postType;   // its Content-Type; empty: the parameters, urlencoded
     Resource* resource = nullptr;
     bool error = false;
     StrRef string;

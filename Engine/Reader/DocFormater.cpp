@@ -7,7 +7,9 @@
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/Document.h"
 #include "Engine/Layout/DrawingSurface.h"
+#include "Engine/Layout/FORM_DocElem.h"
 #include "Engine/Layout/INPUT_DocElem.h"
+#include "Engine/Layout/LABEL_DocElem.h"
 #include "Engine/Layout/LayoutPass.h"
 #include "Engine/Layout/PageStyles.h"
 #include "Engine/Layout/StrDocElem.h"
@@ -62,6 +64,7 @@ void DocFormater::DeleteElements()
     runs.Reset();
     builder->Clear();
     focus.Forget();
+    fileRequest = fileAsked = nullptr;
     formatted = false;
     placed.Clear();
 }
@@ -73,6 +76,7 @@ void DocFormater::parse_html(Resource* r)
     // Elements, tags and attributes of the document come from its arena.
     DocMemory::Scope memory(&runs);
     jsCtx.reset();
+    scriptStatus.clear();
     if (Pref::Default.UseJavaScript() && !plainText) {
         jsCtx = std::make_unique<JsCtx>();
         jsCtx->Init(this);
@@ -98,6 +102,10 @@ void DocFormater::AttachToFrame(DocumentHost* h)
     host = h;
     surface = h != nullptr ? &h->Surface() : nullptr;
     document = h != nullptr ? &h->GetDocument() : nullptr;
+    if (host != nullptr && !scriptStatus.empty()) {
+        host->Message(scriptStatus.c_str(), MSG_INFO);
+        scriptStatus.clear();
+    }
     if (!relationsDone) {
         // A styled page has the margins its styles give it.
         if (surface != nullptr)
@@ -295,31 +303,38 @@ void DocFormater::Draw(bool refresh)
                 e->draw(surface, refresh);
             return false;
         });
-        return;
+    } else {
+        DocWalker walker(root);
+        while (DocElem* e = walker.Next()) {
+            if (drawn(e))
+                e->draw(surface, refresh);
+            walker.Feed(e);
+        }
     }
-    DocWalker walker(root);
-    while (DocElem* e = walker.Next()) {
-        if (drawn(e))
-            e->draw(surface, refresh);
-        walker.Feed(e);
-    }
+    DrawFocus(refresh);
 }
 
-bool DocFormater::SelectStep(DocElem* e, int x, int y, Action action, UrlQuery* query, DocElem*& candidate,
-    INPUT_DocElem*& clickedField, bool& hit)
+bool DocFormater::SelectStep(DocElem* e, int x, int y, Action action, UrlQuery* query, Hit& found)
 {
+    DocElem*& candidate = found.candidate;
     if (e->IsActive() && e->y <= y)
         candidate = e;
     else if (candidate != nullptr && e->IsClosingTag() && e->Parent() == candidate)
         candidate = nullptr;
-    if (candidate != nullptr && e->x <= x && x < e->x + e->w && e->y <= y && y < e->y + e->h) {
-        if (candidate->Action(action, query)) {
-            hit = true;
+    bool inside = e->x <= x && x < e->x + e->w && e->y <= y && y < e->y + e->h;
+    if (inside)
+        found.under = e;
+    if (candidate != nullptr && inside) {
+        if (auto* control = dynamic_cast<FormControl*>(candidate)) {
+            found.control = control;
             return true;
         }
-        auto* field = dynamic_cast<INPUT_DocElem*>(candidate);
-        if (action == ACTION_CLICK && field != nullptr && field->TakesKeys()) {
-            clickedField = field;
+        if (auto* label = dynamic_cast<LABEL_DocElem*>(candidate)) {
+            found.label = label;
+            return true;
+        }
+        if (candidate->Action(action, query)) {
+            found.hit = true;
             return true;
         }
     }
@@ -328,7 +343,62 @@ bool DocFormater::SelectStep(DocElem* e, int x, int y, Action action, UrlQuery* 
     return false;
 }
 
-bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
+namespace {
+
+// The LABEL e lies in, if any: up through the parents, and back through
+// earlier siblings while they are not closed elements of their own. A label
+// spans a few words: the way back through siblings is cut short, so that a
+// click on a long page costs no walk over it.
+LABEL_DocElem* EnclosingLabel(DocElem* e)
+{
+    constexpr int kSiblingSteps = 256;
+    int siblings = 0;
+    bool viaParent = e->Parent() != nullptr;
+    for (DocElem* p = viaParent ? e->Parent() : e->AttachedTo(); p != nullptr;) {
+        if (auto* label = dynamic_cast<LABEL_DocElem*>(p); label != nullptr && (viaParent || label->firstChild == nullptr))
+            return label;
+        viaParent = p->Parent() != nullptr;
+        if (!viaParent && ++siblings > kSiblingSteps)
+            return nullptr;
+        p = viaParent ? p->Parent() : p->AttachedTo();
+    }
+    return nullptr;
+}
+
+}   // namespace
+
+bool DocFormater::React(FormControl* control, FormControl::Reaction reaction, UrlQuery* query)
+{
+    using Reaction = FormControl::Reaction;
+    std::string refusal;
+    bool sent = false;
+    switch (reaction) {
+    case Reaction::kSubmit:
+        sent = control->form != nullptr && control->form->Submit(control, query, &refusal);
+        break;
+    case Reaction::kImplicitSubmit:
+        sent = control->form != nullptr && control->form->SubmitImplicitly(control, query, &refusal);
+        break;
+    case Reaction::kReset:
+        // Nothing is loaded: the form's controls go back to their first state.
+        if (control->form != nullptr)
+            control->form->Reset();
+        return false;
+    case Reaction::kChooseFile:
+        fileRequest = control;
+        return false;
+    default:
+        return false;
+    }
+    if (!refusal.empty()) {
+        DiagErr("%s\n", refusal.c_str());
+        if (host != nullptr)
+            host->Message(refusal.c_str(), MSG_INFO);
+    }
+    return sent;
+}
+
+bool DocFormater::Select(int x, int y, Action action, UrlQuery* query, unsigned modifiers)
 {
     DocElem* root = builder->Root();
     if (root == nullptr)
@@ -336,31 +406,60 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query)
     UrlQuery local;
     if (query == nullptr)
         query = &local;
-    DocElem* candidate = nullptr;
-    INPUT_DocElem* clickedField = nullptr;
-    bool hit = false;
+    // An open list lies over the page: it takes the click, and a click
+    // anywhere else only closes it.
+    if (FormControl* open = focus.FocusedControl(); open != nullptr && open->HasOverlay()) {
+        if (open->OverlayContains(x, y)) {
+            if (action == ACTION_CLICK)
+                open->OverlayClick(x, y);
+            return false;
+        }
+        if (action == ACTION_CLICK) {
+            open->CloseOverlay();
+            return false;
+        }
+    }
+    Hit found;
     if (HitTestsUseIndex() && IndexReady()) {
         // Only what may reach row y: the elements before lie above it (the
         // walk passes them without a hit, and the index knows the candidate
         // it would hold), those after below it (no candidate, no hit).
-        placed.Scan(y, y, &candidate, [&](DocElem* e) {
-            return SelectStep(e, x, y, action, query, candidate, clickedField, hit);
-        });
+        placed.Scan(y, y, &found.candidate, [&](DocElem* e) { return SelectStep(e, x, y, action, query, found); });
     } else {
         DocWalker walker(root);
         while (DocElem* e = walker.Next()) {
             walker.Feed(e);
-            if (SelectStep(e, x, y, action, query, candidate, clickedField, hit))
+            if (SelectStep(e, x, y, action, query, found))
                 break;
         }
     }
-    if (action == ACTION_CLICK)
-        focus.Focus(clickedField);
+    bool hit = found.hit;
+    if (action == ACTION_CLICK) {
+        if (found.control == nullptr && found.label == nullptr && !hit && found.under != nullptr)
+            found.label = EnclosingLabel(found.under);
+        FormControl* control = found.control;
+        FormControl::Reaction reaction = FormControl::Reaction::kNone;
+        if (control != nullptr) {
+            DocElem* e = control->Element();
+            focus.Focus(control->Focusable() ? e : nullptr);
+            control->PlaceCaret(surface, x - e->x, y - e->y, (modifiers & kKeyShift) != 0);
+            reaction = control->Click(x - e->x, y - e->y, modifiers);
+        } else if (found.label != nullptr && (control = found.label->Control(root)) != nullptr) {
+            focus.Focus(control->Focusable() ? control->Element() : nullptr);
+            reaction = control->LabelClick();
+        } else {
+            focus.Focus(nullptr);
+        }
+        if (control != nullptr) {
+            hit = React(control, reaction, query);
+            found.candidate = control->Element();
+        }
+    }
     if (!hit)
         return false;
     const char* url = query->Url();
     if (url == nullptr) {
-        DiagErr("DocElem %d is active but does not provide any url\n", candidate->id);
+        DiagErr("DocElem %d is active but does not provide any url\n", found.candidate != nullptr ? found.candidate->id : 0);
         return false;
     }
     if (action == ACTION_CLICK && RunScriptLink(url))
@@ -411,6 +510,14 @@ const Url* DocFormater::PageUrl() const { return document != nullptr ? document-
 
 bool DocFormater::OpenWindow(const char* url) { return host != nullptr && host->OpenWindow(url); }
 
+void DocFormater::ShowStatus(const char* text)
+{
+    if (host != nullptr)
+        host->Message(text, MSG_INFO);
+    else
+        scriptStatus = text;
+}
+
 void DocFormater::Process(int code)
 {
     switch (code) {
@@ -421,10 +528,151 @@ void DocFormater::Process(int code)
     }
 }
 
-DocFormater::KeyResult DocFormater::KeyDown(PageKey key, const char* text, UrlQuery* query)
+DocFormater::KeyResult DocFormater::KeyDown(PageKey key, const char* text, UrlQuery* query, unsigned modifiers,
+    std::string* copied)
 {
-    KeyResult result = focus.KeyDown(builder->Root(), key, text, query);
-    if (result == KeyResult::kSubmit && RunScriptLink(query->Url()))
+    DocElem* root = builder->Root();
+    FormControl* control = focus.FocusedControl();
+    if (key == PageKey::kTab || key == PageKey::kBacktab) {
+        if (control != nullptr)
+            control->CloseOverlay();
+        return root != nullptr && focus.Step(root, key == PageKey::kTab) ? KeyResult::kChanged : KeyResult::kIgnored;
+    }
+    DocElem* focused = focus.Focused();
+    if (focused == nullptr)
+        return KeyResult::kIgnored;
+    UrlQuery local;
+    if (query == nullptr)
+        query = &local;
+    bool sent = false;
+    if (control == nullptr) {
+        // A link: Return follows it.
+        if (key != PageKey::kReturn)
+            return KeyResult::kIgnored;
+        sent = focused->Action(ACTION_CLICK, query);
+    } else {
+        bool taken = false;
+        std::string scratch;
+        FormControl::Reaction reaction =
+            control->Key(key, text, modifiers, surface, copied != nullptr ? copied : &scratch, &taken);
+        // The focused field takes its keys even when they change nothing
+        // (Left at its start), so that they do not scroll the page.
+        if (!taken)
+            return KeyResult::kIgnored;
+        sent = React(control, reaction, query);
+        if (!sent)
+            return reaction == FormControl::Reaction::kNone ? KeyResult::kUsed : KeyResult::kChanged;
+    }
+    if (!sent || query->Url() == nullptr)
         return KeyResult::kChanged;
-    return result;
+    if (RunScriptLink(query->Url()))
+        return KeyResult::kChanged;
+    return KeyResult::kSubmit;
+}
+
+bool DocFormater::TakesKey(PageKey key, unsigned modifiers) const
+{
+    if (FormControl* control = focus.FocusedControl())
+        return control->TakesKey(key, modifiers);
+    return focus.Focused() != nullptr && key == PageKey::kReturn;
+}
+
+bool DocFormater::TakeFileRequest(std::string* field)
+{
+    if (fileRequest == nullptr)
+        return false;
+    *field = fileRequest->name;
+    fileAsked = fileRequest;
+    fileRequest = nullptr;
+    return true;
+}
+
+void DocFormater::ChosenFile(const std::string& path)
+{
+    if (fileAsked != nullptr)
+        fileAsked->SetFile(path);
+    fileAsked = nullptr;
+}
+
+int DocFormater::SetFileField(const char* name, const std::string& path)
+{
+    int n = 0;
+    DocWalker walker(builder->Root());
+    while (DocElem* e = walker.Next()) {
+        walker.Feed(e);
+        auto* input = dynamic_cast<INPUT_DocElem*>(e);
+        if (input != nullptr && input->kind == INPUT_DocElem::kFile && name != nullptr && input->name == name) {
+            input->SetFile(path);
+            n++;
+        }
+    }
+    return n;
+}
+
+std::vector<ControlState> DocFormater::FormState() const
+{
+    std::vector<ControlState> states;
+    DocWalker walker(builder->Root());
+    while (DocElem* e = walker.Next()) {
+        walker.Feed(e);
+        if (auto* control = dynamic_cast<FormControl*>(e))
+            states.push_back(control->State());
+    }
+    return states;
+}
+
+void DocFormater::RestoreFormState(const std::vector<ControlState>& states)
+{
+    size_t i = 0;
+    DocWalker walker(builder->Root());
+    while (DocElem* e = walker.Next()) {
+        walker.Feed(e);
+        auto* control = dynamic_cast<FormControl*>(e);
+        if (control == nullptr)
+            continue;
+        if (i >= states.size())
+            return;
+        const ControlState& s = states[i++];
+        if (s.kind == control->KindName() && s.name == control->name)
+            control->Restore(s);
+    }
+}
+
+void DocFormater::DrawFocus(bool)
+{
+    if (surface == nullptr)
+        return;
+    if (FormControl* control = focus.FocusedControl()) {
+        if (control->HasOverlay())
+            control->DrawOverlay(surface);
+        return;
+    }
+    DocElem* link = focus.Focused();
+    if (link == nullptr)
+        return;
+    // A ring around each line of the link's content.
+    int left = 0, top = 0, right = -1, bottom = -1;
+    auto flush = [&]() {
+        if (right >= left)
+            FormControl::DrawFocusRing(surface, left, top, right - left + 1, bottom - top + 1);
+        right = -1;
+    };
+    DocWalker walker(link->firstChild);
+    while (DocElem* e = walker.Next()) {
+        walker.Feed(e);
+        int w = e->w - e->TrailingGap();
+        if (w <= 0 || e->h <= 0)
+            continue;
+        if (right >= left && e->y == top && e->x <= right + 16) {
+            right = std::max(right, e->x + w - 1);
+            bottom = std::max(bottom, e->y + e->h - 1);
+            continue;
+        }
+        flush();
+        left = e->x;
+        top = e->y;
+        right = e->x + w - 1;
+        bottom = e->y + e->h - 1;
+    }
+    flush();
 }

@@ -15,6 +15,7 @@
 #include "Engine/Base/RunArena.h"
 #include "Engine/Forward.h"
 #include "Engine/Html/DocEncoding.h"
+#include "Engine/Layout/FormControl.h"
 #include "Engine/Layout/PageKey.h"
 #include "Engine/Reader/DocTokenizer.h"
 #include "Engine/Reader/DocTreeBuilder.h"
@@ -26,9 +27,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class DocumentHost;
 class INPUT_DocElem;
+class LABEL_DocElem;
 class PageStyles;
 
 class DocFormater : public EventProcessor, public ScriptHost {
@@ -67,9 +71,13 @@ public:
     bool RelationsDone() const { return relationsDone; }
     void format();
     void Draw(bool refresh);
-    // A click on a text field also gives it the keyboard focus; a click
-    // anywhere else takes the focus away.
-    bool Select(int x, int y, Action action, UrlQuery* query);
+    // The hit test: a click or a pointer move at document point x, y with
+    // modifiers held. A link under the point, or a form submitted by the
+    // click, fills query (true). A click on a form control clicks it and
+    // gives it the keyboard focus (a click on a label does so for its
+    // control), a click anywhere else takes the focus away; while a
+    // drop-down list is open a click chooses from it or closes it.
+    bool Select(int x, int y, Action action, UrlQuery* query, unsigned modifiers = 0);
     // The top of the element a fragment names: the first whose ID is name,
     // or an A whose NAME is name (exact comparison). False when there is
     // none or the page has not been laid out yet.
@@ -80,22 +88,50 @@ public:
     // For the page's scripts. depth: how many script writes deep the text
     // lies (1 for what a script of the document itself writes). Shown once
     // attached to a frame, at the URL of the frame's document; windows open
-    // through the frame.
+    // and status texts show through the frame (a text said while the page
+    // is read shows once it is attached).
     void InsertText(const char* text, int length, int depth = 1) override;
     bool IsShown() const override;
     const Url* PageUrl() const override;
     bool OpenWindow(const char* url) override;
+    void ShowStatus(const char* text) override;
     // The script context of the last parse, or null (scripts off).
     JsCtx* Script() const { return jsCtx.get(); }
 
-    // Keys: the focused field edits its text; Tab and Shift+Tab move the
-    // focus along the page's fields; Return in a field fills query with its
-    // form's submission ("javascript:" actions are run here instead).
-    using KeyResult = FieldFocus::KeyResult;
-    KeyResult KeyDown(PageKey key, const char* text, UrlQuery* query);
-    // The field with the keyboard focus, or null.
-    INPUT_DocElem* FocusedField() const { return focus.Focused(); }
-    void Focus(INPUT_DocElem* field) { focus.Focus(field); }
+    // Keys: the focused control takes its keys (a field edits its text, a
+    // box toggles on Space, a list moves its choice); Tab and Shift+Tab
+    // move the focus along the page's controls and links; Return in a
+    // field, or on a button or a focused link, fills query with what it
+    // leads to ("javascript:" actions are run here instead). copied
+    // receives what Copy and Cut take from a field.
+    enum class KeyResult {
+        kIgnored,   // not for the page
+        kUsed,      // taken, nothing changed
+        kChanged,   // taken, the page must be drawn again
+        kSubmit,    // query holds a location to follow
+    };
+    KeyResult KeyDown(PageKey key, const char* text, UrlQuery* query, unsigned modifiers = 0,
+        std::string* copied = nullptr);
+    // Whether the focused control or link takes key with modifiers (so the
+    // window's shortcuts must leave it to the page).
+    bool TakesKey(PageKey key, unsigned modifiers) const;
+    // The control or link with the keyboard focus, or null.
+    DocElem* FocusedField() const { return focus.Focused(); }
+    void Focus(DocElem* e) { focus.Focus(e); }
+
+    // A file field clicked or pressed asks for a file: its NAME, once
+    // (false when none asks). The frame asks the person outside the
+    // formatter's calls, then hands the answer to ChosenFile.
+    bool TakeFileRequest(std::string* field);
+    // The file chosen for the field that asked last.
+    void ChosenFile(const std::string& path);
+    // Sets every file field named name to the file at path; how many there
+    // were.
+    int SetFileField(const char* name, const std::string& path);
+    // The state of every form control, in document order, and back: a
+    // state is taken by the control at its place when kind and name agree.
+    std::vector<ControlState> FormState() const;
+    void RestoreFormState(const std::vector<ControlState>& states);
 
     // Limits drawing passes to the document area x, y, w, h (what the view
     // must repaint); elements wholly outside it are skipped. Until format()
@@ -133,10 +169,23 @@ private:
     bool Formatted() const { return formatted && formattedCount == builder->ElementCount(); }
     // Runs url when it is a "javascript:" link (true), with what started it.
     bool RunScriptLink(const char* url);
-    // The hit test's step for element e, with the walk's candidate: whether
-    // the walk ends there (hit: Action accepted; or a text field clicked).
-    bool SelectStep(DocElem* e, int x, int y, Action action, UrlQuery* query, DocElem*& candidate,
-        INPUT_DocElem*& clickedField, bool& hit);
+    // What the hit test found at the point.
+    struct Hit {
+        DocElem* candidate = nullptr;     // the walk's active element
+        FormControl* control = nullptr;   // a control under the point
+        LABEL_DocElem* label = nullptr;   // a label under the point
+        DocElem* under = nullptr;         // the last element under the point
+        bool hit = false;                 // Action filled the query
+    };
+    // The hit test's step for element e: whether the walk ends there (a
+    // hit, a control or a label).
+    bool SelectStep(DocElem* e, int x, int y, Action action, UrlQuery* query, Hit& found);
+    // Does what a control's click or key asks of the page; true when
+    // query now holds a submission (or is left without a URL by a form
+    // that has none). A refused submission says why in the status bar.
+    bool React(FormControl* control, FormControl::Reaction reaction, UrlQuery* query);
+    // The ring around a focused link and an open list, over the page.
+    void DrawFocus(bool refresh);
 
     // The memory of the elements, tags and attributes read; declared first,
     // so that it goes last.
@@ -144,6 +193,7 @@ private:
     std::unique_ptr<DocTreeBuilder> builder;
     DocTokenizer tokenizer{&runs};
     std::unique_ptr<JsCtx> jsCtx;
+    std::string scriptStatus;   // said by the scripts before the page was attached
     FieldFocus focus;
     int32_t chosenEncoding = -1;
     bool plainText = false;
@@ -152,6 +202,8 @@ private:
     int styledWidth = 0;                // the view's size the page was styled for
     int styledHeight = 0;
     bool restyleAsked = false;
+    FormControl* fileRequest = nullptr;   // not owned: the file field asking
+    FormControl* fileAsked = nullptr;     // not owned: the one the answer is for
 
     DocumentHost* host = nullptr;       // not owned
     DrawingSurface* surface = nullptr;  // not owned: the host's

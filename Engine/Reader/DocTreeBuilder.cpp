@@ -131,10 +131,13 @@ void DocTreeBuilder::AddTagDocElem(TagDocElem* e)
         const TagInfo* ul = TagInfo::Find("UL");
         const TagInfo* ol = TagInfo::Find("OL");
         const TagInfo* li = TagInfo::Find("LI");
+        const TagInfo* textarea = TagInfo::Find("TEXTAREA");
     } k;
     const Tag* t = e->tag;
     const TagInfo* info = t != nullptr ? t->info : nullptr;
-    if (info != nullptr && info == k.pre) {
+    // A TEXTAREA's text is read as preformatted text: its blanks and line
+    // breaks are the field's.
+    if (info != nullptr && (info == k.pre || info == k.textarea)) {
         if (tokenizer != nullptr)
             tokenizer->Preformatted(!t->closing);
     } else if (info != nullptr && info == k.nobr) {

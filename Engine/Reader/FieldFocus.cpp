@@ -1,60 +1,57 @@
 #include "Engine/Reader/FieldFocus.h"
 
+#include "Engine/Layout/A_DocElem.h"
 #include "Engine/Layout/DocElemStack.h"
-#include "Engine/Layout/FORM_DocElem.h"
-#include "Engine/Layout/INPUT_DocElem.h"
-#include "Engine/Loading/Url.h"
+#include "Engine/Layout/FormControl.h"
 
 #include <algorithm>
 
-std::vector<INPUT_DocElem*> FieldFocus::KeyFields(DocElem* root)
+bool FieldFocus::Focusable(DocElem* e)
 {
-    std::vector<INPUT_DocElem*> fields;
+    if (e == nullptr || e->IsTextRun())
+        return false;
+    if (auto* c = dynamic_cast<FormControl*>(e))
+        return c->Focusable();
+    auto* link = dynamic_cast<A_DocElem*>(e);
+    return link != nullptr && link->IsActive();
+}
+
+std::vector<DocElem*> FieldFocus::Focusables(DocElem* root)
+{
+    std::vector<DocElem*> all;
     DocWalker walker(root);
     while (DocElem* e = walker.Next()) {
-        if (auto* field = dynamic_cast<INPUT_DocElem*>(e); field != nullptr && field->TakesKeys())
-            fields.push_back(field);
+        if (Focusable(e))
+            all.push_back(e);
         walker.Feed(e);
     }
-    return fields;
+    return all;
 }
 
-void FieldFocus::Focus(INPUT_DocElem* field)
+void FieldFocus::Focus(DocElem* e)
 {
-    if (field == focused)
+    if (e == focused)
         return;
-    if (focused != nullptr)
-        focused->SetFocused(false);
-    focused = field;
-    if (focused != nullptr)
-        focused->SetFocused(true);
+    if (control != nullptr)
+        control->SetFocused(false);
+    focused = e;
+    control = dynamic_cast<FormControl*>(e);
+    if (control != nullptr)
+        control->SetFocused(true);
 }
 
-FieldFocus::KeyResult FieldFocus::KeyDown(DocElem* root, PageKey key, const char* text, UrlQuery* query)
+bool FieldFocus::Step(DocElem* root, bool forward)
 {
-    if (key == PageKey::kTab || key == PageKey::kBacktab) {
-        std::vector<INPUT_DocElem*> fields = KeyFields(root);
-        if (fields.empty())
-            return KeyResult::kIgnored;
-        auto at = std::find(fields.begin(), fields.end(), focused);
-        size_t n = fields.size();
-        size_t i;
-        if (at == fields.end())
-            i = key == PageKey::kTab ? 0 : n - 1;
-        else
-            i = (size_t(at - fields.begin()) + (key == PageKey::kTab ? 1 : n - 1)) % n;
-        Focus(fields[i]);
-        return KeyResult::kChanged;
-    }
-    if (focused == nullptr)
-        return KeyResult::kIgnored;
-    // The focused field takes its editing keys even when they change
-    // nothing (Left at its start), so that they do not scroll the page.
-    if (key != PageKey::kReturn)
-        return focused->EditKey(key, text) ? KeyResult::kChanged : KeyResult::kUsed;
-    // Return: what the form's first submit button would send. The field
-    // keeps the focus; the page it leads to replaces everything anyway.
-    if (focused->form == nullptr || query == nullptr || !focused->form->SubmitFromField(focused, query))
-        return KeyResult::kChanged;
-    return query->Url() != nullptr ? KeyResult::kSubmit : KeyResult::kChanged;
+    std::vector<DocElem*> all = Focusables(root);
+    if (all.empty())
+        return false;
+    auto at = std::find(all.begin(), all.end(), focused);
+    size_t n = all.size();
+    size_t i;
+    if (at == all.end())
+        i = forward ? 0 : n - 1;
+    else
+        i = (size_t(at - all.begin()) + (forward ? 1 : n - 1)) % n;
+    Focus(all[i]);
+    return true;
 }

@@ -1,41 +1,45 @@
 #pragma once
 
-// FieldFocus: the keyboard focus among a page's form fields and the keys
-// it takes. Tab and Shift+Tab move the focus along the fields that take
-// keys, in document order (from none to the first or the last); the
-// focused field edits its text; Return in a field fills a query with its
-// form's submission.
+// FieldFocus: the keyboard focus among a page's form controls and links.
+// Tab and Shift+Tab move it along every control that can take it (not
+// hidden, not disabled) and every link, in document order (from none to
+// the first or the last, and round); a click on a control gives it the
+// focus, and a click elsewhere takes it away.
 //
-// Not owned: the fields. Thread: the window's.
+// Not owned: the elements. Thread: the window's.
 
 #include "Engine/Forward.h"
-#include "Engine/Layout/PageKey.h"
 
 #include <vector>
 
-class INPUT_DocElem;
+class FormControl;
 
 class FieldFocus {
 public:
-    enum class KeyResult {
-        kIgnored,   // not for the page
-        kUsed,      // taken, nothing changed
-        kChanged,   // taken, the page must be drawn again
-        kSubmit,    // query holds a submission to follow
-    };
+    // The control or link with the keyboard focus, or null.
+    DocElem* Focused() const { return focused; }
+    // The control with the focus (null for none, or a link).
+    FormControl* FocusedControl() const { return control; }
+    // e (a control or a link; or none) takes the focus from the element
+    // that had it.
+    void Focus(DocElem* e);
+    // Tab (forward) or Shift+Tab on the page whose first element is root:
+    // false when the page has nothing to focus.
+    bool Step(DocElem* root, bool forward);
+    // The elements are gone: nothing has the focus (no element is told).
+    void Forget()
+    {
+        focused = nullptr;
+        control = nullptr;
+    }
 
-    // A key for the page whose first element is root.
-    KeyResult KeyDown(DocElem* root, PageKey key, const char* text, UrlQuery* query);
-    // The field with the keyboard focus, or null.
-    INPUT_DocElem* Focused() const { return focused; }
-    // field (or none) takes the focus from the field that had it.
-    void Focus(INPUT_DocElem* field);
-    // The fields are gone: nothing has the focus (no field is told).
-    void Forget() { focused = nullptr; }
+    // Whether e takes the focus: a control that can, or a link.
+    static bool Focusable(DocElem* e);
 
 private:
-    // The fields that take keys, in document order.
-    static std::vector<INPUT_DocElem*> KeyFields(DocElem* root);
+    // Everything that takes the focus, in document order.
+    static std::vector<DocElem*> Focusables(DocElem* root);
 
-    INPUT_DocElem* focused = nullptr;   // not owned
+    DocElem* focused = nullptr;      // not owned
+    FormControl* control = nullptr;  // not owned: focused as a control
 };

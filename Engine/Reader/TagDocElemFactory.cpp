@@ -3,32 +3,40 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/TagInfo.h"
 #include "Engine/Layout/A_DocElem.h"
+#include "Engine/Layout/AttrLookup.h"
 #include "Engine/Layout/BODY_DocElem.h"
 #include "Engine/Layout/CAPTION_DocElem.h"
 #include "Engine/Layout/COL_DocElem.h"
+#include "Engine/Layout/BUTTON_DocElem.h"
 #include "Engine/Layout/FORM_DocElem.h"
 #include "Engine/Layout/FormattingDocElems.h"
 #include "Engine/Layout/HR_DocElem.h"
 #include "Engine/Layout/HiddenDocElems.h"
 #include "Engine/Layout/IMG_DocElem.h"
 #include "Engine/Layout/INPUT_DocElem.h"
+#include "Engine/Layout/ImageInputDocElem.h"
+#include "Engine/Layout/LABEL_DocElem.h"
 #include "Engine/Layout/LINK_DocElem.h"
 #include "Engine/Layout/LI_DocElem.h"
 #include "Engine/Layout/LabelDocElems.h"
 #include "Engine/Layout/OPTION_DocElem.h"
 #include "Engine/Layout/SCRIPT_DocElem.h"
 #include "Engine/Layout/SVG_DocElem.h"
+#include "Engine/Layout/SELECT_DocElem.h"
 #include "Engine/Layout/TD_DocElem.h"
+#include "Engine/Layout/TEXTAREA_DocElem.h"
 #include "Engine/Layout/TR_DocElem.h"
 #include "Engine/Layout/TableDocElem.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
 enum ElemClass {
     kTD, kTR, kTable, kB, kI, kU, kSmall, kFixed, kBig, kH1, kH2, kH3, kH4, kH5, kH6, kA, kFont, kHR,
-    kLI, kList, kImg, kTitle, kBody, kScript, kNoScript, kStyle, kForm, kInput, kOption, kBlockquote,
+    kLI, kList, kImg, kTitle, kBody, kScript, kNoScript, kStyle, kForm, kInput, kOption, kSelect, kTextarea,
+    kButton, kLabel, kBlockquote,
     kLink, kFrame, kMeta, kSub, kSup, kDD, kCenter, kBlock, kStrike, kMark, kTemplate, kCaption, kCol, kSvg, kPlain,
     kUnsupported,
 };
@@ -71,6 +79,8 @@ const ClassRow kClasses[] = {
     {"FORM", kForm, "FORM_DocElem"},
     {"INPUT", kInput, "INPUT_DocElem"},
     {"OPTION", kOption, "OPTION_DocElem"},
+    {"SELECT", kSelect, "SELECT_DocElem"}, {"TEXTAREA", kTextarea, "TEXTAREA_DocElem"},
+    {"BUTTON", kButton, "BUTTON_DocElem"}, {"LABEL", kLabel, "LABEL_DocElem"},
     {"BLOCKQUOTE", kBlockquote, "BLOCKQUOTE_DocElem"}, {"CITE", kI, "I_DocElem"},
     {"FIGURE", kBlockquote, "BLOCKQUOTE_DocElem"}, {"ADDRESS", kI, "I_DocElem"},
     {"TEMPLATE", kTemplate, "TEMPLATE_DocElem"},
@@ -92,7 +102,7 @@ const ClassRow kClasses[] = {
     {"NOFRAMES", kPlain, "TagDocElem"}, {"IFRAME", kPlain, "TagDocElem"}, {"LAYER", kPlain, "TagDocElem"},
     {"ILAYER", kPlain, "TagDocElem"}, {"NOLAYER", kPlain, "TagDocElem"}, {"MAP", kPlain, "TagDocElem"},
     {"AREA", kPlain, "TagDocElem"}, {"BASE", kPlain, "TagDocElem"}, {"!DOCTYPE", kPlain, "TagDocElem"},
-    {"BUTTON", kPlain, "TagDocElem"}, {"SELECT", kPlain, "TagDocElem"},
+    {"OPTGROUP", kPlain, "TagDocElem"},
     {"DIR", kPlain, "TagDocElem"}, {"DL", kPlain, "TagDocElem"}, {"DT", kPlain, "TagDocElem"},
     {"WBR", kPlain, "TagDocElem"},
     // Blocks of their own: their lines start and end around them.
@@ -187,9 +197,19 @@ TagDocElem* TagDocElemFactory::New(Tag* tag, TagAttr* attrs)
     case kMeta: return new MetaDocElem(tag, attrs);
     case kScript: return new SCRIPT_DocElem(tag, attrs);
     case kForm: return new FORM_DocElem(tag, attrs);
-    case kInput: return new INPUT_DocElem(tag, attrs);
+    case kInput: {
+        // A picture that submits: an image before it is a control.
+        const char* type = FindAttr(attrs, "TYPE").Value();
+        if (type != nullptr && strcasecmp(type, "image") == 0)
+            return new ImageInputDocElem(tag, attrs);
+        return new INPUT_DocElem(tag, attrs);
+    }
     case kOption: return new OPTION_DocElem(tag, attrs);
     case kSvg: return new SVG_DocElem(tag, attrs);
+    case kSelect: return new SELECT_DocElem(tag, attrs);
+    case kTextarea: return new TEXTAREA_DocElem(tag, attrs);
+    case kButton: return new BUTTON_DocElem(tag, attrs);
+    case kLabel: return new LABEL_DocElem(tag, attrs);
     case kPlain: return new TagDocElem(tag, attrs);
     case kUnsupported: break;
     }

@@ -9,7 +9,11 @@
 #include <QJSEngine>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -40,6 +44,25 @@ JsCtx::Limits& DefaultLimits()
     return limits;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// SetRunEnd's moment, in the clock's ticks since its epoch.
+std::atomic<int64_t> runEnd{INT64_MAX};
+
+// A run that grew the process by at least this much has its garbage
+// collected before what it kept is counted: a page that builds and drops
+// large values is not charged for them. Smaller runs are counted as they
+// end, without the cost of a collection.
+constexpr size_t kCollectAfter = size_t(16) << 20;
+
+// A time budget in seconds as people read it ("5", "0.2").
+std::string Seconds(int ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", ms / 1000.0);
+    return text;
+}
+
 }   // namespace
 
 // The interpreter with its script objects and the watchdog of its runs.
@@ -55,6 +78,8 @@ struct JsCtx::Runtime {
 JsCtx::JsCtx() : limits(DefaultLimits()) {}
 
 void JsCtx::SetDefaultLimits(const Limits& l) { DefaultLimits() = l; }
+
+void JsCtx::SetRunEnd(Clock::time_point end) { runEnd.store(end.time_since_epoch().count()); }
 
 JsCtx::~JsCtx() = default;
 
@@ -77,10 +102,25 @@ bool JsCtx::StartRuntime()
 
 void JsCtx::Execute(const char* code, Origin o, int d)
 {
-    if (code == nullptr)
+    if (code == nullptr || off)
         return;
+    // The run may take what is left of the page's time, up to its own
+    // budget, and never past the run's end.
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point end{Clock::duration(runEnd.load())};
+    if (start >= end) {
+        TurnOff("the run's time is up");
+        return;
+    }
     if (TraceOn(kTraceScripts))
         DiagOut(">> JsCtx::Execute code:\n%s\n", code);
+    using Ms = std::chrono::milliseconds;
+    int64_t allowed = std::min<int64_t>(limits.timeMs, limits.pageTimeMs - std::chrono::duration_cast<Ms>(spent).count());
+    // Rounded up, so that the run is stopped at the end, not just before.
+    const Clock::duration toEnd = end - start;
+    if (toEnd < Ms(allowed))
+        allowed = std::chrono::ceil<Ms>(toEnd).count();
+    const int timeMs = int(std::max<int64_t>(allowed, 0));
     if (!StartRuntime())
         return;
     origin = o;
@@ -89,21 +129,19 @@ void JsCtx::Execute(const char* code, Origin o, int d)
     depthReported = false;
 
     QJSEngine& engine = runtime->engine;
-    runtime->watchdog.Arm(limits.timeMs, limits.memoryBytes);
+    const size_t base = runtime->watchdog.Arm(timeMs, limits.memoryBytes - std::min(kept, limits.memoryBytes));
     QStringList stack;
     QJSValue result = engine.evaluate(QString::fromUtf8(code), QLatin1String(kPageCode), 1, &stack);
-    ScriptWatchdog::Verdict verdict = runtime->watchdog.Disarm();
+    size_t size = 0;
+    ScriptWatchdog::Verdict verdict = runtime->watchdog.Disarm(&size);
     engine.setInterrupted(false);
     origin = Origin::kParse;
 
     if (verdict == ScriptWatchdog::Verdict::kOverTime) {
-        DiagErr(">> JsCtx::Execute failed: the script ran longer than %d ms and was stopped\n", limits.timeMs);
+        DiagErr(">> JsCtx::Execute failed: the script ran longer than %d ms and was stopped\n", timeMs);
     } else if (verdict == ScriptWatchdog::Verdict::kOverMemory) {
-        DiagErr(">> JsCtx::Execute failed: the script grew the browser by more than %zu MiB and was stopped\n",
+        DiagErr(">> JsCtx::Execute failed: the script grew the browser past the %zu MiB its page's scripts may use\n",
             limits.memoryBytes >> 20);
-        // What the stopped script held only for itself goes now, not at
-        // the interpreter's leisure.
-        engine.collectGarbage();
     } else if (result.isError()) {
         int line = PageLine(result, stack);
         std::string message = result.toString().toStdString();
@@ -114,6 +152,45 @@ void JsCtx::Execute(const char* code, Origin o, int d)
         // A thrown value that is not an error object.
         DiagErr(">> JsCtx::Execute failed: uncaught exception: %s\n", result.toString().toUtf8().constData());
     }
+    // What the run held only for itself goes now, not at the interpreter's
+    // leisure, and the allocator gives the pages back, so that it is not
+    // counted as kept.
+    if (base > 0 && size > base && (size - base >= kCollectAfter || verdict == ScriptWatchdog::Verdict::kOverMemory)) {
+        engine.collectGarbage();
+        ScriptWatchdog::ReleaseFreedMemory();
+        size = ScriptWatchdog::ResidentBytes();
+    }
+    Account(base, size, Clock::now() - start);
+}
+
+void JsCtx::Account(size_t base, size_t end, Clock::duration took)
+{
+    spent += took;
+    // Without a size at either end only the time is counted.
+    if (base > 0 && end > 0) {
+        if (end >= base)
+            kept += end - base;
+        else
+            kept -= std::min(kept, base - end);
+    }
+    if (kept >= limits.memoryBytes) {
+        TurnOff("they hold more than the " + std::to_string(limits.memoryBytes >> 20) + " MiB a page's scripts may use");
+        // Everything the interpreter held goes with it.
+        runtime.reset();
+    } else if (spent >= std::chrono::milliseconds(limits.pageTimeMs)) {
+        TurnOff("they have run for the " + Seconds(limits.pageTimeMs) + " s a page's scripts may take");
+    } else if (Clock::now() >= Clock::time_point(Clock::duration(runEnd.load()))) {
+        TurnOff("the run's time is up");
+    }
+}
+
+void JsCtx::TurnOff(const std::string& why)
+{
+    off = true;
+    std::string text = "Scripts are off for this page: " + why;
+    DiagErr("%s\n", text.c_str());
+    if (host != nullptr)
+        host->ShowStatus(text.c_str());
 }
 
 bool JsCtx::MayWrite(size_t length)

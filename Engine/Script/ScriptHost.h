@@ -2,7 +2,8 @@
 
 // ScriptHost: what a page's scripts reach outside their interpreter: the
 // text the document is read from (document.write), the page's location,
-// and new browser windows (window.open). The page's formatter is one.
+// new browser windows (window.open), and the person reading the page (a
+// status text). The page's formatter is one.
 //
 // Thread: the thread that reads and shows the document.
 
@@ -19,4 +20,7 @@ public:
     virtual const Url* PageUrl() const = 0;
     // A new browser window on the absolute location url; false when none opens.
     virtual bool OpenWindow(const char* url) = 0;
+    // Tells the person text (the status bar), at once or as soon as the
+    // document is shown.
+    virtual void ShowStatus(const char* text) = 0;
 };

@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers' allocator interface (GCC ships no header for it).
+extern "C" void __sanitizer_purge_allocator();
+#endif
 
 namespace {
 
@@ -27,19 +34,35 @@ ScriptWatchdog::~ScriptWatchdog()
 
 size_t ScriptWatchdog::ResidentBytes()
 {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f == nullptr)
+    // Read twice for every run: a plain read, no stream.
+    int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return 0;
+    char text[128];
+    ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    text[n] = '\0';
     unsigned long total = 0;
     unsigned long resident = 0;
-    int n = std::fscanf(f, "%lu %lu", &total, &resident);
-    std::fclose(f);
-    if (n != 2)
+    if (std::sscanf(text, "%lu %lu", &total, &resident) != 2)
         return 0;
     return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
-void ScriptWatchdog::Arm(int timeMs, size_t memoryBytes)
+void ScriptWatchdog::ReleaseFreedMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator holds freed blocks in its quarantine, and
+    // their pages, until it is purged.
+    __sanitizer_purge_allocator();
+#else
+    malloc_trim(0);
+#endif
+}
+
+size_t ScriptWatchdog::Arm(int timeMs, size_t memoryBytes)
 {
     size_t base = ResidentBytes();
     {
@@ -50,18 +73,31 @@ void ScriptWatchdog::Arm(int timeMs, size_t memoryBytes)
         verdict = Verdict::kFinished;
         deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeMs);
         // Without a size to start from, only the time budget applies.
-        memoryLimit = base > 0 ? base + memoryBytes : SIZE_MAX;
+        memoryLimit = base > 0 && memoryBytes < SIZE_MAX - base ? base + memoryBytes : SIZE_MAX;
         if (!thread.joinable())
             thread = std::thread(&ScriptWatchdog::Loop, this);
     }
     wake.NotifyAll();
+    return base;
 }
 
-ScriptWatchdog::Verdict ScriptWatchdog::Disarm()
+ScriptWatchdog::Verdict ScriptWatchdog::Disarm(size_t* resident)
 {
-    MutexLocker l(lock);
-    armed = false;
-    return verdict;
+    Verdict v;
+    size_t limit;
+    {
+        MutexLocker l(lock);
+        armed = false;
+        v = verdict;
+        limit = memoryLimit;
+    }
+    // The last look: the watchdog no longer fires for this run.
+    size_t size = ResidentBytes();
+    if (resident != nullptr)
+        *resident = size;
+    if (size > limit)
+        v = Verdict::kOverMemory;
+    return v;
 }
 
 void ScriptWatchdog::Loop()

@@ -4,7 +4,9 @@
 // own and stops the run (through the interrupt callback) when it lasts past
 // its time budget or the process grows past its memory budget, so that a
 // page's endless loop or endless allocation cannot hang or exhaust the
-// browser.
+// browser. The size is looked at every few milliseconds and once more when
+// the run ends, so a run that grew past its budget between two looks (one
+// large allocation) is reported too.
 //
 // Threads: Arm and Disarm are called by the thread that runs the scripts
 // (the window's); the callback runs on the watchdog's thread, never after
@@ -30,13 +32,20 @@ public:
     ScriptWatchdog& operator=(const ScriptWatchdog&) = delete;
 
     // A run starts: it may last timeMs and grow the process by memoryBytes
-    // over its present size.
-    void Arm(int timeMs, size_t memoryBytes);
-    // The run is over: whether it was stopped, and why.
-    Verdict Disarm();
+    // over its present size, which it returns (0 when unknown: then only
+    // the time budget applies).
+    size_t Arm(int timeMs, size_t memoryBytes);
+    // The run is over: whether it was stopped or ended past a budget, and
+    // why. A run past its memory budget is kOverMemory even when its time
+    // ran out too. resident, when given, receives the size it ended at
+    // (0 when unknown).
+    Verdict Disarm(size_t* resident = nullptr);
 
     // The resident size of the process in bytes; 0 when unknown.
     static size_t ResidentBytes();
+    // Has the allocator give the pages of freed blocks back to the system,
+    // so that the resident size says what is still held.
+    static void ReleaseFreedMemory();
 
 private:
     void Loop();

@@ -440,6 +440,12 @@ int Pref::CacheSizeCopy() const
     return cacheSize;
 }
 
+std::string Pref::DownloadDirectoryCopy() const
+{
+    MutexLocker l(lock);
+    return downloadDirectory ? downloadDirectory : "";
+}
+
 std::string Pref::CacheLocationCopy() const
 {
     MutexLocker l(lock);

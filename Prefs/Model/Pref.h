@@ -162,6 +162,7 @@ public:
     // the proxy name is unset (null).
     std::string HttpProxyNameCopy(bool* hasName) const;
     std::string CacheLocationCopy() const;
+    std::string DownloadDirectoryCopy() const;   // read by download workers
     cookie_action CookieActionCopy() const;   // read by download workers
     refresh_cache RefreshCacheCopy() const;   // read by the cache on every thread
     int CacheSizeCopy() const;                // read by the cache's exit write

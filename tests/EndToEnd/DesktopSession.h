@@ -69,6 +69,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", display);
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir + "/config"));
+        // A download never lands in the user's own folder.
+        env.insert("XDG_DOWNLOAD_DIR", QString::fromStdString(dir + "/Downloads"));
         env.remove("QT_QPA_PLATFORM");
         env.remove("WAYLAND_DISPLAY");
         b->process.setProcessEnvironment(env);

@@ -1,19 +1,25 @@
 // The real binary against a local server: forms clicked and typed into
 // send exactly the request the page asks for; scripts write into the page,
-// cannot hang it, and open windows only for a click.
+// cannot hang it nor exhaust the browser, one by one or all together, and
+// open windows only for a click; the run's time-out ends the run whatever
+// is still running or coming.
 //
-// Controls are placed where a click finds them whether or not the page has
-// a margin of up to 8 pixels: check and radio boxes are 12 pixels wide
-// side by side on the first line, so the box k covers x = 12k + 8 to
-// 12k + 11 either way; buttons and fields are made large.
+// Controls are placed where a click finds them: check and radio boxes are
+// 19 pixels wide (13 and 3 on each side) side by side on a line of their
+// own, so the box k covers x = 19k + 3 to 19k + 15 and y = 0 to 12; buttons
+// and fields are made large.
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPaths.h"
+#include "tests/Support/TextCount.h"
 #include "tests/Support/VelnorProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <string>
@@ -84,7 +90,7 @@ const char kBoxes[] =
     "<form action=\"%s\"%s>"
     "<input type=checkbox name=a value=1><input type=checkbox name=b value=2 checked>"
     "<input type=radio name=r value=x checked><input type=radio name=r value=y>"
-    "<input type=hidden name=h value=\"two words\">"
+    "<input type=hidden name=h value=\"two words\"><br>"
     "<input type=submit name=go value=Search width=300 height=60></form>";
 
 std::string WithMethod(const char* method, const char* action = "/search")
@@ -99,18 +105,18 @@ std::string WithMethod(const char* method, const char* action = "/search")
 TEST_F(FormAndScriptTest, ClickedBoxesAndButtonGiveTheExactRequest)
 {
     // a switched on, b off, radio y chosen (x goes off), then the button.
-    const QStringList clicks = {"--click", "10,10", "--click", "22,10", "--click", "46,10", "--click", "200,40"};
-    const std::string fields = "a=1&r=y&h=two%20words&go=Search";
+    const QStringList clicks = {"--click", "9,6", "--click", "28,6", "--click", "66,6", "--click", "200,40"};
+    const std::string fields = "a=1&r=y&h=two+words&go=Search";
     const struct {
         const char* action;
         const char* method;
         const char* line;
         const char* body;
     } kCases[] = {
-        {"/search", "", "GET /search?a=1&r=y&h=two%20words&go=Search HTTP/1.1\r\n", ""},
-        {"/search", " method=post", "POST /search HTTP/1.1\r\n", "a=1&r=y&h=two%20words&go=Search"},
+        {"/search", "", "GET /search?a=1&r=y&h=two+words&go=Search HTTP/1.1\r\n", ""},
+        {"/search", " method=post", "POST /search HTTP/1.1\r\n", "a=1&r=y&h=two+words&go=Search"},
         // The fields replace the query the action had.
-        {"/search?old=1", "", "GET /search?a=1&r=y&h=two%20words&go=Search HTTP/1.1\r\n", ""},
+        {"/search?old=1", "", "GET /search?a=1&r=y&h=two+words&go=Search HTTP/1.1\r\n", ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.action) + c.method);
@@ -181,14 +187,16 @@ TEST_F(FormAndScriptTest, RunawayScriptsAreStoppedAndTheRestIsLaidOut)
         const char* said;   // on standard error
     } kCases[] = {
         {"endless loop", "while (true) {}", "JsCtx::Execute failed: the script ran longer than"},
-        {"allocation loop", "var kept = []; while (true) kept.push(new Array(100000).fill(1));",
+        // What the loop made is garbage once it is stopped.
+        {"allocation loop", "(function () { var made = []; while (true) made.push(new Array(100000).fill(1)); })()",
             "JsCtx::Execute failed: the script"},
         {"self-writing script", "function again() { document.write('<script>again()<\\/script>'); } again();",
             "document.write: dropped"},
         // The text alone (600 MB as UTF-16) outgrows the memory budget
-        // before it reaches document.write.
+        // before it reaches document.write, whatever the time budget says
+        // meanwhile; it is garbage then.
         {"300 MB write", "document.write('x'.repeat(300 * 1024 * 1024));",
-            "JsCtx::Execute failed: the script grew the browser by more than"},
+            "JsCtx::Execute failed: the script grew the browser past the 512 MiB"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +210,82 @@ TEST_F(FormAndScriptTest, RunawayScriptsAreStoppedAndTheRestIsLaidOut)
         // Both links, the page's and the later script's, are drawn.
         EXPECT_GT(LinkPixels(), 200) << r.err;
     }
+}
+
+namespace {
+
+// The largest resident size any run of the browser made by this test
+// process reached, in bytes.
+long PeakOfRuns()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss * 1024L;
+}
+
+}   // namespace
+
+TEST_F(FormAndScriptTest, ThePageScriptsShareOneBudget)
+{
+    const struct {
+        const char* name;
+        const char* script;   // %d: its number
+        int scripts;
+        size_t runs;          // how many of them run
+        const char* stopped;  // each script stopped says so
+        size_t stops;
+        const char* off;
+    } kCases[] = {
+        // Five stopped at 1 s each, then the page's 5 s are spent.
+        {"endless scripts", "var turns%d = 0; while (true) turns%d++;", 30, 5, "the script ran longer than", 5,
+            "Scripts are off for this page: they have run for the 5 s a page's scripts may take"},
+        // 240 MiB each, in pieces of 8 MiB: the third reaches the page's 512 MiB.
+        {"scripts keeping memory", "var kept%d = []; for (var i = 0; i < 30; i++) kept%d.push('abcd'.repeat(1 << 20) + i);",
+            8, 3, "the script grew the browser past the 512 MiB its page's scripts may use", 1,
+            "Scripts are off for this page: they hold more than the 512 MiB a page's scripts may use"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string page = "<p>before</p>";
+        for (int i = 0; i < c.scripts; i++) {
+            char script[256];
+            std::snprintf(script, sizeof script, c.script, i, i);
+            page += std::string("<script>") + script + "</script>";
+        }
+        page += "<p><a href=\"next.html\">the rest of the page after the scripts</a></p>";
+        // Each script that runs is traced on standard output.
+        VelnorRun r = Run(page, {"--trace", "0x8000000"}, 10);
+        ASSERT_TRUE(r.finished) << r.err;
+        EXPECT_EQ(r.exitCode, 0) << "within the time-out\n" << r.err;
+        EXPECT_EQ(Count(r.err, c.stopped), c.stops) << r.err;
+        EXPECT_EQ(Count(r.err, c.off), 1u) << r.err;
+        EXPECT_EQ(Count(r.out, ">> JsCtx::Execute code:"), c.runs) << "none runs after the one stopped last";
+        EXPECT_GT(LinkPixels(), 100) << r.err;
+    }
+    // The budget and the browser itself; eight times 240 MiB would be 1.9 GB.
+    EXPECT_LT(PeakOfRuns(), 1L << 30);
+}
+
+TEST_F(FormAndScriptTest, TheTimeOutEndsTheRunWhateverIsStillComing)
+{
+    // A picture that trickles for a minute, and scripts that would run for
+    // thirty seconds.
+    server.Route("/slow.png", TestHttpResponse::Trickle(
+        "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 60000\r\n\r\n\x89PNG", std::string(60000, 'x'),
+        100, 100));
+    std::string page = "<p><a href=\"next.html\">the page before its scripts</a><img src=\"/slow.png\" width=20 height=20></p>";
+    for (int i = 0; i < 30; i++)
+        page += "<script>while (true) {}</script>";
+    QElapsedTimer clock;
+    clock.start();
+    VelnorRun r = Run(page, {}, 3);
+    ASSERT_TRUE(r.finished) << r.err;
+    EXPECT_LT(clock.elapsed(), 15000) << "not thirty seconds";
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(Count(r.err, "velnor: timed out after 3 s"), 1u) << r.err;
+    EXPECT_EQ(Count(r.err, "Scripts are off for this page: the run's time is up"), 1u) << r.err;
+    // What had come is drawn.
+    EXPECT_GT(LinkPixels(), 100) << r.err;
 }
 
 TEST_F(FormAndScriptTest, WindowOpensOnlyOnceForAClick)

@@ -199,6 +199,11 @@ TEST_F(PictureRenderTest, SvgPicturesInThePageAndFromFiles)
         QImage image = Render(url, "svg.png");
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(Box(image, Is(kMagenta)).size(), QSize(30, 20));
-        EXPECT_EQ(Count(image, Dark), 0) << "no text of the page";
+        // The picture alone stands on the dark background; a page has no
+        // dark pixels but text would make.
+        if (c.body.empty())
+            EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0x202020u);
+        else
+            EXPECT_EQ(Count(image, Dark), 0) << "no text of the page";
     }
 }

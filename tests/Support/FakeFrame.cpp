@@ -82,6 +82,13 @@ void FakeFrame::FillForeground(int x, int y, int w, int h, const Style*)
     Log("FillForeground %d %d %d %d", x, y, w, h);
 }
 
+void FakeFrame::DrawLine(int x0, int y0, int x1, int y1, const Style*, int thickness)
+{
+    Log("DrawLine %d %d %d %d %d", x0, y0, x1, y1, thickness);
+}
+
+int FakeFrame::AverageCharWidth(const Style*) { return kAdvance; }
+
 void FakeFrame::Redraw()
 {
     redraws++;

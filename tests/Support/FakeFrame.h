@@ -32,6 +32,9 @@ public:
     void FillCircle(int x, int y, int d, const Style* style) override;
     void StrokeCircle(int x, int y, int d, const Style* style) override;
     void FillForeground(int x, int y, int w, int h, const Style* style) override;
+    void DrawLine(int x0, int y0, int x1, int y1, const Style* style, int thickness) override;
+    // kAdvance, as every byte is.
+    int AverageCharWidth(const Style* style) override;
     void Redraw() override;
     void Refresh() override;
     void NewDocumentLoaded() override;

@@ -10,6 +10,8 @@ VelnorRun RunVelnor(const QStringList& args, const std::string& config, const st
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+    // A download never lands in the user's own folder.
+    env.insert("XDG_DOWNLOAD_DIR", QString::fromStdString(workDir + "/Downloads"));
     env.remove("QT_QPA_PLATFORM");   // the binary chooses offscreen itself
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QString::fromStdString(workDir));

@@ -1,8 +1,9 @@
 #pragma once
 
 // Runs the real browser binary (build/velnor) for end-to-end tests with a
-// private settings root and working folder; the caller's event loop keeps
-// turning meanwhile, so servers living in the test process answer.
+// private settings root and working folder, its downloads going to the
+// working folder's "Downloads"; the caller's event loop keeps turning
+// meanwhile, so servers living in the test process answer.
 
 #include <QStringList>
 

@@ -52,6 +52,10 @@ TEST(CommandLineTest, ModesAndErrors)
         {{"--auth", "nocolon", "u"}, CommandLine::kError},
         {{"--auth"}, CommandLine::kError},
         {{"--auth", "u:p", "--render", "o.png", "u"}, CommandLine::kRender},
+        {{"--file", "f=/tmp/x", "u"}, CommandLine::kError},
+        {{"--file", "f=", "--render", "o.png", "u"}, CommandLine::kError},
+        {{"--file", "=/tmp/x", "--render", "o.png", "u"}, CommandLine::kError},
+        {{"--file", "f=/tmp/x=y", "--render", "o.png", "u"}, CommandLine::kRender},
     };
     for (auto& c : kCases) {
         std::string name;
@@ -89,6 +93,11 @@ TEST(CommandLineTest, RenderOptionsAreRead)
     EXPECT_EQ(c.prefWindow[1], std::make_pair(std::string("home_page"), std::string("http://h/?a=b")));
     EXPECT_EQ(c.Location(), "http://a/");
     EXPECT_EQ(Parse({"--render", "o", "--trace", "4259840", "u"}).trace, 0x00410000u);
+    CommandLine files = Parse({"--render", "o", "--file", "up=/a/b.txt", "--file", "up=/c", "u"});
+    ASSERT_EQ(files.files.size(), 2u);
+    EXPECT_EQ(files.files[0], std::make_pair(std::string("up"), std::string("/a/b.txt")));
+    EXPECT_NE(HelpText().find("--file NAME=PATH"), std::string::npos);
+    EXPECT_NE(HelpText().find("Ctrl+Left"), std::string::npos) << "--help says which keys --key presses";
 }
 
 TEST(CommandLineTest, AuthSplitsAtTheFirstColon)

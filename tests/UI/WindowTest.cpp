@@ -132,7 +132,7 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
         {ui::kAddBookmark, "Add to Bookmarks", "Ctrl+B", false},
         {ui::kShowBookmarks, "Show Bookmarks", "", true},
         {ui::kFullScreen, "Full Screen", "F11", true},
-        {ui::kDownloadWindow, "Download Window", "Ctrl+Shift+D", false},
+        {ui::kDownloadWindow, "Download Window", "Ctrl+Shift+D", true},
         {ui::kShowHtml, "Show HTML", "Ctrl+Shift+H", false},
         {ui::kReload, "Reload Page", "Ctrl+R", true},
         {ui::kAutoDetect, "Auto Detect", "", false},

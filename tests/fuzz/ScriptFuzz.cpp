@@ -1,9 +1,10 @@
 // The script bridge: scripts of a page read with scripts on. The first byte
 // says what the rest is: even, the text a script writes (handed to
 // document.write as a string, so it reaches the reader whole, scripts
-// nested in it included); odd, the text of a script itself. Every run has
-// a short time budget; a page whose scripts are all read is laid out, and
-// with bit 1 set its code runs again as the click of a "javascript:" link.
+// nested in it included); odd, the text of a script itself. Every run, and
+// every page, has a short time budget; a page whose scripts are all read
+// is laid out, and with bit 1 set its code runs again as the click of a
+// "javascript:" link.
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocFormater.h"
 #include "Engine/Script/JsCtx.h"
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static QCoreApplication app(*argc, *argv);
     JsCtx::Limits limits;
     limits.timeMs = 50;
+    limits.pageTimeMs = 200;
     limits.memoryBytes = size_t(256) << 20;
     limits.writtenBytes = size_t(1) << 20;
     JsCtx::SetDefaultLimits(limits);

@@ -14,6 +14,7 @@ TEST(TagVocabularyTest, TableRecordsAndLookupIgnoresCase)
     EXPECT_STREQ(TagInfo::tagInfos[95].name, " PARAM");
     EXPECT_STREQ(TagInfo::tagInfos[96].name, "/SECTION");
     EXPECT_STREQ(TagInfo::tagInfos[113].name, "/SVG");
+    EXPECT_STREQ(TagInfo::tagInfos[115].name, "/OPTGROUP");
     const struct {
         const char* written;
         const char* name;

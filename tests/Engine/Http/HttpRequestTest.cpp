@@ -60,8 +60,9 @@ TEST(HttpRequestTest, HeadOfEachKindOfRequest)
         // The form's data replaces the action's query.
         {"form GET on a path with a query", "http://srv/s?x=1", kMethodFormGet, {"q=1"}, false,
             std::string("GET /s?q=1 HTTP/1.1\r\nHost: srv\r\n") + kTail},
-        {"form GET without fields", "http://srv/s?x=1", kMethodFormGet, {}, false,
-            std::string("GET /s? HTTP/1.1\r\nHost: srv\r\n") + kTail},
+        // A form that put its data in the location sends no parameters.
+        {"form GET with its query in the location", "http://srv/s?x=1", kMethodFormGet, {}, false,
+            std::string("GET /s?x=1 HTTP/1.1\r\nHost: srv\r\n") + kTail},
         {"form GET through a proxy", "http://srv/s?x=1#f", kMethodFormGet, {"q=1"}, true,
             std::string("GET http://srv/s?q=1 HTTP/1.1\r\nHost: srv\r\n") + kTail},
         {"plain GET ignores parameters", "http://srv/a", kMethodGet, {"q=1"}, false,

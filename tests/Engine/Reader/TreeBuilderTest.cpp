@@ -153,7 +153,7 @@ TEST(ElementFactoryTest, ClassesAndWarnings)
     const struct {
         const char* tag;
         bool warns;
-    } kWarnings[] = {{"TEXTAREA", true}, {"SPACER", true}, {"WBR", false}, {"/B", false}, {"DD", false},
+    } kWarnings[] = {{"MENU", true}, {"SPACER", true}, {"WBR", false}, {"/B", false}, {"DD", false},
         {"SPAN", false}, {"SECTION", false}, {"SUMMARY", false}, {"PICTURE", false}, {"SOURCE", false}};
     for (const auto& c : kWarnings) {
         SCOPED_TRACE(c.tag);

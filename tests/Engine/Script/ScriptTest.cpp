@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 TEST(ScriptTest, WhatTheObjectsAcceptAndRefuse)
 {
@@ -113,12 +115,83 @@ TEST(ScriptTest, RunawayScriptsAreStoppedAndTheContextLivesOn)
     c.err.clear();
     c.Run("if (kept !== 7) throw 'lost';");
     EXPECT_EQ(c.err, "") << "a later script runs, with the globals";
-
+    // What a stopped run made and dropped is not kept: later runs go on.
     limits.timeMs = 60000;
     limits.memoryBytes = size_t(64) << 20;
     c.ctx.SetLimits(limits);
-    c.Run("var heap = []; while (true) heap.push(new Array(100000).fill(1));");
-    EXPECT_EQ(c.err, ">> JsCtx::Execute failed: the script grew the browser by more than 64 MiB and was stopped\n");
+    c.Run("(function () { var heap = []; while (true) heap.push(new Float64Array(131072).fill(1)); })()");
+    EXPECT_EQ(c.err, ">> JsCtx::Execute failed: the script grew the browser past the 64 MiB its page's scripts may use\n");
+    c.err.clear();
+    c.Run("if (kept !== 7) throw 'lost';");
+    EXPECT_EQ(c.err, "");
+}
+
+namespace {
+
+// The limits of the contexts made meanwhile.
+struct LimitsForNewPages {
+    explicit LimitsForNewPages(const JsCtx::Limits& limits) { JsCtx::SetDefaultLimits(limits); }
+    ~LimitsForNewPages() { JsCtx::SetDefaultLimits(JsCtx::Limits()); }
+};
+
+}   // namespace
+
+TEST(ScriptTest, ThePageSharesOneTimeBudget)
+{
+    ScriptsOn scripts;
+    JsCtx::Limits limits;
+    limits.timeMs = 50;
+    limits.pageTimeMs = 120;
+    LimitsForNewPages scope(limits);
+    std::string html = "<a href=\"javascript:document.write('clicked')\">link</a>";
+    for (int i = 0; i < 5; i++)
+        html += "<script>while (true) {}</script>";
+    html += "<script>document.write('late')</script>after";
+    Page page(html);
+    // Two runs of 50 ms, then one with the 20 ms left.
+    EXPECT_EQ(Count(page.err, "ran longer than 50 ms and was stopped"), 2u) << page.err;
+    EXPECT_EQ(Count(page.err, "ran longer than"), 3u) << page.err;
+    const std::string off = "Scripts are off for this page: they have run for the 0.12 s a page's scripts may take";
+    EXPECT_EQ(Count(page.err, off + "\n"), 1u) << page.err;
+    std::string list = ElementList(page.formatter);
+    EXPECT_EQ(list.find("'late'"), std::string::npos) << list;
+    EXPECT_NE(list.find("'after'"), std::string::npos) << "the page is read on";
+    std::vector<std::string> said = page.frame.Calls("Message");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(off), std::string::npos) << said[0];
+    // Links run nothing either.
+    UrlQuery query;
+    testing::internal::CaptureStderr();
+    page.formatter.Select(3, 3, ACTION_CLICK, &query);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // The next page has a budget of its own.
+    Page next("<script>document.write('fresh')</script>");
+    EXPECT_EQ(ElementList(next.formatter), "SCRIPT 'fresh'");
+}
+
+TEST(ScriptTest, ThePageSharesOneMemoryBudget)
+{
+    JsCtx::Limits limits;
+    limits.memoryBytes = size_t(96) << 20;
+    ScriptContext c(limits);
+    // 1 MiB arrays: what a global holds stays, what a function held goes.
+    const char kKeep[] = "var %s = []; for (var i = 0; i < 40; i++) %s.push(new Float64Array(131072).fill(i));";
+    const char kDrop[] = "(function () { var t = []; for (var i = 0; i < 40; i++) t.push(new Float64Array(131072).fill(i)); })()";
+    char code[256];
+    c.Run(kDrop);
+    std::snprintf(code, sizeof code, kKeep, "a", "a");
+    c.Run(code);
+    c.Run(kDrop);
+    std::snprintf(code, sizeof code, kKeep, "b", "b");
+    c.Run(code);
+    EXPECT_EQ(c.err, "") << "80 of 96 MiB are kept";
+    c.Run("var c = []; while (true) c.push(new Float64Array(131072).fill(1));");
+    EXPECT_EQ(c.err, ">> JsCtx::Execute failed: the script grew the browser past the 96 MiB its page's scripts may use\n"
+                     "Scripts are off for this page: they hold more than the 96 MiB a page's scripts may use\n");
+    EXPECT_TRUE(c.ctx.IsOff());
+    c.err.clear();
+    c.Run("document.write('x')");
+    EXPECT_EQ(c.err, "") << "nothing runs, nothing is written";
 }
 
 TEST(ScriptTest, NoContextWithoutScripts)
