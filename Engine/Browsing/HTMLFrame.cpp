@@ -373,6 +373,7 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
         encodingChoice = -1;
     formatter->SetChosenEncoding(encodingChoice);
     formatter->SetPlainText(kind == PageKind::kText);
+    formatter->SetOwnPage(kind == PageKind::kPicture);
     document.pictureAlone = kind == PageKind::kPicture ? Document::PictureAlone::kFitted : Document::PictureAlone::kNo;
 
     DiagOut("HTMLFrame::ModifyUrl() : parse_html\n");

@@ -83,7 +83,7 @@ void DocFormater::parse_html(Resource* r)
     }
     relationsDone = false;
     styles.reset();
-    useStyleSheets = Pref::Default.UseStyleSheets() && !plainText;
+    useStyleSheets = Pref::Default.UseStyleSheets() && !plainText && !ownPage;
     tokenizer.SetRawStyleText(useStyleSheets);
     builder->SetImpliedEnds(useStyleSheets);
     builder->Begin(&runs, &tokenizer);

@@ -54,9 +54,11 @@ public:
 
     // How the next parse_html reads its resource: in the encoding the user
     // chose for the page (below 0: the page and its bytes decide,
-    // DocEncoding), and as text/plain (preformatted, not parsed).
+    // DocEncoding), as text/plain (preformatted, not parsed), and as a
+    // page the browser made itself (laid out without style sheets).
     void SetChosenEncoding(int32_t encoding) { chosenEncoding = encoding; }
     void SetPlainText(bool plain) { plainText = plain; }
+    void SetOwnPage(bool own) { ownPage = own; }
     void parse_html(Resource* resource);
     // After parse_html: the encoding the page was read in, and why.
     uint32_t Encoding() const { return tokenizer.Encoding(); }
@@ -197,6 +199,7 @@ private:
     FieldFocus focus;
     int32_t chosenEncoding = -1;
     bool plainText = false;
+    bool ownPage = false;
     bool useStyleSheets = false;        // for the page last read
     std::unique_ptr<PageStyles> styles;
     int styledWidth = 0;                // the view's size the page was styled for

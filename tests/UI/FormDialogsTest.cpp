@@ -60,6 +60,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.Ok());
+        // Clicks are document points of the built-in layout.
+        sheets = Pref::Default.UseStyleSheets();
+        Pref::Default.SetUseStyleSheets(false);
         History::history.Clear();
         FormAsker::Install(&asker);
         server.SetHandler([](const TestHttpRequest&) { return TestHttpResponse::Length("<p>answer</p>"); });
@@ -72,6 +75,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         FormAsker::Install(nullptr);
         History::history.Clear();
+        Pref::Default.SetUseStyleSheets(sheets);
     }
     bool Load(const std::string& path, const std::string& html)
     {
@@ -91,6 +95,7 @@ protected:
     TestHttpServer server;
     WindowFormAsker asker;
     QPointer<VNWindow> window;
+    bool sheets = true;
 };
 
 }   // namespace
