@@ -752,6 +752,27 @@ void HTMLView::mouseMoveEvent(QMouseEvent* event)
         return;
     lastHover = p;
     Select(p.x(), p.y(), ACTION_MOVE);
+    ShowPointerShape(Formatter() != nullptr ? Formatter()->Pointer() : PointerShape::kArrow);
+}
+
+void HTMLView::ShowPointerShape(PointerShape shape)
+{
+    Qt::CursorShape q = Qt::ArrowCursor;
+    switch (shape) {
+    case PointerShape::kHand: q = Qt::PointingHandCursor; break;
+    case PointerShape::kText: q = Qt::IBeamCursor; break;
+    case PointerShape::kWait: q = Qt::WaitCursor; break;
+    case PointerShape::kHelp: q = Qt::WhatsThisCursor; break;
+    case PointerShape::kMove: q = Qt::SizeAllCursor; break;
+    case PointerShape::kCross: q = Qt::CrossCursor; break;
+    case PointerShape::kForbidden: q = Qt::ForbiddenCursor; break;
+    case PointerShape::kBusy: q = Qt::BusyCursor; break;
+    case PointerShape::kArrow: break;
+    }
+    if (q == Qt::ArrowCursor)
+        unsetCursor();
+    else if (!testAttribute(Qt::WA_SetCursor) || cursor().shape() != q)
+        setCursor(q);
 }
 
 bool HTMLView::event(QEvent* event)

@@ -16,6 +16,7 @@
 
 #include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Html/TagAttr.h"
+#include "Engine/Reader/PointerShape.h"
 #include "Prefs/Model/Pref.h"
 #include "UI/TextWidths.h"
 
@@ -127,6 +128,8 @@ public:
     void PicturesDecoded();
     // True while pictures of the page are still being decoded.
     bool PicturesDecoding() const;
+    // The pointer takes the shape the page gives the place under it.
+    void ShowPointerShape(PointerShape shape);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

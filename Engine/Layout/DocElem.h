@@ -65,6 +65,13 @@ public:
     virtual bool IsClosingTag() const { return false; }
     // True for text runs (StrDocElem), without a virtual call.
     bool IsTextRun() const { return (links & kTextRun) != 0; }
+    // Lies wholly outside a box that hides its overflow: not drawn
+    // (OverflowClip).
+    bool ClippedAway() const { return (links & kClippedAway) != 0; }
+    void SetClippedAway(bool away)
+    {
+        links = static_cast<uint8_t>(away ? links | kClippedAway : links & ~kClippedAway);
+    }
     // This element as a tag element, or null.
     virtual TagDocElem* AsTagDocElem() { return nullptr; }
     // Sized by itself (a picture, a field, a rule, a label): the page's
@@ -117,6 +124,7 @@ protected:
         kOwnBand = 4,    // places its children in a band of its own (OwnBand)
         kTextRun = 8,    // a StrDocElem
         kAtomic = 16,    // IsAtomic
+        kClippedAway = 32,   // ClippedAway
     };
     uint8_t links = 0;
 

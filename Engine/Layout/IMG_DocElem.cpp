@@ -91,7 +91,9 @@ void IMG_DocElem::geometry(DrawingSurface* surface)
 {
     imgW = imgH = kPlaceholderSide;
     w = 0;
-    border = style != nullptr && style->IsLink() ? 1 : 0;
+    // A linked picture has a border of its own only in the built-in look:
+    // with the page's styles it has the one its BORDER gives.
+    border = style != nullptr && style->IsLink() && computed == nullptr ? 1 : 0;
     hasAlt = false;
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
         int value;

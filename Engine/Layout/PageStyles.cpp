@@ -608,6 +608,8 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
     }
     if (BoxLayout::NeedsBox(e, *cs))
         e->MakeBox();
+    if (e->box != nullptr && (cs->overflowX != Overflow::Visible || cs->overflowY != Overflow::Visible))
+        clipsOverflow = true;
     const Style* base = e->ChildrenStyle();
     if (base == nullptr)
         base = StyleMgr::DefaultStyleMgr;

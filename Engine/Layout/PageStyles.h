@@ -73,6 +73,9 @@ public:
     int PageInset() const { return hasBody ? 0 : kBodyMargin; }
     static constexpr int kBodyMargin = 8;
 
+    // Whether a box of the page hides (or scrolls) its overflow.
+    bool ClipsOverflow() const { return clipsOverflow; }
+
     // How many sheets the page has, the user agent's not counted.
     size_t SheetCount() const { return sheets.size(); }
     size_t StylesMade() const { return resolver ? resolver->StylesMade() : 0; }
@@ -139,6 +142,7 @@ private:
     BandFlow rootFlow;
     Style* pageStyle = nullptr;   // not owned
     bool hasBody = false;
+    bool clipsOverflow = false;
     bool arrivalTold = false;
     bool hasLinkColor = false;    // a BODY gave LINK
     rgb_color linkColor{};

@@ -11,6 +11,7 @@
 #include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/LABEL_DocElem.h"
 #include "Engine/Layout/LayoutPass.h"
+#include "Engine/Layout/OverflowClip.h"
 #include "Engine/Layout/PageStyles.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/Style.h"
@@ -18,6 +19,7 @@
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocumentHost.h"
 #include "Engine/Script/JsCtx.h"
+#include "Engine/Style/ComputedStyle.h"
 #include "Prefs/Model/Pref.h"
 
 #include <algorithm>
@@ -228,6 +230,8 @@ void DocFormater::format()
     if (root->constraint != nullptr)
         root->constraint->FinishLine();
     pass.Finish();
+    if (styles != nullptr && styles->ClipsOverflow())
+        OverflowClip::Mark(root);
     formatted = true;
     formattedCount = builder->ElementCount();
 
@@ -295,7 +299,7 @@ void DocFormater::Draw(bool refresh)
     // runs look at their own style).
     auto drawn = [](DocElem* e) {
         const Style* s = e->IsTextRun() ? nullptr : e->ChildrenStyle();
-        return s == nullptr || !s->hidden;
+        return (s == nullptr || !s->hidden) && !e->ClippedAway();
     };
     if (hasDrawArea && IndexReady()) {
         placed.Scan(areaTop, areaBottom, nullptr, [&](DocElem* e) {
@@ -398,6 +402,28 @@ bool DocFormater::React(FormControl* control, FormControl::Reaction reaction, Ur
     return sent;
 }
 
+namespace {
+
+// The pointer over a link whose styles give it cursor.
+PointerShape ShapeOf(Cursor cursor)
+{
+    switch (cursor) {
+    case Cursor::Default: return PointerShape::kArrow;
+    case Cursor::Text: return PointerShape::kText;
+    case Cursor::Wait: return PointerShape::kWait;
+    case Cursor::Help: return PointerShape::kHelp;
+    case Cursor::Move: return PointerShape::kMove;
+    case Cursor::Crosshair: return PointerShape::kCross;
+    case Cursor::NotAllowed: return PointerShape::kForbidden;
+    case Cursor::Progress: return PointerShape::kBusy;
+    case Cursor::Auto:
+    case Cursor::Pointer: break;
+    }
+    return PointerShape::kHand;
+}
+
+}   // namespace
+
 bool DocFormater::Select(int x, int y, Action action, UrlQuery* query, unsigned modifiers)
 {
     DocElem* root = builder->Root();
@@ -434,6 +460,12 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query, unsigned 
         }
     }
     bool hit = found.hit;
+    if (action == ACTION_MOVE) {
+        const ComputedStyle* link = hit && found.candidate != nullptr && !found.candidate->IsTextRun()
+            ? static_cast<const TagDocElem*>(found.candidate)->computed
+            : nullptr;
+        pointer = !hit ? PointerShape::kArrow : link != nullptr ? ShapeOf(link->cursor) : PointerShape::kHand;
+    }
     if (action == ACTION_CLICK) {
         if (found.control == nullptr && found.label == nullptr && !hit && found.under != nullptr)
             found.label = EnclosingLabel(found.under);

@@ -21,6 +21,7 @@
 #include "Engine/Reader/DocTreeBuilder.h"
 #include "Engine/Reader/FieldFocus.h"
 #include "Engine/Reader/PlacedIndex.h"
+#include "Engine/Reader/PointerShape.h"
 #include "Engine/Script/ScriptHost.h"
 
 #include <atomic>
@@ -80,6 +81,10 @@ public:
     // control), a click anywhere else takes the focus away; while a
     // drop-down list is open a click chooses from it or closes it.
     bool Select(int x, int y, Action action, UrlQuery* query, unsigned modifiers = 0);
+    // The pointer's shape where the last move was: a link's cursor as its
+    // styles say (a hand when they leave it to the browser), the arrow
+    // elsewhere.
+    PointerShape Pointer() const { return pointer; }
     // The top of the element a fragment names: the first whose ID is name,
     // or an A whose NAME is name (exact comparison). False when there is
     // none or the page has not been laid out yet.
@@ -205,6 +210,7 @@ private:
     int styledWidth = 0;                // the view's size the page was styled for
     int styledHeight = 0;
     bool restyleAsked = false;
+    PointerShape pointer = PointerShape::kArrow;
     FormControl* fileRequest = nullptr;   // not owned: the file field asking
     FormControl* fileAsked = nullptr;     // not owned: the one the answer is for
 
