@@ -533,6 +533,18 @@ std::string_view PageStyles::ClassNames(StyleNode e) const { return At(e).classe
 bool PageStyles::Attribute(StyleNode e, std::string_view lowerName, std::string_view* value) const
 {
     for (const TagAttr* a = At(e).element->attrs; a != nullptr; a = a->next) {
+        // Written without a value ("<p hidden>"): the token is the value,
+        // and there is no name.
+        if (a->name == nullptr && a->value.String() != nullptr) {
+            std::string_view token(a->value.String());
+            if (!token.empty() && token.back() == '=')
+                token.remove_suffix(1);
+            if (token.size() == lowerName.size() && strncasecmp(token.data(), lowerName.data(), token.size()) == 0) {
+                *value = std::string_view();
+                return true;
+            }
+            continue;
+        }
         if (a->name == nullptr || std::strlen(a->name) != lowerName.size()
             || strncasecmp(a->name, lowerName.data(), lowerName.size()) != 0)
             continue;
@@ -598,8 +610,10 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
     }
     if (KeepsOwnContent(e))
         return;
-    if (cs->display == Display::None && e->Hides() == nullptr) {
-        e->HideContent();
+    // (A control that shows its content itself, a button, is hidden whole.)
+    if (cs->display == Display::None && (e->Hides() == nullptr || e->IsAtomic())) {
+        if (e->Hides() == nullptr)
+            e->HideContent();
         if (e->IsAtomic()) {
             Style* s = e->childStyle != nullptr && e->childStyle->tId == e->id ? e->childStyle.get() : e->CloneChildStyle();
             s->hidden = true;

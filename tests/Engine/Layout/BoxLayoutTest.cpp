@@ -15,6 +15,9 @@ std::string Styled(const char* sheet, const char* body)
         + "</body></html>";
 }
 
+const char kColumns[] =
+    ".w { float: left; width: 100% } .m { margin-left: 200px } .s { float: left; width: 200px; margin-left: -100% }";
+
 }   // namespace
 
 TEST(BoxLayoutTest, BoxesPlaceTheirText)
@@ -45,10 +48,8 @@ TEST(BoxLayoutTest, BoxesPlaceTheirText)
             "<div class=f>f</div><p>x</p>", "x", 0, 50},
         // Two columns: the main one floated 100 % wide with room kept on
         // its left, the side one pulled back by a negative margin.
-        {".w { float: left; width: 100% } .m { margin-left: 200px } .s { float: left; width: 200px; margin-left: -100% }",
-            "<div class=w><div class=m>main</div></div><div class=s>x</div>", "x", 0, 0},
-        {".w { float: left; width: 100% } .m { margin-left: 200px } .s { float: left; width: 200px; margin-left: -100% }",
-            "<div class=w><div class=m>main</div></div><div class=s>x</div>", "main", 200, 0},
+        {kColumns, "<div class=w><div class=m>main</div></div><div class=s>x</div>", "x", 0, 0},
+        {kColumns, "<div class=w><div class=m>main</div></div><div class=s>x</div>", "main", 200, 0},
         // Flex items side by side.
         {".r { display: flex } .r div { width: 100px }", "<div class=r><div>a</div><div>x</div></div>", "x", 100, 0},
         // Line height: the line is that tall, the text in its middle.

@@ -43,6 +43,17 @@ TEST(PageStyleTest, CascadeReachesTheText)
         {"<style>div > b { color: red }</style><div><i><b>x</b></i></div>", "x", kBlackText},
         {"<style>div b { color: red }</style><div><i><b>x</b></i></div>", "x", kRedText},
         {"<style>p:empty { color: red }</style><p></p><p>x</p>", "x", kBlackText},
+        // An attribute written without a value is there, empty.
+        {"<style>p[title] { color: red }</style><p title>x</p>", "x", kRedText},
+        {"<style>p[title=\"\"] { color: red }</style><p title>x</p>", "x", kRedText},
+        {"<style>p[lang] { color: red }</style><p title>x</p>", "x", kBlackText},
+        // A paragraph left open holds the text up to the next block or
+        // paragraph; a list item up to the next item.
+        {"<style>p.c { color: red }</style><p class=c>a <b>b</b> x<p>y", "x", kRedText},
+        {"<style>p.c { color: red }</style><p class=c>a<div>x</div>", "x", kBlackText},
+        {"<style>p.c { color: red }</style><p class=c>a<p>x", "x", kBlackText},
+        {"<style>li.c { color: red }</style><ul><li class=c>a <i>x</i><li>y</ul>", "x", kRedText},
+        {"<style>li.c { color: red }</style><ul><li class=c>a<li>x</ul>", "x", kBlackText},
         // Specificity, order, importance, the STYLE attribute, hints.
         {"<style>#i { color: red } .c { color: green }</style><p id=i class=c>x</p>", "x", kRedText},
         {"<style>.c { color: red } p { color: green }</style><p class=c>x</p>", "x", kRedText},
@@ -127,6 +138,16 @@ TEST(PageStyleTest, HiddenContentIsNeitherPlacedNorDrawn)
     EXPECT_NE(drawn.find("end"), std::string::npos);
     EXPECT_EQ(drawn.find("hidden"), std::string::npos);
     EXPECT_EQ(drawn.find("too"), std::string::npos);
+    // A button draws its content itself: hidden, it draws nothing and
+    // takes no room, whether its styles or its HIDDEN attribute say so.
+    for (const char* button : {"<button style=\"display: none\">b</button>", "<button hidden>b</button>"}) {
+        SCOPED_TRACE(button);
+        Page buttons(std::string("<p>a") + button + "c</p>", 600, Page::kStyleSheets);
+        buttons.frame.ClearLog();
+        buttons.formatter.Draw(false);
+        EXPECT_EQ(buttons.frame.Calls("DrawString"),
+            (std::vector<std::string>{"DrawString 8 33 7 a", "DrawString 15 33 7 c"}));
+    }
     // The head stays what the built-in elements make of it.
     PicturePage titled("<head><title>A title</title></head><p>x", "http://pictures.test/page.html", 600,
         PicturePage::kStyleSheets);
