@@ -993,6 +993,12 @@ void DrawInline(TagDocElem* e, DrawingSurface* surface)
     flush(true);
 }
 
+void DrawEdges(DrawingSurface* surface, const ComputedStyle& cs, int x, int y, int w, int h)
+{
+    if (surface != nullptr && w > 0 && h > 0)
+        DrawBorders(surface, cs, x, y, w, h, true, true);
+}
+
 void DrawBox(TagDocElem* e, DrawingSurface* surface)
 {
     const ComputedStyle* cs = e->computed;

@@ -77,6 +77,8 @@ void BeginTable(TagDocElem* table);
 void AlignTable(TagDocElem* table, TextAlign* align);
 // The background and borders of e's box, before its content.
 void DrawBox(TagDocElem* e, DrawingSurface* surface);
+// The borders cs gives a box of x, y, w, h (a table's or a cell's).
+void DrawEdges(DrawingSurface* surface, const ComputedStyle& cs, int x, int y, int w, int h);
 // Whether e is an inline element with a background or borders to draw.
 bool DecoratesInline(const TagDocElem* e);
 // Those of inline element e, line by line behind its content: the left

@@ -484,7 +484,10 @@ const DeclarationBlock* PageStyles::HintsOf(const TagDocElem* e)
     bool aligns = IsTag(e, "P") || IsTag(e, "DIV") || IsTag(e, "H1") || IsTag(e, "H2") || IsTag(e, "H3")
         || IsTag(e, "H4") || IsTag(e, "H5") || IsTag(e, "H6") || IsTag(e, "TD") || IsTag(e, "TH")
         || IsTag(e, "TR");
-    if (!font && !body && !aligns)
+    bool valigns = IsTag(e, "TD") || IsTag(e, "TH") || IsTag(e, "TR") || IsTag(e, "TBODY") || IsTag(e, "THEAD")
+        || IsTag(e, "TFOOT");
+    bool table = IsTag(e, "TABLE");
+    if (!font && !body && !aligns && !valigns && !table)
         return nullptr;
     for (const TagAttr* a = e->attrs; a != nullptr; a = a->next) {
         rgb_color c;
@@ -519,6 +522,22 @@ const DeclarationBlock* PageStyles::HintsOf(const TagDocElem* e)
                                                             : nullptr;
             if (align != nullptr && block->Add("text-align", align))
                 key += std::string("a") + align;
+        } else if (valigns && a->Is("VALIGN") && a->value.String() != nullptr) {
+            const char* v = a->value.String();
+            const char* align = strcasecmp(v, "top") == 0 ? "top"
+                : strcasecmp(v, "middle") == 0 || strcasecmp(v, "center") == 0 ? "middle"
+                : strcasecmp(v, "bottom") == 0                                  ? "bottom"
+                : strcasecmp(v, "baseline") == 0                                ? "baseline"
+                                                                                : nullptr;
+            if (align != nullptr && block->Add("vertical-align", align))
+                key += std::string("v") + align;
+        } else if (table && a->Is("CELLSPACING") && a->value.String() != nullptr) {
+            int spacing = 0;
+            if (a->ReadSize("CELLSPACING", &spacing) && spacing >= 0) {
+                std::string px = std::to_string(std::min(spacing, 1000)) + "px";
+                if (block->Add("border-spacing", px.c_str()))
+                    key += "p" + px;
+            }
         }
     }
     if (block->Empty())

@@ -108,3 +108,50 @@ TEST(BoxLayoutTest, BoxesDrawTheirBackgroundsAndBorders)
         EXPECT_EQ(page.frame.Calls(c.prefix), c.calls);
     }
 }
+
+TEST(BoxLayoutTest, TableCellsTakeTheirStyles)
+{
+    // Two cells, "a" then "x": where x stands.
+    const char* kRow = "<table><tr><td>a</td><td>x</td></tr></table>";
+    const char* kTallRow = "<table><tr><td>a<br>b</td><td>x</td></tr></table>";
+    const struct {
+        const char* sheet;
+        const char* body;
+        int x;
+        int y;
+    } kCases[] = {
+        // The built-in 2 pixels between cells and 1 inside them.
+        {"", kRow, 14, 3},
+        // Padding and borders inset a cell's content; the spacing goes.
+        {"td { padding: 5px; border: 2px solid } table { border-spacing: 0 }", kRow, 28, 7},
+        {"table { border-collapse: collapse }", "<table cellspacing=9><tr><td>a</td><td>x</td></tr></table>", 10, 1},
+        // CELLSPACING and CELLPADDING are there when the styles say nothing.
+        {"", "<table cellspacing=9><tr><td>a</td><td>x</td></tr></table>", 28, 10},
+        {"", "<table cellpadding=6><tr><td>a</td><td>x</td></tr></table>", 29, 8},
+        // Beside a taller cell: middle by default, VALIGN or the styles.
+        {"", kTallRow, 14, 11},
+        {"td { vertical-align: top }", kTallRow, 14, 3},
+        {"td { vertical-align: bottom }", kTallRow, 14, 19},
+        {"", "<table><tr><td>a<br>b</td><td valign=top>x</td></tr></table>", 14, 3},
+        // A CSS width, its padding outside it.
+        {"td { width: 50px }", kRow, 57, 3},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.sheet) + " | " + c.body);
+        Page page(Styled(c.sheet, c.body), 600, Page::kStyleSheets);
+        StrDocElem* run = page.Run("x");
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->x, c.x);
+        EXPECT_EQ(run->y, c.y);
+    }
+    // A cell draws the borders its styles give, a caption goes where
+    // caption-side says.
+    Page page(Styled("td { border: 1px solid } caption { caption-side: bottom }",
+                  "<table><caption>c</caption><tr><td>x</td></tr></table>"),
+        600, Page::kStyleSheets);
+    page.frame.ClearLog();
+    page.formatter.Draw(false);
+    EXPECT_EQ(page.frame.Calls("FillRect 2 2"),
+        (std::vector<std::string>{"FillRect 2 2 11 20", "FillRect 2 2 11 1", "FillRect 2 21 11 1"}));
+    EXPECT_GT(page.Run("c")->y, page.Run("x")->y);
+}
