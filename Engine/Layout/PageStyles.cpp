@@ -75,9 +75,14 @@ bool ListHolds(std::string_view list, std::string_view word)
     return false;
 }
 
+// name is upper case: its first letter turns most elements away before
+// the comparison.
 bool IsTag(const TagDocElem* e, const char* name)
 {
-    return e->tag != nullptr && strcasecmp(e->tag->BareName(), name) == 0;
+    if (e->tag == nullptr)
+        return false;
+    const char* bare = e->tag->BareName();
+    return bare != nullptr && (bare[0] & ~0x20) == name[0] && strcasecmp(bare, name) == 0;
 }
 
 // The head's elements and frames keep what the built-in elements do with
