@@ -479,8 +479,13 @@ void PlaceOpening(TagDocElem* e, Constraint* c, const ComputedStyle& cs)
             cbLeft = l;
             width = std::max(0, r - l + 1);
         }
+        // A box displayed as a table is as wide as its content asks, as
+        // tables are.
+        int shrink = -1;
+        if ((cs.display == Display::Table || cs.display == Display::InlineTable) && !cs.width.IsFixed())
+            shrink = ShrinkWidth(e, width - edges.Left() - edges.Right());
         int x = 0;
-        HorizontalPlace(cs, edges, width, -1, &x, &e->w);
+        HorizontalPlace(cs, edges, width, shrink, &x, &e->w);
         e->x = cbLeft + x;
         e->y = c->y;
         e->h = 0;
@@ -784,7 +789,9 @@ void ContentWidths(const TagDocElem* e, int* narrowest, int* preferred)
             running = 0;
         }
         if (d->IsTextRun() || (t != nullptr && t->IsAtomic())) {
-            running += d->minWidth;
+            // (The first of touching runs asks for the width of them all:
+            // a line adds each run's own.)
+            running += d->IsTextRun() ? d->w : d->minWidth;
             widest = std::max(widest, d->minWidth + extra);
         }
         // The lines inside a box are as much wider as its edges.

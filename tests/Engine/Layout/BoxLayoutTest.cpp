@@ -87,6 +87,12 @@ TEST(BoxLayoutTest, BoxesDrawTheirBackgroundsAndBorders)
                 "FillRect 48 0 6 2", "FillRect 58 2 2 6", "FillRect 58 14 2 6", "FillRect 0 24 6 2",
                 "FillRect 12 24 6 2", "FillRect 24 24 6 2", "FillRect 36 24 6 2", "FillRect 48 24 6 2",
                 "FillRect 0 2 2 6", "FillRect 0 14 2 6", "DrawString 5 18 7 x"}},
+        // A box displayed as a table is as wide as its content.
+        {"div { background: red }", "<div>ab</div>", "FillRect", {"FillRect 0 0 60 16"}},
+        {"div { background: red; display: table }", "<div>ab</div>", "FillRect", {"FillRect 0 0 14 16"}},
+        // Its lines' widths: the runs that touch across tags count once.
+        {"div { background: red; display: table; padding: 5px }", "<div><pre>a <b>a</b> a\nbbbbbb</pre></div>",
+            "FillRect", {"FillRect 0 0 52 66"}},
         // What lies wholly below a box that hides its overflow is not drawn;
         // the text after the box is.
         {".o { overflow: hidden; height: 16px } p { margin: 0 }", "<div class=o><p>a</p><p>b</p></div><p>c</p>",
