@@ -617,6 +617,9 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
     // one piece; a list item's marker is the item's, not its size.
     if ((e->w != 0 || e->h != 0) && !e->MarksItem())
         e->SetAtomic();
+    // Lines of text that may not wrap end at a line break or a block.
+    if (cs->IsBlockLevel() || IsTag(e, "BR"))
+        StrDocElem::EndUnbrokenLine();
     // A line break is a line high where it stands alone.
     if (IsTag(e, "BR") && surface != nullptr) {
         int space = 0;

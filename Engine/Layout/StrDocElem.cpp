@@ -84,6 +84,7 @@ struct Measuring {
     const Style* blankStyle = nullptr;
     int blankWidth = 0;
     StrDocElem* groupStart = nullptr;
+    StrDocElem* unbrokenStart = nullptr;   // the first run of a line that may not wrap
     StrDocElem* waiting = nullptr;
     StrDocElem* waitingGroup = nullptr;
     Measured recent[kRecent] = {};
@@ -124,6 +125,8 @@ inline int BlankGap(Measuring& m, DrawingSurface* surface, const Style* style)
 
 void StrDocElem::NewMeasuringPass() { measuring = Measuring(); }
 
+void StrDocElem::EndUnbrokenLine() { measuring.unbrokenStart = nullptr; }
+
 void StrDocElem::geometry(DrawingSurface* surface)
 {
     if (surface == nullptr)
@@ -137,11 +140,23 @@ void StrDocElem::geometry(DrawingSurface* surface)
     gap = spaceAfter ? int16_t(BlankGap(m, surface, style)) : 0;
     w += gap;
     minWidth = w;
+    // Runs that may not wrap make one piece up to the end of their line:
+    // its first run asks for the whole line's width.
+    bool joined = false;
+    if (style != nullptr && style->nowrap) {
+        joined = m.unbrokenStart != nullptr && m.unbrokenStart->constraint == constraint;
+        if (joined)
+            m.unbrokenStart->minWidth += w;
+        else
+            m.unbrokenStart = this;
+    } else {
+        m.unbrokenStart = nullptr;
+    }
     // A group of touching runs is as unbreakable as one word: its first
     // run asks its band for the whole group's width.
     if (!touchesBefore)
         m.groupStart = touchesAfter ? this : nullptr;
-    else if (m.groupStart != nullptr && m.groupStart->constraint == constraint)
+    else if (m.groupStart != nullptr && m.groupStart->constraint == constraint && !joined)
         m.groupStart->minWidth += w;
     // White space past the end of the element of the run before ("root</code>
     // to") lies in the text around it: its gap is no wider than a blank of

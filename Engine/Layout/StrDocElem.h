@@ -54,6 +54,10 @@ public:
     // it forgets what the last pass remembered (the same styles may stand
     // for other fonts now).
     static void NewMeasuringPass();
+    // Runs whose style does not wrap (nowrap) ask their band for the width
+    // of the whole line they make, up to a line break or a block, which
+    // call this.
+    static void EndUnbrokenLine();
 
     void geometry(DrawingSurface* surface) override;
     void place() override;

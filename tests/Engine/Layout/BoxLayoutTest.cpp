@@ -141,6 +141,10 @@ TEST(BoxLayoutTest, TableCellsTakeTheirStyles)
         {"", "<table><tr><td>a<br>b</td><td valign=top>x</td></tr></table>", 14, 3},
         // A CSS width, its padding outside it.
         {"td { width: 50px }", kRow, 57, 3},
+        // A cell that may not wrap is as wide as its line, up to a break.
+        {".n { white-space: nowrap }", "<table width=10><tr><td class=n>a b c</td><td>x</td></tr></table>", 42, 3},
+        {".n { white-space: nowrap }", "<table width=10><tr><td class=n>a<br>b c</td><td>x</td></tr></table>", 28, 11},
+        {"", "<table width=10><tr><td>a b c</td><td>x</td></tr></table>", 21, 19},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.sheet) + " | " + c.body);
