@@ -10,6 +10,7 @@
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Layout/TagDocElem.h"
+#include "Engine/Layout/VisitedLinks.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
@@ -314,8 +315,9 @@ void PageStyles::LinkNodes(DocElem* root)
         }
         if (n.name == "body")
             hasBody = true;
-        if (n.name == "a" && FindAttr(t, "HREF") != nullptr)
-            n.states |= kStateLink;
+        if (n.name == "a")
+            if (const TagAttr* href = FindAttr(t, "HREF"); href != nullptr)
+                n.states |= Visited(href) ? kStateVisited : kStateLink;
         int32_t index = int32_t(nodes.size());
         if (last >= 0)
             nodes[size_t(last)].next = index;
@@ -548,6 +550,18 @@ const DeclarationBlock* PageStyles::HintsOf(const TagDocElem* e)
     if (block->Empty())
         return nullptr;
     return InternHints(key, std::move(block));
+}
+
+bool PageStyles::Visited(const TagAttr* href) const
+{
+    if (href->value.String() == nullptr || !VisitedLinks::Installed())
+        return false;
+    UrlQuery where;
+    where.SetUrl(href->value.String());
+    Url link(&where, pageUrl, Url::NoLookup{});
+    if (!link.IsValid())
+        return false;
+    return VisitedLinks::Visited(link.String());
 }
 
 std::string_view PageStyles::LocalName(StyleNode e) const { return At(e).name; }

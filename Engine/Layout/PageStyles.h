@@ -32,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
+class TagAttr;
 class TagDocElem;
 
 class PageStyles final : public StyleTree {
@@ -122,6 +123,8 @@ private:
     // has it now; otherwise its fetch is remembered and false returned.
     bool SheetText(const char* location, const Url* base, std::string* text, std::string* url);
     const DeclarationBlock* HintsOf(const TagDocElem* e);
+    // Whether the location href names (against the page's) was visited.
+    bool Visited(const TagAttr* href) const;
     const DeclarationBlock* InternHints(const std::string& key, std::unique_ptr<DeclarationBlock> block);
     const Node& At(StyleNode e) const { return *static_cast<const Node*>(e); }
     StyleNode Handle(int32_t i) const { return i >= 0 ? &nodes[size_t(i)] : nullptr; }

@@ -5,6 +5,7 @@
 #include "Engine/Layout/PageStyles.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Layout/TagDocElem.h"
+#include "Engine/Layout/VisitedLinks.h"
 #include "Engine/Style/ComputedStyle.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"
 #include "tests/Engine/Layout/PictureTestSupport.h"
@@ -153,6 +154,27 @@ TEST(PageStyleTest, HiddenContentIsNeitherPlacedNorDrawn)
         PicturePage::kStyleSheets);
     ASSERT_NE(titled.frame.GetDocument().title, nullptr);
     EXPECT_STREQ(titled.frame.GetDocument().title, "A title ");
+}
+
+TEST(PageStyleTest, LinksToVisitedPagesAreVisited)
+{
+    const char* html = "<style>a:visited { color: red } a:link { color: green }</style>"
+                       "<a href=\"seen.html#part\">x</a> <a href=\"/new.html\">y</a> <a name=n>z</a>";
+    std::vector<std::string> asked;
+    VisitedLinks::Install([&](const std::string& location) {
+        asked.push_back(location);
+        return location == "http://pictures.test/dir/seen.html";
+    });
+    PicturePage page(html, "http://pictures.test/dir/page.html", 600, PicturePage::kStyleSheets);
+    VisitedLinks::Install(nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"http://pictures.test/dir/seen.html", "http://pictures.test/new.html"}))
+        << "each link once, against the page, without its fragment";
+    EXPECT_EQ(RunOf(page.formatter, "x")->style->color, kRedText);
+    EXPECT_EQ(RunOf(page.formatter, "y")->style->color, kGreenText);
+    EXPECT_EQ(RunOf(page.formatter, "z")->style->color, kBlackText) << "an anchor without HREF is no link";
+    // Without a lookup nothing is visited.
+    PicturePage alone(html, "http://pictures.test/dir/page.html", 600, PicturePage::kStyleSheets);
+    EXPECT_EQ(RunOf(alone.formatter, "x")->style->color, kGreenText);
 }
 
 TEST(PageStyleTest, ListItemsWithoutMarkersDrawNone)
