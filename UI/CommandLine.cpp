@@ -40,6 +40,16 @@ const char* const kUsage =
     "                       window's shortcuts take a key the page does not;\n"
     "                       anything else (and one character) is typed, character\n"
     "                       by character\n"
+    "  --drag X,Y,X2,Y2     drag the left button from document pixel X,Y to X2,Y2\n"
+    "                       (selects text); runs in order with --click and --key\n"
+    "  --text OUT.txt       also write the page's text as laid out: a line per\n"
+    "                       line, an empty line between blocks, tabs between the\n"
+    "                       cells of a table row\n"
+    "  --pdf OUT.pdf        also print the page into a PDF file (text as text,\n"
+    "                       links as links), on A4 paper unless --paper letter\n"
+    "  --paper a4|letter    the paper of --pdf\n"
+    "  --copy OUT.txt       once the clicks, keys and drags are done, write the\n"
+    "                       clipboard's text (Ctrl+C, Edit > Copy put it there)\n"
     "  --scroll Y           show the page from document pixel Y\n"
     "  --timing             print the time of each phase on standard error, and\n"
     "                       after the picture of pointer moves and clicks over\n"
@@ -210,6 +220,24 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             step.kind = CommandLine::Step::kKey;
             step.keys = v;
             c.steps.push_back(step);
+        } else if (a == "--drag") {
+            CommandLine::Step step;
+            step.kind = CommandLine::Step::kDrag;
+            size_t middle = std::string::npos;
+            if (value(&v) && v.find(',') != std::string::npos)
+                middle = v.find(',', v.find(',') + 1);
+            if (middle == std::string::npos || !ParsePair(v.substr(0, middle), ',', &step.x, &step.y)
+                || !ParsePair(v.substr(middle + 1), ',', &step.x2, &step.y2))
+                return fail("--drag needs X,Y,X2,Y2");
+            c.steps.push_back(step);
+        } else if (a == "--text" || a == "--pdf" || a == "--copy") {
+            if (!value(&v) || v.empty())
+                return fail(a + " needs an output file");
+            (a == "--text" ? c.textOutput : a == "--pdf" ? c.pdfOutput : c.copyOutput) = v;
+        } else if (a == "--paper") {
+            if (!value(&v) || (v != "a4" && v != "A4" && v != "letter"))
+                return fail("--paper needs a4 or letter");
+            c.letterPaper = v == "letter";
         } else if (a == "--scroll") {
             long y;
             if (!value(&v) || !ParseInt(v, &y) || y < 0 || y > 2000000000L)
@@ -245,8 +273,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             return fail("--render needs exactly one URL");
         c.mode = CommandLine::kRender;
     } else if (!c.steps.empty() || c.scrollY >= 0 || !c.windowShot.empty() || !c.prefWindow.empty()
-        || !c.files.empty()) {
-        return fail("--click, --key, --scroll, --window-shot, --pref-window and --file need --render");
+        || !c.files.empty() || !c.textOutput.empty() || !c.pdfOutput.empty() || !c.copyOutput.empty()) {
+        return fail("--click, --key, --drag, --scroll, --window-shot, --pref-window, --file, --text, --pdf and "
+                    "--copy need --render");
     }
     return c;
 }

@@ -5,7 +5,9 @@
 //   velnor --render OUT.png [--size WxH] [--timeout SECONDS] [--trace MASK]
 //          [--pref KEY=VALUE]... [--click X,Y | --key KEYS]... [--scroll Y]
 //          [--timing] [--window-shot WIN.png] [--pref-window NAME=VALUE]...
-//          [--auth USER:PASSWORD] [--file NAME=PATH]... URL
+//          [--auth USER:PASSWORD] [--file NAME=PATH]... [--drag X,Y,X2,Y2]...
+//          [--text OUT.txt] [--pdf OUT.pdf [--paper a4|letter]] [--copy OUT.txt]
+//          URL
 //   velnor --install-desktop | --uninstall-desktop
 // In the window mode exactly one URL is used; with none or several the
 // start page opens. A bare path names a local file.
@@ -19,10 +21,12 @@ struct CommandLine {
 
     // One --click or --key, run in the order given.
     struct Step {
-        enum Kind { kClick, kKey };
+        enum Kind { kClick, kKey, kDrag };
         Kind kind = kClick;
-        int x = 0;          // kClick: the document pixel
+        int x = 0;          // kClick: the document pixel; kDrag: where it starts
         int y = 0;
+        int x2 = 0;         // kDrag: where it ends
+        int y2 = 0;
         std::string keys;   // kKey: text to type, or a key name ("Return", "Ctrl+Left")
     };
 
@@ -52,6 +56,13 @@ struct CommandLine {
     // (set once the page is shown, before the clicks and keys; and what a
     // click on such a field chooses).
     std::vector<std::pair<std::string, std::string>> files;
+    // Written after the clicks, keys and drags: the page's text as laid out
+    // (--text), the page printed (--pdf, on A4 or US letter paper), the
+    // clipboard's text (--copy).
+    std::string textOutput;
+    std::string pdfOutput;
+    bool letterPaper = false;
+    std::string copyOutput;
 
     // The one URL to open, or empty.
     std::string Location() const;

@@ -15,8 +15,12 @@
 #include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QMimeData>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
@@ -31,6 +35,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -151,7 +156,8 @@ void HTMLView::KeepPageMargin(bool keep)
     if (margin == pageMargin)
         return;
     pageMargin = margin;
-    Resize(std::max(0, QWidget::width() - 2 * pageMargin), std::max(0, QWidget::height() - 2 * pageMargin));
+    Resize(std::max(0, int(QWidget::width() / Zoom()) - 2 * pageMargin),
+        std::max(0, int(QWidget::height() / Zoom()) - 2 * pageMargin));
 }
 
 void HTMLView::TargetedByScrollView(HtmlScroll* scroll) { scrollView = scroll; }
@@ -385,6 +391,37 @@ void HTMLView::DrawString(int x, int y, int w, const char* text, const Style* st
     }
 }
 
+void HTMLView::DrawHighlight(int x, int y, int w, int h, int baseline, const char* text, const Style* style,
+    Highlight kind)
+{
+    if (!painter || w <= 0 || h <= 0)
+        return;
+    QColor back;
+    QColor fore;
+    switch (kind) {
+    case Highlight::kSelection:
+        back = palette().color(QPalette::Active, QPalette::Highlight);
+        fore = palette().color(QPalette::Active, QPalette::HighlightedText);
+        break;
+    case Highlight::kMatch:
+        back = QColor(255, 235, 60);
+        fore = Qt::black;
+        break;
+    case Highlight::kCurrentMatch:
+        back = QColor(255, 150, 40);
+        fore = Qt::black;
+        break;
+    }
+    painter->fillRect(x, y, w, h, back);
+    FontEntry* f = WorkingFont(style);
+    if (f != painterFont) {
+        painter->setFont(f->font);
+        painterFont = f;
+    }
+    painter->setPen(fore);
+    painter->drawText(x, baseline - 3, QString::fromUtf8(text ? text : ""));
+}
+
 void HTMLView::FillBox(int x, int y, int w, int h, const QColor& colour)
 {
     if (painter && w > 0 && h > 0)
@@ -582,11 +619,11 @@ void HTMLView::SetFrame(int w, int h)
     ShowIcon(document.icon);
     docWidth = w;
     docHeight = h;
-    if (!scrollView)
+    if (!scrollView || printing)
         return;
-    // The page margin surrounds the document.
-    w += 2 * pageMargin;
-    h += 2 * pageMargin;
+    // The page margin surrounds the document; both are scaled by the zoom.
+    w = int(std::ceil((w + 2 * pageMargin) * Zoom()));
+    h = int(std::ceil((h + 2 * pageMargin) * Zoom()));
     int bw = QWidget::width() - 1;
     int bh = QWidget::height() - 1;
     // A document as wide as the view's bw + 1 pixels fits: no bar for it.
@@ -611,7 +648,63 @@ void HTMLView::SetFrame(int w, int h)
 
 QPoint HTMLView::DocumentPoint(QPoint p) const
 {
-    return p + QPoint(scrollX - pageMargin, scrollY - pageMargin);
+    double z = Zoom();
+    return QPoint(int(std::floor((p.x() + scrollX) / z)) - pageMargin, int(std::floor((p.y() + scrollY) / z)) - pageMargin);
+}
+
+void HTMLView::BeginPrinting(int width, int height)
+{
+    printing = true;
+    highlightsShown = false;
+    Resize(width, height);
+    if (formatter)
+        formatter->format();
+}
+
+void HTMLView::EndPrinting()
+{
+    printing = false;
+    highlightsShown = true;
+    Resize(std::max(0, int(QWidget::width() / Zoom()) - 2 * pageMargin),
+        std::max(0, int(QWidget::height() / Zoom()) - 2 * pageMargin));
+    if (formatter)
+        formatter->format();
+    update();
+}
+
+QPoint HTMLView::ViewPoint(QPoint p) const
+{
+    double z = Zoom();
+    return QPoint(int(std::lround((p.x() + pageMargin) * z)) - scrollX, int(std::lround((p.y() + pageMargin) * z)) - scrollY);
+}
+
+QRect HTMLView::VisibleDocumentRect() const
+{
+    QPoint topLeft = DocumentPoint(QPoint(0, 0));
+    QPoint bottomRight = DocumentPoint(QPoint(QWidget::width(), QWidget::height()));
+    return QRect(topLeft, bottomRight);
+}
+
+void HTMLView::SetZoom(int percent)
+{
+    percent = std::clamp(percent, 10, 1000);
+    if (percent == zoomPercent)
+        return;
+    // The document point at the top stays there.
+    int top = DocumentPoint(QPoint(0, 0)).y() + pageMargin;
+    zoomPercent = percent;
+    Resize(std::max(0, int(QWidget::width() / Zoom()) - 2 * pageMargin),
+        std::max(0, int(QWidget::height() / Zoom()) - 2 * pageMargin));
+    if (formatter) {
+        // Laid out at once: the scroll bar needs the new size for the offset.
+        formatter->Queue(kEventFormat);
+        formatter->Drain();
+    }
+    if (scrollView)
+        scrollView->SetVerticalValue(int(top * Zoom()));
+    scrollX = scrollView ? scrollView->HorizontalValue() : 0;
+    scrollY = scrollView ? scrollView->VerticalValue() : 0;
+    update();
 }
 
 void HTMLView::ScrollTo(int x, int y)
@@ -628,8 +721,9 @@ void HTMLView::ScrollTo(int x, int y)
 
 void HTMLView::ScrollDocumentTo(int y)
 {
-    if (!scrollView)
+    if (!scrollView || printing)
         return;
+    y = int(std::lround(y * Zoom()));
     if (!painter) {
         // The bar clamps y to the document and scrolls the view.
         scrollView->SetVerticalValue(y);
@@ -652,7 +746,8 @@ void HTMLView::Redraw()
         return;
     // The update pass runs now, for what is visible only; the pixels follow
     // with the paint event the update() asks for.
-    formatter->SetDrawArea(scrollX - pageMargin, scrollY - pageMargin, QWidget::width(), QWidget::height());
+    const QRect shown = VisibleDocumentRect();
+    formatter->SetDrawArea(shown.x(), shown.y(), shown.width(), shown.height());
     formatter->Queue(kEventUpdate);
     formatter->Drain();
     if (formatter)
@@ -707,11 +802,15 @@ void HTMLView::paintEvent(QPaintEvent* event)
     p.fillRect(area, viewColor);
     if (!formatter)
         return;
-    p.translate(pageMargin - scrollX, pageMargin - scrollY);
-    const QRect doc = area.translated(scrollX - pageMargin, scrollY - pageMargin);
+    p.translate(-scrollX, -scrollY);
+    if (zoomPercent != 100)
+        p.scale(Zoom(), Zoom());
+    p.translate(pageMargin, pageMargin);
+    const QRect doc = p.worldTransform().inverted().mapRect(QRectF(area)).toAlignedRect();
     painter = &p;
     painterFont = nullptr;
     formatter->SetDrawArea(doc.x(), doc.y(), doc.width(), doc.height());
+    formatter->SetHighlightsShown(highlightsShown);
     formatter->Queue(kEventExpose);
     formatter->Drain();
     if (formatter)
@@ -727,19 +826,86 @@ void HTMLView::paintEvent(QPaintEvent* event)
 
 void HTMLView::resizeEvent(QResizeEvent*)
 {
-    Resize(std::max(0, QWidget::width() - 2 * pageMargin), std::max(0, QWidget::height() - 2 * pageMargin));
+    Resize(std::max(0, int(QWidget::width() / Zoom()) - 2 * pageMargin),
+        std::max(0, int(QWidget::height() / Zoom()) - 2 * pageMargin));
     Refresh();
 }
 
 void HTMLView::mousePressEvent(QMouseEvent* event)
 {
     QWidget::mousePressEvent(event);
-    QPoint p = DocumentPoint(event->position().toPoint());
+    setFocus(Qt::MouseFocusReason);
+    const QPoint at = event->position().toPoint();
+    QPoint p = DocumentPoint(at);
+    bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && ctrl)) {
+        // A link opens in a window of its own; elsewhere nothing happens.
+        std::string link = LinkLocation(WhatIsAt(at).link);
+        if (!link.empty()) {
+            if (auto* w = qobject_cast<VNWindow*>(window()))
+                w->OpenLinkInNewWindow(link.c_str());
+            return;
+        }
+        if (event->button() == Qt::MiddleButton)
+            return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Presses in a row, near each other, count as double and triple clicks.
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+    bool near = (at - lastClickAt).manhattanLength() <= QApplication::startDragDistance();
+    clicks = near && now - lastClickTime <= QApplication::doubleClickInterval() ? std::min(clicks + 1, 3) : 1;
+    lastClickTime = now;
+    lastClickAt = at;
+    pressAt = at;
+    // Shift+click extends the selection, but in a control (a list box) it
+    // is the control's.
+    bool shift = (event->modifiers() & Qt::ShiftModifier) && !WhatIsAt(at).control;
+    StartSelecting(p, clicks, shift);
+    if (shift || clicks > 1)
+        return;
     const Qt::KeyboardModifiers held = event->modifiers();
     unsigned modifiers = (held & Qt::ShiftModifier ? kKeyShift : 0u) | (held & Qt::ControlModifier ? kKeyControl : 0u);
     Select(p.x(), p.y(), ACTION_CLICK, modifiers);
-    setFocus(Qt::MouseFocusReason);
     // A click may have switched a control or moved the keyboard focus.
+    update();
+}
+
+void HTMLView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Counted as a press: the clicks in a row decide.
+    mousePressEvent(event);
+}
+
+void HTMLView::StartSelecting(QPoint p, int count, bool extend)
+{
+    if (!formatter || !formatter->IsFormatted())
+        return;
+    const PageText& text = formatter->Text();
+    PageText::Position at;
+    if (!text.PositionAt(this, p.x(), p.y(), &at))
+        return;
+    PageSelection& selection = formatter->Selection();
+    bool had = !selection.Empty(text);
+    if (extend && selection.Started())
+        selection.Extend(text, at);
+    else
+        selection.Start(text, at, count >= 3 ? PageSelection::kLine : count == 2 ? PageSelection::kWord
+                                                                                 : PageSelection::kCharacter);
+    selecting = true;
+    if (had || !selection.Empty(text))
+        update();
+}
+
+void HTMLView::DragSelection(QPoint p)
+{
+    if (!formatter || !formatter->IsFormatted())
+        return;
+    const PageText& text = formatter->Text();
+    PageText::Position at;
+    if (!text.PositionAt(this, p.x(), p.y(), &at))
+        return;
+    formatter->Selection().Extend(text, at);
     update();
 }
 
@@ -747,32 +913,148 @@ void HTMLView::mouseMoveEvent(QMouseEvent* event)
 {
     // Finding the element under the pointer walks the page: a move that
     // stays on the same document pixel is not worth a walk.
-    QPoint p = DocumentPoint(event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    QPoint p = DocumentPoint(at);
     if (p == lastHover)
         return;
     lastHover = p;
+    if (selecting && (event->buttons() & Qt::LeftButton)) {
+        if ((at - pressAt).manhattanLength() >= QApplication::startDragDistance() || clicks > 1)
+            DragSelection(p);
+        // The view follows a drag past its edges.
+        if (scrollView && (at.y() < 0 || at.y() >= QWidget::height()))
+            scrollView->SetVerticalValue(scrollY + (at.y() < 0 ? at.y() : at.y() - QWidget::height() + 1));
+        return;
+    }
     Select(p.x(), p.y(), ACTION_MOVE);
-    ShowPointerShape(Formatter() != nullptr ? Formatter()->Pointer() : PointerShape::kArrow);
+    UpdatePointerShape(WhatIsAt(at));
 }
 
-void HTMLView::ShowPointerShape(PointerShape shape)
+void HTMLView::mouseReleaseEvent(QMouseEvent* event)
 {
-    Qt::CursorShape q = Qt::ArrowCursor;
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !selecting)
+        return;
+    selecting = false;
+    // What a drag selected is the system's primary selection too.
+    if (HasSelection())
+        CopySelection(QClipboard::Selection);
+}
+
+void HTMLView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (auto* w = qobject_cast<VNWindow*>(window()))
+        w->ShowContextMenu(event->pos(), event->globalPos());
+}
+
+namespace {
+
+// The pointer over a link whose styles give it shape.
+Qt::CursorShape LinkCursor(PointerShape shape)
+{
     switch (shape) {
-    case PointerShape::kHand: q = Qt::PointingHandCursor; break;
-    case PointerShape::kText: q = Qt::IBeamCursor; break;
-    case PointerShape::kWait: q = Qt::WaitCursor; break;
-    case PointerShape::kHelp: q = Qt::WhatsThisCursor; break;
-    case PointerShape::kMove: q = Qt::SizeAllCursor; break;
-    case PointerShape::kCross: q = Qt::CrossCursor; break;
-    case PointerShape::kForbidden: q = Qt::ForbiddenCursor; break;
-    case PointerShape::kBusy: q = Qt::BusyCursor; break;
-    case PointerShape::kArrow: break;
+    case PointerShape::kArrow: return Qt::ArrowCursor;
+    case PointerShape::kText: return Qt::IBeamCursor;
+    case PointerShape::kWait: return Qt::WaitCursor;
+    case PointerShape::kHelp: return Qt::WhatsThisCursor;
+    case PointerShape::kMove: return Qt::SizeAllCursor;
+    case PointerShape::kCross: return Qt::CrossCursor;
+    case PointerShape::kForbidden: return Qt::ForbiddenCursor;
+    case PointerShape::kBusy: return Qt::BusyCursor;
+    case PointerShape::kHand: break;
     }
-    if (q == Qt::ArrowCursor)
-        unsetCursor();
-    else if (!testAttribute(Qt::WA_SetCursor) || cursor().shape() != q)
-        setCursor(q);
+    return Qt::PointingHandCursor;
+}
+
+}   // namespace
+
+void HTMLView::UpdatePointerShape(const DocFormater::PointInfo& under)
+{
+    // Over a link, the shape the last move found for it (a hand unless the
+    // page's styles say otherwise).
+    PointerShape link = formatter ? formatter->Pointer() : PointerShape::kHand;
+    Qt::CursorShape shape = !under.link.empty() ? LinkCursor(link) : under.text ? Qt::IBeamCursor : Qt::ArrowCursor;
+    if (cursor().shape() != shape)
+        setCursor(shape);
+}
+
+DocFormater::PointInfo HTMLView::WhatIsAt(QPoint p) const
+{
+    if (!formatter)
+        return {};
+    QPoint d = DocumentPoint(p);
+    return formatter->WhatIsAt(d.x(), d.y());
+}
+
+std::string HTMLView::LinkLocation(const std::string& href) const
+{
+    if (href.empty() || href.compare(0, 11, "javascript:") == 0 || href.compare(0, 11, "JAVASCRIPT:") == 0)
+        return std::string();
+    std::string absolute = Url::Resolve(href.c_str(), document.url.get());
+    if (absolute.empty())
+        return std::string();
+    size_t hash = href.find('#');
+    if (hash != std::string::npos && absolute.find('#') == std::string::npos)
+        absolute += href.substr(hash);
+    return absolute;
+}
+
+bool HTMLView::HasSelection() const
+{
+    return formatter && formatter->Selection().Started() && !formatter->Selection().Empty(formatter->Text());
+}
+
+std::string HTMLView::SelectedText() const { return formatter ? formatter->SelectedText() : std::string(); }
+
+std::string HTMLView::SelectedHtml() const { return formatter ? formatter->SelectedHtml() : std::string(); }
+
+void HTMLView::SelectAll()
+{
+    if (!formatter || !formatter->IsFormatted())
+        return;
+    formatter->Selection().SelectAll(formatter->Text());
+    update();
+}
+
+void HTMLView::ClearSelection()
+{
+    if (!formatter || !formatter->Selection().Started())
+        return;
+    formatter->Selection().Clear();
+    update();
+}
+
+bool HTMLView::CopySelection(int mode) const
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto m = QClipboard::Mode(mode);
+    if (!clipboard || !HasSelection() || (m == QClipboard::Selection && !clipboard->supportsSelection()))
+        return false;
+    auto* data = new QMimeData;
+    data->setText(QString::fromStdString(SelectedText()));
+    data->setHtml(QStringLiteral("<meta charset=\"utf-8\">") + QString::fromStdString(SelectedHtml()));
+    clipboard->setMimeData(data, m);
+    return true;
+}
+
+void HTMLView::ShowDocumentBox(int x, int y, int w, int h)
+{
+    if (!scrollView)
+        return;
+    const QRect shown = VisibleDocumentRect();
+    if (y >= shown.top() && y + h <= shown.bottom() && x >= shown.left() && x + w <= shown.right())
+        return;
+    double z = Zoom();
+    int top = int((y + pageMargin) * z) - QWidget::height() / 3;
+    scrollView->SetVerticalValue(std::max(0, top));
+    scrollY = scrollView->VerticalValue();
+    if (x + w > shown.right() || x < shown.left()) {
+        int left = std::max(0, int((x + pageMargin) * z) - QWidget::width() / 3);
+        if (QScrollBar* bar = scrollView->HorizontalBar())
+            bar->setValue(left);
+        scrollX = scrollView->HorizontalValue();
+    }
+    update();
 }
 
 bool HTMLView::event(QEvent* event)
@@ -804,6 +1086,14 @@ void HTMLView::keyPressEvent(QKeyEvent* event)
         ShowFocusedField();
         return;
     }
+    // Outside a field, "/" opens the find bar.
+    if (event->text() == QLatin1String("/") && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (auto* w = qobject_cast<VNWindow*>(window())) {
+            w->OpenFindBar();
+            event->accept();
+            return;
+        }
+    }
     if (!scrollView || !scrollView->ScrollKey(event))
         QWidget::keyPressEvent(event);
 }
@@ -828,11 +1118,7 @@ void HTMLView::ShowFocusedField()
     const DocElem* field = formatter ? formatter->FocusedField() : nullptr;
     if (!field || !scrollView)
         return;
-    // The document part in view, past the page margin.
-    int top = scrollY - pageMargin;
-    int bottom = top + QWidget::height();
-    if (field->y < top || field->y + field->h > bottom)
-        scrollView->SetVerticalValue(std::max(0, field->y + pageMargin - QWidget::height() / 3));
+    ShowDocumentBox(field->x, field->y, field->w, field->h);
 }
 
 bool HTMLView::OpenWindow(const char* url)
@@ -859,6 +1145,13 @@ void HTMLView::keyReleaseEvent(QKeyEvent* event)
 
 void HTMLView::wheelEvent(QWheelEvent* event)
 {
+    // Ctrl and the wheel zoom, as the View menu's items do.
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (auto* w = qobject_cast<VNWindow*>(window()); w && event->angleDelta().y() != 0)
+            w->PostMessage(event->angleDelta().y() > 0 ? ui::kZoomIn : ui::kZoomOut);
+        event->accept();
+        return;
+    }
     if (scrollView)
         scrollView->Wheel(event);
 }

@@ -12,9 +12,21 @@
 // FillCircle, StrokeCircle and a null-bitmap DrawImg cover one pixel more
 // each way (filled circles from 10 pixels across are smoothed).
 //
+// Zoom scales the whole page (text, pictures, the margin) by a factor:
+// the document is laid out to the view's width over it, and drawn scaled.
+// Scroll offsets are view pixels; DocumentPoint maps view points back.
+//
+// The left button selects text: a drag from a press, by words after a
+// double click and by lines after a triple one, Shift+click extending;
+// what a press falls on (a link, a field) takes the click first. Ctrl+click
+// and the middle button open a link in a new window, the right button asks
+// the window for a context menu. A selection ending a drag is also the
+// primary selection where the system has one.
+//
 // Thread: the GUI thread, with the window's looper locked by its caller.
 
 #include "Engine/Browsing/HTMLFrame.h"
+#include "Engine/Reader/DocFormater.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Reader/PointerShape.h"
 #include "Prefs/Model/Pref.h"
@@ -41,6 +53,8 @@ public:
     // and top edges of the view (the frame's width is the view's less two
     // margins), unless the page's styles give it margins of its own.
     static constexpr int kPageMargin = 8;
+    // The margin of the page shown: kPageMargin, or 0 for a styled page.
+    int PageMargin() const { return pageMargin; }
 
     HTMLView(BLooper* looper, int width, int height, QWidget* parent = nullptr);
     ~HTMLView() override;
@@ -67,6 +81,10 @@ public:
     void FillForeground(int x, int y, int w, int h, const Style* style) override;
     void DrawLine(int x0, int y0, int x1, int y1, const Style* style, int thickness) override;
     int AverageCharWidth(const Style* style) override;
+    // The selection in the palette's highlight colours, matches of a
+    // search in yellow, the one the search stands on in orange.
+    void DrawHighlight(int x, int y, int w, int h, int baseline, const char* text, const Style* style,
+        Highlight kind) override;
     void Redraw() override;
     void Refresh() override;
     void NewDocumentLoaded() override;
@@ -95,6 +113,41 @@ public:
 
     // The document point under the view point p.
     QPoint DocumentPoint(QPoint p) const;
+    // The view point of the document point p (the inverse).
+    QPoint ViewPoint(QPoint p) const;
+    // The document area the view shows.
+    QRect VisibleDocumentRect() const;
+
+    // The zoom in percent (100: actual size); a change lays the page out
+    // again at the view's width over the factor, the same part in view.
+    int ZoomPercent() const { return zoomPercent; }
+    void SetZoom(int percent);
+
+    // The selected text (plain, and as HTML); empty when none.
+    std::string SelectedText() const;
+    std::string SelectedHtml() const;
+    bool HasSelection() const;
+    void SelectAll();
+    void ClearSelection();
+    // Puts the selection on the clipboard (mode: QClipboard::Clipboard or
+    // Selection) as text and HTML; false when nothing is selected or the
+    // mode does not exist here.
+    bool CopySelection(int mode) const;
+    // Scrolls the document box x, y, w, h into view when it is not (a
+    // match of a search), a third of the view from the top.
+    void ShowDocumentBox(int x, int y, int w, int h);
+    // What lies under the view point p.
+    DocFormater::PointInfo WhatIsAt(QPoint p) const;
+    // The absolute location of a link's HREF on this page, fragment
+    // included; empty for none or a script.
+    std::string LinkLocation(const std::string& href) const;
+    // Draws highlights of the selection and the search (not when printing).
+    void SetHighlightsShown(bool shown) { highlightsShown = shown; }
+    // Lays the page out width by height (paper, in document pixels) until
+    // EndPrinting lays it out for the view again; meanwhile the scroll
+    // bars and the scroll offset stay as they were.
+    void BeginPrinting(int width, int height);
+    void EndPrinting();
     // Scroll offset of the visible area in document pixels.
     int ScrollX() const { return scrollX; }
     int ScrollY() const { return scrollY; }
@@ -128,8 +181,6 @@ public:
     void PicturesDecoded();
     // True while pictures of the page are still being decoded.
     bool PicturesDecoding() const;
-    // The pointer takes the shape the page gives the place under it.
-    void ShowPointerShape(PointerShape shape);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -139,6 +190,9 @@ protected:
     // A key the page takes (ShortcutOverride) is kept from the window's
     // shortcuts.
     bool event(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     // Tab and Shift+Tab move between the page's fields while it has any.
@@ -171,6 +225,14 @@ private:
     // The document area the painter can reach (its device through its
     // transformation, within its clip).
     QRectF VisibleArea() const;
+    // The pointer's shape for what lies under it: a hand over a link, an
+    // I-beam over text.
+    void UpdatePointerShape(const DocFormater::PointInfo& under);
+    // Starts a selection (a press of the left button that counts clicks
+    // times in a row) or moves its end to the document point.
+    void StartSelecting(QPoint documentPoint, int clicks, bool extend);
+    void DragSelection(QPoint documentPoint);
+    double Zoom() const { return zoomPercent / 100.0; }
     // Gives the toolbar the page icon when it is not the one shown.
     void ShowIcon(const BBitmap* icon);
     static QColor ToQColor(const rgb_color& c) { return QColor(c.red, c.green, c.blue); }
@@ -196,6 +258,16 @@ private:
     bool repaintAfterPaint = false;
     bool attached = false;
     QPoint lastHover{-1, -1};   // document pixel of the last pointer move
+    int zoomPercent = 100;
+    bool highlightsShown = true;
+    bool printing = false;
+    // The selection being dragged with the left button, and the clicks
+    // counted for double and triple clicks.
+    bool selecting = false;
+    QPoint pressAt;              // view point of the press
+    int clicks = 0;
+    qint64 lastClickTime = 0;    // ms, of the last press of the left button
+    QPoint lastClickAt;
 
     std::unordered_map<std::string, std::unique_ptr<FontEntry>> fonts;
     // The last font looked up, so consecutive strings of one style skip the

@@ -18,6 +18,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMouseEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -183,6 +186,45 @@ void HeadlessRunner::SendKeys(QWidget* view, const std::string& keys)
     }
 }
 
+void HeadlessRunner::Drag(HTMLView* view, QPoint from, QPoint to)
+{
+    // As a hand does it: press, a few moves on the way, release.
+    const QPoint start = view->ViewPoint(from);
+    const QPoint end = view->ViewPoint(to);
+    auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), view->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &e);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    constexpr int kMoves = 4;
+    for (int i = 1; i <= kMoves; i++)
+        send(QEvent::MouseMove, start + (end - start) * i / kMoves, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+}
+
+bool HeadlessRunner::WriteOutputs()
+{
+    bool ok = true;
+    if (!options.textOutput.empty() && !window->WritePageText(options.textOutput.c_str())) {
+        DiagErr("velnor: cannot write %s\n", options.textOutput.c_str());
+        ok = false;
+    }
+    if (!options.pdfOutput.empty() && !window->WritePdf(options.pdfOutput.c_str(), options.letterPaper)) {
+        DiagErr("velnor: cannot write %s\n", options.pdfOutput.c_str());
+        ok = false;
+    }
+    if (!options.copyOutput.empty()) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QFile out(QString::fromStdString(options.copyOutput));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || out.write(clipboard ? clipboard->text().toUtf8() : QByteArray()) < 0) {
+            DiagErr("velnor: cannot write %s\n", options.copyOutput.c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 bool HeadlessRunner::WritePng(VNWindow* w, const char* path, double* milliseconds)
 {
     HTMLView* view = w->PageView();
@@ -244,10 +286,16 @@ void HeadlessRunner::Poll()
     }
     if (nextStep < options.steps.size()) {
         const CommandLine::Step& step = options.steps[nextStep++];
-        if (step.kind == CommandLine::Step::kClick)
+        if (step.kind == CommandLine::Step::kClick) {
             view->Select(step.x, step.y, ACTION_CLICK);
-        else
-            SendKeys(view, step.keys);
+        } else if (step.kind == CommandLine::Step::kDrag) {
+            Drag(view, QPoint(step.x, step.y), QPoint(step.x2, step.y2));
+        } else {
+            // Keys go where the focus is: the page, or a bar of the window
+            // (the find bar once Ctrl+F opened it).
+            QWidget* focused = window->focusWidget();
+            SendKeys(focused && focused->isVisible() ? focused : view, step.keys);
+        }
         return;
     }
     if (!PreferencesDone())
@@ -273,7 +321,8 @@ void HeadlessRunner::Poll()
         }
     }
     double draw = 0;
-    bool ok = WritePng(window, options.output.c_str(), &draw);
+    bool ok = WriteOutputs();
+    ok = WritePng(window, options.output.c_str(), &draw) && ok;
     if (!options.windowShot.empty() && !WritePagePng(window->grab().toImage(), options.windowShot.c_str())) {
         DiagErr("velnor: cannot write %s\n", options.windowShot.c_str());
         ok = false;

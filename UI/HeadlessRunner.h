@@ -27,6 +27,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 #include <string>
@@ -58,6 +59,10 @@ public:
 
 private:
     void Poll();
+    // A drag of the left button between two document points.
+    static void Drag(HTMLView* view, QPoint from, QPoint to);
+    // --text, --pdf, --copy; false when one could not be written.
+    bool WriteOutputs();
     // One step of the preferences: false when it is still under way (or
     // failed, with Finish already called), true when there is nothing (more)
     // to do.

@@ -45,7 +45,7 @@ const ButtonSpec kButtons[] = {
         "Load the page again (Ctrl+R)"},
     {"Home", ui::kHome, "Icons/HomeLow.png", "Icons/HomeHigh.png", nullptr, true, "Go to the home page (Ctrl+H)"},
     {"Save", ui::kSave, "Icons/SaveLow.png", "Icons/SaveHigh.png", "Icons/SaveDisabled.png", false,
-        "Save the page in the download directory"},
+        "Save the page or the picture, asking where (Ctrl+S)"},
 };
 static_assert(sizeof kButtons / sizeof kButtons[0] == ToolBarView::kButtonCount, "one place per button");
 

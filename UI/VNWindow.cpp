@@ -17,11 +17,17 @@
 #include "UI/CookiesWindow.h"
 #include "UI/DesktopEntry.h"
 #include "UI/DownloadsWindow.h"
+#include "UI/FindBar.h"
 #include "UI/HTMLView.h"
 #include "UI/HistoryLinks.h"
 #include "UI/HtmlScroll.h"
 #include "UI/LinkBarView.h"
+#include "UI/PageContextMenu.h"
+#include "UI/PageFiles.h"
+#include "UI/PagePrinter.h"
+#include "UI/PageSource.h"
 #include "UI/SharedFiles.h"
+#include "UI/SourceWindow.h"
 #include "UI/StatusBarView.h"
 #include "UI/ToolBarView.h"
 #include "UI/TypedLocation.h"
@@ -33,11 +39,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSignalBlocker>
 #include <QFile>
+#include <QPageSetupDialog>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QResizeEvent>
@@ -55,6 +71,9 @@ constexpr const char* kNoSearchPage =
     "No search page is set: choose one in Edit > Preferences... > General to search for words";
 
 QPointer<VNWindow> lastUsed;
+
+// The zoom steps, in percent.
+constexpr int kZoomSteps[] = {67, 80, 90, 100, 110, 120, 133, 150, 170, 200, 240, 300};
 
 void TraceCode(const char* where, uint32 code)
 {
@@ -83,6 +102,11 @@ VNWindow::VNWindow(const QRect& frame) : QMainWindow(nullptr), BQtLooper("VNWind
     locationField = new UrlText(toolBar);
     toolBar->SetLocationField(locationField);
     column->addWidget(toolBar);
+    findBar = new FindBar(central);
+    column->addWidget(findBar);
+    connect(findBar, &FindBar::Changed, this, [this] { FindInPage(FindMove::kTyped); });
+    connect(findBar, &FindBar::Step, this, [this](bool forward) { FindInPage(forward ? FindMove::kForward : FindMove::kBackward); });
+    connect(findBar, &FindBar::Closed, this, [this] { CloseFindBar(); });
 
     int w = frame.width() > 15 ? frame.width() - 15 : 1;
     int h = frame.height() > 100 ? frame.height() - 100 : 1;
@@ -249,6 +273,9 @@ void VNWindow::UrlChanged(const char* url)
     if (QAction* previous = FindItem(ui::kPreviousPage))
         previous->setEnabled(!LinkBarView::Related(&pageView->GetDocument(), "prev").isEmpty());
     DiagErr("Url changed to %s\n", url ? url : "");
+    // The words searched for are looked for on the new page too.
+    if (findBar->isVisible() && !findBar->Text().isEmpty())
+        QMetaObject::invokeMethod(this, [this] { FindInPage(FindMove::kTyped); }, Qt::QueuedConnection);
     toolBar->SetDocumentIcon(pageView->GetDocument().icon);
     // A page is shown: it can be saved and bookmarked.
     toolBar->SetEnabled(ui::kSave, true);
@@ -548,7 +575,48 @@ void VNWindow::MessageReceived(BMessage* message)
         statusBar->SetText("Stopped");
         break;
     case ui::kSave:
+    case ui::kSaveAs:
         SavePage();
+        break;
+    case ui::kOpenFile:
+        OpenFile();
+        break;
+    case ui::kShowHtml:
+        ShowSource();
+        break;
+    case ui::kPageSetup:
+        PageSetup();
+        break;
+    case ui::kPrint:
+        Print(false);
+        break;
+    case ui::kPrintPreview:
+        Print(true);
+        break;
+    case ui::kCopy:
+        if (!pageView->CopySelection(QClipboard::Clipboard))
+            statusBar->SetText("Nothing selected to copy");
+        break;
+    case ui::kSelectAll:
+        pageView->SelectAll();
+        break;
+    case ui::kFind:
+        OpenFindBar();
+        break;
+    case ui::kFindAgain:
+        FindInPage(FindMove::kForward);
+        break;
+    case ui::kFindPrevious:
+        FindInPage(FindMove::kBackward);
+        break;
+    case ui::kZoomIn:
+        ZoomStep(1);
+        break;
+    case ui::kZoomOut:
+        ZoomStep(-1);
+        break;
+    case ui::kZoomReset:
+        ZoomStep(0);
         break;
     default:
         TraceCode("VN Window", message->what);
@@ -639,37 +707,209 @@ void VNWindow::DownloadEnded(BMessage* message)
         pageView->Redraw();
 }
 
+std::string VNWindow::SaveFolder() const
+{
+    const char* chosen = Pref::Default.DownloadDirectory();
+    return chosen && chosen[0] ? HostPath(chosen) : UserDownloadDirectory();
+}
+
 void VNWindow::SavePage()
 {
-    Resource* r = pageView->PageResource();
-    const Url* url = pageView->GetDocument().url.get();
-    if (!r || !url) {
-        statusBar->SetText("Nothing to save");
+    std::string said;
+    PageFiles::SaveWithDialog(this, pageView, SaveFolder(), &said);
+    if (!said.empty())
+        statusBar->SetText(said.c_str());
+}
+
+void VNWindow::OpenFile()
+{
+    // From the folder of the local page shown, else the home folder.
+    std::string folder = QDir::homePath().toStdString();
+    if (const Url* shown = pageView->GetDocument().url.get(); shown && std::string(shown->Scheme()) == "file:") {
+        QString path = QUrl(QString::fromUtf8(shown->String())).toLocalFile();
+        if (!path.isEmpty())
+            folder = QFileInfo(path).absolutePath().toStdString();
+    }
+    std::string location = PageFiles::AskFileToOpen(this, folder);
+    if (location.empty())
+        return;
+    locationField->setText(QString::fromStdString(location));
+    Load(location.c_str());
+    UpdateNavControls();
+}
+
+void VNWindow::ShowSource()
+{
+    Resource* page = pageView->PageResource();
+    std::string source;
+    if (!page || !PageSourceText(page, pageView->Formatter() ? pageView->Formatter()->Encoding() : 0, &source)) {
+        statusBar->SetText("No page source to show");
         return;
     }
-    const char* chosen = Pref::Default.DownloadDirectory();
-    std::string dir = chosen && chosen[0] ? HostPath(chosen) : UserDownloadDirectory();
-    create_directory(dir.c_str(), 0755);
-    std::string leaf = url->File();
-    size_t q = leaf.find_first_of("?#");
-    if (q != std::string::npos)
-        leaf.erase(q);
-    size_t slash = leaf.rfind('/');
-    if (slash != std::string::npos)
-        leaf.erase(0, slash + 1);
-    if (leaf.empty() || leaf == "." || leaf == "..")
-        leaf = "index.html";
-    std::string path = dir + (dir.empty() || dir.back() != '/' ? "/" : "") + leaf;
-    bool ok = false;
-    if (r->Data()) {
-        ok = r->SaveToFile(path.c_str());
-    } else if (const char* file = r->CachedFile()) {
-        QFile::remove(QString::fromStdString(path));
-        ok = QFile::copy(QString::fromUtf8(file), QString::fromStdString(path));
+    auto* w = new SourceWindow(QString::fromUtf8(source.data(), int(source.size())), QString::fromStdString(ShownUrl()));
+    QRect at = geometry().translated(30, 30);
+    w->resize(at.size());
+    w->move(at.topLeft());
+    w->show();
+}
+
+void VNWindow::PageSetup()
+{
+    if (!printer)
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPageSetupDialog dialog(printer.get(), this);
+    dialog.exec();
+}
+
+void VNWindow::Print(bool preview)
+{
+    if (!pageView->Formatter() || !pageView->Formatter()->IsFormatted()) {
+        statusBar->SetText("Nothing to print");
+        return;
     }
-    std::string text = (ok ? "Saved to " : "Could not save to ") + path;
+    if (!printer)
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(QString::fromStdString(pageView->PageTitle().empty() ? ShownUrl() : pageView->PageTitle()));
+    if (preview) {
+        QPrintPreviewDialog dialog(printer.get(), this);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintPage(pageView, p); });
+        dialog.exec();
+        return;
+    }
+    QPrintDialog dialog(printer.get(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    int pages = 0;
+    bool ok = PrintPage(pageView, printer.get(), &pages);
+    std::string text = ok ? "Printed " + std::to_string(pages) + (pages == 1 ? " page" : " pages") : "Could not print";
+    statusBar->SetText(text.c_str());
+}
+
+bool VNWindow::WritePdf(const char* path, bool letter)
+{
+    QPdfWriter writer(QString::fromUtf8(path));
+    writer.setPageSize(QPageSize(letter ? QPageSize::Letter : QPageSize::A4));
+    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    writer.setResolution(300);
+    writer.setCreator("Velnor");
+    writer.setTitle(QString::fromStdString(pageView->PageTitle()));
+    int pages = 0;
+    if (!PrintPage(pageView, &writer, &pages))
+        return false;
+    DiagErr("velnor: %d %s printed to %s\n", pages, pages == 1 ? "page" : "pages", path);
+    return true;
+}
+
+bool VNWindow::WritePageText(const char* path) { return PageFiles::WriteText(pageView, path); }
+
+void VNWindow::OpenLinkInNewWindow(const char* url)
+{
+    if (!url || !url[0])
+        return;
+    Open(this, url);
+}
+
+void VNWindow::ShowContextMenu(QPoint viewPoint, QPoint screenPoint) { ShowPageContextMenu(this, viewPoint, screenPoint); }
+
+void VNWindow::ZoomStep(int direction)
+{
+    int now = pageView->ZoomPercent();
+    int next = 100;
+    if (direction > 0) {
+        next = kZoomSteps[std::size(kZoomSteps) - 1];
+        for (int step : kZoomSteps)
+            if (step > now) {
+                next = step;
+                break;
+            }
+    } else if (direction < 0) {
+        next = kZoomSteps[0];
+        for (int step : kZoomSteps)
+            if (step < now)
+                next = step;
+    }
+    pageView->SetZoom(next);
+    std::string text = "Zoom " + std::to_string(next) + " %";
     statusBar->SetText(text.c_str());
     DiagErr("%s\n", text.c_str());
+}
+
+void VNWindow::OpenFindBar()
+{
+    // Selected words are the ones to find.
+    std::string selected = pageView->SelectedText();
+    if (!selected.empty() && selected.size() < 200 && selected.find('\n') == std::string::npos) {
+        QSignalBlocker quiet(findBar);
+        findBar->findChild<QLineEdit*>("FindText")->setText(QString::fromStdString(selected));
+    }
+    findBar->Open();
+    FindInPage(FindMove::kTyped);
+}
+
+void VNWindow::CloseFindBar()
+{
+    // The page no longer shows the matches; the words stay for Find Again.
+    if (DocFormater* f = pageView->Formatter())
+        f->Find().Clear();
+    pageView->update();
+    pageView->setFocus();
+}
+
+void VNWindow::FindInPage(FindMove move)
+{
+    DocFormater* f = pageView->Formatter();
+    if (findBar->isVisible()) {
+        findWords = findBar->Text();
+        findMatchCase = findBar->MatchCase();
+    } else if (findWords.isEmpty()) {
+        OpenFindBar();
+        return;
+    }
+    if (!f || !f->IsFormatted())
+        return;
+    const PageText& text = f->Text();
+    PageFind& find = f->Find();
+    TextFold::Case how = findMatchCase ? TextFold::kMatchCase : TextFold::kIgnoreCase;
+    const std::string words = findWords.toStdString();
+    bool fresh = find.Query() != words || find.CaseRule() != how || find.Matches().empty();
+    bool wrapped = false;
+    if (fresh || move == FindMove::kTyped) {
+        // From where the search stood, else from the top of what is shown.
+        uint32_t from = 0;
+        if (const PageFind::Match* m = find.CurrentMatch()) {
+            from = m->from;
+        } else {
+            QPoint top = pageView->VisibleDocumentRect().topLeft();
+            PageText::Position at;
+            if (text.PositionAt(pageView, top.x(), top.y(), &at))
+                from = text.Offset(at);
+        }
+        find.Search(text, words, how);
+        find.GoFrom(from, &wrapped);
+        if (move == FindMove::kBackward)
+            find.Step(PageFind::kBackward, &wrapped);
+    } else {
+        find.Step(move == FindMove::kBackward ? PageFind::kBackward : PageFind::kForward, &wrapped);
+    }
+    int current = find.Current() + 1;
+    int count = int(find.Count());
+    findBar->ShowCount(current, count);
+    if (!words.empty())
+        DiagErr("Find \"%s\": %d of %d\n", words.c_str(), current, count);
+    if (const PageFind::Match* m = find.CurrentMatch()) {
+        const PageText::Piece& piece = text.Pieces()[std::min(text.PieceAt(m->from), text.Pieces().size() - 1)];
+        const DocElem* e = piece.element;
+        pageView->ShowDocumentBox(e->x, e->y, e->w, e->h);
+        if (wrapped) {
+            const char* note = move == FindMove::kBackward ? "Reached the top of the page, continued from the bottom"
+                                                           : "Reached the end of the page, continued from the top";
+            statusBar->SetText(note);
+        }
+    } else if (!words.empty()) {
+        std::string note = "\"" + words + "\" is not on this page";
+        statusBar->SetText(note.c_str());
+    }
+    pageView->update();
 }
 
 void VNWindow::HandleDrop(BMessage* message)

@@ -24,13 +24,16 @@
 
 #include <QMainWindow>
 
+#include <memory>
 #include <string>
 
+class FindBar;
 class HTMLView;
 class HtmlScroll;
 class LinkBarView;
 class QAction;
 class QMenu;
+class QPrinter;
 class StatusBarView;
 class ToolBarView;
 class UrlText;
@@ -67,6 +70,27 @@ public:
     bool IsFullScreen() const { return fullScreen; }
     bool QuitRequested() override;
     void MessageReceived(BMessage* message) override;
+
+    // The find bar, open with the keyboard focus in it.
+    void OpenFindBar();
+    FindBar* Finder() const { return findBar; }
+    // A window of its own on url, placed after this one (Ctrl+click, the
+    // middle button, the context menu).
+    void OpenLinkInNewWindow(const char* url);
+    // The context menu for what lies under the view point (the page
+    // view's coordinates), at the screen point.
+    void ShowContextMenu(QPoint viewPoint, QPoint screenPoint);
+    // One zoom step in (1) or out (-1), or actual size (0); the status bar
+    // says where it stands.
+    void ZoomStep(int direction);
+    // Writes the page's text as laid out to path (a line feed ends it).
+    bool WritePageText(const char* path);
+    // Prints the page into a PDF file of A4 (or US letter) pages.
+    bool WritePdf(const char* path, bool letter);
+
+    // Where saved pages go first: the download directory of the
+    // preferences, else the user's.
+    std::string SaveFolder() const;
 
     HTMLView* PageView() const { return pageView; }
     ToolBarView* ToolBar() const { return toolBar; }
@@ -120,7 +144,18 @@ private:
     // A new preferences window, shown; "Clear now" empties the disk cache.
     void OpenPreferences();
     void DownloadEnded(BMessage* message);
+    // File > Save As and the toolbar's Save: asks where, then writes.
     void SavePage();
+    void OpenFile();
+    void ShowSource();
+    void PageSetup();
+    void Print(bool preview);
+    // A search from the find bar: the words typed (from where the search
+    // stands), or a step forward or back; with the bar closed, the last
+    // words searched for.
+    enum class FindMove { kTyped, kForward, kBackward };
+    void FindInPage(FindMove move);
+    void CloseFindBar();
     // Marks the window closing; the last window also asks the application
     // to quit.
     void StartClosing();
@@ -138,4 +173,9 @@ private:
     QAction* leaveFullScreen = nullptr;  // Escape, enabled in full screen
     DropTarget drops{this};
     QByteArray locationCopy;
+    FindBar* findBar = nullptr;
+    // The words last searched for, with the bar open or not (Find Again).
+    QString findWords;
+    bool findMatchCase = false;
+    std::unique_ptr<QPrinter> printer;   // made by the first Page Setup or Print
 };

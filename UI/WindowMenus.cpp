@@ -64,13 +64,14 @@ WindowMenus::WindowMenus(QMenuBar* b, BLooper* w, QWidget* parent) : QObject(par
     QMenu* file = bar->addMenu("File");
     AddItem(file, "New", msg(ui::kNew), Cmd(Qt::Key_N));
     AddItem(file, "Open Location...", msg(ui::kOpenLocation), Cmd(Qt::Key_L));
-    AddItem(file, "Open File...", msg(ui::kOpenFile), Cmd(Qt::Key_O), false);
+    AddItem(file, "Open File...", msg(ui::kOpenFile), Cmd(Qt::Key_O));
     file->addSeparator();
-    AddItem(file, "Save As", msg(ui::kSaveAs), Cmd(Qt::Key_S), false);
+    AddItem(file, "Save As...", msg(ui::kSaveAs), Cmd(Qt::Key_S));
     AddItem(file, "Close", msg(ui::kClose), Cmd(Qt::Key_W));
     file->addSeparator();
-    AddItem(file, "Page Setup", msg(ui::kPageSetup), Cmd(Qt::Key_P, true), false);
-    AddItem(file, "Print", msg(ui::kPrint), Cmd(Qt::Key_P), false);
+    AddItem(file, "Page Setup...", msg(ui::kPageSetup), Cmd(Qt::Key_P, true));
+    AddItem(file, "Print Preview...", msg(ui::kPrintPreview));
+    AddItem(file, "Print...", msg(ui::kPrint), Cmd(Qt::Key_P));
     file->addSeparator();
     // Pages come from the cache alone, whatever their age, and nothing goes
     // to the network; the flag is the whole browser's, so the mark is read
@@ -85,8 +86,14 @@ WindowMenus::WindowMenus(QMenuBar* b, BLooper* w, QWidget* parent) : QObject(par
     AddItem(file, "Quit", msg(ui::kQuit), Cmd(Qt::Key_Q));
 
     QMenu* edit = bar->addMenu("Edit");
-    AddItem(edit, "Find", msg(ui::kFind), Cmd(Qt::Key_F), false);
-    AddItem(edit, "Find Again", msg(ui::kFindAgain), Cmd(Qt::Key_G), false);
+    AddItem(edit, "Copy", msg(ui::kCopy), Cmd(Qt::Key_C));
+    AddItem(edit, "Select All", msg(ui::kSelectAll), Cmd(Qt::Key_A));
+    edit->addSeparator();
+    AddItem(edit, "Find...", msg(ui::kFind), Cmd(Qt::Key_F));
+    QAction* again = AddItem(edit, "Find Again", msg(ui::kFindAgain), Cmd(Qt::Key_G));
+    again->setShortcuts({Cmd(Qt::Key_G), QKeySequence(Qt::Key_F3)});
+    QAction* previous = AddItem(edit, "Find Previous", msg(ui::kFindPrevious), Cmd(Qt::Key_G, true));
+    previous->setShortcuts({Cmd(Qt::Key_G, true), QKeySequence(Qt::ShiftModifier | Qt::Key_F3)});
     edit->addSeparator();
     AddItem(edit, "Preferences...", msg(ui::kPreferences));
     AddItem(edit, "Cookies...", msg(ui::kShowCookies));
@@ -119,7 +126,12 @@ WindowMenus::WindowMenus(QMenuBar* b, BLooper* w, QWidget* parent) : QObject(par
     view->addSeparator();
     AddItem(view, "Download Window", msg(ui::kDownloadWindow), Cmd(Qt::Key_D, true));
     view->addSeparator();
-    AddItem(view, "Show HTML", msg(ui::kShowHtml), Cmd(Qt::Key_H, true), false);
+    AddItem(view, "Show HTML", msg(ui::kShowHtml), Cmd(Qt::Key_U))->setShortcuts({Cmd(Qt::Key_U), Cmd(Qt::Key_H, true)});
+    // The page's text and pictures, scaled: per window, in steps.
+    AddItem(view, "Zoom In", msg(ui::kZoomIn), Cmd(Qt::Key_Plus))
+        ->setShortcuts({Cmd(Qt::Key_Plus), Cmd(Qt::Key_Equal)});
+    AddItem(view, "Zoom Out", msg(ui::kZoomOut), Cmd(Qt::Key_Minus));
+    AddItem(view, "Actual Size", msg(ui::kZoomReset), Cmd(Qt::Key_0));
     AddItem(view, "Reload Page", msg(ui::kReload), Cmd(Qt::Key_R));
     // The "Use style sheets" preference, for the pages of every window.
     pageStyleItem = AddItem(view, "Page Style", msg(ui::kPageStyle));

@@ -59,6 +59,19 @@ public:
     // are as many of them wide as they show characters.
     virtual int AverageCharWidth(const Style* style) = 0;
 
+    // What a highlight marks: the selection, a match of a search, the
+    // match the search stands on.
+    enum class Highlight { kSelection, kMatch, kCurrentMatch };
+    // Draws text (part of a run, in the run's style) highlighted: the box
+    // x, y, w, h in the highlight's background, the text over it from x on
+    // the reference line baseline in the highlight's colour. A surface
+    // without highlights draws nothing.
+    virtual void DrawHighlight(int x, int y, int w, int h, int baseline, const char* text, const Style* style,
+        Highlight kind)
+    {
+        (void)x, (void)y, (void)w, (void)h, (void)baseline, (void)text, (void)style, (void)kind;
+    }
+
     // The size in pixels of the preference's proportional or fixed-width
     // font for the page shown (what style sheets call "medium").
     virtual int PreferenceFontSize(bool fixed) const

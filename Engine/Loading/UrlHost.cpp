@@ -3,6 +3,8 @@
 // by libidn2).
 #include "Engine/Loading/UrlRecord.h"
 
+#include "Engine/Base/Hex.h"
+
 #include <QChar>
 #include <idn2.h>
 
@@ -14,17 +16,6 @@
 namespace {
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool IsForbiddenHostByte(unsigned char c)
 {
@@ -51,7 +42,7 @@ bool ParseIpv4Number(std::string_view s, uint64_t* out)
     }
     uint64_t v = 0;
     for (char c : s) {
-        int d = radix == 16 ? HexValue(c) : IsAsciiDigit(c) ? c - '0' : -1;
+        int d = radix == 16 ? HexDigitValue(c) : IsAsciiDigit(c) ? c - '0' : -1;
         if (d < 0 || d >= radix)
             return false;
         v = v * uint64_t(radix) + uint64_t(d);
@@ -153,8 +144,8 @@ bool ParseIpv6(std::string_view s, std::string* out, const char** reason)
         }
         unsigned value = 0;
         int length = 0;
-        while (length < 4 && p < n && HexValue(s[p]) >= 0) {
-            value = value * 16 + unsigned(HexValue(s[p]));
+        while (length < 4 && p < n && HexDigitValue(s[p]) >= 0) {
+            value = value * 16 + unsigned(HexDigitValue(s[p]));
             p++;
             length++;
         }
@@ -464,8 +455,8 @@ bool DomainToAscii(const std::string& given, std::string* out, const char** reas
 void UrlPercentDecode(std::string_view in, std::string* out)
 {
     for (size_t i = 0; i < in.size(); i++) {
-        if (in[i] == '%' && i + 2 < in.size() && HexValue(in[i + 1]) >= 0 && HexValue(in[i + 2]) >= 0) {
-            out->push_back(char(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2])));
+        if (in[i] == '%' && i + 2 < in.size() && HexDigitValue(in[i + 1]) >= 0 && HexDigitValue(in[i + 2]) >= 0) {
+            out->push_back(char(HexDigitValue(in[i + 1]) * 16 + HexDigitValue(in[i + 2])));
             i += 2;
         } else {
             out->push_back(in[i]);

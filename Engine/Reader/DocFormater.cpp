@@ -8,6 +8,9 @@
 #include "Engine/Layout/Document.h"
 #include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Layout/FORM_DocElem.h"
+#include "Engine/Layout/FormControl.h"
+#include "Engine/Layout/A_DocElem.h"
+#include "Engine/Layout/IMG_DocElem.h"
 #include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/LABEL_DocElem.h"
 #include "Engine/Layout/LayoutPass.h"
@@ -18,6 +21,8 @@
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocumentHost.h"
+#include "Engine/Reader/PageHighlights.h"
+#include "Engine/Reader/SelectionHtml.h"
 #include "Engine/Script/JsCtx.h"
 #include "Engine/Style/ComputedStyle.h"
 #include "Prefs/Model/Pref.h"
@@ -69,6 +74,10 @@ void DocFormater::DeleteElements()
     fileRequest = fileAsked = nullptr;
     formatted = false;
     placed.Clear();
+    text.Clear();
+    textReady = false;
+    selection.Clear();
+    find.Clear();
 }
 
 void DocFormater::parse_html(Resource* r)
@@ -233,6 +242,7 @@ void DocFormater::format()
     if (styles != nullptr && styles->ClipsOverflow())
         OverflowClip::Mark(root);
     formatted = true;
+    textReady = false;
     formattedCount = builder->ElementCount();
 
     if (root->constraint != nullptr && surface != nullptr) {
@@ -316,6 +326,55 @@ void DocFormater::Draw(bool refresh)
         }
     }
     DrawFocus(refresh);
+    if (!refresh && highlightsShown)
+        DrawHighlights();
+}
+
+const PageText& DocFormater::Text()
+{
+    if (!textReady && Formatted()) {
+        size_t pieces = text.Pieces().size();
+        text.Build(builder->Root());
+        textReady = true;
+        // Positions are pieces: another list of them means other words.
+        if (text.Pieces().size() != pieces)
+            selection.Clear();
+        if (!find.Query().empty())
+            find.Refresh(text);
+    }
+    return text;
+}
+
+void DocFormater::DrawHighlights()
+{
+    // Nothing is built for a page nobody selected in or searched.
+    if (!selection.Started() && find.Query().empty())
+        return;
+    const PageText& t = Text();
+    int top = hasDrawArea ? areaTop : INT_MIN;
+    int bottom = hasDrawArea ? areaBottom : INT_MAX;
+    const std::vector<PageFind::Match>& matches = find.Matches();
+    if (!matches.empty()) {
+        ::DrawHighlights(surface, t, matches.data(), matches.size(), DrawingSurface::Highlight::kMatch, top, bottom);
+        if (const PageFind::Match* m = find.CurrentMatch()) {
+            TextRange current{m->from, m->to};
+            ::DrawHighlights(surface, t, &current, 1, DrawingSurface::Highlight::kCurrentMatch, top, bottom);
+        }
+    }
+    TextRange selected{0, 0};
+    selection.Range(t, &selected.from, &selected.to);
+    if (selected.from < selected.to)
+        ::DrawHighlights(surface, t, &selected, 1, DrawingSurface::Highlight::kSelection, top, bottom);
+}
+
+std::string DocFormater::SelectedText() { return selection.Text(Text()); }
+
+std::string DocFormater::SelectedHtml()
+{
+    const PageText& t = Text();
+    TextRange range{0, 0};
+    selection.Range(t, &range.from, &range.to);
+    return SelectionHtml(builder->Root(), t, range, PageUrl());
 }
 
 bool DocFormater::SelectStep(DocElem* e, int x, int y, Action action, UrlQuery* query, Hit& found)
@@ -501,6 +560,87 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query, unsigned 
     if (host != nullptr)
         host->Message(message, MSG_MSG);
     return true;
+}
+
+DocFormater::PointInfo DocFormater::WhatIsAt(int x, int y)
+{
+    PointInfo info;
+    DocElem* root = builder->Root();
+    if (root == nullptr)
+        return info;
+    // The candidate follows the walk as in the hit test: the active element
+    // whose content the point may lie in.
+    DocElem* candidate = nullptr;
+    auto step = [&](DocElem* e) {
+        if (e->IsActive() && e->y <= y)
+            candidate = e;
+        else if (candidate != nullptr && e->IsClosingTag() && e->Parent() == candidate)
+            candidate = nullptr;
+        bool inside = e->x <= x && x < e->x + e->w && e->y <= y && y < e->y + e->h;
+        if (inside) {
+            if (e->IsTextRun())
+                info.text = true;
+            else if (auto* picture = dynamic_cast<IMG_DocElem*>(e))
+                info.picture = picture;
+            if (auto* a = dynamic_cast<A_DocElem*>(candidate); a != nullptr && info.link.empty()) {
+                UrlQuery query;
+                if (a->Action(ACTION_MOVE, &query) && query.Url() != nullptr)
+                    info.link = query.Url();
+            } else if (dynamic_cast<FormControl*>(candidate) != nullptr) {
+                info.control = true;
+            }
+        }
+        if (e == candidate && e->firstChild == nullptr)
+            candidate = nullptr;
+        return false;
+    };
+    if (IndexReady()) {
+        placed.Scan(y, y, &candidate, step);
+    } else {
+        DocWalker walker(root);
+        while (DocElem* e = walker.Next()) {
+            walker.Feed(e);
+            step(e);
+        }
+    }
+    return info;
+}
+
+void DocFormater::LinkBoxes(int top, int bottom,
+    const std::function<void(const char* href, int x, int y, int w, int h)>& box)
+{
+    DocElem* root = builder->Root();
+    if (root == nullptr)
+        return;
+    // The candidate follows the walk as in the hit test: the link whose
+    // content the elements lie in.
+    DocElem* candidate = nullptr;
+    auto step = [&](DocElem* e) {
+        if (e->IsActive())
+            candidate = e;
+        else if (candidate != nullptr && e->IsClosingTag() && e->Parent() == candidate)
+            candidate = nullptr;
+        auto* a = dynamic_cast<A_DocElem*>(candidate);
+        bool content = e->IsTextRun() || dynamic_cast<IMG_DocElem*>(e) != nullptr;
+        if (a != nullptr && content && e->w > 0 && e->h > 0 && e->y <= bottom && e->y + e->h > top
+            && a->href.String() != nullptr) {
+            int w = e->IsTextRun() ? e->w - static_cast<StrDocElem*>(e)->gap : e->w;
+            box(a->href.String(), e->x, e->y, w, e->h);
+        }
+        if (e == candidate && e->firstChild == nullptr)
+            candidate = nullptr;
+        return false;
+    };
+    // Only what may reach the rows (a page of paper out of thousands).
+    if (IndexReady()) {
+        placed.Scan(top, bottom, &candidate, step);
+        return;
+    }
+    DocWalker walker(root);
+    while (DocElem* e = walker.Next()) {
+        walker.Feed(e);
+        step(e);
+    }
 }
 
 bool DocFormater::RunScriptLink(const char* url)

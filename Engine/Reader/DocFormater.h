@@ -20,6 +20,9 @@
 #include "Engine/Reader/DocTokenizer.h"
 #include "Engine/Reader/DocTreeBuilder.h"
 #include "Engine/Reader/FieldFocus.h"
+#include "Engine/Reader/PageFind.h"
+#include "Engine/Reader/PageSelection.h"
+#include "Engine/Reader/PageText.h"
 #include "Engine/Reader/PlacedIndex.h"
 #include "Engine/Reader/PointerShape.h"
 #include "Engine/Script/ScriptHost.h"
@@ -27,11 +30,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class DocumentHost;
+class IMG_DocElem;
 class INPUT_DocElem;
 class LABEL_DocElem;
 class PageStyles;
@@ -85,6 +90,22 @@ public:
     // styles say (a hand when they leave it to the browser), the arrow
     // elsewhere.
     PointerShape Pointer() const { return pointer; }
+    // What lies under the document point x, y, for context menus and the
+    // pointer's shape; finding it changes nothing (no status text, no
+    // focus).
+    struct PointInfo {
+        std::string link;                 // the HREF of the link there, as written; empty for none
+        IMG_DocElem* picture = nullptr;   // not owned: the picture there
+        bool text = false;                // a text run there
+        bool control = false;             // a form control there
+    };
+    PointInfo WhatIsAt(int x, int y);
+    // Calls box for the content of each link (its text runs and pictures,
+    // in an A with an HREF) that reaches rows top..bottom, with the HREF as
+    // written and the content's box.
+    void LinkBoxes(int top, int bottom, const std::function<void(const char* href, int x, int y, int w, int h)>& box);
+    // Whether Draw highlights the selection and the search (not on paper).
+    void SetHighlightsShown(bool shown) { highlightsShown = shown; }
     // The top of the element a fragment names: the first whose ID is name,
     // or an A whose NAME is name (exact comparison). False when there is
     // none or the page has not been laid out yet.
@@ -149,6 +170,17 @@ public:
     // "Use style sheets" when it was read), else null.
     const PageStyles* Styles() const { return styles.get(); }
 
+    // The page's text as the last layout placed it, built when first asked
+    // for after a layout (empty before one); the selection in it and the
+    // search on it, which Draw highlights. The search follows each new
+    // layout; the selection is dropped when the elements change.
+    const PageText& Text();
+    PageSelection& Selection() { return selection; }
+    PageFind& Find() { return find; }
+    // The selected text and the same as HTML, for the clipboard.
+    std::string SelectedText();
+    std::string SelectedHtml();
+
     // The memory of the document's objects (for measurements).
     const RunArena& Arena() const { return runs; }
     // Whether drawing a part and hit tests go through the index of the
@@ -174,6 +206,8 @@ private:
     void ResetDocumentBand(DocElem* root, int width);
     // Laid out since the last change of the element list.
     bool Formatted() const { return formatted && formattedCount == builder->ElementCount(); }
+    // Draws the search's matches and the selection over the page.
+    void DrawHighlights();
     // Runs url when it is a "javascript:" link (true), with what started it.
     bool RunScriptLink(const char* url);
     // What the hit test found at the point.
@@ -223,6 +257,11 @@ private:
     // their rows are indexed when drawing a part or a hit test first needs
     // them.
     PlacedIndex placed;
+    PageText text;
+    bool textReady = false;         // text follows the last layout
+    bool highlightsShown = true;
+    PageSelection selection;
+    PageFind find;
     bool placedUnusable = false;    // the links no longer follow the walk the index recorded
     bool formatted = false;         // format() has run ...
     size_t formattedCount = 0;      // ... over this many elements

@@ -38,7 +38,7 @@ TEST_F(DesktopSessionTest, WindowsOpenPlacedAndQuitAsksOnceBeforeClosingThem)
     ASSERT_NE(browser, nullptr);
     ASSERT_TRUE(WaitForErr(browser, "Url changed to " + a.toUtf8())) << browser->err.toStdString();
     QStringList windows;
-    ASSERT_TRUE(WaitForWindows(browser, 1, &windows));
+    ASSERT_TRUE(WaitForWindows(browser, 1, &windows)) << browser->err.toStdString();
     QRect first = Geometry(windows[0]);
     EXPECT_EQ(first, QRect(10, 30, 1024, 768)) << "the first window, on a screen larger than it";
 
@@ -90,7 +90,7 @@ TEST_F(DesktopSessionTest, WindowsOpenPlacedAndQuitAsksOnceBeforeClosingThem)
     // Quit no longer asks.
     browser = StartBrowser({a});
     ASSERT_NE(browser, nullptr);
-    ASSERT_TRUE(WaitForWindows(browser, 1, &windows));
+    ASSERT_TRUE(WaitForWindows(browser, 1, &windows)) << browser->err.toStdString();
     XdoTool({"windowsize", "--sync", windows[0], "900", "640"});
     Keys(windows[0], "ctrl+n");
     ASSERT_TRUE(WaitForWindows(browser, 2, &windows));
@@ -98,7 +98,7 @@ TEST_F(DesktopSessionTest, WindowsOpenPlacedAndQuitAsksOnceBeforeClosingThem)
     ASSERT_TRUE(WaitForEnd(browser)) << "no question this time";
     browser = StartBrowser({a});
     ASSERT_NE(browser, nullptr);
-    ASSERT_TRUE(WaitForWindows(browser, 1, &windows));
+    ASSERT_TRUE(WaitForWindows(browser, 1, &windows)) << browser->err.toStdString();
     EXPECT_EQ(Geometry(windows[0]).size(), QSize(900, 640));
 }
 
@@ -145,7 +145,7 @@ TEST_F(DesktopSessionTest, WordsTypedAreSearchedOnlyWithASearchPage)
         ASSERT_NE(browser, nullptr);
         ASSERT_TRUE(WaitForErr(browser, "Url changed to " + a.toUtf8())) << browser->err.toStdString();
         QStringList windows;
-        ASSERT_TRUE(WaitForWindows(browser, 1, &windows));
+        ASSERT_TRUE(WaitForWindows(browser, 1, &windows)) << browser->err.toStdString();
         // Enter in the location field, then Go > Search (Ctrl+Shift+S).
         for (const char* key : {"Return", "ctrl+shift+s"}) {
             SCOPED_TRACE(key);

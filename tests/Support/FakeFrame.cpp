@@ -89,6 +89,11 @@ void FakeFrame::DrawLine(int x0, int y0, int x1, int y1, const Style*, int thick
 
 int FakeFrame::AverageCharWidth(const Style*) { return kAdvance; }
 
+void FakeFrame::DrawHighlight(int x, int y, int w, int h, int, const char* text, const Style*, Highlight kind)
+{
+    Log("DrawHighlight %d %d %d %d %d '%s'", int(kind), x, y, w, h, text ? text : "");
+}
+
 void FakeFrame::Redraw()
 {
     redraws++;

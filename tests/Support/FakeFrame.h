@@ -35,6 +35,10 @@ public:
     void DrawLine(int x0, int y0, int x1, int y1, const Style* style, int thickness) override;
     // kAdvance, as every byte is.
     int AverageCharWidth(const Style* style) override;
+    // Logs "DrawHighlight <kind> x y w h 'text'" (kind 0 selection, 1
+    // match, 2 current match).
+    void DrawHighlight(int x, int y, int w, int h, int baseline, const char* text, const Style* style,
+        Highlight kind) override;
     void Redraw() override;
     void Refresh() override;
     void NewDocumentLoaded() override;

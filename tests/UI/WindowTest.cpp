@@ -37,6 +37,8 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QUrl>
 #include <QMenuBar>
@@ -113,15 +115,19 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
     } kItems[] = {
         {ui::kNew, "New", "Ctrl+N", true},
         {ui::kOpenLocation, "Open Location...", "Ctrl+L", true},
-        {ui::kOpenFile, "Open File...", "Ctrl+O", false},
-        {ui::kSaveAs, "Save As", "Ctrl+S", false},
+        {ui::kOpenFile, "Open File...", "Ctrl+O", true},
+        {ui::kSaveAs, "Save As...", "Ctrl+S", true},
         {ui::kClose, "Close", "Ctrl+W", true},
-        {ui::kPageSetup, "Page Setup", "Ctrl+Shift+P", false},
-        {ui::kPrint, "Print", "Ctrl+P", false},
+        {ui::kPageSetup, "Page Setup...", "Ctrl+Shift+P", true},
+        {ui::kPrintPreview, "Print Preview...", "", true},
+        {ui::kPrint, "Print...", "Ctrl+P", true},
         {ui::kAbout, "About Velnor", "", true},
         {ui::kQuit, "Quit", "Ctrl+Q", true},
-        {ui::kFind, "Find", "Ctrl+F", false},
-        {ui::kFindAgain, "Find Again", "Ctrl+G", false},
+        {ui::kCopy, "Copy", "Ctrl+C", true},
+        {ui::kSelectAll, "Select All", "Ctrl+A", true},
+        {ui::kFind, "Find...", "Ctrl+F", true},
+        {ui::kFindAgain, "Find Again", "Ctrl+G", true},
+        {ui::kFindPrevious, "Find Previous", "Ctrl+Shift+G", true},
         {ui::kPreferences, "Preferences...", "", true},
         {ui::kShowCookies, "Cookies...", "", true},
         {ui::kClearCookies, "Clear Cookies", "", true},
@@ -133,7 +139,10 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
         {ui::kShowBookmarks, "Show Bookmarks", "", true},
         {ui::kFullScreen, "Full Screen", "F11", true},
         {ui::kDownloadWindow, "Download Window", "Ctrl+Shift+D", true},
-        {ui::kShowHtml, "Show HTML", "Ctrl+Shift+H", false},
+        {ui::kShowHtml, "Show HTML", "Ctrl+U", true},
+        {ui::kZoomIn, "Zoom In", "Ctrl++", true},
+        {ui::kZoomOut, "Zoom Out", "Ctrl+-", true},
+        {ui::kZoomReset, "Actual Size", "Ctrl+0", true},
         {ui::kReload, "Reload Page", "Ctrl+R", true},
         {ui::kAutoDetect, "Auto Detect", "", false},
         {ui::kForceTableBorders, "Force table borders", "", true},
@@ -153,6 +162,9 @@ TEST_F(WindowTest, MenusCarryLabelsCodesAndShortcuts)
     EXPECT_EQ(window->FindItem(ui::kForward)->shortcut().toString(), "Ctrl+Right");
     EXPECT_TRUE(window->FindItem(ui::kBack)->shortcuts().contains(QKeySequence("Alt+Left")));
     EXPECT_TRUE(window->FindItem(ui::kForward)->shortcuts().contains(QKeySequence("Alt+Right")));
+    EXPECT_TRUE(window->FindItem(ui::kFindAgain)->shortcuts().contains(QKeySequence("F3")));
+    EXPECT_TRUE(window->FindItem(ui::kFindPrevious)->shortcuts().contains(QKeySequence("Shift+F3")));
+    EXPECT_TRUE(window->FindItem(ui::kShowHtml)->shortcuts().contains(QKeySequence("Ctrl+Shift+H")));
 
     QStringList menus;
     for (QAction* a : window->menuBar()->actions())
@@ -670,21 +682,73 @@ TEST_F(WindowTest, DropsAreTakenAsCopyOrLinkNeverMove)
         << "the dropped page opens";
 }
 
-TEST_F(WindowTest, SaveWritesThePageIntoTheDownloadDirectory)
+// The toolbar's Save and File > Save As ask where and how before writing:
+// the page's bytes as received, or its text as laid out, a picture as
+// itself; nothing when the dialog is cancelled.
+TEST_F(WindowTest, SaveAsksWhereAndHowBeforeWriting)
 {
     std::string downloads = dir + "/downloads";
     std::string saved = Pref::Default.DownloadDirectory() ? Pref::Default.DownloadDirectory() : "";
     Pref::Default.SetDownloadDirectory(downloads.c_str());
     EXPECT_FALSE(ButtonEnabled(ui::kSave)) << "nothing to save before a page";
-    std::string first = Page("saved.html", "Saved");
-    ASSERT_TRUE(LoadAndWait(first));
-    EXPECT_TRUE(ButtonEnabled(ui::kSave));
-    Dispatch(ui::kSave);
+    const std::string page = Page("saved.html", "Saved");
+    // Latin-1 bytes stay Latin-1 bytes.
+    const std::string latin = "<html><body><p>caf\xE9</p></body></html>";
+    WriteFile(dir + "/latin.html", latin);
+    const std::string png = EncodePicture(QuadrantPicture(), "PNG");
+    WriteFile(dir + "/dot.png", png);
+    const struct {
+        std::string page;
+        uint32 code;
+        const char* filter;   // null: the dialog is cancelled
+        const char* file;
+        std::string want;     // what the file holds
+        std::vector<std::string> filters;   // those offered, when checked
+    } kSaves[] = {
+        {page, ui::kSave, "Web page, HTML only (*.html *.htm)", "page.html",
+            "<html><head><title>Saved</title></head><body><p>Saved <a href=\"other.html\">link</a></p></body></html>",
+            {"Web page, HTML only (*.html *.htm)", "Text (*.txt)"}},
+        {page, ui::kSaveAs, "Text (*.txt)", "page", "Saved link\n", {}},
+        {page, ui::kSave, nullptr, "cancelled.html", "", {}},
+        {"file://" + dir + "/latin.html", ui::kSaveAs, "Web page, HTML only (*.html *.htm)", "latin.html", latin, {}},
+        {"file://" + dir + "/dot.png", ui::kSave, "Picture (*.png)", "dot.png", png, {"Picture (*.png)"}},
+    };
+    for (const auto& c : kSaves) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(LoadAndWait(c.page));
+        window->PageView()->Settle();
+        EXPECT_TRUE(ButtonEnabled(ui::kSave));
+        std::string path = downloads + "/" + c.file;
+        std::string offered;
+        QStringList filters;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            offered = dialog->directory().absolutePath().toStdString();
+            filters = dialog->nameFilters();
+            if (!c.filter) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectNameFilter(c.filter);
+            dialog->selectFile(QString::fromStdString(path));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Dispatch(c.code);
+        EXPECT_EQ(offered, downloads) << "the dialog opens in the download directory";
+        for (size_t i = 0; i < c.filters.size(); i++)
+            EXPECT_EQ(i < size_t(filters.size()) ? filters[int(i)].toStdString() : "", c.filters[i]);
+        std::string written = c.filter && std::string(c.file).find('.') == std::string::npos ? path + ".txt" : path;
+        std::ifstream in(written, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (c.filter) {
+            EXPECT_EQ(bytes, c.want);
+            EXPECT_EQ(std::string(window->StatusBar()->Text()), "Saved to " + written);
+        } else {
+            EXPECT_FALSE(in.is_open()) << "nothing is written without a file chosen";
+        }
+    }
     Pref::Default.SetDownloadDirectory(saved.c_str());
-    std::ifstream in(downloads + "/saved.html");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("<title>Saved</title>"), std::string::npos);
-    EXPECT_EQ(std::string(window->StatusBar()->Text()), "Saved to " + downloads + "/saved.html");
 }
 
 TEST_F(WindowTest, DesktopDropBecomesADropMessage)

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t turn = pick;
     for (DocElem* e : controls) {
         UrlQuery query;
-        formatter.Select(e->x + e->w / 2, e->y + e->h / 2, ACTION_CLICK, &query, turn % 3 == 0 ? kKeyShift : 0);
+        formatter.Select(e->x + e->w / 2, e->y + e->h / 2, ACTION_CLICK, &query, turn % 3 == 0 ? unsigned(kKeyShift) : 0u);
         for (int k = 0; k < 4; k++) {
             const auto& key = kKeys[turn++ % kKeyCount];
             UrlQuery keyed;

@@ -117,9 +117,9 @@ TEST_F(HttpDownloadTest, ABigDownloadIsStreamedAndACutOneLeavesNoFile)
     // download can be whole.
     const int32_t cap = ConnectionMgr::MaxBodySize();
     ConnectionMgr::SetMaxBodySize(1024 * 1024);
-    const long size = 3 * 1024 * 1024;
+    constexpr long size = 3 * 1024 * 1024;
     TestHttpServer server;
-    server.SetHandler([size](const TestHttpRequest& q) {
+    server.SetHandler([](const TestHttpRequest& q) {
         if (q.target == "/big.iso") {
             TestHttpResponse r = TestHttpResponse::Raw("HTTP/1.1 200 OK\r\nContent-Type: application/x-iso9660-image\r\n"
                 "Content-Length: " + std::to_string(size) + "\r\n\r\n" + std::string(size_t(size), 'i'));
