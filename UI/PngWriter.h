@@ -1,10 +1,11 @@
 #pragma once
 
 // Writes a picture of a page as a PNG file: 8-bit RGB rows without
-// filtering, deflated row by row at zlib's fastest level. Page pictures are
-// mostly flat colour: this takes a fraction of a general image writer's
-// time and the files stay as small. Any decoder reads them; the pixels are
-// exact.
+// filtering, deflated at zlib's fastest level in up to four bands of rows
+// side by side (one stream; each band starts without the others' history).
+// Page pictures are mostly flat colour: this takes a fraction of a general
+// image writer's time and the files stay as small. Any decoder reads them;
+// the pixels are exact.
 
 class QImage;
 

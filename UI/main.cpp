@@ -8,12 +8,14 @@
 #include "UI/CredentialsDialog.h"
 #include "UI/DesktopEntry.h"
 #include "UI/DesktopOpening.h"
+#include "UI/FirstPaintReport.h"
 #include "UI/HeadlessFormAsker.h"
 #include "UI/HeadlessRunner.h"
 #include "UI/HistoryLinks.h"
 #include "UI/QuitSignals.h"
 #include "UI/SharedFiles.h"
 #include "UI/SingleInstance.h"
+#include "UI/StartupWarmup.h"
 #include "UI/Velnor.h"
 #include "UI/VisitedPages.h"
 #include "UI/WindowCookieAsker.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include <ctime>
@@ -42,6 +45,30 @@ int InstallDesktop()
         std::printf("%s\n", file.c_str());
     std::printf("velnor: the desktop entry and icons are installed for this user under %s\n", folder.c_str());
     return 0;
+}
+
+// Under a sanitizer the run ends through every destructor, so that the leak
+// check sees the whole teardown.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kFullTeardown = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kFullTeardown = true;
+#else
+constexpr bool kFullTeardown = false;
+#endif
+#else
+constexpr bool kFullTeardown = false;
+#endif
+
+// The end of a headless run once its picture, settings, cookies and cache
+// log are written and its workers stopped: what the destructors would
+// still do is hand memory back and join idle library threads, which the
+// system does at once when the process ends.
+[[noreturn]] void EndProcess(int status)
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 int UninstallDesktop()
@@ -93,12 +120,19 @@ int main(int argc, char** argv)
     // headless runner prints them as it always did.
     SetDiagOutEnabled(headless || options.traceGiven);
 
+    auto warmup = std::make_unique<StartupWarmup>();
     QApplication qapp(argc, argv);
+    // The warm-up ends before the application object, whatever the return.
+    struct WarmupEnd {
+        std::unique_ptr<StartupWarmup>& warmup;
+        ~WarmupEnd() { warmup.reset(); }
+    } warmupEnd{warmup};
     QApplication::setApplicationName("Velnor");
     QApplication::setApplicationVersion(VELNOR_VERSION);
     // The desktop entry this browser is started from (Wayland's app id).
     QGuiApplication::setDesktopFileName("velnor");
     QApplication::setQuitOnLastWindowClosed(false);
+    warmup->ApplicationMade();
 
     std::string location = options.Location();
     if (!headless && SingleInstance::HandOver(SingleInstance::ServerName(), location))
@@ -130,6 +164,7 @@ int main(int argc, char** argv)
     Velnor app(nullptr);
     QuitSignals::Install(&app);
     if (headless) {
+        warmup->WaitForFonts();
         // Forms' questions are answered without asking (--file chooses files).
         HeadlessFormAsker forms(options.files);
         FormAsker::Install(&forms);
@@ -137,6 +172,8 @@ int main(int argc, char** argv)
         runner.Start();
         int status = app.RunUntilQuit();
         FormAsker::Install(nullptr);
+        if (!kFullTeardown)
+            EndProcess(status);
         return status;
     }
     app.SetInteractive(true);
@@ -152,6 +189,9 @@ int main(int argc, char** argv)
     CookiesMgr::Default.SetAsker(std::make_shared<WindowCookieAsker>());
     auto* instance = new SingleInstance(&app);
     instance->Listen(SingleInstance::ServerName());
+    warmup->WaitForFonts();
+    if (options.timing)
+        new FirstPaintReport(&qapp);
     if (!location.empty())
         app.CreateWindow(location.c_str());
     int result = app.RunUntilQuit();

@@ -8,7 +8,7 @@ VELNOR_PACKAGES=(
   qt6-base-dev qt6-base-private-dev qt6-declarative-dev qt6-qpa-plugins qt6-image-formats-plugins qt6-svg-dev libgl-dev
   libgtest-dev googletest libbenchmark-dev
   fontconfig fonts-dejavu-core fonts-liberation fonts-wqy-microhei
-  libssl-dev libidn2-dev libpsl-dev zlib1g-dev tinyproxy python3
+  libssl-dev libidn2-dev libpsl-dev zlib1g-dev libfontconfig-dev tinyproxy python3
   xvfb xdotool iproute2 poppler-utils
   desktop-file-utils appstream
 )

@@ -30,9 +30,26 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <strings.h>
 
 std::atomic<bool> DocFormater::processEnding{false};
+
+namespace {
+
+// The style sheets' nodes and computed styles of a document that goes as
+// the process ends: memory only, left to the system like the elements, and
+// kept reachable so that a leak check does not count it.
+void LeaveToSystem(std::unique_ptr<PageStyles> styles)
+{
+    static std::mutex lock;
+    static auto* left = new std::vector<std::unique_ptr<PageStyles>>();
+    std::lock_guard<std::mutex> guard(lock);
+    left->push_back(std::move(styles));
+}
+
+}   // namespace
 
 DocFormater::DocFormater() : DocFormater(nullptr) {}
 
@@ -50,6 +67,8 @@ DocFormater::~DocFormater()
         // strings and tables they own): the system takes it back at once.
         runs.Abandon();
         jsCtx.reset();
+        if (styles != nullptr)
+            LeaveToSystem(std::move(styles));
         return;
     }
     DeleteElements();

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -33,14 +34,31 @@ bool TooLarge(QSize size)
 
 using Outcome = BTranslationUtils::Outcome;
 
-BBitmap* Decode(QImageReader& reader, const char* what, const BTranslationUtils::Admission& admit, Outcome* outcome)
+// PNG is decoded by Qt's built-in handler whatever plugins there are; no
+// plugin claims its signature.
+bool IsPng(const void* data, size_t length)
+{
+    static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return length >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
+}
+
+// A PNG goes straight to the built-in handler, which spares loading every
+// image plugin to ask each whether it knows the bytes; anything else is
+// recognised from its content.
+BBitmap* Decode(QImageReader& reader, bool png, const char* what, const BTranslationUtils::Admission& admit,
+    Outcome* outcome)
 {
     Outcome ignored;
     if (outcome == nullptr)
         outcome = &ignored;
     *outcome = Outcome::kUndecodable;
     LimitAllocations();
-    reader.setDecideFormatFromContent(true);
+    if (png) {
+        reader.setFormat("png");
+        reader.setAutoDetectImageFormat(false);
+    } else {
+        reader.setDecideFormatFromContent(true);
+    }
     // Refuse before decoding when the header already states an absurd size.
     QSize declared = reader.size();
     if (declared.isValid() && TooLarge(declared)) {
@@ -87,15 +105,17 @@ BBitmap* BTranslationUtils::GetBitmapFile(const char* path, const Admission& adm
         return nullptr;
     // SVG goes to the SVG renderer, whatever image plugins there are.
     QFile file(name);
+    bool png = false;
     if (file.open(QIODevice::ReadOnly)) {
         QByteArray head = file.read(qint64(SvgPicture::kSniffLength));
         if (SvgPicture::IsSvg(head.constData(), size_t(head.size()))) {
             QByteArray bytes = head + file.readAll();
             return SvgPicture::Render(bytes.constData(), size_t(bytes.size()), admit, outcome);
         }
+        png = IsPng(head.constData(), size_t(head.size()));
     }
     QImageReader reader(name);
-    return Decode(reader, path, admit, outcome);
+    return Decode(reader, png, path, admit, outcome);
 }
 
 BBitmap* BTranslationUtils::GetBitmap(BPositionIO* stream)
@@ -131,5 +151,5 @@ BBitmap* BTranslationUtils::GetBitmap(const void* data, size_t length, const Adm
     if (!buffer.open(QIODevice::ReadOnly))
         return nullptr;
     QImageReader reader(&buffer);
-    return Decode(reader, "stream", admit, outcome);
+    return Decode(reader, IsPng(data, length), "stream", admit, outcome);
 }
