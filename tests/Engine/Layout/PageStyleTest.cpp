@@ -149,6 +149,16 @@ TEST(PageStyleTest, HiddenContentIsNeitherPlacedNorDrawn)
         EXPECT_EQ(buttons.frame.Calls("DrawString"),
             (std::vector<std::string>{"DrawString 8 33 7 a", "DrawString 15 33 7 c"}));
     }
+    // A closed DETAILS shows its summary alone, marked as closed.
+    Page details("<details><summary>s</summary><p>in</p></details><details open><summary>o</summary><p>shown</p>"
+                 "</details>",
+        600, Page::kStyleSheets);
+    details.frame.ClearLog();
+    details.formatter.Draw(false);
+    std::string words;
+    for (const std::string& call : details.frame.Calls("DrawString"))
+        words += call.substr(call.rfind(' ') + 1) + "|";
+    EXPECT_EQ(words, "\xE2\x96\xB6\xC2\xA0|s|\xE2\x96\xBC\xC2\xA0|o|shown|");
     // The head stays what the built-in elements make of it.
     PicturePage titled("<head><title>A title</title></head><p>x", "http://pictures.test/page.html", 600,
         PicturePage::kStyleSheets);
