@@ -57,6 +57,20 @@ size_t PieceEnd(const char* text, size_t length, size_t from)
     return end;
 }
 
+// The bytes of text a trace line shows: all of it up to kTracedBytes, else
+// that much cut back to the start of a character.
+int TracedLength(const char* text)
+{
+    constexpr size_t kTracedBytes = 1024;
+    size_t n = strnlen(text, kTracedBytes + 1);
+    if (n <= kTracedBytes)
+        return int(n);
+    n = kTracedBytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        n--;
+    return int(n);
+}
+
 // Face bits of a style the font draws (italic, bold); the view draws the
 // lines (underscore, strike-through) itself, over the width it is given.
 void ApplyFace(QFont* font, int face)
@@ -351,7 +365,11 @@ void HTMLView::DrawString(int x, int y, int w, const char* text, const Style* st
     if (style) {
         high = ToQColor(style->color);
         low = ToQColor(style->bgColor);
-        KnownOutput(KnownStream::kOut, "%s, style(0x%X)\n", text, unsigned(style->face));
+        // The trace names a long run by its start: a run of a whole body is
+        // not copied twice more to be written out.
+        int shown = TracedLength(text);
+        KnownOutput(KnownStream::kOut, "%.*s%s, style(0x%X)\n", shown, text, text[shown] ? "..." : "",
+            unsigned(style->face));
     }
     if (!painter)
         return;

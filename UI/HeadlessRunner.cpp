@@ -101,6 +101,11 @@ bool HeadlessRunner::AllIdle()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<VNWindow*>(w); window && !window->IsClosing() && !Idle(window))
             return false;
+    // A download is done once its file is closed and listed as saved or
+    // failed, which comes just after its worker's last byte.
+    for (const DownloadEntry& e : DownloadList::Default.Entries())
+        if (e.state == DownloadEntry::kReceiving)
+            return false;
     return true;
 }
 

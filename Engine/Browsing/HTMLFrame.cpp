@@ -345,8 +345,11 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     }
 
     formatter.reset();
-    // The old page's pictures go after its elements, which show them.
+    // The old page's pictures go after its elements, which show them; the
+    // new page's may bring as much as the old one's could.
     document.DropPictures();
+    if (resourceGetter)
+        resourceGetter->NewPage();
     document.url = std::move(url);
     shownPost.reset();   // the caller says when the page answers a POST
     shownCount++;

@@ -12,6 +12,7 @@
 #include "Engine/Loading/FetchAbort.h"
 #include "Engine/Loading/Freshness.h"
 #include "Engine/Loading/MimeSniff.h"
+#include "Engine/Loading/PictureBudget.h"
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
 
@@ -657,7 +658,11 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
         DiagErr("no data size : reading until connection is closed\n");
 
     data.reset(new BMallocIO);
-    const long cap = ConnectionMgr::MaxBodySize();
+    // A picture of a page stops sooner: at what its decoder takes, or what
+    // is left of its page's budget.
+    const int64_t limit = PictureBudget::LimitOfThisThread();
+    const long cap = limit > 0 ? long(std::min<int64_t>(limit, ConnectionMgr::MaxBodySize()))
+                               : long(ConnectionMgr::MaxBodySize());
     long total = 0;   // bytes of the body as they came over the wire
     long kept = 0;    // bytes kept: the body decoded
     bool end = noBody;

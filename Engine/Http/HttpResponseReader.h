@@ -21,7 +21,8 @@
 // NUL byte in either, more than 100 header lines or 64 KiB of header block,
 // and a chunk-size line longer than 1535 bytes end the exchange; two
 // Content-Length values that differ make the answer invalid; the body stops
-// at ConnectionMgr::MaxBodySize(). The body has the connection's time-out
+// at ConnectionMgr::MaxBodySize(), a page's picture at the limit its
+// PictureBudget sets for the thread. The body has the connection's time-out
 // for each 64 KiB of it.
 //
 // The answer to a navigation is read through its DownloadSpool (SetSpool):

@@ -125,7 +125,11 @@ std::unique_ptr<Url> PagePictures::Fetch(const Document* document, const char* l
         DiagErr("%s: a remote page may not read the local file %s\n", who, location);
         return nullptr;
     }
-    auto url = std::make_unique<Url>(location, page, true, reformat);
+    // A picture is fetched no further than its decoder reads.
+    UrlQuery query;
+    query.url.SetLiteral(location ? location : "");
+    query.pictureLimit = BTranslationUtils::kMaxEncodedSize;
+    auto url = std::make_unique<Url>(&query, page, true, reformat);
     if (!url->IsValid()) {
         DiagErr("%s: invalid location %s (%s)\n", who, location, url->InvalidReason());
         return nullptr;

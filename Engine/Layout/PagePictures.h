@@ -67,7 +67,8 @@ public:
 
     // A fetching Url for the picture at location, relative to the URL of
     // document (none when it is null or has none), made with the cache's queue flag and the given
-    // reformat flag; null, with one line on standard error naming who
+    // reformat flag, its download held to the largest picture the decoder
+    // takes (UrlQuery::pictureLimit); null, with one line on standard error naming who
     // asked, when the location is invalid or names a local file while the
     // page is remote (http, https): such a page never makes the browser
     // read one.

@@ -245,7 +245,7 @@ bool Cache::HandOverLocked(cacheLine* line, std::vector<HandOver>* posts)
     ResourceGetter* next = line->waiters.front();
     line->waiters.erase(line->waiters.begin());
     line->pendingFor = next;
-    posts->push_back(HandOver{next, line->url.String()});
+    posts->push_back(HandOver{next, line->url.String(), line->pictureLimit});
     return true;
 }
 
@@ -255,6 +255,8 @@ void Cache::SendHandOvers(const std::vector<HandOver>& posts)
         auto request = std::make_unique<BMessage>(kMsgGetImage);
         request->AddString("url", h.key.c_str());
         request->AddBool("reformat", true);
+        if (h.pictureLimit > 0)
+            request->AddInt64("pictureLimit", h.pictureLimit);
         if (!Post(h.getter, std::move(request), h.key.c_str()))
             RevertPending(h.key.c_str(), h.getter);
     }
@@ -306,8 +308,9 @@ Cache::cacheLine* Cache::FindCacheLine(const char* url)
 bool Cache::UsableLocked(const cacheLine& l, time_t now, Want want, int refresh) const
 {
     const Resource& r = *l.resource;
-    // A download holds no body: only the navigation that made it finds it.
-    if (r.downloadId != 0)
+    // A download holds no body, and a POST's answer answers that one
+    // submission: only the navigation that made it finds it.
+    if (r.downloadId != 0 || r.answersPost)
         return want == Want::kArrived && !l.putBack;
     const bool fresh = l.IsValidAt(now);
     // What the server said may never be shown without its word.
@@ -575,6 +578,7 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
             queue = MarkPendingLocked(key.c_str(), now, &line, true, !offline);
             g = getter;
             if (line) {
+                line->pictureLimit = url->PictureLimit();
                 if (queue) {
                     line->pendingFor = g;
                 } else if (line->state == kPending && (line->pendingFor || line->fetching > 0) && g
@@ -596,6 +600,8 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
         request->AddBool("reformat", reformat);
         if (url->IsNavigation())
             request->AddBool("navigation", true);
+        if (url->PictureLimit() > 0)
+            request->AddInt64("pictureLimit", url->PictureLimit());
         if (url->Method() != kMethodGet) {
             request->AddInt32("method", url->Method());
             for (int i = 0; i < url->NbParams(); i++)
@@ -634,7 +640,8 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
                 // The copy set aside is asked about: the server answers 304
                 // when it still holds (RFC 9110 13.1.1, 13.1.3).
                 const Resource* stale = line->stale;
-                if (stale && url->Method() == kMethodGet && stale->policy.CanRevalidate(stale->lastModified)) {
+                if (stale && url->Method() == kMethodGet && !stale->answersPost
+                    && stale->policy.CanRevalidate(stale->lastModified)) {
                     url->ifNoneMatch = stale->policy.etag;
                     url->ifModifiedSince = stale->lastModified;
                 }
@@ -681,6 +688,10 @@ Resource* Cache::Retrieve(Url* url, bool async, bool reformat)
                         notModified = r;
                         again = true;
                     } else if (r) {
+                        // The answer to a POST answers that submission
+                        // only (ResourceInfo::answersPost).
+                        if (url->Method() == kMethodPost)
+                            r->answersPost = true;
                         line = StoreLocked(key.c_str(), r);
                         result = r;
                         HandOutLocked(r);

@@ -31,7 +31,9 @@
 // waiting navigation unless still fresh). Working offline (the online flag
 // off), a request takes any copy but what the server said never to show
 // stale, and nothing is fetched. An answer marked no-store is never
-// written, nor reused.
+// written, nor reused. The answer to a POST (ResourceInfo::answersPost) is
+// neither: only the navigation that sent the form takes it, never a later
+// GET of the same address, which asks the server without its validators.
 //
 // A status-200 response that names its own location (Location or
 // Content-Location) is logged under it only when that location is on the
@@ -123,6 +125,9 @@ public:
         // way (not owned); each gets the request once it is over, finds the
         // result in the cache and notifies its own window.
         std::vector<ResourceGetter*> waiters;
+        // The picture limit of the request queued (UrlQuery::pictureLimit):
+        // a waiter's request carries it too.
+        int64_t pictureLimit = 0;
 
         // The freshness rule (IsFresh), judged now (IsValid) or at a given time.
         bool IsValid() const;
@@ -233,6 +238,7 @@ private:
     struct HandOver {
         ResourceGetter* getter;   // not owned
         std::string key;
+        int64_t pictureLimit;
     };
     // When nobody works on line any more, its first waiter takes the
     // request over (to be posted by SendHandOvers, without the lock).

@@ -567,9 +567,9 @@ void Cache::WriteLog(cacheLine* list)
             }
             // RFC 9111 5.2.2.5: what the server said not to store never
             // reaches the disk.
-            if (r->policy.noStore) {
+            if (r->policy.noStore || r->answersPost) {
                 if (TraceOn(kTraceCache))
-                    DiagOut("Cache : url %s not written: no-store\n", url);
+                    DiagOut("Cache : url %s not written: %s\n", url, r->answersPost ? "a POST's answer" : "no-store");
                 break;
             }
             // The log does not keep what the server said of showing it: an

@@ -62,6 +62,11 @@ public:
     // DownloadList::Default; 0 for every other resource. Such a resource
     // holds no data, is never fresh and never written to the disk cache.
     int32_t downloadId = 0;
+    // The answer to a POST: it answers that one submission, so only the
+    // navigation that sent the form takes it from the cache; it is never
+    // reused for a GET of the address, never asked about with its
+    // validators and never written to the disk cache (RFC 9111 section 4).
+    bool answersPost = false;
     // What the answer said about reusing it (Cache-Control, Age, ETag).
     // Once the cache holds the resource, this and the three dates are read
     // and changed (a 304 refreshes them) under the cache's lock only.

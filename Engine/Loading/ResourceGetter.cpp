@@ -78,10 +78,22 @@ void ResourceGetter::MessageReceived(BMessage* message)
             spool = std::make_unique<DownloadSpool>(text, named.File(), target);
         }
         DownloadSpool::Scope spooled(spool.get());
-        Url url(&query, nullptr, false, false);
-        Resource* r = url.GetDataNow();
-        if (r && !r->Data() && !r->CachedFile() && r->downloadId == 0)
-            DiagErr("ERROR ResourceGetter: url %s downloaded but no data\n", text);
+        // A picture is fetched within what is left of its page's budget.
+        int64 pictureLimit = 0;
+        if (message->FindInt64("pictureLimit", &pictureLimit) != B_OK || pictureLimit < 0)
+            pictureLimit = 0;
+        const int64 allowed = pictureLimit > 0 ? pictures.Allow(text, pictureLimit) : 0;
+        if (pictureLimit > 0 && allowed == 0) {
+            SetGetterReason("The page's pictures have used their download budget");
+        } else {
+            PictureBudget::Scope limited(allowed);
+            Url url(&query, nullptr, false, false);
+            Resource* r = url.GetDataNow();
+            if (r && !r->Data() && !r->CachedFile() && r->downloadId == 0)
+                DiagErr("ERROR ResourceGetter: url %s downloaded but no data\n", text);
+            if (r && pictureLimit > 0)
+                pictures.Charge(r->size);
+        }
     }
     Cache::cache.FetchDone(text, this);
     if (target) {

@@ -8,6 +8,8 @@
 // 'GIMG' fields: string "url", bool "reformat"; for a form request also
 // int32 "method" (2 GET from a form, 3 POST) and the form parameters as
 // repeated strings "param", from which the worker rebuilds the request;
+// int64 "pictureLimit" for a page's picture (UrlQuery::pictureLimit), whose
+// download the page's PictureBudget bounds;
 // bool "navigation" for a frame's navigation, whose answer, when it is no
 // page, is saved to the download folder as it arrives (DownloadSpool), the
 // window told of its progress (kMsgDownloadProgress). A download holds the
@@ -23,6 +25,7 @@
 // may be called from any thread.
 
 #include "Engine/Loading/FetchAbort.h"
+#include "Engine/Loading/PictureBudget.h"
 #include "Platform/Core/Looper.h"
 
 constexpr uint32 kMsgGetImage = FourCC("GIMG");
@@ -45,8 +48,12 @@ public:
     // The same for the exchange in flight and every later one: the worker
     // is about to be stopped, and must not wait out a silent server first.
     void AbortAllFetches() { abort.AbortAll(); }
+    // The window shows another page: its pictures get a whole budget
+    // (PictureBudget). Any thread.
+    void NewPage() { pictures.NewPage(); }
 
 private:
     BLooper* target;   // not owned
     FetchAbort abort;
+    PictureBudget pictures;
 };

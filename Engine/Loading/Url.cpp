@@ -209,6 +209,7 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
     postType.clear();
     method = kMethodGet;
     navigation = false;
+    pictureLimit = 0;
     record = UrlRecord();
     scheme.clear();
 
@@ -253,6 +254,7 @@ bool Url::Parse(const UrlQuery* query, const Url* base)
     if (query) {
         method = query->method;
         navigation = query->navigation;
+        pictureLimit = query->pictureLimit;
         if (query->nbParams >= 1) {
             size_t n = std::min(size_t(query->nbParams), query->params.size());
             params.assign(query->params.begin(), query->params.begin() + long(n));

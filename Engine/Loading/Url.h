@@ -79,6 +79,10 @@ public:
     // A frame's navigation, not a picture or style sheet of a page: an
     // answer that is no page is saved as a download as it arrives.
     bool navigation = false;
+    // A picture of a page: the largest one worth fetching (what its decoder
+    // takes); its download stops there and counts towards the page's
+    // picture budget (PictureBudget). 0: no picture.
+    int64_t pictureLimit = 0;
     bool hasNul = false;   // set by SetUrl(location, length)
     std::string bytes;     // the location with its NUL bytes, when hasNul
     // A form's POST: its body and the body's Content-Type (empty: the
@@ -149,6 +153,8 @@ public:
     ProtocolMethod Method() const { return method; }
     // Built for a frame's navigation (UrlQuery::navigation).
     bool IsNavigation() const { return navigation; }
+    // UrlQuery::pictureLimit: 0 unless this is a picture of a page.
+    int64_t PictureLimit() const { return pictureLimit; }
     int32_t NbParams() const { return nbParams; }
     const char* ParamAt(int i) const;
     // The host alone for the protocol's default port, else "host:port".
@@ -184,6 +190,7 @@ public:
     std::string anchor;   // the serialised fragment, without "#"
     ProtocolMethod method = kMethodGet;
     bool navigation = false;
+    int64_t pictureLimit = 0;
     int32_t nbParams = 0;
     std::vector<std::string> params;
     std::string postBody;   // a POST's body, from the query

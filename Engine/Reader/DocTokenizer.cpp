@@ -290,8 +290,15 @@ void DocTokenizer::ReadHtml()
             // this same branch.
             for (int d = in.PeekInBlock(); d != InputReader::kEnd && kPlain.text[d]; d = in.PeekInBlock()) {
                 in.Skip();
+                // A word longer than a piece goes on in runs that touch,
+                // as unbreakable as one, cut before a character: it is
+                // never held whole outside its runs.
+                if (text.len >= kWordPiece && (d & 0xC0) != 0x80 && !referencePending)
+                    AddText();
                 text.Push(static_cast<char>(d));
             }
+            // Text is never read again: the input keeps none of it.
+            in.Mark();
             break;
         }
         traceStack = TraceOn(kTraceStack);

@@ -18,6 +18,7 @@
 // Ownership: the input reader while a document is read; none of the runs
 // (they go to the builder). Thread: the window's.
 
+#include "Engine/Base/DocHeap.h"
 #include "Engine/Forward.h"
 #include "Engine/Html/DocEncoding.h"
 #include "Engine/Html/TagAttr.h"
@@ -39,6 +40,9 @@ public:
     // The size of the token buffers; longer text runs, quoted values and
     // script bodies grow their buffer and survive whole.
     static constexpr int kBufferSize = 10000;
+    // A longer word is made of touching runs of about this many bytes: a
+    // run of it, with its element, fits one block of the document memory.
+    static constexpr size_t kWordPiece = DocHeap::kGranule - 128;
 
     // Runs are made in arena (not owned).
     explicit DocTokenizer(RunArena* arena);

@@ -146,7 +146,7 @@ TEST_F(CacheRunTest, CompressedPagesAreShownAndCachedDecoded)
 TEST_F(CacheRunTest, ACompressionBombStopsAtTheCapWithOneLine)
 {
     // 300 gzip members of 1 MiB of zeros each: about 300 KB that decode to
-    // 300 MiB, past the 256 MiB cap.
+    // 300 MiB, past the 64 MiB a picture may bring.
     const std::string member = Compress(std::string(1 << 20, '\0'), TestCoding::Gzip);
     std::string bomb;
     for (int i = 0; i < 300; i++)
@@ -158,7 +158,7 @@ TEST_F(CacheRunTest, ACompressionBombStopsAtTheCapWithOneLine)
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
     EXPECT_EQ(Occurrences(r.err, "size limit"), 1u) << r.err.substr(0, 2000);
-    EXPECT_NE(r.err.find("is incomplete: 268435456 bytes, stopped at the size limit of 268435456 bytes decoded\n"),
+    EXPECT_NE(r.err.find("is incomplete: 67108864 bytes, stopped at the size limit of 67108864 bytes decoded\n"),
         std::string::npos) << r.err.substr(0, 2000);
     EXPECT_EQ(CachedBody(server.Url("/bomb.png")), "");
 }

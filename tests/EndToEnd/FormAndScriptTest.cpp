@@ -236,14 +236,18 @@ TEST_F(FormAndScriptTest, ThePageScriptsShareOneBudget)
         const char* stopped;  // each script stopped says so
         size_t stops;
         const char* off;
+        // Memory is read from the process's resident size: what the
+        // collector hands back of earlier runs while one is stopped can let
+        // one or two more scripts start, each stopped at once.
+        size_t slack;
     } kCases[] = {
         // Five stopped at 1 s each, then the page's 5 s are spent.
         {"endless scripts", "var turns%d = 0; while (true) turns%d++;", 30, 5, "the script ran longer than", 5,
-            "Scripts are off for this page: they have run for the 5 s a page's scripts may take"},
+            "Scripts are off for this page: they have run for the 5 s a page's scripts may take", 0},
         // 240 MiB each, in pieces of 8 MiB: the third reaches the page's 512 MiB.
         {"scripts keeping memory", "var kept%d = []; for (var i = 0; i < 30; i++) kept%d.push('abcd'.repeat(1 << 20) + i);",
             8, 3, "the script grew the browser past the 512 MiB its page's scripts may use", 1,
-            "Scripts are off for this page: they hold more than the 512 MiB a page's scripts may use"},
+            "Scripts are off for this page: they hold more than the 512 MiB a page's scripts may use", 2},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -258,9 +262,12 @@ TEST_F(FormAndScriptTest, ThePageScriptsShareOneBudget)
         VelnorRun r = Run(page, {"--trace", "0x8000000"}, 10);
         ASSERT_TRUE(r.finished) << r.err;
         EXPECT_EQ(r.exitCode, 0) << "within the time-out\n" << r.err;
-        EXPECT_EQ(Count(r.err, c.stopped), c.stops) << r.err;
+        const size_t stops = Count(r.err, c.stopped);
+        EXPECT_GE(stops, c.stops) << r.err;
+        EXPECT_LE(stops, c.stops + c.slack) << r.err;
         EXPECT_EQ(Count(r.err, c.off), 1u) << r.err;
-        EXPECT_EQ(Count(r.out, ">> JsCtx::Execute code:"), c.runs) << "none runs after the one stopped last";
+        EXPECT_EQ(Count(r.out, ">> JsCtx::Execute code:"), c.runs + (stops - c.stops))
+            << "none runs after the one stopped last";
         EXPECT_GT(LinkPixels(), 100) << r.err;
     }
     // The budget and the browser itself; eight times 240 MiB would be 1.9 GB.

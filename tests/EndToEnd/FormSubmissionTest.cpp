@@ -2,8 +2,8 @@
 // bytes each kind of control and each ENCTYPE sends (--file giving the
 // file), the drop-down driven by --click and --key, the keyboard walk and
 // the word moves inside a field (which never go back), Reload after a GET
-// and after a POST, Back to a POST's answer, values kept across Back, and
-// the unsecure form warning.
+// and after a POST, Back to a POST's answer, a POST's answer never taken for
+// a GET, values kept across Back, and the unsecure form warning.
 //
 // Pages put what is clicked at the document's top left corner (a click at
 // 5,5 lands on it) and reach the rest with the keys.
@@ -335,6 +335,41 @@ TEST_F(FormSubmissionTest, APostsRedirectIsReadWithAGetUnless307)
         EXPECT_EQ(sent[1].method + " " + sent[1].target, c.then);
         EXPECT_EQ(sent[1].body, std::string(c.body).empty() ? "" : "go=Go&" + std::string(c.body));
     }
+}
+
+TEST_F(FormSubmissionTest, APostsAnswerIsNeverAGetsAnswer)
+{
+    // The answer to the POST says it may be kept an hour and has a
+    // validator; its link asks for the same address with a GET.
+    server.SetHandler([](const TestHttpRequest& q) {
+        if (q.method == "POST")
+            return TestHttpResponse::Length("<a href=\"/action\">same address</a> posted answer", "text/html", 200,
+                "Cache-Control: max-age=3600\r\nETag: \"p1\"\r\n");
+        return TestHttpResponse::Length("<p>fetched answer</p>", "text/html", 200, "Cache-Control: max-age=3600\r\n");
+    });
+    const std::string page = "<form action=\"/action\" method=post><input type=submit name=go value=Go></form>";
+    VelnorRun r = Run(page, {"--click", "5,5", "--click", "5,5"});
+    std::vector<TestHttpRequest> sent = Sent();
+    ASSERT_EQ(sent.size(), 2u) << r.err;
+    EXPECT_EQ(sent[0].method + " " + sent[0].target, "POST /action");
+    EXPECT_EQ(sent[1].method + " " + sent[1].target, "GET /action") << "the GET went to the server";
+    EXPECT_FALSE(sent[1].HasHeader("If-None-Match")) << "the POST's validator does not stand for the GET";
+    EXPECT_NE(r.out.find("fetched, style"), std::string::npos) << r.out;
+
+    // Nor does the disk keep it for a later run: sent alone, then the GET
+    // of a run of its own asks the server.
+    r = Run(page, {"--click", "5,5"});
+    sent = Sent();
+    ASSERT_EQ(sent.size(), 1u) << r.err;
+    EXPECT_NE(r.out.find("posted, style"), std::string::npos) << r.out;
+    QStringList args = {"--render", QString::fromStdString(dir + "/out.png"), "--timeout", "20",
+        QString::fromStdString(server.Url("/action"))};
+    r = RunVelnor(args, config, dir, 50000);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    sent = Sent();
+    ASSERT_EQ(sent.size(), 1u) << r.err;
+    EXPECT_EQ(sent[0].method + " " + sent[0].target, "GET /action");
+    EXPECT_NE(r.out.find("fetched, style"), std::string::npos) << r.out;
 }
 
 TEST_F(FormSubmissionTest, CutAndPasteGoThroughTheClipboard)

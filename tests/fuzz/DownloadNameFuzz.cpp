@@ -1,8 +1,8 @@
 // A Content-Disposition value and an answer's first bytes as a server
 // sends them: the header read, the name made safe, the bytes sniffed and
 // judged. What may never happen: a safe name that is a path, hidden, empty,
-// too long or holding a control byte; and a picture or an archive (by
-// their signatures) judged to be HTML.
+// too long or holding a control byte; and HTML sniffed from bytes that no
+// HTML signature opens (a picture's, an archive's, binary bytes).
 #include "Engine/Loading/ContentDisposition.h"
 #include "Engine/Loading/DownloadName.h"
 #include "Engine/Loading/MimeSniff.h"
@@ -50,9 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (binary == "text/html" || sniffed.empty())
         std::abort();
     PageKind kind = KindOfAnswer(nullptr, nullptr, header.c_str(), bytes, body.size());
-    bool picture = sniffed.rfind("image/", 0) == 0;
-    bool archive = sniffed == "application/zip" || sniffed == "application/x-gzip";
-    if ((picture || archive || MimeSniff::HasBinaryByte(bytes, body.size())) && sniffed == "text/html")
+    // HTML only by an HTML signature, which opens the bytes with "<" after
+    // white space: never a picture's or an archive's, never bytes that open
+    // otherwise, binary or not. (A binary byte after a signature does not
+    // count: the signature decides first.)
+    size_t lead = body.find_first_not_of("\t\n\f\r ");
+    bool opensAsMarkup = lead != std::string::npos && body[lead] == '<';
+    if (sniffed == "text/html" && !opensAsMarkup)
         std::abort();
     if (kind == PageKind::kHtml && sniffed != "text/html")
         std::abort();

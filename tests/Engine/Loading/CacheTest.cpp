@@ -210,6 +210,46 @@ TEST_F(CacheTest, TwoAsyncRequestsQueueOneDownload)
         << out;
 }
 
+namespace {
+
+// A worker that is never run, whose requests can be taken from its queue.
+class HeldWorker : public ResourceGetter {
+public:
+    HeldWorker() : ResourceGetter(nullptr) {}
+    std::unique_ptr<BMessage> Next() { return Dequeue(false); }
+};
+
+}   // namespace
+
+TEST_F(CacheTest, APicturesLimitGoesWithItsRequestAndToAWindowWaitingForIt)
+{
+    Cache::cache.Init();
+    HeldWorker first;
+    HeldWorker second;
+    UrlQuery picture;
+    picture.SetUrl("http://h.example/p.png");
+    picture.pictureLimit = 64;
+    Cache::cache.SetResourceGetter(&first);
+    Url asked(&picture, nullptr, true, true);
+    // Another window asks while the first fetch is under way.
+    Cache::cache.SetResourceGetter(&second);
+    Url waiting(&picture, nullptr, true, true);
+    EXPECT_EQ(second.CountQueued(), 0);
+    std::unique_ptr<BMessage> request = first.Next();
+    ASSERT_NE(request, nullptr);
+    int64 limit = 0;
+    EXPECT_EQ(request->FindInt64("pictureLimit", &limit), B_OK);
+    EXPECT_EQ(limit, 64);
+    // The first fetch failed: the waiting window's worker takes it over, as a picture.
+    Cache::cache.FetchDone("http://h.example/p.png", &first);
+    request = second.Next();
+    ASSERT_NE(request, nullptr);
+    limit = 0;
+    EXPECT_EQ(request->FindInt64("pictureLimit", &limit), B_OK);
+    EXPECT_EQ(limit, 64);
+    Cache::cache.SetResourceGetter(nullptr);
+}
+
 TEST_F(CacheTest, ExpiredCopyIsQueuedAgain)
 {
     Cache::cache.Init();

@@ -51,6 +51,8 @@ TEST(MimeSniffTest, UnknownTypesByTheirSignatures)
         {"<br>", "text/html"},
         {"<p>text", "text/html"},
         {"<!-- x -->", "text/html"},
+        // A signature decides before any binary byte after it is looked at.
+        {std::string("<!DOCTYPE html><p>x\x01\x90", 21), "text/html"},
         // Not HTML: no tag-terminating byte, another tag, text before it.
         {"<htmlx>", "text/plain"},
         {"<p", "text/plain"},

@@ -1,13 +1,18 @@
 #include "Engine/Html/InputReader.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Layout/SVG_DocElem.h"
+#include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Reader/DocFormater.h"
+#include "Engine/Reader/DocTokenizer.h"
 #include "Engine/Script/JsCtx.h"
 #include "Prefs/Model/Pref.h"
 #include "tests/Engine/Html/HtmlTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -364,6 +369,32 @@ TEST(TokenizerTest, LongContentSurvives)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(a->attrs, nullptr);
     EXPECT_EQ(std::string(a->attrs->value.String()), value);
+}
+
+TEST(TokenizerTest, AWordLongerThanAPieceIsMadeOfTouchingRuns)
+{
+    // A two-byte character lies across the first piece's end: it is not cut.
+    const size_t piece = DocTokenizer::kWordPiece;
+    std::string word = std::string(piece - 1, 'w') + "\xC3\xA9" + std::string(piece + 10, 'v');
+    DocFormater f;
+    ParseQuietly(f, "before " + word + " after");
+    std::vector<const StrDocElem*> runs;
+    for (DocElem* e = f.LastAdded(); e != nullptr; e = e->sourcePrev)
+        if (e->IsTextRun())
+            runs.insert(runs.begin(), static_cast<const StrDocElem*>(e));
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_STREQ(runs[0]->text, "before");
+    EXPECT_STREQ(runs[4]->text, "after");
+    std::string joined;
+    for (size_t i = 1; i <= 3; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(std::strlen(runs[i]->text), piece + 1);
+        EXPECT_NE(static_cast<unsigned char>(runs[i]->text[0]) & 0xC0, 0x80u) << "a piece starts a character";
+        EXPECT_EQ(runs[i]->Touching(), i < 3 ? runs[i + 1] : nullptr);
+        joined += runs[i]->text;
+    }
+    EXPECT_EQ(joined, word);
+    EXPECT_EQ(runs[0]->Touching(), nullptr);
 }
 
 TEST(TokenizerTest, TagTokensAreCutAt9000)
