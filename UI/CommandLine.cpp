@@ -56,6 +56,9 @@ const char* const kUsage =
     "                       the whole page; in a window, the wall-clock time\n"
     "                       at which the page is first painted\n"
     "  --window-shot WIN.png  also write the whole window (menus, toolbar, bars)\n"
+    "  --shot-at MS OUT.png also write the page view as it is MS milliseconds\n"
+    "                       after the start, whatever has arrived by then; may\n"
+    "                       be repeated\n"
     "  --pref-window NAME=VALUE  once the page is shown, open Preferences... as\n"
     "                       the Edit menu does, set the control NAME (text: the\n"
     "                       text; check box: true or false; pop-up: an item's\n"
@@ -259,6 +262,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         } else if (a == "--file") {
             if (!value(&v) || !AddSetting(v, &c.files) || c.files.back().second.empty())
                 return fail("--file needs NAME=PATH");
+        } else if (a == "--shot-at") {
+            long ms;
+            if (!value(&v) || !ParseInt(v, &ms) || ms < 0 || ms > 86400000L)
+                return fail("--shot-at needs a time in milliseconds and an output file");
+            std::string out;
+            if (!value(&out) || out.empty())
+                return fail("--shot-at needs a time in milliseconds and an output file");
+            c.shots.push_back({int(ms), out});
         } else if (a == "--window-shot") {
             if (!value(&v) || v.empty())
                 return fail("--window-shot needs an output file");
@@ -274,9 +285,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             return fail("--render needs exactly one URL");
         c.mode = CommandLine::kRender;
     } else if (!c.steps.empty() || c.scrollY >= 0 || !c.windowShot.empty() || !c.prefWindow.empty()
-        || !c.files.empty() || !c.textOutput.empty() || !c.pdfOutput.empty() || !c.copyOutput.empty()) {
-        return fail("--click, --key, --drag, --scroll, --window-shot, --pref-window, --file, --text, --pdf and "
-                    "--copy need --render");
+        || !c.files.empty() || !c.textOutput.empty() || !c.pdfOutput.empty() || !c.copyOutput.empty()
+        || !c.shots.empty()) {
+        return fail("--click, --key, --drag, --scroll, --window-shot, --shot-at, --pref-window, --file, --text, --pdf "
+                    "and --copy need --render");
     }
     return c;
 }

@@ -7,7 +7,7 @@
 //          [--timing] [--window-shot WIN.png] [--pref-window NAME=VALUE]...
 //          [--auth USER:PASSWORD] [--file NAME=PATH]... [--drag X,Y,X2,Y2]...
 //          [--text OUT.txt] [--pdf OUT.pdf [--paper a4|letter]] [--copy OUT.txt]
-//          URL
+//          [--shot-at MS OUT.png]... URL
 //   velnor --install-desktop | --uninstall-desktop
 // In the window mode exactly one URL is used; with none or several the
 // start page opens. A bare path names a local file.
@@ -44,6 +44,13 @@ struct CommandLine {
     int scrollY = -1;             // --scroll: document y shown at the top
     bool timing = false;          // --timing: phase times on standard error
     std::string windowShot;       // --window-shot: the whole window as well
+    // --shot-at: pictures of the page view at these times (ms after the
+    // start), in the order given.
+    struct Shot {
+        int ms = 0;
+        std::string path;
+    };
+    std::vector<Shot> shots;
     // --pref-window: controls of the preferences window to set, in order,
     // by object name, before OK is pressed (the page is rendered after).
     std::vector<std::pair<std::string, std::string>> prefWindow;

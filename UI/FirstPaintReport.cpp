@@ -18,7 +18,8 @@ bool FirstPaintReport::eventFilter(QObject* watched, QEvent* event)
     if (reported || event->type() != QEvent::Paint)
         return false;
     auto* view = qobject_cast<HTMLView*>(watched);
-    if (view == nullptr || view->IsWaiting() || view->Formatter() == nullptr)
+    // A page drawn as far as it came counts: it is the page's first screen.
+    if (view == nullptr || (view->IsWaiting() && !view->ShowsPreview()) || view->Formatter() == nullptr)
         return false;
     reported = true;
     QCoreApplication::instance()->removeEventFilter(this);

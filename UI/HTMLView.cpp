@@ -804,7 +804,6 @@ void HTMLView::PicturesDecoded()
 {
     if (PagePictures* pictures = document.PicturesIfAny())
         pictures->NoticeTaken();
-    Refresh();
 }
 
 bool HTMLView::PicturesDecoding() const
@@ -827,6 +826,8 @@ void HTMLView::paintEvent(QPaintEvent* event)
     const QRect doc = p.worldTransform().inverted().mapRect(QRectF(area)).toAlignedRect();
     painter = &p;
     painterFont = nullptr;
+    if (shownCount != shownAtStart && firstPagePaint == std::chrono::steady_clock::time_point())
+        firstPagePaint = std::chrono::steady_clock::now();
     formatter->SetDrawArea(doc.x(), doc.y(), doc.width(), doc.height());
     formatter->SetHighlightsShown(highlightsShown);
     formatter->Queue(kEventExpose);
@@ -1104,6 +1105,13 @@ void HTMLView::keyPressEvent(QKeyEvent* event)
         ShowFocusedField();
         return;
     }
+    // Escape the page does not use stops the load, as the Stop button does.
+    if (event->key() == Qt::Key_Escape && IsWaiting()) {
+        if (auto* w = qobject_cast<VNWindow*>(window()))
+            w->PostMessage(ui::kStop);
+        event->accept();
+        return;
+    }
     // Outside a field, "/" opens the find bar.
     if (event->text() == QLatin1String("/") && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         if (auto* w = qobject_cast<VNWindow*>(window())) {
@@ -1208,6 +1216,8 @@ void HTMLView::SetTitle(const char* title)
 
 void HTMLView::IncResourceWaiting()
 {
+    firstPagePaint = std::chrono::steady_clock::time_point();
+    shownAtStart = shownCount;
     if (auto* w = qobject_cast<VNWindow*>(window()))
         w->IsDownloading(true);
 }
@@ -1216,6 +1226,18 @@ void HTMLView::DecResourceWaiting()
 {
     if (auto* w = qobject_cast<VNWindow*>(window()))
         w->IsDownloading(false);
+}
+
+void HTMLView::PaintNow()
+{
+    if (isVisible())
+        repaint();
+}
+
+void HTMLView::ClearStatus(const char* onlyIf)
+{
+    if (statusBar)
+        statusBar->Clear(onlyIf);
 }
 
 void HTMLView::Message(const char* text, msg_level_t)

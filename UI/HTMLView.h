@@ -38,6 +38,7 @@
 #include <QFontMetrics>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -94,6 +95,8 @@ public:
     void SetSourceEncoding(uint32_t encoding) override;
     int DocumentScrollY() override { return scrollY; }
     void ScrollDocumentTo(int y) override;
+    void ClearStatus(const char* onlyIf = nullptr) override;
+    void PaintNow() override;
     // A new browser window at left 10, top 100, right 600, bottom 600 on
     // url, made once the script that asked for it has finished.
     bool OpenWindow(const char* url) override;
@@ -176,11 +179,14 @@ public:
     QColor ViewColor() const { return viewColor; }
     // The resource of the page shown, or null.
     Resource* PageResource() const;
-    // The page's pictures have sent their notice that decodes are over:
-    // the page is laid out again, which collects them.
+    // The page's pictures have sent their notice that decodes are over;
+    // the next layout (the window asks for it) collects them.
     void PicturesDecoded();
     // True while pictures of the page are still being decoded.
     bool PicturesDecoding() const;
+    // When the view first painted a page (or its preview) since the last
+    // navigation began; the epoch before.
+    std::chrono::steady_clock::time_point FirstPagePaint() const { return firstPagePaint; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -258,6 +264,8 @@ private:
     bool repaintAfterPaint = false;
     bool attached = false;
     QPoint lastHover{-1, -1};   // document pixel of the last pointer move
+    std::chrono::steady_clock::time_point firstPagePaint;
+    unsigned shownAtStart = 0;   // pages shown when the navigation began
     int zoomPercent = 100;
     bool highlightsShown = true;
     bool printing = false;

@@ -11,6 +11,8 @@
 #include "Prefs/Window/PrefWindow.h"
 #include "UI/HTMLView.h"
 #include "UI/HtmlScroll.h"
+#include "UI/LoadProgress.h"
+#include "UI/StatusBarView.h"
 #include "UI/PngWriter.h"
 #include "UI/UiCodes.h"
 #include "UI/VNWindow.h"
@@ -47,17 +49,22 @@ HeadlessRunner::HeadlessRunner(Velnor* a, const CommandLine& o) : app(a), option
 void HeadlessRunner::Start()
 {
     clock.start();
+    start = std::chrono::steady_clock::now();
     phase.start();
     // Scripts run on this thread: one still running at the time-out is
     // stopped then, and none starts after it, so the poll below ends the
     // run with what the page has become.
     JsCtx::SetRunEnd(std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds));
-    // No single exchange may outlast the whole run: a server that stalls or
-    // trickles is given up on with a fifth of the run left, so what came of
-    // the page is shown (and the worker is free in time for the quit).
+    // No wait for a server may outlast the whole run: one that stalls is
+    // given up on with a fifth of the run left, so what came of the page is
+    // shown. A body that keeps coming is ended by the run's own time-out,
+    // which draws what came (the window's close abandons the exchange).
     int limit = options.timeoutSeconds * 800;
     if (limit < ConnectionMgr::Timeout())
         ConnectionMgr::SetTimeout(limit);
+    // Each status text goes to standard error as it appears.
+    StatusBarView::EchoToStandardError(true);
+    shotTaken.assign(options.shots.size(), false);
     window = app->CreateWindow(nullptr);
     HTMLView* view = window->PageView();
     // The page view is exactly the image size, and keeps its place when
@@ -82,7 +89,7 @@ void HeadlessRunner::Start()
 bool HeadlessRunner::Idle(VNWindow* w)
 {
     HTMLView* view = w->PageView();
-    if (view->IsWaiting() || w->CountQueued() > 0)
+    if (view->IsWaiting() || w->CountQueued() > 0 || w->PictureLayoutPending())
         return false;
     if (ResourceGetter* g = view->Getter(); g && (g->CountQueued() > 0 || g->CurrentMessage() != nullptr))
         return false;
@@ -260,9 +267,12 @@ void HeadlessRunner::Poll()
         Finish(0);
         return;
     }
-    if (clock.elapsed() > qint64(options.timeoutSeconds) * 1000) {
+    const bool timedOut = clock.elapsed() > qint64(options.timeoutSeconds) * 1000;
+    TakeShots(timedOut);
+    if (timedOut) {
         DiagErr("velnor: timed out after %d s waiting for %s\n", options.timeoutSeconds,
             options.Location().c_str());
+        ReportFirstScreen();
         WritePng(window, options.output.c_str());
         ReportDownloads();
         Finish(1);
@@ -275,6 +285,9 @@ void HeadlessRunner::Poll()
     if (++idlePolls < kIdlePollsNeeded)
         return;
     idlePolls = 0;
+    // Pictures asked for later than now are waited for.
+    if (std::find(shotTaken.begin(), shotTaken.end(), false) != shotTaken.end())
+        return;
     HTMLView* view = window->PageView();
     if (nextStep == 0 && prefStage == PrefStage::NotOpened && options.timing)
         DiagErr("timing: loaded and laid out in %.1f ms\n", double(phase.nsecsElapsed()) / 1e6);
@@ -325,6 +338,10 @@ void HeadlessRunner::Poll()
             DiagErr("timing: pointer move %.1f ms\n", double(t.nsecsElapsed()) / 1e6);
         }
     }
+    // The status bar's last word on the load.
+    if (window->Progress()->Active())
+        window->Progress()->Tick();
+    ReportFirstScreen();
     double draw = 0;
     bool ok = WriteOutputs();
     ok = WritePng(window, options.output.c_str(), &draw) && ok;
@@ -341,7 +358,32 @@ void HeadlessRunner::Poll()
     // A page that could not be loaded is drawn (the picture shows why), but
     // the run did not do what was asked; nor did a download that failed.
     bool downloadFailed = ReportDownloads();
-    Finish(!ok ? 2 : view->ShowsFailure() || refused || downloadFailed ? 1 : 0);
+    Finish(!ok || shotFailed ? 2 : view->ShowsFailure() || refused || downloadFailed ? 1 : 0);
+}
+
+void HeadlessRunner::TakeShots(bool all)
+{
+    for (size_t i = 0; i < options.shots.size(); i++) {
+        if (shotTaken[i] || (!all && clock.elapsed() < options.shots[i].ms))
+            continue;
+        shotTaken[i] = true;
+        // What is queued is drawn as it stands: layout first, as a paint
+        // would.
+        window->PageView()->Settle();
+        if (!WritePng(window, options.shots[i].path.c_str()))
+            shotFailed = true;
+    }
+}
+
+void HeadlessRunner::ReportFirstScreen()
+{
+    if (!options.timing)
+        return;
+    auto first = window->PageView()->FirstPagePaint();
+    if (first == std::chrono::steady_clock::time_point())
+        return;
+    DiagErr("timing: first screen drawn %.1f ms after the start\n",
+        std::chrono::duration<double, std::milli>(first - start).count());
 }
 
 bool HeadlessRunner::ReportDownloads()

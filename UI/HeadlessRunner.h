@@ -19,6 +19,10 @@
 // window's preferences command ('epre'), sets the controls of the dialog
 // that opens, presses its OK and waits again before the picture.
 //
+// Each --shot-at writes the page view as it is at its time, whatever has
+// arrived (the run waits for the last of them), and each status-bar text
+// is written to standard error as it appears.
+//
 // At --timeout the run ends whatever is still loading or running (a script
 // then running is stopped, and no other starts): the picture shows what
 // had arrived, and the exit status is 1.
@@ -30,7 +34,9 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 class HTMLView;
 class QTimer;
@@ -68,6 +74,11 @@ private:
     // to do.
     bool PreferencesDone();
     void Finish(int code);
+    // Writes each --shot-at picture whose time has come (all: every one
+    // not yet written).
+    void TakeShots(bool all);
+    // With --timing: when the first screen of the page was painted.
+    void ReportFirstScreen();
     // Prints the path of each download saved on standard output, one a
     // line; true when one failed (or never ended).
     static bool ReportDownloads();
@@ -90,4 +101,7 @@ private:
     bool done = false;
     bool refused = false;   // the location was refused as invalid: exit 1
     bool filesGiven = false;   // --file has been applied
+    std::vector<bool> shotTaken;   // per --shot-at
+    bool shotFailed = false;
+    std::chrono::steady_clock::time_point start;
 };

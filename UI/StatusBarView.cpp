@@ -1,5 +1,6 @@
 #include "UI/StatusBarView.h"
 
+#include "Engine/Base/Trace.h"
 #include "UI/UiCodes.h"
 
 #include <QEvent>
@@ -7,6 +8,8 @@
 #include <QPainter>
 
 #include <cstring>
+
+bool StatusBarView::echo = false;
 
 StatusBarView::StatusBarView(QWidget* parent) : QWidget(parent)
 {
@@ -32,7 +35,18 @@ bool StatusBarView::SetText(const char* t)
     std::memcpy(text, cut, kTextSize);
     invalidations++;
     update();
+    if (echo)
+        DiagErr("status: %s\n", text);
     return true;
+}
+
+void StatusBarView::Clear(const char* onlyIf)
+{
+    if (!text[0] || (onlyIf && std::strncmp(onlyIf, text, kTextSize - 1) != 0))
+        return;
+    text[0] = '\0';
+    invalidations++;
+    update();
 }
 
 namespace {

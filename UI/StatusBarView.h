@@ -16,6 +16,11 @@ public:
     // Copies at most 511 bytes of text and repaints; returns false (and does
     // nothing) when text is null, empty or what the bar already shows.
     bool SetText(const char* text);
+    // Empties the bar; with onlyIf, only while it shows exactly that text.
+    void Clear(const char* onlyIf = nullptr);
+    // Every text the bars show is also written to standard error as
+    // "status: TEXT" (the headless run, so a script can follow a load).
+    static void EchoToStandardError(bool on) { echo = on; }
     const char* Text() const { return text; }
     // The baseline the text is drawn on.
     int Baseline() const;
@@ -28,6 +33,7 @@ protected:
 private:
     void FitFont();
 
+    static bool echo;
     char text[kTextSize] = {};
     int invalidations = 0;
 };

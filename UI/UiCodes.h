@@ -33,6 +33,9 @@ constexpr uint32 kForward = FourCC("Bnex");
 constexpr uint32 kHome = FourCC("Bhom");
 constexpr uint32 kReloadButton = FourCC("Brel");
 constexpr uint32 kStop = FourCC("Bsto");
+// Escape in the location field: the load stops and the field shows the
+// page shown again.
+constexpr uint32 kLocationEscape = FourCC("LEsc");
 constexpr uint32 kSave = FourCC("Bsav");
 constexpr uint32 kSearch = FourCC("gose");
 constexpr uint32 kNextPage = FourCC("gonx");       // the page's LINK rel=next

@@ -115,11 +115,18 @@ void UrlText::keyPressEvent(QKeyEvent* e)
             setText(QString::fromUtf8(list->Choice(list->Selection())));
         Enter();
         return;
-    case Qt::Key_Escape:
+    case Qt::Key_Escape: {
+        // The first Escape closes the pop-up; one without it stops the
+        // load and puts the page's location back.
+        bool popup = PopupVisible();
         HidePopup();
         if (list)
             list->ClearSelection();
+        if (!popup)
+            if (auto* looper = dynamic_cast<BLooper*>(window()))
+                looper->PostMessage(ui::kLocationEscape);
         return;
+    }
     case Qt::Key_Down:
         KnownOutput(KnownStream::kOut, "got down key\n");
         if (!PopupVisible())

@@ -3,7 +3,9 @@
 // UrlText: the location field ("textview"). Enter posts 'EURL' to its
 // window; Tab completes with the first matching choice; the pop-up of
 // matching choices follows every change of the text, the arrows move its
-// selection and Enter loads the selected choice; Escape hides it.
+// selection and Enter loads the selected choice; Escape hides it. Escape
+// without the pop-up posts kLocationEscape (the window stops the load and
+// puts the shown page's location back).
 //
 // Thread: the GUI thread.
 

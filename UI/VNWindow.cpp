@@ -7,6 +7,7 @@
 #include "Engine/Loading/Cookies.h"
 #include "Engine/Loading/DownloadList.h"
 #include "Engine/Loading/Resource.h"
+#include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocFormater.h"
 #include "Platform/Core/Path.h"
@@ -22,6 +23,7 @@
 #include "UI/HistoryLinks.h"
 #include "UI/HtmlScroll.h"
 #include "UI/LinkBarView.h"
+#include "UI/LoadProgress.h"
 #include "UI/PageContextMenu.h"
 #include "UI/PageFiles.h"
 #include "UI/PagePrinter.h"
@@ -63,6 +65,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -133,6 +136,10 @@ VNWindow::VNWindow(const QRect& frame) : QMainWindow(nullptr), BQtLooper("VNWind
     locationField->AttachPopup(this);
     pageView->setFocus();
     pageView->SetStatusBarView(statusBar);
+    progress = new LoadProgress(pageView, statusBar, this);
+    pictureLayout.setSingleShot(true);
+    pictureLayout.setInterval(kPictureLayoutMs);
+    connect(&pictureLayout, &QTimer::timeout, this, [this] { LayOutForPictures(); });
     Run();
     UpdateNavControls();
 }
@@ -262,8 +269,13 @@ void VNWindow::UpdateNavControls()
 
 void VNWindow::UrlChanged(const char* url)
 {
-    locationField->setText(QString::fromUtf8(url ? url : ""));
-    locationField->setCursorPosition(0);
+    // What a person is typing stays: a load that ends meanwhile does not
+    // overwrite it.
+    if (!(locationField->isModified() && locationField->hasFocus())) {
+        locationField->setText(QString::fromUtf8(url ? url : ""));
+        locationField->setCursorPosition(0);
+        locationField->setModified(false);
+    }
     if (linkBar) {
         linkBar->AddLinkFromDocument(&pageView->GetDocument());
         linkBar->update();
@@ -327,7 +339,54 @@ void VNWindow::AddToBookmarks()
     DiagErr("%s\n", text.c_str());
 }
 
-void VNWindow::IsDownloading(bool downloading) { toolBar->SetEnabled(ui::kStop, downloading); }
+void VNWindow::IsDownloading(bool downloading)
+{
+    toolBar->SetEnabled(ui::kStop, downloading);
+    if (downloading)
+        progress->Started();
+}
+
+void VNWindow::StopLoading()
+{
+    if (!pageView->Stop())
+        return;
+    progress->Stopped();
+    statusBar->SetText("Stopped");
+    // The field names the page shown, unless a person is typing there.
+    if (!locationField->isModified() || !locationField->hasFocus()) {
+        locationField->setText(QString::fromStdString(ShownUrl()));
+        locationField->setCursorPosition(0);
+        locationField->setModified(false);
+    }
+}
+
+void VNWindow::PictureArrived(bool reformat)
+{
+    pictureReformat = pictureReformat || reformat;
+    // The last of them is laid out at once; while more are on their way
+    // one layout waits for the others that come meanwhile.
+    ResourceGetter* getter = pageView->Getter();
+    const bool more = Cache::cache.OverflowCount() > 0 || (getter && getter->CountQueued() > 0)
+        || pageView->PicturesDecoding();
+    if (!more) {
+        pictureLayout.stop();
+        LayOutForPictures();
+    } else if (!pictureLayout.isActive()) {
+        pictureLayout.start();
+    }
+}
+
+void VNWindow::LayOutForPictures()
+{
+    if (!pageView)
+        return;
+    bool reformat = pictureReformat;
+    pictureReformat = false;
+    if (reformat)
+        pageView->Refresh();
+    else
+        pageView->Redraw();
+}
 
 uint32 VNWindow::SetEncoding(uint32 encoding)
 {
@@ -449,6 +508,8 @@ void VNWindow::MessageReceived(BMessage* message)
         UpdateDebugMarks();
         break;
     case ui::kEnterUrl: {
+        // What was typed is asked for: the page that comes may replace it.
+        locationField->setModified(false);
         const char* text = LocationText();
         DiagErr("User asks %s\n", text);
         // What is typed is absolute, never relative to the page shown; words
@@ -486,6 +547,7 @@ void VNWindow::MessageReceived(BMessage* message)
         break;
     case kMsgPicturesDecoded:
         pageView->PicturesDecoded();
+        PictureArrived(true);
         break;
     case ui::kForceTableBorders:
         enableTrace.fetch_xor(kTraceTableBorders);
@@ -571,8 +633,17 @@ void VNWindow::MessageReceived(BMessage* message)
         break;
     }
     case ui::kStop:
-        pageView->Stop();
-        statusBar->SetText("Stopped");
+        StopLoading();
+        break;
+    case ui::kLocationEscape:
+        StopLoading();
+        // The page's location comes back, whatever was typed.
+        locationField->setText(QString::fromStdString(ShownUrl()));
+        locationField->setCursorPosition(0);
+        locationField->setModified(false);
+        break;
+    case kMsgShowWholePage:
+        pageView->CheckUrl();
         break;
     case ui::kSave:
     case ui::kSaveAs:
@@ -697,14 +768,22 @@ void VNWindow::DownloadEnded(BMessage* message)
         url = nullptr;
     if (message->FindString("reason", &reason) != B_OK)
         reason = nullptr;
+    const bool navigation = pageView->IsWaiting() && url && pageView->PendingLocation()
+        && std::strcmp(url, pageView->PendingLocation()) == 0;
     pageView->DownloadEnded(url, reason);
     bool reformat = false;
     if (message->FindBool("reformat", &reformat) != B_OK)
         reformat = false;
-    if (reformat)
-        pageView->Refresh();
-    else
-        pageView->Redraw();
+    if (navigation) {
+        if (reformat)
+            pageView->Refresh();
+        else
+            pageView->Redraw();
+        return;
+    }
+    // Pictures (and style sheets) arriving one by one: one layout for all
+    // that come within a short while.
+    PictureArrived(reformat);
 }
 
 std::string VNWindow::SaveFolder() const

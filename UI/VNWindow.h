@@ -23,6 +23,7 @@
 #include "UI/WindowMenus.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@ class FindBar;
 class HTMLView;
 class HtmlScroll;
 class LinkBarView;
+class LoadProgress;
 class QAction;
 class QMenu;
 class QPrinter;
@@ -106,6 +108,11 @@ public:
     QMenu* BookmarksMenu() const { return menus->BookmarksMenu(); }
     QAction* DebugItem(int index) const { return menus->DebugItem(index); }
     bool IsClosing() const { return closing; }
+    LoadProgress* Progress() const { return progress; }
+    // A layout or redraw asked for by arriving pictures is waiting for its
+    // turn (they are made at most once per kPictureLayoutMs).
+    bool PictureLayoutPending() const { return pictureLayout.isActive(); }
+    static constexpr int kPictureLayoutMs = 50;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -144,6 +151,12 @@ private:
     // A new preferences window, shown; "Clear now" empties the disk cache.
     void OpenPreferences();
     void DownloadEnded(BMessage* message);
+    // Arriving pictures ask for a layout (reformat) or a redraw: one of
+    // them is made when the coalescing timer fires.
+    void PictureArrived(bool reformat);
+    void LayOutForPictures();
+    // Stop and Escape: the load stops and the field shows the page shown.
+    void StopLoading();
     // File > Save As and the toolbar's Save: asks where, then writes.
     void SavePage();
     void OpenFile();
@@ -173,6 +186,9 @@ private:
     QAction* leaveFullScreen = nullptr;  // Escape, enabled in full screen
     DropTarget drops{this};
     QByteArray locationCopy;
+    LoadProgress* progress = nullptr;   // a Qt child of the window
+    QTimer pictureLayout;
+    bool pictureReformat = false;
     FindBar* findBar = nullptr;
     // The words last searched for, with the bar open or not (Find Again).
     QString findWords;

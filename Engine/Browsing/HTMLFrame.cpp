@@ -17,11 +17,15 @@
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocFormater.h"
+#include "Platform/Core/DataIO.h"
 #include "Platform/Core/Message.h"
 #include "Prefs/Model/Pref.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 constexpr uint32 kMsgCurrentUrl = FourCC("CURL");
 
@@ -35,6 +39,80 @@ bool Redirects(const Resource* res)
     if (!res->location || !res->location[0])
         return false;
     return res->size == 0 || (res->status >= 300 && res->status < 400 && res->status != 304);
+}
+
+// A page whose first screen is shown before the whole of it is read (when
+// it is all there at once), and the bytes that first screen is built from.
+constexpr int32_t kFirstScreenThreshold = 256 * 1024;
+constexpr size_t kFirstScreenBytes = 64 * 1024;
+
+// How much of bytes, the first part of a page, a preview can show: HTML up
+// to its first SCRIPT (scripts run once, in the whole page) and up to the
+// last tag that may still be arriving; text up to its last line end.
+size_t PreviewCut(const std::string& bytes, bool plainText)
+{
+    if (plainText) {
+        size_t end = bytes.rfind('\n');
+        return end == std::string::npos ? 0 : end + 1;
+    }
+    size_t limit = bytes.size();
+    for (size_t at = bytes.find('<'); at != std::string::npos && at + 7 <= bytes.size(); at = bytes.find('<', at + 1)) {
+        if (strncasecmp(bytes.data() + at + 1, "script", 6) == 0) {
+            limit = at;
+            break;
+        }
+    }
+    // A tag whose ">" has not come yet waits for it.
+    size_t open = limit == 0 ? std::string::npos : bytes.rfind('<', limit - 1);
+    if (open == std::string::npos)
+        return limit;
+    size_t close = bytes.find('>', open);
+    return close != std::string::npos && close < limit ? limit : open;
+}
+
+// Whether bytes, the first part of a page, show anything: text outside
+// tags (but for a TITLE's or a STYLE's), or a picture, rule, table or
+// control. The page shown stays until its successor has something to show,
+// so that the view is never blank in between.
+bool ShowsSomething(const std::string& bytes, bool plainText)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    if (plainText)
+        return std::find_if_not(bytes.begin(), bytes.end(), blank) != bytes.end();
+    static const char* const kVisibleTags[] = {"img", "hr", "table", "input", "svg", "textarea", "select", "button"};
+    for (size_t at = 0; at < bytes.size();) {
+        if (bytes[at] != '<') {
+            if (!blank(bytes[at]))
+                return true;
+            at++;
+            continue;
+        }
+        const char* name = bytes.data() + at + 1;
+        const size_t left = bytes.size() - at - 1;
+        for (const char* tag : kVisibleTags) {
+            size_t n = std::strlen(tag);
+            if (left > n && strncasecmp(name, tag, n) == 0 && !std::isalnum(static_cast<unsigned char>(name[n])))
+                return true;
+        }
+        // The text of a title or a style sheet is not drawn.
+        const char* skipTo = nullptr;
+        if (left > 5 && strncasecmp(name, "title", 5) == 0)
+            skipTo = "</title";
+        else if (left > 5 && strncasecmp(name, "style", 5) == 0)
+            skipTo = "</style";
+        size_t end = bytes.find('>', at);
+        if (end == std::string::npos)
+            return false;
+        at = end + 1;
+        if (skipTo) {
+            auto close = std::search(bytes.begin() + long(at), bytes.end(), skipTo, skipTo + 7,
+                [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+            if (close == bytes.end())
+                return false;
+            at = size_t(close - bytes.begin());
+        }
+    }
+    return false;
 }
 
 }   // namespace
@@ -148,8 +226,11 @@ void HTMLFrame::SetUrl(UrlQuery* q, Load how)
     reloadY = how == kReload && document.url && std::strcmp(url->String(), document.url->String()) == 0
         ? DocumentScrollY()
         : -1;
-    // Replaces (and releases) a navigation still pending.
+    // Replaces (and releases) a navigation still pending; what it drew of
+    // its page stays that page.
     bool wasWaiting = pendingUrl != nullptr;
+    KeepPreview();
+    firstScreenShown = false;
     query = std::move(taken);
     pendingUrl = std::move(url);
     endedUrl.clear();
@@ -240,6 +321,8 @@ void HTMLFrame::CheckUrl()
         Fail(why);
         return;
     }
+    if (ShowFirstScreen(res))
+        return;
     DiagOut("HTMLFrame::CheckUrl() success\n");
     std::unique_ptr<SentForm> post = std::move(pendingPost);
     SetToUrl(pendingUrl.release());
@@ -297,7 +380,10 @@ void HTMLFrame::SetToUrl(Url* u)
     std::unique_ptr<Url> url(u);
     if (!url)
         return;
-    RememberPage();
+    // A preview is no page of the history: the page it replaced was
+    // remembered when it came.
+    if (!previewShown)
+        RememberPage();
     StrRef shown(HistoryKey(url.get()).c_str());
     int y = reloadY;
     reloadY = -1;
@@ -312,6 +398,13 @@ void HTMLFrame::ModifyUrl(Url* u)
     // The page shown, built again (new fonts): it keeps its fragment and
     // where it was scrolled.
     if (url && document.url && failure.empty() && std::strcmp(url->String(), document.url->String()) == 0) {
+        if (previewShown) {
+            // A preview is built again from what has come by the next look
+            // (with the fonts and style sheets now at hand).
+            previewBytes = 0;
+            nextPreview = std::chrono::steady_clock::time_point();
+            return;
+        }
         if (!url->Anchor()[0])
             url->anchor = document.url->anchor;
         // What was typed into its forms stays, and so does what it answers.
@@ -344,6 +437,30 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
         return false;
     }
 
+    // The whole page takes its preview's place where the preview was
+    // left, unless the preview never reached where the page goes.
+    const bool previewed = previewShown && document.url && std::strcmp(document.url->String(), url->String()) == 0;
+    if (previewed && !scrollTarget.pending)
+        y = DocumentScrollY();
+    else if (previewed)
+        y = previewY;
+    ScrollTarget target = y >= 0 ? ScrollTarget{true, "", y} : ScrollTarget{true, url->Anchor(), 0};
+    Build(std::move(url), res, kind, target);
+    PostCurrentUrl();
+    NewDocumentLoaded();
+    incompleteShown = !res->complete;
+    if (!res->complete) {
+        // Shown as far as it came, and said so.
+        std::string text = "Incomplete: only " + std::to_string(res->size) + " bytes of "
+            + HistoryKey(document.url.get()) + " arrived";
+        DiagErr("%s\n", text.c_str());
+        Message(text.c_str(), MSG_INFO);
+    }
+    return true;
+}
+
+void HTMLFrame::Build(std::unique_ptr<Url> url, Resource* res, PageKind kind, const ScrollTarget& target)
+{
     formatter.reset();
     // The old page's pictures go after its elements, which show them; the
     // new page's may bring as much as the old one's could.
@@ -355,8 +472,13 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     shownCount++;
     document.title = nullptr;
     document.linkCount = 0;
+    // A failure's words go with its page.
+    if (!failure.empty())
+        ClearStatus();
     failure.clear();
-    scrollTarget = y >= 0 ? ScrollTarget{true, "", y} : ScrollTarget{true, document.url->Anchor(), 0};
+    scrollTarget = target;
+    previewShown = false;
+    hoverText.clear();
     formatter = std::make_unique<DocFormater>();
 
     static const char* const kKnownTypes[] = {"text/html", "text/plain", "image/gif", "image/jpg"};
@@ -397,16 +519,6 @@ bool HTMLFrame::Show(std::unique_ptr<Url> url, int y)
     formatter->AttachToFrame(this);
     DiagOut("HTMLFrame::ModifyUrl() : Refresh\n");
     Refresh();
-    PostCurrentUrl();
-    NewDocumentLoaded();
-    if (!res->complete) {
-        // Shown as far as it came, and said so.
-        std::string text = "Incomplete: only " + std::to_string(res->size) + " bytes of "
-            + HistoryKey(document.url.get()) + " arrived";
-        DiagErr("%s\n", text.c_str());
-        Message(text.c_str(), MSG_INFO);
-    }
-    return true;
 }
 
 void HTMLFrame::Download(const Url* url, Resource* res)
@@ -472,7 +584,9 @@ void HTMLFrame::RememberPage()
 void HTMLFrame::GoToFragment(const char* anchor)
 {
     if (pendingUrl) {
-        // A click on the page shown wins over a page still on its way.
+        // A click on the page shown wins over a page still on its way (and
+        // a preview shown becomes that page).
+        KeepPreview();
         pendingUrl.reset();
         query.reset();
         DecResourceWaiting();
@@ -503,10 +617,13 @@ void HTMLFrame::ApplyScrollTarget()
 {
     if (!scrollTarget.pending || !formatter || !formatter->IsFormatted())
         return;
-    scrollTarget.pending = false;
     int y = scrollTarget.y;
-    if (!scrollTarget.anchor.empty())
-        formatter->FindAnchor(scrollTarget.anchor.c_str(), &y);
+    bool found = !scrollTarget.anchor.empty() && formatter->FindAnchor(scrollTarget.anchor.c_str(), &y);
+    // A preview goes to the fragment once it has come; a place further down
+    // waits for the whole page.
+    if (previewShown && !found)
+        return;
+    scrollTarget.pending = false;
     ScrollDocumentTo(y);
 }
 
@@ -534,6 +651,15 @@ bool HTMLFrame::Select(int x, int y, Action action, unsigned modifiers)
     }
     bool r = formatter->Select(x, y, action, q.get(), modifiers);
     AskForFile();
+    // A link's text stays in the status bar only while the pointer is on it.
+    if (action == ACTION_MOVE) {
+        if (r && q->Url()) {
+            hoverText = DocFormater::LinkText(q.get(), document.url.get());
+        } else if (!hoverText.empty()) {
+            ClearStatus(hoverText.c_str());
+            hoverText.clear();
+        }
+    }
     const char* target = q->Url();
     if (action == ACTION_CLICK && r && target && target[0]) {
         Follow(std::move(q));
@@ -703,17 +829,174 @@ void HTMLFrame::Step(bool forward)
     }
 }
 
-void HTMLFrame::Stop()
+bool HTMLFrame::Stop()
 {
     // The worker lets go of its exchange at once, so the next request does
     // not wait behind a silent server.
     if (resourceGetter)
         resourceGetter->AbortFetch();
     if (!pendingUrl)
-        return;
+        return false;
+    // What came is the page shown now, and the window names it.
+    if (KeepPreview())
+        PostCurrentUrl();
+    firstScreenShown = false;
     pendingUrl.reset();
     query.reset();
     pendingPost.reset();
     endedUrl.clear();
     DecResourceWaiting();
+    return true;
+}
+
+bool HTMLFrame::KeepPreview()
+{
+    if (!previewShown || !document.url)
+        return false;
+    previewShown = false;
+    scrollTarget.pending = false;
+    incompleteShown = true;
+    StrRef shown(HistoryKey(document.url.get()).c_str());
+    History::history.Add(&shown);
+    shown.Free();
+    return true;
+}
+
+void HTMLFrame::FollowArrival()
+{
+    if (!pendingUrl || !resourceGetter)
+        return;
+    const PageArrival& arrival = resourceGetter->Arrival();
+    PageArrival::Look look = arrival.Read();
+    // A download says how far it came itself.
+    if (look.url != pendingUrl->String() || look.download)
+        return;
+    std::string text = ArrivalText(look);
+    if (!text.empty())
+        Message(text.c_str(), MSG_INFO);
+    // Only the body of an answer that is a page to show; a request for
+    // credentials is asked again, a redirect followed.
+    if (!look.headKnown || look.redirect || look.status == 401 || look.step == PageArrival::Step::kEnded || look.kept == 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (look.generation != bodyGeneration) {
+        bodyGeneration = look.generation;
+        bodySince = now;
+    }
+    if (look.generation == previewGeneration && look.kept <= previewBytes)
+        return;
+    if (now < nextPreview)
+        return;
+    // No preview that would still be building when the last byte comes: it
+    // would only make the whole page later.
+    if (previewShown && look.expected > 0 && previewBytes > 0 && now > bodySince) {
+        const double seconds = std::chrono::duration<double>(now - bodySince).count();
+        const double rate = double(look.received) / seconds;
+        const double left = rate > 0 ? double(look.expected - look.received) / rate : 1e9;
+        if (previewCost * double(look.kept) / double(previewBytes) > left)
+            return;
+    }
+    std::string bytes;
+    arrival.Bytes(0, look.kept, &bytes);
+    const PageKind kind = KindOfAnswer(look.mimeType.empty() ? nullptr : look.mimeType.c_str(),
+        look.charset.empty() ? nullptr : look.charset.c_str(), look.disposition.empty() ? nullptr : look.disposition.c_str(),
+        reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (kind != PageKind::kHtml && kind != PageKind::kText)
+        return;
+    size_t cut = PreviewCut(bytes, kind == PageKind::kText);
+    if (cut == 0 || (look.generation == previewGeneration && cut <= previewBytes))
+        return;
+    bytes.resize(cut);
+    if (!previewShown && !ShowsSomething(bytes, kind == PageKind::kText))
+        return;
+    ShowPreview(bytes, look, kind);
+    // Building the preview costs a part of the time until the next.
+    const auto cost = std::chrono::steady_clock::now() - now;
+    previewCost = std::chrono::duration<double>(cost).count();
+    nextPreview = now + std::max<std::chrono::steady_clock::duration>(kPreviewPeriod, cost * kPreviewShare);
+}
+
+void HTMLFrame::ShowPreview(const std::string& bytes, const PageArrival::Look& head, PageKind kind)
+{
+    auto* data = new BMallocIO;
+    if (data->Write(bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+        delete data;
+        DiagErr("HTMLFrame: no memory for a preview of %zu bytes\n", bytes.size());
+        return;
+    }
+    data->Seek(0, SEEK_SET);
+    auto* res = new MemoryResource;
+    res->SetData(data);
+    res->size = int32_t(bytes.size());
+    res->SetMimeType(head.mimeType.empty() ? nullptr : head.mimeType.c_str());
+    res->SetCharset(head.charset.empty() ? nullptr : head.charset.c_str());
+    res->status = head.status;
+    res->ok = head.status == 200;
+    res->complete = false;
+    ShowPreview(res, kind, head.generation);
+}
+
+void HTMLFrame::ShowPreview(Resource* res, PageKind kind, uint64_t generation)
+{
+    UrlQuery q;
+    q.SetUrl(pendingUrl->String());
+    auto url = std::make_unique<Url>(&q, nullptr, Url::NoLookup{});
+    url->anchor = pendingUrl->anchor;
+    url->SetResource(res);   // the preview's own, never the cache's
+    ScrollTarget target;
+    if (!previewShown) {
+        // The page left keeps its place and fields for Back.
+        RememberPage();
+        previewY = reloadY;
+        target = reloadY >= 0 ? ScrollTarget{true, "", reloadY} : ScrollTarget{true, pendingUrl->Anchor(), 0};
+        ScrollDocumentTo(0);
+    } else {
+        // Where the last preview was left, or still on the way to its place.
+        target = scrollTarget.pending ? scrollTarget : ScrollTarget{true, "", DocumentScrollY()};
+    }
+    const size_t size = size_t(res->size);
+    Build(std::move(url), res, kind, target);
+    previewShown = true;
+    previewBytes = size;
+    previewGeneration = generation;
+    NewDocumentLoaded();
+    // Laid out and drawn now: the next preview waits in proportion to what
+    // this one cost.
+    formatter->Drain();
+    PaintNow();
+}
+
+bool HTMLFrame::ShowFirstScreen(Resource* res)
+{
+    if (firstScreenShown || previewShown || res->size <= kFirstScreenThreshold || !looper)
+        return false;
+    const Protocol* protocol = pendingUrl->GetProtocol();
+    const PageKind kind = KindOfResource(res, protocol && protocol->id == kProtocolFile);
+    if (kind != PageKind::kHtml && kind != PageKind::kText)
+        return false;
+    std::string bytes(kFirstScreenBytes, '\0');
+    size_t got = 0;
+    if (res->Open()) {
+        while (got < bytes.size()) {
+            int n = res->ReadChar(&bytes[got], bytes.size() - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        res->Close();
+    }
+    bytes.resize(PreviewCut(bytes.substr(0, got), kind == PageKind::kText));
+    if (!ShowsSomething(bytes, kind == PageKind::kText))
+        return false;
+    firstScreenShown = true;
+    PageArrival::Look head;
+    head.mimeType = res->mimeType ? res->mimeType : "";
+    head.charset = res->charset ? res->charset : "";
+    head.status = res->status;
+    head.generation = previewGeneration;
+    ShowPreview(bytes, head, kind);
+    // The whole page is built once the first screen is painted.
+    if (looper->PostMessage(kMsgShowWholePage) != B_OK)
+        return false;
+    return true;
 }

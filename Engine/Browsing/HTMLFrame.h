@@ -17,14 +17,23 @@
 #include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Layout/PageKey.h"
 #include "Engine/Loading/FetchAbort.h"
+#include "Engine/Loading/PageArrival.h"
 #include "Engine/Reader/DocumentHost.h"
+#include "Platform/Core/SupportDefs.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class DocFormater;
+enum class PageKind;
 struct SentForm;
+
+// Posted by a frame to its window when it has drawn the first screen of a
+// page that was all there at once: the window's CheckUrl then builds the
+// whole page, after the first screen has been painted.
+constexpr uint32 kMsgShowWholePage = FourCC("SHWP");
 
 class HTMLFrame : public DocumentHost, public DrawingSurface {
 public:
@@ -47,6 +56,13 @@ public:
     // these defaults.
     virtual int DocumentScrollY() { return 0; }
     virtual void ScrollDocumentTo(int y) { (void)y; }
+    // Empties the status bar; with onlyIf, only while it shows that text
+    // (the hover text of a link the pointer has left). A frame without a
+    // status bar does nothing.
+    virtual void ClearStatus(const char* onlyIf = nullptr) { (void)onlyIf; }
+    // Draws what the view shows now, rather than at the next turn of its
+    // event loop (a preview: the person sees it before the rest is read).
+    virtual void PaintNow() {}
     // Opens a new browser window on the absolute location url (a page's
     // script asked for it). A frame without windows says so and refuses.
     bool OpenWindow(const char* url) override;
@@ -89,14 +105,33 @@ public:
     void Back();
     void Forward();
     // Abandons the pending navigation, if any, and the exchange the worker
-    // has in flight (the Stop button).
-    void Stop();
+    // has in flight (the Stop button); a preview shown stays, as the page
+    // of that location. True when a navigation was pending.
+    bool Stop();
     // Told by the formatter after each layout: a fragment or a scroll
     // position the page was opened at is applied once positions are known.
     void DocumentLaidOut() override;
     // Posts kMsgStylesArrived to the window, which builds the page again.
     void RestyleNeeded() override;
     bool IsWaiting() const { return pendingUrl != nullptr; }
+    // While the pending navigation's answer arrives (the window's timer
+    // calls this every few milliseconds): the status bar says how far it
+    // has come, and the page is drawn as far as it came, at most every
+    // kPreviewPeriod and for at most one part in kPreviewShare of the time
+    // the answer takes. What a preview shows is built afresh from the
+    // bytes that came, cut before a tag still arriving and before the first
+    // SCRIPT (a script runs once, in the whole page); the whole page, once
+    // there, is built as if read at once and takes the preview's place
+    // where it was scrolled to.
+    void FollowArrival();
+    static constexpr std::chrono::milliseconds kPreviewPeriod{100};
+    static constexpr int kPreviewShare = 20;
+    // The page shown is a preview of the pending navigation.
+    bool ShowsPreview() const { return previewShown; }
+    // The page shown came cut short (the status bar says so).
+    bool ShowsIncomplete() const { return incompleteShown; }
+    // How many pages (previews included) the frame has shown.
+    unsigned ShownCount() const { return shownCount; }
     // The page shown as its history line and the location field name it,
     // fragment included; empty before the first page.
     std::string ShownLocation() const { return document.url ? HistoryKey(document.url.get()) : std::string(); }
@@ -155,6 +190,20 @@ protected:
     static std::string HistoryKey(const Url* url);
     // Navigates to what a click or a key chose (takes q over).
     void Follow(std::unique_ptr<UrlQuery> q);
+    // Replaces the page shown by url (whose resource is res) read as kind;
+    // target says where it goes once laid out.
+    struct ScrollTarget;
+    void Build(std::unique_ptr<Url> url, Resource* res, PageKind kind, const ScrollTarget& target);
+    // Shows bytes, the first part of the pending navigation's answer, as
+    // its preview.
+    void ShowPreview(const std::string& bytes, const PageArrival::Look& head, PageKind kind);
+    void ShowPreview(Resource* res, PageKind kind, uint64_t generation);
+    // A page all there at once but long: its first screen is shown first
+    // (true, kMsgShowWholePage posted), the whole page next.
+    bool ShowFirstScreen(Resource* res);
+    // The preview shown, if any, becomes the page of its location (in the
+    // history); true when there was one.
+    bool KeepPreview();
 
     std::unique_ptr<UrlQuery> query;
     std::unique_ptr<Url> pendingUrl;
@@ -179,6 +228,23 @@ protected:
         std::string anchor;
         int y = 0;
     } scrollTarget;
+    // The preview of the pending navigation is shown, built from
+    // previewBytes bytes of its answer (of arrival generation
+    // previewGeneration); the next may come at nextPreview.
+    bool previewShown = false;
+    size_t previewBytes = 0;
+    uint64_t previewGeneration = 0;
+    std::chrono::steady_clock::time_point nextPreview;
+    double previewCost = 0;   // seconds the last preview took
+    // When the body of arrival generation bodyGeneration was first seen.
+    uint64_t bodyGeneration = 0;
+    std::chrono::steady_clock::time_point bodySince;
+    // The y Show was to use for the page previewed (below 0: its fragment).
+    int previewY = -1;
+    bool firstScreenShown = false;   // the pending page's first screen is drawn
+    bool incompleteShown = false;
+    // The link text a pointer move put in the status bar, "" when none.
+    std::string hoverText;
     // The encoding chosen for the page at choiceUrl; below 0 none.
     int32_t encodingChoice = -1;
     std::string choiceUrl;

@@ -3,6 +3,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Http/HttpServerConnection.h"
 #include "Engine/Loading/GetterReason.h"
+#include "Engine/Loading/PageArrival.h"
 #include "Engine/Loading/Url.h"
 #include "Prefs/Model/Pref.h"
 
@@ -166,6 +167,10 @@ ServerConnection* ConnectionMgr::GetConnection(Url* url, Reuse reuse)
     // getaddrinfo, unlike gethostbyname, is safe from several threads. Both
     // families are asked for (a host may have IPv6 addresses only); the
     // connection tries them in the order given.
+    // A name, not an address written out, is looked up: the window says so.
+    unsigned char literal[sizeof(in6_addr)];
+    if (inet_pton(AF_INET, lookup.c_str(), literal) != 1 && inet_pton(AF_INET6, lookup.c_str(), literal) != 1)
+        PageArrival::ReportStep(PageArrival::Step::kLookingUp, lookup.c_str());
     addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -8,6 +8,7 @@
 #include "Engine/Loading/DownloadSpool.h"
 #include "Engine/Loading/FetchAbort.h"
 #include "Engine/Loading/GetterReason.h"
+#include "Engine/Loading/PageArrival.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
 
@@ -21,6 +22,7 @@ Resource* Exchange(ServerConnection* connection, Url* url, int* status)
     connection->OpenConnection(url);
     connection->PrepareHeader(url, true);
     connection->SendHeader(url);
+    PageArrival::ReportStep(PageArrival::Step::kWaiting, url->Host());
     connection->ReadHeader(status);
     // The navigation the worker fetches, if this is it, saves what is no
     // page straight to the download folder; the connection forgets the

@@ -12,6 +12,7 @@
 #include "Engine/Loading/FetchAbort.h"
 #include "Engine/Loading/Freshness.h"
 #include "Engine/Loading/MimeSniff.h"
+#include "Engine/Loading/PageArrival.h"
 #include "Engine/Loading/PictureBudget.h"
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
@@ -48,9 +49,6 @@ const char kTimedOut[] = "Server did not answer in time";
 // How long the end of a chunked body may keep the client waiting once the
 // last chunk has come: a server that keeps alive sends it at once.
 constexpr int kTrailerWaitMs = 1000;
-// Each stretch of this many body bytes that arrives in time earns the body
-// another time-out.
-constexpr long kProgressBytes = 64 * 1024;
 // A body of unknown length grows its buffer by doubling up to this size,
 // then takes room up to the cap at once: a big body is not copied again and
 // again, and room it never fills costs no memory.
@@ -671,7 +669,10 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
     bool broken = false;   // the coded data did not decode
     bool serverClosed = false;
     bool lastChunk = false;
-    long sinceProgress = 0;
+
+    // The navigation's window follows the body as it comes.
+    PageArrival::ReportHead(statusCode, resource->location && statusCode >= 300 && statusCode < 400,
+        resource->mimeType, resource->charset, resource->disposition, chunked ? -1 : length);
 
     // A navigation's answer that is no page goes to its download file: at
     // once when the head says so, else once its first bytes have told.
@@ -687,6 +688,7 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
             return false;
         }
         file = &spool->File();
+        PageArrival::ReportDownload();
         if (kept > 0 && !file->Write(static_cast<const char*>(data->Buffer()), size_t(kept)))
             failed = true;
         data.reset(new BMallocIO);
@@ -731,6 +733,7 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
             return false;
         }
         kept += long(n);
+        PageArrival::ReportBody(bytes, n, total);
         if (judging && size_t(kept) >= MimeSniff::kHeaderBytes) {
             judging = false;
             const auto* head = static_cast<const unsigned char*>(data->Buffer());
@@ -777,12 +780,10 @@ Resource* HttpResponseReader::GetData(const char* host, int port)
                 }
                 if (!more)
                     break;
-                // A body that keeps coming is not cut by the time-out.
-                sinceProgress += n;
-                if (sinceProgress >= kProgressBytes) {
-                    sinceProgress = 0;
-                    wire->ExtendDeadline(SteadyMs() + std::max(1, ConnectionMgr::Timeout()));
-                }
+                // The time-out bounds each wait for the next bytes, never
+                // the whole body: one that keeps coming, however slowly,
+                // is not cut.
+                wire->ExtendDeadline(SteadyMs() + std::max(1, ConnectionMgr::Timeout()));
             } else if (n == 0) {
                 serverClosed = true;
                 end = true;

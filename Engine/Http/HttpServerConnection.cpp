@@ -8,6 +8,7 @@
 #include "Engine/Http/TlsSession.h"
 #include "Engine/Loading/FetchAbort.h"
 #include "Engine/Loading/GetterReason.h"
+#include "Engine/Loading/PageArrival.h"
 #include "Engine/Loading/Resource.h"
 #include "Platform/Core/DataIO.h"
 
@@ -81,7 +82,8 @@ bool HttpServerConnection::Match(Url* url) const
 void HttpServerConnection::OpenConnection(Url* url)
 {
     reader.Start();
-    // One time-out for the whole exchange, whatever the server trickles.
+    // The time-out bounds the connection and the answer's head; the body
+    // earns it afresh with each of its bytes (GetData).
     wire.StartExchange(SteadyMs() + std::max(1, ConnectionMgr::Timeout()));
     if (!closed && socket >= 0 && Match(url)) {
         reused = true;
@@ -101,6 +103,7 @@ void HttpServerConnection::OpenConnection(Url* url)
     int why = 0;
     bool timedOutConnect = false;
     bool connected = false;
+    PageArrival::ReportStep(PageArrival::Step::kConnecting, host.c_str());
     for (size_t i = 0; i < addresses.size(); i++) {
         wire.SetPeer(addresses[i]);
         if (ConnectTo(addresses[i], i + 1 == addresses.size(), &why, &timedOutConnect)) {

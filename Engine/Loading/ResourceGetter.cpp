@@ -76,6 +76,7 @@ void ResourceGetter::MessageReceived(BMessage* message)
         if (navigation) {
             Url named(&query, nullptr, Url::NoLookup{});
             spool = std::make_unique<DownloadSpool>(text, named.File(), target);
+            arrival.Begin(text);
         }
         DownloadSpool::Scope spooled(spool.get());
         // A picture is fetched within what is left of its page's budget.
@@ -87,6 +88,7 @@ void ResourceGetter::MessageReceived(BMessage* message)
             SetGetterReason("The page's pictures have used their download budget");
         } else {
             PictureBudget::Scope limited(allowed);
+            PageArrival::Scope followed(navigation ? &arrival : nullptr);
             Url url(&query, nullptr, false, false);
             Resource* r = url.GetDataNow();
             if (r && !r->Data() && !r->CachedFile() && r->downloadId == 0)
@@ -94,6 +96,10 @@ void ResourceGetter::MessageReceived(BMessage* message)
             if (r && pictureLimit > 0)
                 pictures.Charge(r->size);
         }
+        if (navigation)
+            arrival.End();
+        else
+            fetchesDone.fetch_add(1, std::memory_order_relaxed);
     }
     Cache::cache.FetchDone(text, this);
     if (target) {

@@ -14,7 +14,8 @@
 // page, is saved to the download folder as it arrives (DownloadSpool), the
 // window told of its progress (kMsgDownloadProgress). A download holds the
 // worker until it ends: the window's next requests wait behind it, and
-// Stop (AbortFetch) abandons it.
+// Stop (AbortFetch) abandons it. A navigation reports how far it has come
+// to the worker's PageArrival, which its window reads.
 // 'ULDD' fields: bool "reformat", copied from the request (true when it had
 // none); string "url", the URL text fetched; string "reason", why the fetch
 // failed, when it did.
@@ -25,8 +26,11 @@
 // may be called from any thread.
 
 #include "Engine/Loading/FetchAbort.h"
+#include "Engine/Loading/PageArrival.h"
 #include "Engine/Loading/PictureBudget.h"
 #include "Platform/Core/Looper.h"
+
+#include <atomic>
 
 constexpr uint32 kMsgGetImage = FourCC("GIMG");
 constexpr uint32 kMsgDownloaded = FourCC("ULDD");
@@ -52,8 +56,17 @@ public:
     // (PictureBudget). Any thread.
     void NewPage() { pictures.NewPage(); }
 
+    // How far the navigation the worker fetches (or fetched last) has
+    // come; read from any thread.
+    const PageArrival& Arrival() const { return arrival; }
+    // How many fetches other than navigations (pictures, style sheets) the
+    // worker has finished since it started; read from any thread.
+    int32 FetchesDone() const { return fetchesDone.load(std::memory_order_relaxed); }
+
 private:
     BLooper* target;   // not owned
     FetchAbort abort;
     PictureBudget pictures;
+    PageArrival arrival;
+    std::atomic<int32> fetchesDone{0};
 };

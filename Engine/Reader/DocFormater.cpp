@@ -574,11 +574,21 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query, unsigned 
     }
     if (action == ACTION_CLICK && RunScriptLink(url))
         return false;
-    char message[1024];
-    std::snprintf(message, sizeof message, "link to %s", url);
     if (host != nullptr)
-        host->Message(message, MSG_MSG);
+        host->Message(LinkText(query, PageUrl()).c_str(), MSG_MSG);
     return true;
+}
+
+std::string DocFormater::LinkText(const UrlQuery* query, const Url* page)
+{
+    const char* written = query->Url() ? query->Url() : "";
+    // The location the link leads to, as the location field would show it.
+    Url target(query, page, Url::NoLookup{});
+    std::string text = "link to " + (target.IsValid() ? target.Shown() : std::string(written));
+    // The status bar holds 511 bytes.
+    if (text.size() > 1000)
+        text.resize(1000);
+    return text;
 }
 
 DocFormater::PointInfo DocFormater::WhatIsAt(int x, int y)

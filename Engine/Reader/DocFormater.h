@@ -90,6 +90,9 @@ public:
     // styles say (a hand when they leave it to the browser), the arrow
     // elsewhere.
     PointerShape Pointer() const { return pointer; }
+    // What the status bar says of a link to query on page (may be null):
+    // "link to " and the absolute location.
+    static std::string LinkText(const UrlQuery* query, const Url* page);
     // What lies under the document point x, y, for context menus and the
     // pointer's shape; finding it changes nothing (no status text, no
     // focus).

@@ -133,7 +133,7 @@ def main():
     for name, colour in COLOURS.items():
         png(os.path.join(HERE, name + "High.png"), W, H, button(name, colour))
         png(os.path.join(HERE, name + "Low.png"), W, H, button(name, darker(colour), 1, 1))
-    for name in ("Reload", "Save"):
+    for name in ("Stop", "Reload", "Save"):
         png(os.path.join(HERE, name + "Disabled.png"), W, H, button(name, (160, 160, 160)))
     first = tile(20, (236, 236, 240), (196, 198, 208))
     second = tile(20, (222, 226, 236), (186, 192, 210))

@@ -265,7 +265,9 @@ TEST_F(FormAndScriptTest, ThePageScriptsShareOneBudget)
         const size_t stops = Count(r.err, c.stopped);
         EXPECT_GE(stops, c.stops) << r.err;
         EXPECT_LE(stops, c.stops + c.slack) << r.err;
-        EXPECT_EQ(Count(r.err, c.off), 1u) << r.err;
+        // Once on its own line, and once as the status bar's text.
+        EXPECT_EQ(Count(r.err, "\n" + std::string(c.off)), 1u) << r.err;
+        EXPECT_EQ(Count(r.err, "status: " + std::string(c.off)), 1u) << r.err;
         EXPECT_EQ(Count(r.out, ">> JsCtx::Execute code:"), c.runs + (stops - c.stops))
             << "none runs after the one stopped last";
         EXPECT_GT(LinkPixels(), 100) << r.err;
@@ -291,7 +293,7 @@ TEST_F(FormAndScriptTest, TheTimeOutEndsTheRunWhateverIsStillComing)
     EXPECT_LT(clock.elapsed(), 15000) << "not thirty seconds";
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(Count(r.err, "velnor: timed out after 3 s"), 1u) << r.err;
-    EXPECT_EQ(Count(r.err, "Scripts are off for this page: the run's time is up"), 1u) << r.err;
+    EXPECT_EQ(Count(r.err, "\nScripts are off for this page: the run's time is up"), 1u) << r.err;
     // What had come is drawn.
     EXPECT_GT(LinkPixels(), 100) << r.err;
 }

@@ -1,5 +1,5 @@
 // The real binary against servers that trickle or stall: a run ends in the
-// time it was given with what came, and SIGTERM or SIGINT end the browser
+// time it was given with what came drawn, and SIGTERM or SIGINT end the browser
 // within a second whatever its download worker is waiting for.
 #include "tests/EndToEnd/RenderFixture.h"
 #include "tests/Support/TestHttpServer.h"
@@ -32,8 +32,9 @@ TestHttpResponse TricklingPage()
 
 TEST_F(HostileServerTest, TricklingPageIsShownAsFarAsItCameInTime)
 {
-    // Bytes every 100 ms never let a time-out per receive run out; the run
-    // of two seconds gives the exchange 1.6 s and then shows what came.
+    // Bytes every 100 ms keep the body coming, so no time-out of the
+    // exchange cuts it: the run's own two seconds end it, with the part
+    // that came drawn.
     TestHttpServer server;
     server.Route("/trickle.html", TricklingPage());
     std::string png = dir + "/trickle.png";
@@ -43,10 +44,9 @@ TEST_F(HostileServerTest, TricklingPageIsShownAsFarAsItCameInTime)
         QString::fromStdString(server.Url("/trickle.html"))});
     ASSERT_TRUE(r.finished);
     EXPECT_LT(t.elapsed(), 4000);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("Incomplete: only "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(" bytes of " + server.Url("/trickle.html") + " arrived\n"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("timed out after"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("velnor: timed out after 2 s"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("did not send the rest in time"), std::string::npos) << r.err;
     // What came is drawn: the first words.
     QImage image(QString::fromStdString(png));
     ASSERT_FALSE(image.isNull());

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 
 #include <string>
@@ -192,5 +193,8 @@ TEST_F(InstallTest, TheInstalledBinaryFindsItsFilesAndInstallsTheUsersEntry)
         ASSERT_EQ(render.status, 0) << render.err;
         ASSERT_TRUE(shots[i].load(QString::fromStdString(shot)));
     }
-    EXPECT_EQ(shots[0], shots[1]);
+    // The status bar at the bottom says how long each load took.
+    ASSERT_EQ(shots[0].size(), shots[1].size());
+    const QRect above(0, 0, shots[0].width(), shots[0].height() - 30);
+    EXPECT_EQ(shots[0].copy(above), shots[1].copy(above));
 }

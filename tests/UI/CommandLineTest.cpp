@@ -56,6 +56,10 @@ TEST(CommandLineTest, ModesAndErrors)
         {{"--file", "f=", "--render", "o.png", "u"}, CommandLine::kError},
         {{"--file", "=/tmp/x", "--render", "o.png", "u"}, CommandLine::kError},
         {{"--file", "f=/tmp/x=y", "--render", "o.png", "u"}, CommandLine::kRender},
+        {{"--shot-at", "100", "s.png", "u"}, CommandLine::kError},
+        {{"--shot-at", "soon", "s.png", "--render", "o.png", "u"}, CommandLine::kError},
+        {{"--shot-at", "-5", "s.png", "--render", "o.png", "u"}, CommandLine::kError},
+        {{"--render", "o.png", "u", "--shot-at", "100"}, CommandLine::kError},
     };
     for (auto& c : kCases) {
         std::string name;
@@ -97,6 +101,13 @@ TEST(CommandLineTest, RenderOptionsAreRead)
     ASSERT_EQ(files.files.size(), 2u);
     EXPECT_EQ(files.files[0], std::make_pair(std::string("up"), std::string("/a/b.txt")));
     EXPECT_NE(HelpText().find("--file NAME=PATH"), std::string::npos);
+    // Pictures along the way, in the order given.
+    CommandLine shots = Parse({"--render", "o", "--shot-at", "1500", "a.png", "--shot-at", "0", "b.png", "u"});
+    ASSERT_EQ(shots.shots.size(), 2u);
+    EXPECT_EQ(shots.shots[0].ms, 1500);
+    EXPECT_EQ(shots.shots[0].path, "a.png");
+    EXPECT_EQ(shots.shots[1].ms, 0);
+    EXPECT_EQ(shots.Location(), "u");
     EXPECT_NE(HelpText().find("Ctrl+Left"), std::string::npos) << "--help says which keys --key presses";
 }
 

@@ -93,6 +93,32 @@ TEST(ToolBarTest, ShippedTilesCoverAnyWidthWithoutASeam)
     }
 }
 
+TEST(ToolBarTest, StopIsTheOnlyRedButtonAndOnlyWhileALoadRuns)
+{
+    // Stop is enabled only while a page loads: its picture is red then,
+    // grey otherwise; no other button's picture is red.
+    auto redPixels = [](const char* file) {
+        std::unique_ptr<BBitmap> b(
+            BTranslationUtils::GetBitmapFile((std::string(VELNOR_SOURCE_DIR) + "/share/Icons/" + file).c_str()));
+        if (!b || !b->Image())
+            return -1;
+        const QImage image = b->Image()->convertToFormat(QImage::Format_ARGB32);
+        int n = 0;
+        for (int y = 0; y < image.height(); y++)
+            for (int x = 0; x < image.width(); x++) {
+                QRgb c = image.pixel(x, y);
+                n += qAlpha(c) > 128 && qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80;
+            }
+        return n;
+    };
+    EXPECT_GT(redPixels("StopHigh.png"), 50);
+    EXPECT_EQ(redPixels("StopDisabled.png"), 0);
+    for (const char* other : {"BackHigh.png", "NextHigh.png", "ReloadHigh.png", "HomeHigh.png", "SaveHigh.png"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(redPixels(other), 0);
+    }
+}
+
 TEST(ToolBarTest, PageIconIsACopyFittedToItsSlot)
 {
     ToolBarView bar(nullptr);

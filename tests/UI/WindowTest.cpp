@@ -345,11 +345,11 @@ TEST_F(WindowTest, LocationFieldEnterTabEscapeAndThePopup)
     EXPECT_EQ(field->List()->Count(), 2) << "typing narrows the choices to the pages seen";
     EXPECT_TRUE(field->PopupVisible());
 
-    PressKey(field, Qt::Key_Escape);
-    PressKey(field, Qt::Key_Escape);
+    int before = window->CountQueued();
     PressKey(field, Qt::Key_Escape);
     EXPECT_FALSE(field->PopupVisible());
-    EXPECT_EQ(field->text(), "alpha") << "Escape changes nothing else";
+    EXPECT_EQ(field->text(), "alpha") << "Escape with the pop-up only hides it";
+    EXPECT_EQ(window->CountQueued(), before);
 
     PressKey(field, Qt::Key_Tab);
     EXPECT_EQ(field->text().toStdString(), alphabet) << "the newest page first";
@@ -471,12 +471,15 @@ TEST_F(WindowTest, PointerOverALinkShowsItsTargetAndAClickFollowsIt)
     const QPointF at(20 + HTMLView::kPageMargin, 6 + HTMLView::kPageMargin);
     QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &move);
-    EXPECT_STREQ(window->StatusBar()->Text(), "link to target.html");
+    EXPECT_EQ(window->StatusBar()->Text(), "link to " + target) << "the absolute location";
     EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor) << "a hand over the link";
-    const QPointF away(300, 200);
-    QMouseEvent off(QEvent::MouseMove, away, view->mapToGlobal(away), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &off);
+    // Off the link, the bar no longer names it and the pointer is an arrow.
+    const QPointF away(20 + HTMLView::kPageMargin, 200 + HTMLView::kPageMargin);
+    QMouseEvent leave(QEvent::MouseMove, away, view->mapToGlobal(away), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &leave);
+    EXPECT_STREQ(window->StatusBar()->Text(), "");
     EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor) << "the arrow elsewhere";
+    QCoreApplication::sendEvent(view, &move);
     QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
         Qt::NoModifier);
     QCoreApplication::sendEvent(view, &press);
@@ -494,7 +497,6 @@ TEST_F(WindowTest, TheCursorOverALinkIsTheOneItsStylesGive)
     const QPointF at(20, 6);
     QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &move);
-    EXPECT_STREQ(window->StatusBar()->Text(), "link to target.html");
     EXPECT_EQ(view->cursor().shape(), Qt::WhatsThisCursor);
 }
 

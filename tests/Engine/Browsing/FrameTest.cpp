@@ -870,17 +870,21 @@ TEST_F(FrameTest, SelectFollowsLinksAndHoverOnlyTells)
         bool clicked;          // Select's answer to a click
         std::string message;   // the level 1 message; empty: none
         std::string shown;     // the page afterwards
+        std::string hovered;   // the absolute location the pointer's text names
     } kCases[] = {
-        {"target.html", true, "New URL selected : target.html (name=none)", "http://sel.test/target.html"},
-        {longHref, true, ("New URL selected : " + longHref).substr(0, 78), "http://sel.test" + longHref},
-        {"javascript:1", false, "", "http://sel.test/"},
-        {" \n target.html ", true, "New URL selected : target.html (name=none)", "http://sel.test/target.html"},
+        {"target.html", true, "New URL selected : target.html (name=none)", "http://sel.test/target.html",
+            "http://sel.test/target.html"},
+        {longHref, true, ("New URL selected : " + longHref).substr(0, 78), "http://sel.test" + longHref,
+            "http://sel.test" + longHref},
+        {"javascript:1", false, "", "http://sel.test/", ""},
+        {" \n target.html ", true, "New URL selected : target.html (name=none)", "http://sel.test/target.html",
+            "http://sel.test/target.html"},
         // A remote page may not open a local file: the click is refused
         // with a line in the status bar.
         {"file:///etc/passwd", true, "A remote page may not open the local file file:///etc/passwd",
-            "http://sel.test/"},
+            "http://sel.test/", "file:///etc/passwd"},
         {"FILE:///etc/passwd", true, "A remote page may not open the local file FILE:///etc/passwd",
-            "http://sel.test/"},
+            "http://sel.test/", "file:///etc/passwd"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.href);
@@ -899,9 +903,7 @@ TEST_F(FrameTest, SelectFollowsLinksAndHoverOnlyTells)
         bool hovered = frame->Select(5, 5, ACTION_MOVE);
         if (c.clicked) {
             EXPECT_TRUE(hovered);
-            std::string trimmed = c.href.substr(c.href.find_first_not_of(" \n"));
-            trimmed.erase(trimmed.find_last_not_of(' ') + 1);
-            EXPECT_EQ(frame->Calls("Message 2 "), std::vector<std::string>{"Message 2 link to " + trimmed});
+            EXPECT_EQ(frame->Calls("Message 2 "), std::vector<std::string>{"Message 2 link to " + c.hovered});
         }
         EXPECT_FALSE(frame->IsWaiting());   // hovering never navigates
         EXPECT_STREQ(frame->GetDocument().url->String(), "http://sel.test/");

@@ -60,27 +60,17 @@ TEST(HttpTimeoutTest, SilentServerGivesUp)
     }
 }
 
-TEST(HttpTimeoutTest, TricklingServerGetsNoMoreTimeThanASilentOne)
+TEST(HttpTimeoutTest, TricklingHeadGetsNoMoreTimeThanASilentOne)
 {
     // A byte every 40 ms would keep a time-out per receive waiting for
-    // ever; the exchange as a whole has 400 ms, wherever it trickles.
+    // ever; the head as a whole has 400 ms, wherever it trickles.
     ScopedTimeout timeout(400);
-    const std::string kHead = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
-    std::string chunks;
-    for (int i = 0; i < 100; i++)
-        chunks += "1\r\nb\r\n";
     const struct {
         const char* name;
         TestHttpResponse response;
-        int rc;
     } kCases[] = {
-        {"status line", TestHttpResponse::Trickle("", "HTTP/1.1 200 OK" + std::string(100, ' ') + "\r\n\r\n", 1, 40),
-            -1},
-        {"header lines", TestHttpResponse::Trickle("HTTP/1.1 200 OK\r\n", std::string(100, 'X') + ": 1\r\n\r\n", 1, 40),
-            -1},
-        {"body", TestHttpResponse::Trickle(kHead, std::string(1000, 'b'), 1, 40), 0},
-        {"chunks", TestHttpResponse::Trickle("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
-                       chunks, 1, 40), 0},
+        {"status line", TestHttpResponse::Trickle("", "HTTP/1.1 200 OK" + std::string(100, ' ') + "\r\n\r\n", 1, 40)},
+        {"header lines", TestHttpResponse::Trickle("HTTP/1.1 200 OK\r\n", std::string(100, 'X') + ": 1\r\n\r\n", 1, 40)},
     };
     for (bool secure : {false, true})
     for (const auto& c : kCases) {
@@ -91,17 +81,12 @@ TEST(HttpTimeoutTest, TricklingServerGetsNoMoreTimeThanASilentOne)
         }
         server.Enqueue(c.response);
         FetchResult f = Fetch(server.Url("/trickle"));
-        EXPECT_EQ(f.rc, c.rc) << f.errors;
+        EXPECT_EQ(f.rc, -1) << f.errors;
         EXPECT_GE(f.elapsedMs, 350);
         EXPECT_LT(f.elapsedMs, 2500);
         EXPECT_NE(f.errors.find("no answer from 127.0.0.1:" + std::to_string(server.Port()) + " within 400 ms\n"),
             std::string::npos) << f.errors;
-        if (c.rc != 0) {
-            EXPECT_NE(f.errors.find("Reason : Server did not answer in time\n"), std::string::npos) << f.errors;
-        } else {
-            ASSERT_TRUE(f.resource);
-            EXPECT_FALSE(f.resource->complete);
-        }
+        EXPECT_NE(f.errors.find("Reason : Server did not answer in time\n"), std::string::npos) << f.errors;
     }
 
     // A TLS handshake the server never answers: a plain server waits for
@@ -114,26 +99,57 @@ TEST(HttpTimeoutTest, TricklingServerGetsNoMoreTimeThanASilentOne)
     EXPECT_NE(f.errors.find("Reason : Server did not answer in time\n"), std::string::npos) << f.errors;
 }
 
-TEST(HttpTimeoutTest, BodyThatKeepsComingIsReadWhole)
+TEST(HttpTimeoutTest, BodyThatKeepsComingIsReadWholeAndOneThatStallsIsCut)
 {
-    // 64 KiB in time earns the body another time-out: five pieces of
-    // 70 KiB, 250 ms apart, take three times the 400 ms and arrive whole.
+    // The time-out bounds each wait for the body's next bytes: a byte
+    // every 40 ms for three times the 400 ms comes whole, in pieces of any
+    // size; a pause longer than the time-out ends the body there.
     ScopedTimeout timeout(400);
-    std::string body(5 * 70 * 1024, 'k');
-    for (bool secure : {false, true}) {
-        SCOPED_TRACE(secure ? "https" : "http");
+    const std::string slow(30, 'b');
+    std::string chunks;
+    for (int i = 0; i < 30; i++)
+        chunks += "1\r\nb\r\n";
+    chunks += "0\r\n\r\n";
+    const std::string big(5 * 70 * 1024, 'k');
+    TestHttpResponse stalled = TestHttpResponse::Length(std::string(20, 's') + std::string(20, 't'), "text/plain");
+    stalled.trickleFrom = stalled.bytes.size() - 20;
+    stalled.pieceBytes = 20;
+    stalled.pieceMs = 1200;
+    const struct {
+        const char* name;
+        TestHttpResponse response;
+        size_t body;     // the bytes kept
+        bool complete;
+    } kCases[] = {
+        {"a byte at a time", TestHttpResponse::Trickle("HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\n", slow, 1, 40),
+            30, true},
+        {"a chunk at a time", TestHttpResponse::Trickle("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                                  chunks, 1, 8), 30, true},
+        {"big pieces", TestHttpResponse::Trickle(
+                           "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n", big,
+                           70 * 1024, 250), big.size(), true},
+        {"a pause longer than the time-out", stalled, 20, false},
+    };
+    for (bool secure : {false, true})
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.name) + (secure ? " (https)" : ""));
         TestHttpServer server;
         if (secure) {
             ASSERT_TRUE(server.UseTestTls());
         }
-        server.Enqueue(TestHttpResponse::Trickle(
-            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n", body, 70 * 1024, 250));
+        server.Enqueue(c.response);
         FetchResult f = Fetch(server.Url("/steady"));
         EXPECT_EQ(f.rc, 0) << f.errors;
-        EXPECT_GE(f.elapsedMs, 900);
         ASSERT_TRUE(f.resource);
-        EXPECT_TRUE(f.resource->complete) << f.errors;
-        EXPECT_EQ(f.body.size(), body.size());
+        EXPECT_EQ(f.resource->complete, c.complete) << f.errors;
+        EXPECT_EQ(f.body.size(), c.body);
+        if (c.complete) {
+            EXPECT_GE(f.elapsedMs, 900);
+            EXPECT_EQ(f.errors.find("within 400 ms"), std::string::npos) << f.errors;
+        } else {
+            EXPECT_NE(f.errors.find("no answer from 127.0.0.1:" + std::to_string(server.Port()) + " within 400 ms\n"),
+                std::string::npos) << f.errors;
+        }
     }
 }
 
