@@ -164,6 +164,16 @@ HTMLView::HTMLView(BLooper* l, int w, int h, QWidget* parent)
 
 HTMLView::~HTMLView() = default;
 
+void HTMLView::KeepPageMargin(bool keep)
+{
+    int margin = keep ? kPageMargin : 0;
+    if (margin == pageMargin)
+        return;
+    pageMargin = margin;
+    Resize(std::max(0, int(QWidget::width() / Zoom()) - 2 * pageMargin),
+        std::max(0, int(QWidget::height() / Zoom()) - 2 * pageMargin));
+}
+
 void HTMLView::TargetedByScrollView(HtmlScroll* scroll) { scrollView = scroll; }
 
 display_encoding HTMLView::DisplayEncodingFor(uint32_t e)
@@ -287,8 +297,31 @@ int HTMLView::PreferenceFontSize(bool fixed) const
     return size > 0 ? size : 12;
 }
 
+namespace {
+
+// text in the letter case its style asks for (text-transform), kept in
+// room when it differs.
+const char* CasedText(const char* text, const Style* style, std::string* room)
+{
+    if (style == nullptr || style->textCase == kCaseAsWritten || text == nullptr || text[0] == '\0')
+        return text;
+    QString s = QString::fromUtf8(text);
+    if (style->textCase == kCaseUpper)
+        s = s.toUpper();
+    else if (style->textCase == kCaseLower)
+        s = s.toLower();
+    else
+        s[0] = s[0].toUpper();
+    *room = s.toStdString();
+    return room->c_str();
+}
+
+}   // namespace
+
 void HTMLView::StringDim(const char* text, const Style* style, int* width, int* height)
 {
+    std::string cased;
+    text = CasedText(text, style, &cased);
     FontEntry* f = WorkingFont(style);
     if (height)
         *height = f->height;
@@ -340,6 +373,8 @@ void HTMLView::DrawString(int x, int y, int w, const char* text, const Style* st
     }
     if (!painter)
         return;
+    std::string cased;
+    text = CasedText(text, style, &cased);
     // Setting a font copies and resolves it: runs of one font set it once.
     if (f != painterFont) {
         painter->setFont(f->font);
@@ -605,8 +640,8 @@ void HTMLView::SetFrame(int w, int h)
     if (!scrollView || printing)
         return;
     // The page margin surrounds the document; both are scaled by the zoom.
-    w = int(std::ceil((w + 2 * kPageMargin) * Zoom()));
-    h = int(std::ceil((h + 2 * kPageMargin) * Zoom()));
+    w = int(std::ceil((w + 2 * pageMargin) * Zoom()));
+    h = int(std::ceil((h + 2 * pageMargin) * Zoom()));
     int bw = QWidget::width() - 1;
     int bh = QWidget::height() - 1;
     // A document as wide as the view's bw + 1 pixels fits: no bar for it.
@@ -632,7 +667,7 @@ void HTMLView::SetFrame(int w, int h)
 QPoint HTMLView::DocumentPoint(QPoint p) const
 {
     double z = Zoom();
-    return QPoint(int(std::floor((p.x() + scrollX) / z)) - kPageMargin, int(std::floor((p.y() + scrollY) / z)) - kPageMargin);
+    return QPoint(int(std::floor((p.x() + scrollX) / z)) - pageMargin, int(std::floor((p.y() + scrollY) / z)) - pageMargin);
 }
 
 void HTMLView::BeginPrinting(int width, int height)
@@ -648,8 +683,8 @@ void HTMLView::EndPrinting()
 {
     printing = false;
     highlightsShown = true;
-    Resize(std::max(0, int(QWidget::width() / Zoom()) - 2 * kPageMargin),
-        std::max(0, int(QWidget::height() / Zoom()) - 2 * kPageMargin));
+    Resize(std::max(0, int(QWidget::width() / Zoom()) - 2 * pageMargin),
+        std::max(0, int(QWidget::height() / Zoom()) - 2 * pageMargin));
     if (formatter)
         formatter->format();
     update();
@@ -658,7 +693,7 @@ void HTMLView::EndPrinting()
 QPoint HTMLView::ViewPoint(QPoint p) const
 {
     double z = Zoom();
-    return QPoint(int(std::lround((p.x() + kPageMargin) * z)) - scrollX, int(std::lround((p.y() + kPageMargin) * z)) - scrollY);
+    return QPoint(int(std::lround((p.x() + pageMargin) * z)) - scrollX, int(std::lround((p.y() + pageMargin) * z)) - scrollY);
 }
 
 QRect HTMLView::VisibleDocumentRect() const
@@ -674,10 +709,10 @@ void HTMLView::SetZoom(int percent)
     if (percent == zoomPercent)
         return;
     // The document point at the top stays there.
-    int top = DocumentPoint(QPoint(0, 0)).y() + kPageMargin;
+    int top = DocumentPoint(QPoint(0, 0)).y() + pageMargin;
     zoomPercent = percent;
-    Resize(std::max(0, int(QWidget::width() / Zoom()) - 2 * kPageMargin),
-        std::max(0, int(QWidget::height() / Zoom()) - 2 * kPageMargin));
+    Resize(std::max(0, int(QWidget::width() / Zoom()) - 2 * pageMargin),
+        std::max(0, int(QWidget::height() / Zoom()) - 2 * pageMargin));
     if (formatter) {
         // Laid out at once: the scroll bar needs the new size for the offset.
         formatter->Queue(kEventFormat);
@@ -787,7 +822,7 @@ void HTMLView::paintEvent(QPaintEvent* event)
     p.translate(-scrollX, -scrollY);
     if (zoomPercent != 100)
         p.scale(Zoom(), Zoom());
-    p.translate(kPageMargin, kPageMargin);
+    p.translate(pageMargin, pageMargin);
     const QRect doc = p.worldTransform().inverted().mapRect(QRectF(area)).toAlignedRect();
     painter = &p;
     painterFont = nullptr;
@@ -810,8 +845,8 @@ void HTMLView::paintEvent(QPaintEvent* event)
 
 void HTMLView::resizeEvent(QResizeEvent*)
 {
-    Resize(std::max(0, int(QWidget::width() / Zoom()) - 2 * kPageMargin),
-        std::max(0, int(QWidget::height() / Zoom()) - 2 * kPageMargin));
+    Resize(std::max(0, int(QWidget::width() / Zoom()) - 2 * pageMargin),
+        std::max(0, int(QWidget::height() / Zoom()) - 2 * pageMargin));
     Refresh();
 }
 
@@ -931,9 +966,33 @@ void HTMLView::contextMenuEvent(QContextMenuEvent* event)
         w->ShowContextMenu(event->pos(), event->globalPos());
 }
 
+namespace {
+
+// The pointer over a link whose styles give it shape.
+Qt::CursorShape LinkCursor(PointerShape shape)
+{
+    switch (shape) {
+    case PointerShape::kArrow: return Qt::ArrowCursor;
+    case PointerShape::kText: return Qt::IBeamCursor;
+    case PointerShape::kWait: return Qt::WaitCursor;
+    case PointerShape::kHelp: return Qt::WhatsThisCursor;
+    case PointerShape::kMove: return Qt::SizeAllCursor;
+    case PointerShape::kCross: return Qt::CrossCursor;
+    case PointerShape::kForbidden: return Qt::ForbiddenCursor;
+    case PointerShape::kBusy: return Qt::BusyCursor;
+    case PointerShape::kHand: break;
+    }
+    return Qt::PointingHandCursor;
+}
+
+}   // namespace
+
 void HTMLView::UpdatePointerShape(const DocFormater::PointInfo& under)
 {
-    Qt::CursorShape shape = !under.link.empty() ? Qt::PointingHandCursor : under.text ? Qt::IBeamCursor : Qt::ArrowCursor;
+    // Over a link, the shape the last move found for it (a hand unless the
+    // page's styles say otherwise).
+    PointerShape link = formatter ? formatter->Pointer() : PointerShape::kHand;
+    Qt::CursorShape shape = !under.link.empty() ? LinkCursor(link) : under.text ? Qt::IBeamCursor : Qt::ArrowCursor;
     if (cursor().shape() != shape)
         setCursor(shape);
 }
@@ -1005,11 +1064,11 @@ void HTMLView::ShowDocumentBox(int x, int y, int w, int h)
     if (y >= shown.top() && y + h <= shown.bottom() && x >= shown.left() && x + w <= shown.right())
         return;
     double z = Zoom();
-    int top = int((y + kPageMargin) * z) - QWidget::height() / 3;
+    int top = int((y + pageMargin) * z) - QWidget::height() / 3;
     scrollView->SetVerticalValue(std::max(0, top));
     scrollY = scrollView->VerticalValue();
     if (x + w > shown.right() || x < shown.left()) {
-        int left = std::max(0, int((x + kPageMargin) * z) - QWidget::width() / 3);
+        int left = std::max(0, int((x + pageMargin) * z) - QWidget::width() / 3);
         if (QScrollBar* bar = scrollView->HorizontalBar())
             bar->setValue(left);
         scrollX = scrollView->HorizontalValue();

@@ -28,6 +28,7 @@
 #include "Engine/Browsing/HTMLFrame.h"
 #include "Engine/Reader/DocFormater.h"
 #include "Engine/Html/TagAttr.h"
+#include "Engine/Reader/PointerShape.h"
 #include "Prefs/Model/Pref.h"
 #include "UI/TextWidths.h"
 
@@ -51,8 +52,10 @@ class HTMLView : public QWidget, public HTMLFrame {
 public:
     // Blank pixels around the document: it starts this far from the left
     // and top edges of the view (the frame's width is the view's less two
-    // margins).
+    // margins), unless the page's styles give it margins of its own.
     static constexpr int kPageMargin = 8;
+    // The margin of the page shown: kPageMargin, or 0 for a styled page.
+    int PageMargin() const { return pageMargin; }
 
     HTMLView(BLooper* looper, int width, int height, QWidget* parent = nullptr);
     ~HTMLView() override;
@@ -72,6 +75,7 @@ public:
     void DrawBadImg(int x, int y, int w, int h, const Style* style) override;
     void StringDim(const char* text, const Style* style, int* width, int* height) override;
     int PreferenceFontSize(bool fixed) const override;
+    void KeepPageMargin(bool keep) override;
     void DrawString(int x, int baseline, int w, const char* text, const Style* style) override;
     void FillCircle(int x, int y, int d, const Style* style) override;
     void StrokeCircle(int x, int y, int d, const Style* style) override;
@@ -240,6 +244,7 @@ private:
     static QColor ToQColor(const rgb_color& c) { return QColor(c.red, c.green, c.blue); }
 
     HtmlScroll* scrollView = nullptr;   // not owned (the parent)
+    int pageMargin = kPageMargin;
     StatusBarView* statusBar = nullptr; // not owned
     uint32_t sourceEncoding = 0;
     display_encoding displayEncoding = kWestern;

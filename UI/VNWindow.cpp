@@ -20,6 +20,7 @@
 #include "UI/DownloadsWindow.h"
 #include "UI/FindBar.h"
 #include "UI/HTMLView.h"
+#include "UI/HistoryLinks.h"
 #include "UI/HtmlScroll.h"
 #include "UI/LinkBarView.h"
 #include "UI/LoadProgress.h"
@@ -300,7 +301,8 @@ void VNWindow::RecordVisit(const char* url)
     // replaced since the notice was posted.
     std::string shown = ShownUrl();
     std::string title = url && shown == url ? pageView->PageTitle() : std::string();
-    VisitedPages::Record(url, title.empty() ? nullptr : title.c_str());
+    if (VisitedPages::Record(url, title.empty() ? nullptr : title.c_str()) && url != nullptr)
+        HistoryLinks::Add(url);
 }
 
 void VNWindow::Search(const std::string& words)

@@ -11,6 +11,7 @@
 #include "UI/FirstPaintReport.h"
 #include "UI/HeadlessFormAsker.h"
 #include "UI/HeadlessRunner.h"
+#include "UI/HistoryLinks.h"
 #include "UI/QuitSignals.h"
 #include "UI/SharedFiles.h"
 #include "UI/SingleInstance.h"
@@ -181,6 +182,8 @@ int main(int argc, char** argv)
     // The pages a person visits go to the Go menu; old ones leave it now.
     VisitedPages::SetRecording(true);
     VisitedPages::Prune(Pref::Default.DaysInGo(), std::time(nullptr));
+    // Links to them are :visited for the pages' styles.
+    HistoryLinks::Install();
     // New cookies the preference says to ask about are asked about in a
     // dialog; headless, nobody is asked and they are refused.
     CookiesMgr::Default.SetAsker(std::make_shared<WindowCookieAsker>());

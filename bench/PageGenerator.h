@@ -25,3 +25,8 @@ std::string GenerateTablePage(int rows, uint32_t seed = 3);
 // Tables and lists nested depth deep: each level is a bordered table whose
 // cell holds a line of text and a list item holding the next level.
 std::string GenerateNestedPage(int depth);
+
+// A sheet of 200 rules of the kinds documentation pages carry: element
+// defaults, classes, descendant and child chains, :hover, attributes,
+// pseudo-elements, @media blocks, custom properties.
+std::string GenerateRealisticSheet();

@@ -183,48 +183,6 @@ private:
     std::map<std::string, std::unique_ptr<DeclarationBlock>> fontHints;
 };
 
-// A sheet of 200 rules of the kinds documentation pages carry: element
-// defaults, classes, descendant and child chains, :hover, attributes,
-// pseudo-elements, @media blocks, custom properties.
-std::string RealisticSheet()
-{
-    std::string css = ":root { --accent: #2a6; --gap: 12px; }\n";
-    int rules = 1;
-    const char* const kElements[] = {"html", "body", "h1", "h2", "h3", "p", "a", "ul", "ol", "li", "b", "i", "font",
-        "hr", "em", "strong", "code", "pre", "table", "td"};
-    for (const char* e : kElements) {
-        css += std::string(e) + " { margin: 0 0 var(--gap); line-height: 1.5; color: #333; }\n";
-        rules++;
-    }
-    for (int i = 0; rules < 80; i++, rules++)
-        css += ".c" + std::to_string(i) + " { padding: " + std::to_string(i % 7) + "px; border: 1px solid #ddd; }\n";
-    css += ".note { background-color: #ffd; border-left: 4px solid var(--accent); padding: 0.5em 1em; }\n";
-    css += ".lead { font-size: 1.2em; } .intro::first-letter { font-size: 2em; }\n";
-    css += ".item { list-style: square inside; } .nav .item { display: inline-block; margin-right: 1em; }\n";
-    css += "a.ext::after { content: \" \\2197\"; } a[href$=\".pdf\"] { color: red; } a[href^=\"http\"] { color: #06c; }\n";
-    rules += 7;
-    for (int i = 0; rules < 140; i++, rules++) {
-        switch (i % 6) {
-        case 0: css += "body .c" + std::to_string(i) + " p { color: #123; }\n"; break;
-        case 1: css += "ul.list > li.c" + std::to_string(i) + " { margin-left: 2em; }\n"; break;
-        case 2: css += ".note + p.c" + std::to_string(i) + " { margin-top: 0; }\n"; break;
-        case 3: css += "#p" + std::to_string(i * 100) + " b { font-weight: 900; }\n"; break;
-        case 4: css += "h2.title ~ .c" + std::to_string(i) + " { clear: both; }\n"; break;
-        case 5: css += "ol li:nth-child(2n+1).c" + std::to_string(i) + " { background-color: #eee; }\n"; break;
-        }
-    }
-    css += "a:hover { color: var(--accent); text-decoration: underline; } li:hover > a { color: #c00; }\n";
-    css += "p b, p i { color: #000; } li a { font-weight: bold; } h1, h2, h3 { font-family: Georgia, serif; }\n";
-    rules += 6;
-    for (int i = 0; rules < 180; i++, rules++)
-        css += ".c" + std::to_string(i) + ":hover { background-color: #f0f0f0; }\n";
-    css += "@media (max-width: 600px) {\n";
-    for (int i = 0; rules < 200; i++, rules++)
-        css += "  .c" + std::to_string(i) + " { display: none; } \n";
-    css += "}\n";
-    return css;
-}
-
 // A sheet of n rules, about 100 bytes each.
 std::string LargeSheet(int n)
 {
@@ -285,7 +243,7 @@ int main(int argc, char** argv)
         sizeof(ComputedStyle));
     const StyleSheet& ua = UserAgentStyleSheet();
 
-    std::string css = RealisticSheet();
+    std::string css = GenerateRealisticSheet();
     std::vector<double> parse;
     std::unique_ptr<StyleSheet> sheet;
     for (int r = 0; r < runs * 10; r++) {

@@ -515,6 +515,7 @@ void HTMLFrame::Build(std::unique_ptr<Url> url, Resource* res, PageKind kind, co
     formatter->SetChosenEncoding(encodingChoice);
     formatter->SetPlainText(kind == PageKind::kText);
     formatter->SetRunsScripts(!buildingPreview);
+    formatter->SetOwnPage(kind == PageKind::kPicture);
     document.pictureAlone = kind == PageKind::kPicture ? Document::PictureAlone::kFitted : Document::PictureAlone::kNo;
 
     DiagOut("HTMLFrame::ModifyUrl() : parse_html\n");

@@ -6,6 +6,7 @@
 #include "Engine/Layout/TR_DocElem.h"
 #include "Engine/Layout/TableDocElem.h"
 #include "Engine/Layout/TableLimits.h"
+#include "Engine/Style/ComputedStyle.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -53,6 +54,9 @@ void CAPTION_DocElem::geometry(DrawingSurface*)
         else if (strcasecmp(v, "right") == 0)
             s->align = kTextRight;
     }
+    // With the page's styles, caption-side says where it goes.
+    if (computed != nullptr && computed->captionSide == CaptionSide::Bottom)
+        below = true;
 }
 
 void CAPTION_DocElem::initPlacement()

@@ -11,6 +11,8 @@ void Constraint::BreakLine(int startX, int extra)
     x = startX;
     y += lineHeight + extra;
     lineHeight = 0;
+    if (flow != nullptr)
+        BandLayout::FitLine(this);
 }
 
 template <typename F> void Constraint::ForEachOnLine(F f)

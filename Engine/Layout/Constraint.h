@@ -10,6 +10,7 @@
 
 #include "Engine/Base/RunArena.h"
 #include "Engine/Forward.h"
+#include "Engine/Layout/BandFlow.h"
 #include "Engine/Layout/DocElem.h"
 
 // A DocObject: elements link to bands with DocRefs.
@@ -31,6 +32,9 @@ struct Constraint : DocObject {
     int lineHigh = 0;
     bool lineRises = false;
     bool lineFilled = false;   // something with a width follows its first element
+    // Set when the page's style sheets lay the band out (not owned: the
+    // record of the element it serves, or the page's styles).
+    BandFlow* flow = nullptr;
 
     void Reset(int l, int r)
     {
@@ -40,6 +44,8 @@ struct Constraint : DocObject {
         y = 0;
         lineHeight = 0;
         lineFirst = lineLast = nullptr;
+        if (flow != nullptr)
+            flow->Reset(l, r);
     }
     // e was just placed on the current line: text h high (0 for other
     // elements); rises: its text rises or sinks (SUP, SUB). This runs for
@@ -57,6 +63,8 @@ struct Constraint : DocObject {
             lineFilled = true;
         }
         lineLast = e;
+        if (flow != nullptr && (e->w != 0 || e->h != 0))
+            flow->ContentPlaced();
         if (h > 0) {
             lineLow = h < lineLow ? h : lineLow;
             lineHigh = h > lineHigh ? h : lineHigh;

@@ -53,6 +53,13 @@ void DocElem::Attached(DocElem* a, DocElem* s)
     links = static_cast<uint8_t>(a != nullptr ? links | kAttached : links & ~kAttached);
 }
 
+void DocElem::Relink(DocElem* s, bool first)
+{
+    sourcePrev = s;
+    links = static_cast<uint8_t>((links & ~(kAttached | kInclosed)) | (s != nullptr ? kAttached : 0)
+        | (first ? kInclosed : 0));
+}
+
 DocElem* DocElem::AttachedTo() const
 {
     if ((links & kAttached) == 0)
@@ -158,6 +165,12 @@ void DocElem::ClosingParent(DocElem*)
 bool DocElem::update(int right, int, int)
 {
     Constraint* child = ChildConstraint();
+    if (child != nullptr && child->flow != nullptr) {
+        // A styled band keeps its edges: content wider than it overflows,
+        // and the page grows to show it.
+        child->flow->extentRight = std::max(child->flow->extentRight, right);
+        return false;
+    }
     if (child != nullptr && child->owner == this && child->right < right) {
         DiagOut("update id=%d significant right %d was %d\n", id, right, child->right);
         child->right = right;

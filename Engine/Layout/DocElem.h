@@ -65,8 +65,25 @@ public:
     virtual bool IsClosingTag() const { return false; }
     // True for text runs (StrDocElem), without a virtual call.
     bool IsTextRun() const { return (links & kTextRun) != 0; }
+    // Lies wholly outside a box that hides its overflow: not drawn
+    // (OverflowClip).
+    bool ClippedAway() const { return (links & kClippedAway) != 0; }
+    void SetClippedAway(bool away)
+    {
+        links = static_cast<uint8_t>(away ? links | kClippedAway : links & ~kClippedAway);
+    }
     // This element as a tag element, or null.
     virtual TagDocElem* AsTagDocElem() { return nullptr; }
+    // Sized by itself (a picture, a field, a rule, a label): the page's
+    // styles place it as one piece. Known once the styles are applied.
+    bool IsAtomic() const { return (links & kAtomic) != 0; }
+    void SetAtomic() { links |= kAtomic; }
+
+    // For elements inserted once the tree is built (generated content):
+    // the element made before this one becomes s, and this one is the
+    // first child of s when first, else it follows s (or the element s
+    // ends).
+    virtual void Relink(DocElem* s, bool first);
 
     // The element this one was appended behind while the tree was built:
     // its previous sibling or, for the first child of an element, that
@@ -106,6 +123,8 @@ protected:
         kInclosed = 2,   // the first child of an element
         kOwnBand = 4,    // places its children in a band of its own (OwnBand)
         kTextRun = 8,    // a StrDocElem
+        kAtomic = 16,    // IsAtomic
+        kClippedAway = 32,   // ClippedAway
     };
     uint8_t links = 0;
 

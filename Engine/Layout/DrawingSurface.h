@@ -80,6 +80,11 @@ public:
         return 12;
     }
 
+    // Whether the surface keeps a blank margin of its own around the
+    // document (the page's styles give the document margins instead); a
+    // change resizes the drawing area.
+    virtual void KeepPageMargin(bool keep) { (void)keep; }
+
     int width = 0;
     int height = 0;
 };

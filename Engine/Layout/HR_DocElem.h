@@ -2,6 +2,9 @@
 
 // HR_DocElem: a horizontal rule as wide as its band (or its WIDTH), 15
 // pixels high, drawn as a 4-pixel outline inset 10 pixels on each side.
+// With the page's styles it is a block as high as its borders (and
+// height) and as wide as its band (or its width), drawn as its borders;
+// its placement gives it its width.
 
 #include "Engine/Layout/TagDocElem.h"
 

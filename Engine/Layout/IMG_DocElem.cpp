@@ -9,6 +9,7 @@
 #include "Engine/Layout/Style.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
+#include "Engine/Style/ComputedStyle.h"
 #include "Platform/Core/Node.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "Prefs/Model/Pref.h"
@@ -45,7 +46,7 @@ bool ReadInt(const TagAttr* a, const char* name, int* out)
 }
 
 // A requested side: negative values are ignored (-1), huge ones held.
-int Side(long long value)
+int HeldSide(long long value)
 {
     if (value < 0)
         return -1;
@@ -76,7 +77,7 @@ void IMG_DocElem::ReadWidth(int base)
             continue;
         }
         widthIsPercent = percent;
-        reqW = Side(value);
+        reqW = HeldSide(value);
     }
 }
 
@@ -90,13 +91,15 @@ void IMG_DocElem::geometry(DrawingSurface* surface)
 {
     imgW = imgH = kPlaceholderSide;
     w = 0;
-    border = style != nullptr && style->IsLink() ? 1 : 0;
+    // A linked picture has a border of its own only in the built-in look:
+    // with the page's styles it has the one its BORDER gives.
+    border = style != nullptr && style->IsLink() && computed == nullptr ? 1 : 0;
     hasAlt = false;
     for (TagAttr* a = attrs; a != nullptr; a = a->next) {
         int value;
         Alignment align;
         if (ReadInt(a, "HEIGHT", &value)) {
-            reqH = Side(value);
+            reqH = HeldSide(value);
         } else if (ReadInt(a, "HSPACE", &value)) {
             hspace = Space(value, hspace);
         } else if (ReadInt(a, "VSPACE", &value)) {
@@ -236,9 +239,9 @@ void IMG_DocElem::GetSize()
     }
     // One side given: the other follows the picture's proportions.
     if (reqW >= 0 && reqH < 0 && bitmap != nullptr && imgW > 0)
-        imgH = Side(static_cast<long long>(imgH) * reqW / imgW);
+        imgH = HeldSide(static_cast<long long>(imgH) * reqW / imgW);
     else if (reqH >= 0 && reqW < 0 && bitmap != nullptr && imgH > 0)
-        imgW = Side(static_cast<long long>(imgW) * reqH / imgH);
+        imgW = HeldSide(static_cast<long long>(imgW) * reqH / imgH);
     if (reqW >= 0)
         imgW = reqW;
     if (reqH >= 0)
@@ -250,9 +253,73 @@ void IMG_DocElem::GetSize()
         imgW = std::min(std::max(imgW, altW + 2), int(kMaxSide));
         imgH = std::min(std::max(imgH, altH + 2), int(kMaxSide));
     }
+    if (computed != nullptr)
+        ApplyStyledSize();
     w = imgW + 2 * (border + hspace);
     h = imgH + 2 * (border + vspace);
     minWidth = w;
+}
+
+void IMG_DocElem::StyledSize(int bandWidth)
+{
+    bool alone = document != nullptr && document->pictureAlone != Document::PictureAlone::kNo;
+    if (computed == nullptr || bandWidth == styledBand || alone)
+        return;
+    styledBand = bandWidth;
+    GetSize();
+}
+
+void IMG_DocElem::ApplyStyledSize()
+{
+    const ComputedStyle& cs = *computed;
+    int band = std::max(styledBand, 0);
+    auto side = [&](const Length& l, bool percentKnown) {
+        if (!l.IsFixed() || (!percentKnown && l.percent != 0))
+            return -1;
+        return HeldSide(static_cast<long long>(l.Resolve(float(band)) + 0.5f));
+    };
+    bool known = styledBand >= 0;
+    int cssW = side(cs.width, known);
+    int cssH = side(cs.height, false);
+    int natW = imgW;
+    int natH = imgH;
+    if (cssW >= 0 && cssH >= 0) {
+        imgW = cssW;
+        imgH = cssH;
+    } else if (cssW >= 0) {
+        imgH = natW > 0 ? HeldSide(static_cast<long long>(natH) * cssW / natW) : natH;
+        imgW = cssW;
+    } else if (cssH >= 0) {
+        imgW = natH > 0 ? HeldSide(static_cast<long long>(natW) * cssH / natH) : natW;
+        imgH = cssH;
+    }
+    int mostW = side(cs.maxWidth, known);
+    if (mostW >= 0 && imgW > mostW) {
+        imgH = imgW > 0 ? HeldSide(static_cast<long long>(imgH) * mostW / imgW) : imgH;
+        imgW = mostW;
+    }
+    int mostH = side(cs.maxHeight, false);
+    if (mostH >= 0 && imgH > mostH) {
+        imgW = imgH > 0 ? HeldSide(static_cast<long long>(imgW) * mostH / imgH) : imgW;
+        imgH = mostH;
+    }
+    imgW = std::max(imgW, 0);
+    imgH = std::max(imgH, 0);
+}
+
+int IMG_DocElem::Baseline() const
+{
+    if (computed == nullptr)
+        return kNoBaseline;
+    switch (computed->verticalAlign) {
+    case VerticalAlign::Top:
+    case VerticalAlign::TextTop:
+        return kNoBaseline;
+    case VerticalAlign::Middle:
+        return h / 2 + 3;
+    default:
+        return h;
+    }
 }
 
 void IMG_DocElem::draw(DrawingSurface* surface, bool refresh)

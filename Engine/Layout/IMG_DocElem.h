@@ -16,6 +16,11 @@
 // Sizes are document pixels. Drawn sides are held to kMaxSide and spaces to
 // kMaxSpace whatever the attributes say; negative values are ignored.
 //
+// With the page's styles, width, height, max-width and max-height size the
+// picture (percentages of the band it is placed in, the other side keeping
+// the picture's proportions), and the picture's bottom sits on its line's
+// baseline (its middle with vertical-align middle, its top with top).
+//
 // On a page that is a picture shown alone (Document::pictureAlone) the
 // picture is centred in the drawing area, scaled down to fit it unless it
 // is shown at its full size.
@@ -42,6 +47,8 @@ public:
     void geometry(DrawingSurface* surface) override;
     void dynamicGeometry(DrawingSurface* surface) override;
     void draw(DrawingSurface* surface, bool refresh) override;
+    int Baseline() const override;
+    void StyledSize(int bandWidth) override;
 
     // Takes the picture once its data has arrived (starting its decode, or
     // collecting it), then GetSize.
@@ -65,6 +72,10 @@ public:
 private:
     // WIDTH against the band width base (0 in geometry).
     void ReadWidth(int base);
+    // The size the page's styles give the picture, against the band width
+    // it was last placed in.
+    void ApplyStyledSize();
+    int styledBand = -1;
     // On a picture shown alone: the size scaled down to the drawing area
     // (unless at full size), and the spaces that centre it there.
     void PlaceAlone(const DrawingSurface* surface);

@@ -59,6 +59,7 @@ bool LI_DocElem::ReadBullet(const char* type, Bullet* out)
 int LI_DocElem::Number(LIST_DocElem* l, int number, char type)
 {
     list = l;
+    this->number = number;
     if (list == nullptr)
         return number;
     if (!list->Ordered()) {
@@ -75,6 +76,7 @@ int LI_DocElem::Number(LIST_DocElem* l, int number, char type)
             type = a->value.String()[0];
         }
     }
+    this->number = number;
     std::string text;
     if ((type == 'a' || type == 'A') && number > 0)
         text = Alphabetic(number, type == 'A');
@@ -86,17 +88,71 @@ int LI_DocElem::Number(LIST_DocElem* l, int number, char type)
     return number;
 }
 
+void LI_DocElem::StyledMarker(DrawingSurface* surface)
+{
+    noMarker = computed->display != Display::ListItem
+        || (computed->listStyleType == ListStyleType::None && computed->listStyleImage == nullptr);
+    w = 0;
+    h = 0;
+    markerW = 0;
+    markerH = 0;
+    label[0] = '\0';
+    if (noMarker || surface == nullptr)
+        return;
+    int space = 0;
+    int height = 0;
+    surface->StringDim(" ", style, &space, &height);
+    std::string text;
+    int n = number;
+    switch (computed->listStyleType) {
+    case ListStyleType::Decimal: text = std::to_string(n); break;
+    case ListStyleType::DecimalLeadingZero: text = (n >= 0 && n < 10 ? "0" : "") + std::to_string(n); break;
+    case ListStyleType::LowerRoman:
+    case ListStyleType::UpperRoman:
+        text = n > 0 && n < 4000 ? Roman(n, computed->listStyleType == ListStyleType::UpperRoman) : std::to_string(n);
+        break;
+    case ListStyleType::LowerAlpha:
+    case ListStyleType::UpperAlpha:
+        text = n > 0 ? Alphabetic(n, computed->listStyleType == ListStyleType::UpperAlpha) : std::to_string(n);
+        break;
+    case ListStyleType::LowerGreek:
+        // Alpha (U+03B1) to omega (U+03C9) without the final sigma, then
+        // as numbers.
+        if (n > 0 && n <= 15)
+            text = std::string("\xCE") + char(0xB0 + n);
+        else if (n > 15 && n <= 24)
+            text = std::string("\xCF") + char(0x80 + n - 16 + (n > 17 ? 1 : 0));
+        else
+            text = std::to_string(n);
+        break;
+    case ListStyleType::Circle: bullet = Bullet::kCircle; break;
+    case ListStyleType::Square: bullet = Bullet::kSquare; break;
+    default: bullet = Bullet::kDisc; break;
+    }
+    markerH = int16_t(height);
+    if (!text.empty()) {
+        std::snprintf(label, sizeof label, "%s.", text.c_str());
+        int labelHeight = 0;
+        surface->StringDim(label, style, &labelWidth, &labelHeight);
+        gap = std::max(2, space);
+        markerW = int16_t(std::min(labelWidth + gap, 1000));
+    } else {
+        diameter = int16_t(std::max(3, (height + 1) / 3));
+        gap = std::max(2, height / 2);
+        markerW = int16_t(diameter + gap);
+    }
+}
+
 void LI_DocElem::geometry(DrawingSurface* surface)
 {
-    noMarker = computed != nullptr && (computed->display != Display::ListItem
-        || (computed->listStyleType == ListStyleType::None && computed->listStyleImage == nullptr));
+    if (computed != nullptr) {
+        StyledMarker(surface);
+        return;
+    }
     int space = 0;
     if (surface != nullptr)
         surface->StringDim(" ", style, &space, &h);
-    if (noMarker) {
-        w = 0;
-        h = 0;
-    } else if (label[0] != '\0' && surface != nullptr) {
+    if (label[0] != '\0' && surface != nullptr) {
         int height = 0;
         surface->StringDim(label, style, &labelWidth, &height);
         gap = std::max(2, space);
@@ -128,24 +184,36 @@ int LI_DocElem::Baseline() const
     return h - 6;
 }
 
+void LI_DocElem::DrawMarker(DrawingSurface* surface, bool refresh, int mx, int my, int mw, int mh, const Style* with)
+{
+    if (label[0] != '\0') {
+        if (!refresh)
+            surface->DrawString(mx + mw - gap - labelWidth, my + mh - 3, 0, label, with);
+        return;
+    }
+    // Centred on the middle of the small letters, two sevenths of the line
+    // above the baseline.
+    int d = diameter;
+    int top = my + (mh - 6) - (2 * mh + 3) / 7 - d / 2;
+    if (bullet == Bullet::kDisc)
+        surface->FillCircle(mx, top, d - 1, with);
+    else if (bullet == Bullet::kCircle)
+        surface->StrokeCircle(mx, top, d - 1, with);
+    else
+        surface->FillForeground(mx, top, d, d, with);
+}
+
 void LI_DocElem::draw(DrawingSurface* surface, bool refresh)
 {
-    if (surface != nullptr && !noMarker) {
-        if (label[0] != '\0') {
-            if (!refresh)
-                surface->DrawString(x + w - gap - labelWidth, y + h - 3, 0, label, style);
-        } else {
-            // Centred on the middle of the small letters, two sevenths of
-            // the line above the baseline.
-            int d = diameter;
-            int top = y + Baseline() - (2 * h + 3) / 7 - d / 2;
-            if (bullet == Bullet::kDisc)
-                surface->FillCircle(x, top, d - 1, style);
-            else if (bullet == Bullet::kCircle)
-                surface->StrokeCircle(x, top, d - 1, style);
-            else
-                surface->FillForeground(x, top, d, d, style);
-        }
+    if (computed != nullptr) {
+        // The box first, then the marker in the item's own colour.
+        TagDocElem::draw(surface, refresh);
+        const Style* with = ChildrenStyle();
+        if (surface != nullptr && !noMarker && (with == nullptr || !with->hidden))
+            DrawMarker(surface, refresh, markerX, markerY, markerW, markerH, with);
+        return;
     }
+    if (surface != nullptr && !noMarker)
+        DrawMarker(surface, refresh, x, y, w, h, style);
     TagDocElem::draw(surface, refresh);
 }

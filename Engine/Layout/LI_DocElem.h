@@ -10,6 +10,11 @@
 // under that text.
 // An item whose computed style has no marker (list-style-type none, or a
 // display other than list-item) takes no room for one.
+//
+// With the page's styles the item is a block and its marker is drawn
+// where the layout puts it (markerX, markerY): left of the first line, or
+// at its start (list-style-position inside), in the look its
+// list-style-type names; its own box (x, y, w, h) is the block's.
 
 #include "Engine/Layout/TagDocElem.h"
 
@@ -35,14 +40,27 @@ public:
 
     void geometry(DrawingSurface* surface) override;
     void draw(DrawingSurface* surface, bool refresh) override;
+    // With the page's styles: whether the item draws a marker.
+    bool HasMarker() const { return !noMarker; }
     int Baseline() const override;
     bool MarksItem() const override { return true; }
     // The marker starts the line left of the item's text: in the list's
     // indentation, never left of where the list itself starts.
     short StartIndent() const override;
 
+    // With the page's styles: the marker's box, placed by the layout.
+    int markerX = 0;
+    int markerY = 0;
+    int16_t markerW = 0;
+    int16_t markerH = 0;
+
 private:
+    // The marker's label and size for the computed list-style-type.
+    void StyledMarker(DrawingSurface* surface);
+    void DrawMarker(DrawingSurface* surface, bool refresh, int mx, int my, int mw, int mh, const Style* with);
+
     LIST_DocElem* list = nullptr;   // not owned
+    int number = 1;
     char label[24] = "";
     int labelWidth = 0;
     int gap = 0;

@@ -3,12 +3,14 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
+#include "Engine/Layout/BoxLayout.h"
 #include "Engine/Layout/Document.h"
 #include "Engine/Layout/PagePictures.h"
 #include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Layout/StrDocElem.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Layout/TagDocElem.h"
+#include "Engine/Layout/VisitedLinks.h"
 #include "Engine/Loading/Cache.h"
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
@@ -21,6 +23,9 @@
 #include <strings.h>
 
 namespace {
+
+// The alpha byte of rgb_color is transparency (0 opaque).
+rgb_color ToRgb(Rgba c) { return rgb_color{c.r, c.g, c.b, uint8_t(255 - c.a)}; }
 
 // The lower-case names of the tag table's records.
 struct LowerNames {
@@ -71,9 +76,39 @@ bool ListHolds(std::string_view list, std::string_view word)
     return false;
 }
 
+// name is upper case: its first letter turns most elements away before
+// the comparison.
 bool IsTag(const TagDocElem* e, const char* name)
 {
-    return e->tag != nullptr && strcasecmp(e->tag->BareName(), name) == 0;
+    if (e->tag == nullptr)
+        return false;
+    const char* bare = e->tag->BareName();
+    return bare != nullptr && (bare[0] & ~0x20) == name[0] && strcasecmp(bare, name) == 0;
+}
+
+// The head's elements and frames keep what the built-in elements do with
+// them (the title, links, scripts; refresh and frame labels).
+bool KeepsOwnContent(const TagDocElem* e)
+{
+    static const char* const kNames[] = {"HEAD", "TITLE", "SCRIPT", "STYLE", "LINK", "META", "BASE", "NOSCRIPT",
+        "FRAME", "FRAMESET", "NOFRAMES", "MAP", "AREA", "PARAM", "OPTION", "SELECT"};
+    // A known tag is told by its table record, looked up once per name;
+    // only an unknown one is compared as text.
+    static const std::vector<bool> kKnown = [] {
+        std::vector<bool> keeps(TagInfo::kCount + 1, false);
+        for (const char* n : kNames)
+            if (const TagInfo* info = TagInfo::Find(n))
+                keeps[size_t(info - TagInfo::tagInfos)] = true;
+        return keeps;
+    }();
+    if (e->tag == nullptr)
+        return false;
+    if (const TagInfo* info = e->tag->info)
+        return kKnown[size_t(info - TagInfo::tagInfos)];
+    for (const char* n : kNames)
+        if (IsTag(e, n))
+            return true;
+    return false;
 }
 
 // The bytes of resource, at most limit of them; false when it cannot be
@@ -119,12 +154,124 @@ void PageStyles::Cascade(DocElem* root, const Document* d, size_t elements)
     for (size_t i = 0; i < sheets.size(); i++)
         resolver->AddSheet(sheets[i].get(), media[i].get());
     // Document order: a parent is styled before its children.
+    const ComputedStyle* html = nullptr;
+    const ComputedStyle* body = nullptr;
+    struct Generated {
+        TagDocElem* element;
+        const ComputedStyle* before;
+        const ComputedStyle* after;
+    };
+    std::vector<Generated> generated;
     for (Node& n : nodes) {
         const ComputedStyle* parent = n.parent >= 0 ? nodes[size_t(n.parent)].element->computed : nullptr;
-        n.element->computed = resolver->StyleFor(&n, parent);
+        const ComputedStyle* cs = resolver->StyleFor(&n, parent);
+        n.element->computed = cs;
+        if (html == nullptr && n.name == "html")
+            html = cs;
+        else if (body == nullptr && n.name == "body")
+            body = cs;
+        if (cs->display == Display::None || n.element->firstChild == nullptr || KeepsOwnContent(n.element))
+            continue;
+        const ComputedStyle* before = resolver->PseudoStyleFor(&n, PseudoElement::Before, cs);
+        const ComputedStyle* after = resolver->PseudoStyleFor(&n, PseudoElement::After, cs);
+        if (before != nullptr || after != nullptr)
+            generated.push_back({n.element, before, after});
+    }
+    for (const Generated& g : generated) {
+        if (g.before != nullptr)
+            InsertGenerated(g.element, g.before, false);
+        if (g.after != nullptr)
+            InsertGenerated(g.element, g.after, true);
+    }
+    // The page's colour: the root's background, else the body's, else the
+    // white pages with style sheets of their own are written against.
+    Rgba canvas = html != nullptr && html->backgroundColor.a != 0 ? html->backgroundColor
+        : body != nullptr && body->backgroundColor.a != 0       ? body->backgroundColor
+                                                                : kTransparent;
+    if (canvas.a == 0 && !sheets.empty())
+        canvas = Rgba{255, 255, 255, 255};
+    if (canvas.a != 0) {
+        pageStyle = StyleMgr::DefaultStyleMgr->clone(0);
+        pageStyle->bgColor = ToRgb(canvas);
     }
     document = nullptr;
     pageUrl = nullptr;
+}
+
+void PageStyles::InsertGenerated(TagDocElem* e, const ComputedStyle* style, bool after)
+{
+    // An element of the generated text, as the reader would have made it:
+    // an opening tag, a run per word, the closing tag; first in e's
+    // content, or last before the tag that closes e.
+    static const TagInfo* const kSpan = TagInfo::Find("SPAN");
+    DocElem* closer = nullptr;
+    DocElem* last = nullptr;   // the sibling before closer
+    if (after) {
+        for (DocElem* c = e->firstChild; c != nullptr; c = c->next) {
+            if (c->next == nullptr) {
+                closer = c;
+                break;
+            }
+            last = c;
+        }
+        // Only content that ends with e's closing tag has an end to add to.
+        if (closer == nullptr || !closer->IsClosingTag() || closer->Parent() != e)
+            return;
+    }
+    auto* opener = new TagDocElem(Tag::Known(kSpan, false), nullptr);
+    auto* end = new TagDocElem(Tag::Known(kSpan, true), nullptr);
+    opener->computed = style;
+    end->computed = nullptr;
+    // The words, each followed by the blank written after it.
+    std::vector<StrDocElem*> words;
+    const std::string& text = style->content != nullptr ? *style->content : std::string();
+    for (size_t i = 0; i < text.size() && words.size() < kMaxGeneratedWords;) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            i++;
+        size_t start = i;
+        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
+            i++;
+        if (i == start)
+            break;
+        StrDocElem* word = StrDocElem::Make(text.data() + start, i - start);
+        word->spaceAfter = i < text.size();
+        words.push_back(word);
+    }
+    DocElem* first = after ? (last != nullptr ? closer->sourcePrev.get() : e) : e;
+    bool firstChild = !after || last == nullptr;
+    if (after) {
+        if (last != nullptr)
+            last->next = opener;
+        else
+            e->firstChild = opener;
+        opener->next = closer;
+    } else {
+        opener->next = e->firstChild;
+        e->firstChild = opener;
+    }
+    DocElem* following = after ? closer : opener->next.get();
+    opener->Relink(first, firstChild);
+    // The chain inside: the words, then the closing tag.
+    DocElem* made = opener;
+    bool inside = true;
+    for (StrDocElem* word : words) {
+        word->Relink(made, inside);
+        if (made != opener)
+            made->next = word;
+        else
+            opener->firstChild = word;
+        made = word;
+        inside = false;
+    }
+    end->Relink(made, inside);
+    if (made != opener)
+        made->next = end;
+    else
+        opener->firstChild = end;
+    end->ClosingParent(opener);
+    // What came after the insertion now follows the generated element.
+    if (following != nullptr)
+        following->Relink(end, false);
 }
 
 void PageStyles::LinkNodes(DocElem* root)
@@ -184,8 +331,11 @@ void PageStyles::LinkNodes(DocElem* root)
             n.states |= kStateRoot;
             rootSeen = true;
         }
-        if (n.name == "a" && FindAttr(t, "HREF") != nullptr)
-            n.states |= kStateLink;
+        if (n.name == "body")
+            hasBody = true;
+        if (n.name == "a")
+            if (const TagAttr* href = FindAttr(t, "HREF"); href != nullptr)
+                n.states |= Visited(href) ? kStateVisited : kStateLink;
         int32_t index = int32_t(nodes.size());
         if (last >= 0)
             nodes[size_t(last)].next = index;
@@ -359,7 +509,10 @@ const DeclarationBlock* PageStyles::HintsOf(const TagDocElem* e)
     bool aligns = IsTag(e, "P") || IsTag(e, "DIV") || IsTag(e, "H1") || IsTag(e, "H2") || IsTag(e, "H3")
         || IsTag(e, "H4") || IsTag(e, "H5") || IsTag(e, "H6") || IsTag(e, "TD") || IsTag(e, "TH")
         || IsTag(e, "TR");
-    if (!font && !body && !aligns)
+    bool valigns = IsTag(e, "TD") || IsTag(e, "TH") || IsTag(e, "TR") || IsTag(e, "TBODY") || IsTag(e, "THEAD")
+        || IsTag(e, "TFOOT");
+    bool table = IsTag(e, "TABLE");
+    if (!font && !body && !aligns && !valigns && !table)
         return nullptr;
     for (const TagAttr* a = e->attrs; a != nullptr; a = a->next) {
         rgb_color c;
@@ -394,11 +547,39 @@ const DeclarationBlock* PageStyles::HintsOf(const TagDocElem* e)
                                                             : nullptr;
             if (align != nullptr && block->Add("text-align", align))
                 key += std::string("a") + align;
+        } else if (valigns && a->Is("VALIGN") && a->value.String() != nullptr) {
+            const char* v = a->value.String();
+            const char* align = strcasecmp(v, "top") == 0 ? "top"
+                : strcasecmp(v, "middle") == 0 || strcasecmp(v, "center") == 0 ? "middle"
+                : strcasecmp(v, "bottom") == 0                                  ? "bottom"
+                : strcasecmp(v, "baseline") == 0                                ? "baseline"
+                                                                                : nullptr;
+            if (align != nullptr && block->Add("vertical-align", align))
+                key += std::string("v") + align;
+        } else if (table && a->Is("CELLSPACING") && a->value.String() != nullptr) {
+            int spacing = 0;
+            if (a->ReadSize("CELLSPACING", &spacing) && spacing >= 0) {
+                std::string px = std::to_string(std::min(spacing, 1000)) + "px";
+                if (block->Add("border-spacing", px.c_str()))
+                    key += "p" + px;
+            }
         }
     }
     if (block->Empty())
         return nullptr;
     return InternHints(key, std::move(block));
+}
+
+bool PageStyles::Visited(const TagAttr* href) const
+{
+    if (href->value.String() == nullptr || !VisitedLinks::Installed())
+        return false;
+    UrlQuery where;
+    where.SetUrl(href->value.String());
+    Url link(&where, pageUrl, Url::NoLookup{});
+    if (!link.IsValid())
+        return false;
+    return VisitedLinks::Visited(link.String());
 }
 
 std::string_view PageStyles::LocalName(StyleNode e) const { return At(e).name; }
@@ -408,6 +589,18 @@ std::string_view PageStyles::ClassNames(StyleNode e) const { return At(e).classe
 bool PageStyles::Attribute(StyleNode e, std::string_view lowerName, std::string_view* value) const
 {
     for (const TagAttr* a = At(e).attrs; a != nullptr; a = a->next) {
+        // Written without a value ("<p hidden>"): the token is the value,
+        // and there is no name.
+        if (a->name == nullptr && a->value.String() != nullptr) {
+            std::string_view token(a->value.String());
+            if (!token.empty() && token.back() == '=')
+                token.remove_suffix(1);
+            if (token.size() == lowerName.size() && strncasecmp(token.data(), lowerName.data(), token.size()) == 0) {
+                *value = std::string_view();
+                return true;
+            }
+            continue;
+        }
         if (a->name == nullptr || std::strlen(a->name) != lowerName.size()
             || strncasecmp(a->name, lowerName.data(), lowerName.size()) != 0)
             continue;
@@ -426,8 +619,6 @@ const DeclarationBlock* PageStyles::Hints(StyleNode e) const { return At(e).hint
 
 namespace {
 
-rgb_color ToRgb(Rgba c) { return rgb_color{c.r, c.g, c.b, 0}; }
-
 TextAlign AlignOf(TextAlignment a)
 {
     switch (a) {
@@ -436,29 +627,6 @@ TextAlign AlignOf(TextAlignment a)
     case TextAlignment::End: return kTextRight;
     default: return kTextLeft;
     }
-}
-
-bool KeepsOwnContent(const TagDocElem* e)
-{
-    static const char* const kNames[] = {"HEAD", "TITLE", "SCRIPT", "STYLE", "LINK", "META", "BASE", "NOSCRIPT",
-        "FRAME", "FRAMESET", "NOFRAMES", "MAP", "AREA", "PARAM", "OPTION", "SELECT"};
-    // A known tag is told by its table record, looked up once per name;
-    // only an unknown one is compared as text.
-    static const std::vector<bool> kKnown = [] {
-        std::vector<bool> keeps(TagInfo::kCount + 1, false);
-        for (const char* n : kNames)
-            if (const TagInfo* info = TagInfo::Find(n))
-                keeps[size_t(info - TagInfo::tagInfos)] = true;
-        return keeps;
-    }();
-    if (e->tag == nullptr)
-        return false;
-    if (const TagInfo* info = e->tag->info)
-        return kKnown[size_t(info - TagInfo::tagInfos)];
-    for (const char* n : kNames)
-        if (IsTag(e, n))
-            return true;
-    return false;
 }
 
 bool IsMonospace(const ComputedStyle& cs)
@@ -477,14 +645,44 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
     const ComputedStyle* cs = e->computed;
     if (cs == nullptr)
         return;
-    // The head's elements and frames keep what the built-in elements do
-    // with them (the title, links, scripts; refresh and frame labels).
+    // What measures itself (pictures, fields, rules, labels) is placed as
+    // one piece; a list item's marker is the item's, not its size.
+    if ((e->w != 0 || e->h != 0) && !e->MarksItem())
+        e->SetAtomic();
+    // Lines of text that may not wrap end at a line break or a block.
+    if (cs->IsBlockLevel() || IsTag(e, "BR"))
+        StrDocElem::EndUnbrokenLine();
+    // A line break is a line high where it stands alone.
+    if (IsTag(e, "BR") && surface != nullptr) {
+        int space = 0;
+        surface->StringDim(" ", e->style, &space, &e->h);
+        if (e->style != nullptr && e->style->lineHeight > 0)
+            e->h = e->style->lineHeight;
+    }
+    // A table's own bands are laid out by the styles too, each holding its
+    // floats.
+    Constraint* band = e->ChildConstraint();
+    if (band != nullptr && band != e->constraint && band->owner == e && band->flow == nullptr) {
+        BandFlow& f = partFlows.emplace_back();
+        f.bfc = &f;
+        band->flow = &f;
+    }
     if (KeepsOwnContent(e))
         return;
-    if (cs->display == Display::None && e->Hides() == nullptr) {
-        e->HideContent();
+    // (A control that shows its content itself, a button, is hidden whole.)
+    if (cs->display == Display::None && (e->Hides() == nullptr || e->IsAtomic())) {
+        if (e->Hides() == nullptr)
+            e->HideContent();
+        if (e->IsAtomic()) {
+            Style* s = e->childStyle != nullptr && e->childStyle->tId == e->id ? e->childStyle.get() : e->CloneChildStyle();
+            s->hidden = true;
+        }
         return;
     }
+    if (BoxLayout::NeedsBox(e, *cs))
+        e->MakeBox();
+    if (e->box != nullptr && (cs->overflowX != Overflow::Visible || cs->overflowY != Overflow::Visible))
+        clipsOverflow = true;
     const Style* base = e->ChildrenStyle();
     if (base == nullptr)
         base = StyleMgr::DefaultStyleMgr;
@@ -509,9 +707,31 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
     int prefSize = fixed ? fixedFontSize : int(settings.mediumFontSize);
     int drawn = (base->size > 0 ? base->size : prefSize) * base->sizePercent / 100;
     const char* family = cs->fontFamily != nullptr && !cs->fontFamily->empty() ? cs->fontFamily->c_str() : nullptr;
+    // Hidden: visibility says so for this element (and what inherits it),
+    // opacity 0 for everything inside it whatever its visibility.
+    const Style* parentContent = e->style != nullptr ? e->style.get() : StyleMgr::DefaultStyleMgr;
+    bool transparent = cs->opacity <= 0 || parentContent->transparent;
+    bool hidden = cs->visibility != Visibility::Visible || transparent;
+    // A background is what the content stands on (pictures fill their
+    // boxes with it); boxes draw it, inline ones line by line, so the text
+    // draws none of its own.
+    bool highlight = false;
+    rgb_color behind = base->bgColor;
+    if (cs->backgroundColor.a != 0 && !e->IsAtomic())
+        behind = ToRgb(cs->backgroundColor);
+    int lineHeight = cs->lineHeight.type == LineHeight::kNormal
+        ? 0
+        : std::clamp(int(cs->lineHeight.Pixels(cs->fontSize) + 0.5f), 1, 10000);
+    bool nowrap = cs->whiteSpace == WhiteSpace::Nowrap || cs->whiteSpace == WhiteSpace::Pre;
+    TextCase textCase = cs->textTransform == TextTransform::Uppercase ? kCaseUpper
+        : cs->textTransform == TextTransform::Lowercase             ? kCaseLower
+        : cs->textTransform == TextTransform::Capitalize            ? kCaseCapitalized
+                                                                    : kCaseAsWritten;
     bool same = base->family == family && base->face == face && base->fixed == fixed && drawn == size
         && (base->sizePercent == 100 || base->size == size) && base->rise == rise && base->color == color
-        && base->align == align;
+        && base->align == align && base->indent == 0 && base->hidden == hidden && base->transparent == transparent
+        && base->highlight == highlight && base->bgColor == behind && base->lineHeight == lineHeight
+        && base->nowrap == nowrap && base->textCase == textCase;
     if (!same) {
         Style* s = e->childStyle != nullptr && e->childStyle != e->style && e->childStyle->tId == e->id
             ? e->childStyle.get()
@@ -529,17 +749,26 @@ void PageStyles::Apply(TagDocElem* e, DrawingSurface* surface)
         s->color = color;
         s->align = align;
         s->underline = (face & kFaceUnderscore) != 0;
+        // Boxes and margins place the content: no indentation of lines.
+        s->indent = 0;
+        s->hidden = hidden;
+        s->transparent = transparent;
+        s->highlight = highlight;
+        s->bgColor = behind;
+        s->lineHeight = int16_t(lineHeight);
+        s->nowrap = nowrap;
+        s->textCase = textCase;
+    }
+    // Text placed in a taller (or lower) line than its font needs the
+    // font's height to sit in its middle.
+    Style* mine = e->childStyle != nullptr && e->childStyle->tId == e->id ? e->childStyle.get() : nullptr;
+    if (mine != nullptr && mine->lineHeight > 0 && surface != nullptr) {
+        int space = 0;
+        int height = 0;
+        surface->StringDim(" ", mine, &space, &height);
+        mine->fontHeight = int16_t(std::clamp(height, 0, 10000));
     }
     // The page's background: the root's or the body's colour.
-    if (surface != nullptr && cs->backgroundColor.a != 0 && (IsTag(e, "BODY") || IsTag(e, "HTML"))) {
-        Style* s = e->childStyle != nullptr && e->childStyle->tId == e->id ? e->childStyle.get() : nullptr;
-        if (s == nullptr) {
-            s = e->ChildrenStyle() != nullptr ? e->ChildrenStyle()->clone(e->id) : StyleMgr::DefaultStyleMgr->clone(e->id);
-            e->childStyle = s;
-        }
-        if (s->bgColor != ToRgb(cs->backgroundColor)) {
-            s->bgColor = ToRgb(cs->backgroundColor);
-            surface->SetFrameColor(s);
-        }
-    }
+    if (surface != nullptr && cs->backgroundColor.a != 0 && (IsTag(e, "BODY") || IsTag(e, "HTML")))
+        surface->SetFrameColor(e->ChildrenStyle());
 }

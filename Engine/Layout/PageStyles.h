@@ -20,6 +20,7 @@
 
 #include "Engine/Forward.h"
 #include "Engine/Html/TagAttr.h"
+#include "Engine/Layout/BandFlow.h"
 #include "Engine/Style/StyleResolver.h"
 #include "Engine/Style/StyleSheet.h"
 #include "Engine/Style/StyleTree.h"
@@ -31,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
+class TagAttr;
 class TagDocElem;
 
 class PageStyles final : public StyleTree {
@@ -62,6 +64,20 @@ public:
     // record takes the text properties e's computed style gives, and the
     // content of an element that displays as none is hidden.
     void Apply(TagDocElem* e, DrawingSurface* surface);
+
+    // The style the document's first element starts from when the page's
+    // colour is not the built-in one (not owned: the document's arena), or
+    // null.
+    Style* PageStyle() const { return pageStyle; }
+    // The flow of the document's band.
+    BandFlow& RootFlow() { return rootFlow; }
+    // The blank pixels around a styled document: none where BODY gives the
+    // page its margins, else as many as BODY would.
+    int PageInset() const { return hasBody ? 0 : kBodyMargin; }
+    static constexpr int kBodyMargin = 8;
+
+    // Whether a box of the page hides (or scrolls) its overflow.
+    bool ClipsOverflow() const { return clipsOverflow; }
 
     // How many sheets the page has, the user agent's not counted.
     size_t SheetCount() const { return sheets.size(); }
@@ -100,6 +116,10 @@ private:
     };
 
     void LinkNodes(DocElem* root);
+    // Inserts the elements of e's ::before (or ::after) box with style.
+    void InsertGenerated(TagDocElem* e, const ComputedStyle* style, bool after);
+    // Generated text beyond this many words is dropped.
+    static constexpr size_t kMaxGeneratedWords = 1000;
     void CollectSheets(const Document* document);
     // Parses text as a sheet at url (its imports resolved against base)
     // and fetches its imports; null for an empty text.
@@ -108,6 +128,8 @@ private:
     // has it now; otherwise its fetch is remembered and false returned.
     bool SheetText(const char* location, const Url* base, std::string* text, std::string* url);
     const DeclarationBlock* HintsOf(const TagDocElem* e);
+    // Whether the location href names (against the page's) was visited.
+    bool Visited(const TagAttr* href) const;
     const DeclarationBlock* InternHints(const std::string& key, std::unique_ptr<DeclarationBlock> block);
     const Node& At(StyleNode e) const { return *static_cast<const Node*>(e); }
     StyleNode Handle(int32_t i) const { return i >= 0 ? &nodes[size_t(i)] : nullptr; }
@@ -123,6 +145,12 @@ private:
     const Document* document = nullptr;   // not owned; during Cascade
     const Url* pageUrl = nullptr;         // not owned; during Cascade
     std::vector<Fetching> fetching;
+    // The flows of the bands tables make (cells, captions, tables).
+    std::deque<BandFlow> partFlows;
+    BandFlow rootFlow;
+    Style* pageStyle = nullptr;   // not owned
+    bool hasBody = false;
+    bool clipsOverflow = false;
     bool arrivalTold = false;
     bool hasLinkColor = false;    // a BODY gave LINK
     rgb_color linkColor{};

@@ -84,6 +84,7 @@ struct Measuring {
     const Style* blankStyle = nullptr;
     int blankWidth = 0;
     StrDocElem* groupStart = nullptr;
+    StrDocElem* unbrokenStart = nullptr;   // the first run of a line that may not wrap
     StrDocElem* waiting = nullptr;
     StrDocElem* waitingGroup = nullptr;
     Measured recent[kRecent] = {};
@@ -124,6 +125,8 @@ inline int BlankGap(Measuring& m, DrawingSurface* surface, const Style* style)
 
 void StrDocElem::NewMeasuringPass() { measuring = Measuring(); }
 
+void StrDocElem::EndUnbrokenLine() { measuring.unbrokenStart = nullptr; }
+
 void StrDocElem::geometry(DrawingSurface* surface)
 {
     if (surface == nullptr)
@@ -131,14 +134,29 @@ void StrDocElem::geometry(DrawingSurface* surface)
     Measuring& m = measuring;
     static char empty[] = "";
     Measure(m, surface, text ? text : empty, style, &w, &h);
+    // A line height of the page's styles: the text sits in the middle.
+    if (style != nullptr && style->lineHeight > 0)
+        h = style->lineHeight;
     gap = spaceAfter ? int16_t(BlankGap(m, surface, style)) : 0;
     w += gap;
     minWidth = w;
+    // Runs that may not wrap make one piece up to the end of their line:
+    // its first run asks for the whole line's width.
+    bool joined = false;
+    if (style != nullptr && style->nowrap) {
+        joined = m.unbrokenStart != nullptr && m.unbrokenStart->constraint == constraint;
+        if (joined)
+            m.unbrokenStart->minWidth += w;
+        else
+            m.unbrokenStart = this;
+    } else {
+        m.unbrokenStart = nullptr;
+    }
     // A group of touching runs is as unbreakable as one word: its first
     // run asks its band for the whole group's width.
     if (!touchesBefore)
         m.groupStart = touchesAfter ? this : nullptr;
-    else if (m.groupStart != nullptr && m.groupStart->constraint == constraint)
+    else if (m.groupStart != nullptr && m.groupStart->constraint == constraint && !joined)
         m.groupStart->minWidth += w;
     // White space past the end of the element of the run before ("root</code>
     // to") lies in the text around it: its gap is no wider than a blank of
@@ -174,18 +192,30 @@ int StrDocElem::GroupWidth() const
 void StrDocElem::place()
 {
     // A group of touching runs goes to the next line whole; its later runs
-    // never start one.
+    // never start one, nor do runs that follow text that may not wrap.
     int fit = -1;
     if (!touchesBefore)
         fit = touchesAfter ? GroupWidth() : w - gap;
+    if (style != nullptr && style->nowrap && constraint != nullptr) {
+        const DocElem* last = constraint->lineLast;
+        if (last != nullptr && last->IsTextRun() && last->style != nullptr && last->style->nowrap
+            && last->y == constraint->y)
+            fit = -1;
+    }
     PlaceInFlow(fit, true);
     printPosition("place");
+}
+
+int StrDocElem::Lead() const
+{
+    return style != nullptr && style->lineHeight > 0 && style->fontHeight > 0 ? (h - style->fontHeight) / 2 : 0;
 }
 
 int StrDocElem::Baseline() const
 {
     // Text is drawn 3 pixels above y + h - 3 (the surface's pen offset).
-    int base = h - 6;
+    int lead = Lead();
+    int base = h - 6 - (lead != 0 ? h - style->fontHeight - lead : 0);
     if (style != nullptr && style->rise == kRiseSuper)
         base += h / 2;
     else if (style != nullptr && style->rise == kRiseSub)
@@ -224,12 +254,15 @@ int StrDocElem::DecoratedWidth() const
 
 void StrDocElem::draw(DrawingSurface* surface, bool refresh)
 {
-    if (refresh || surface == nullptr)
+    if (refresh || surface == nullptr || (style != nullptr && style->hidden))
         return;
     bool decorated = style != nullptr && ((style->face & kFaceLines) != 0 || style->highlight);
     int width = decorated ? DecoratedWidth() : w - gap;
+    // Text in a taller line sits in its middle.
+    int lead = Lead();
+    int textH = lead != 0 ? style->fontHeight : h;
     if (decorated && style->highlight)
-        surface->FillRect(x, y, width, h, style);
-    surface->DrawString(x, y + h - 3, width, text ? text : "", style);
+        surface->FillRect(x, y + lead, width, textH, style);
+    surface->DrawString(x, y + lead + textH - 3, width, text ? text : "", style);
     printPosition("Str_draw");
 }

@@ -54,12 +54,19 @@ public:
     // it forgets what the last pass remembered (the same styles may stand
     // for other fonts now).
     static void NewMeasuringPass();
+    // Runs whose style does not wrap (nowrap) ask their band for the width
+    // of the whole line they make, up to a line break or a block, which
+    // call this.
+    static void EndUnbrokenLine();
 
     void geometry(DrawingSurface* surface) override;
     void place() override;
     void draw(DrawingSurface* surface, bool refresh) override;
     int Baseline() const override;
     int TrailingGap() const override { return gap; }
+    // How far below y the text's font starts: half of what the line height
+    // of its style adds (0 without one).
+    int Lead() const;
     const char* toString() const override { return "STR"; }
     const char* printSpecific() override { return text ? text : ""; }
 

@@ -6,7 +6,9 @@
 Style::Style(const Style& o)
     : color(o.color), bgColor(o.bgColor), linkColor(o.linkColor), indent(o.indent), link(o.link),
       underline(o.underline), face(o.face), size(o.size), sizePercent(o.sizePercent), fixed(o.fixed),
-      align(o.align), rise(o.rise), family(o.family), highlight(o.highlight)
+      align(o.align), rise(o.rise), family(o.family), highlight(o.highlight), hidden(o.hidden),
+      transparent(o.transparent), nowrap(o.nowrap), textCase(o.textCase), lineHeight(o.lineHeight),
+      fontHeight(o.fontHeight)
 {
 }
 

@@ -17,6 +17,9 @@ enum TextAlign : uint8_t { kTextLeft = 0, kTextCenter = 1, kTextRight = 2 };
 // Where text sits against the baseline of its line.
 enum TextRise : int8_t { kRiseNone = 0, kRiseSuper = 1, kRiseSub = -1 };
 
+// The letter case text is measured and drawn in (text-transform).
+enum TextCase : uint8_t { kCaseAsWritten = 0, kCaseUpper = 1, kCaseLower = 2, kCaseCapitalized = 3 };
+
 class Style final : public DocObject {
 public:
     Style() = default;
@@ -59,6 +62,19 @@ public:
     const char* family = nullptr;
     // The text is highlighted: drawn over its bgColor (MARK).
     bool highlight = false;
+    // Laid out but not drawn (the page's styles: visibility hidden, or
+    // opacity 0 here or around it).
+    bool hidden = false;
+    // Inside an element of opacity 0: hidden whatever its visibility.
+    bool transparent = false;
+    // Lines of text do not break between runs of such styles (nowrap).
+    bool nowrap = false;
+    TextCase textCase = kCaseAsWritten;
+    // The height a run of text takes on its line (line-height), in pixels;
+    // 0: its font's. The font's own height, for placing the text inside
+    // that height (0 when not measured).
+    int16_t lineHeight = 0;
+    int16_t fontHeight = 0;
 };
 
 constexpr uint16_t kFaceItalic = 0x1;

@@ -4,6 +4,7 @@
 #include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
+#include "Engine/Layout/BoxLayout.h"
 #include "Engine/Layout/DocElemStack.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Layout/Constraint.h"
@@ -11,6 +12,7 @@
 #include "Engine/Layout/TableAttrs.h"
 #include "Engine/Layout/TableDocElem.h"
 #include "Engine/Layout/TableLimits.h"
+#include "Engine/Style/ComputedStyle.h"
 
 #include <algorithm>
 #include <climits>
@@ -61,6 +63,8 @@ void TD_DocElem::RelationSet(DrawingSurface* surface, Document* document)
     FindRow();
     if (valign == TableAttrs::VAlign::kUnset)
         valign = rowValign != TableAttrs::VAlign::kUnset ? rowValign : TableAttrs::VAlign::kMiddle;
+    if (computed != nullptr)
+        TakeStyledBox();
     static const TagInfo* const kTH = TagInfo::Find("TH");
     if (tag != nullptr && tag->info == kTH && !ownAlign && !rowAligned)
         childStyle->align = kTextCenter;
@@ -68,6 +72,35 @@ void TD_DocElem::RelationSet(DrawingSurface* surface, Document* document)
         DiagErr("ERROR : did not Found container TABLE\n");
     if (table != nullptr)
         table->RegisterCell(this);
+}
+
+void TD_DocElem::TakeStyledBox()
+{
+    // VALIGN and CELLPADDING are hints of the cell's styles; the padding
+    // the user agent gives every cell leaves the table's in place.
+    const ComputedStyle& cs = *computed;
+    switch (cs.verticalAlign) {
+    case VerticalAlign::Middle: valign = TableAttrs::VAlign::kMiddle; break;
+    case VerticalAlign::Bottom:
+    case VerticalAlign::TextBottom: valign = TableAttrs::VAlign::kBottom; break;
+    default: valign = TableAttrs::VAlign::kTop; break;
+    }
+    bool uaPadding = true;
+    for (const Length& l : cs.padding)
+        uaPadding = uaPadding && l == Length::Px(1);
+    for (int side = 0; side < 4; side++) {
+        int pad = uaPadding && table != nullptr ? table->cellpadding
+                                                : int(cs.padding[side].Resolve(0) + 0.5f);
+        int edge = int(cs.borderWidth[side] + 0.5f);
+        styledInset[side] = int16_t(std::clamp(pad + edge, 0, int(TableLimits::kMaxSpacing)));
+    }
+}
+
+int TD_DocElem::Inset(int side) const
+{
+    if (side >= 0 && side < 4 && styledInset[side] >= 0)
+        return styledInset[side];
+    return table != nullptr ? table->cellpadding : 0;
 }
 
 void TD_DocElem::geometry(DrawingSurface*)
@@ -122,15 +155,18 @@ void TD_DocElem::place()
 
 void TD_DocElem::PlaceInBand()
 {
-    int pad = table != nullptr ? table->cellpadding : 0;
     Constraint* b = &band;
     if (b != nullptr && b->owner == this) {
-        b->left = Coord(int64_t(x) + pad);
-        b->right = Coord(int64_t(x) + w - pad - 1);
+        b->left = Coord(int64_t(x) + Inset(kSideLeft));
+        b->right = Coord(int64_t(x) + w - Inset(kSideRight) - 1);
+        if (b->flow != nullptr) {
+            b->flow->boxLeft = b->left;
+            b->flow->boxRight = b->right;
+        }
         // The pen only moves forward: placed again, the cell keeps the
         // content already laid out.
         b->x = std::max(b->x, b->left);
-        b->y = std::max(b->y, Coord(int64_t(y) + pad));
+        b->y = std::max(b->y, Coord(int64_t(y) + Inset(kSideTop)));
         if (TraceOn(kTraceLayout) && b->right - b->left < b->minWidth)
             DiagErr("Warning : constraint %s(%d) too small %d<%d!\n", toString(), id, b->right - b->left, b->minWidth);
     }
@@ -148,9 +184,9 @@ bool TD_DocElem::update(int right, int top, int bottom)
     contentExtent = std::max(contentExtent, Coord(int64_t(bottom) - y + 1));
     if (!registered)
         return true;
-    int pad = table->cellpadding;
+    int pad = Inset(kSideRight);
     int neededWidth = Coord(int64_t(right) + pad - x + 1);
-    int neededHeight = std::max(Coord(int64_t(bottom) + pad - y + 1), height);
+    int neededHeight = std::max(Coord(int64_t(bottom) + Inset(kSideBottom) - y + 1), height);
     if (w < neededWidth) {
         if (TraceOn(kTraceTable))
             DiagOut("Update for TD %d W %d was %d\n\tcellPadding = %d\n\tcellSpacing = %d\n", id, neededWidth, w, pad,
@@ -170,8 +206,7 @@ void TD_DocElem::AlignContent()
     band.FinishLine();
     if (!registered || firstChild == nullptr || contentExtent <= 0 || valign == TableAttrs::VAlign::kTop)
         return;
-    int pad = table != nullptr ? table->cellpadding : 0;
-    int64_t free = int64_t(h) - contentExtent - pad;
+    int64_t free = int64_t(h) - contentExtent - Inset(kSideBottom);
     if (free <= 0)
         return;
     int dy = Coord(valign == TableAttrs::VAlign::kBottom ? free : free / 2);
@@ -193,6 +228,8 @@ void TD_DocElem::draw(DrawingSurface* surface, bool refresh)
             DiagErr("Error : no container for TD tagid %d\n", id);
         if (table != nullptr && table->border > 0)
             surface->DrawRect(x - 1, y - 1, w + 2, h + 2, s, 1);
+        if (computed != nullptr)
+            BoxLayout::DrawEdges(surface, *computed, x, y, w, h);
         if (TraceOn(kTraceTableBorders))
             surface->DrawRect(x - 1, y - 1, w + 2, h + 2, s, 1);
     }

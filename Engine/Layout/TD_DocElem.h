@@ -56,13 +56,20 @@ public:
     bool registered = false;
     bool reached = false;   // the walk has placed the cell
     TableAttrs::VAlign valign = TableAttrs::VAlign::kUnset;   // kMiddle unless said otherwise, once attached
+    // From the cell's edges to its content (kSideTop...): the table's cell
+    // padding, or with the page's styles the cell's padding and borders.
+    int Inset(int side) const;
 
 private:
     enum class Row : uint8_t { kUnsearched, kNone, kWithoutTable, kFound };
     Constraint* OwnBand() const override { return const_cast<Constraint*>(&band); }
     // The nearest row above (and its table), searched from the links.
     void FindRow();
+    // Takes the vertical alignment and the insets the page's styles give.
+    void TakeStyledBox();
     Row row = Row::kUnsearched;   // what RelationSet found above the cell
+    // The page's styles' insets, once attached (-1: the table's padding).
+    int16_t styledInset[4] = {-1, -1, -1, -1};
     bool ownAlign = false;        // ALIGN gave the content's alignment
     // What the row found says of its cells' look.
     bool rowAligned = false;

@@ -4,6 +4,7 @@
 #include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
+#include "Engine/Layout/BoxLayout.h"
 #include "Engine/Layout/CAPTION_DocElem.h"
 #include "Engine/Layout/COL_DocElem.h"
 #include "Engine/Layout/Constraint.h"
@@ -15,6 +16,7 @@
 #include "Engine/Layout/TableAttrs.h"
 #include "Engine/Layout/TableDim.h"
 #include "Engine/Layout/TableLimits.h"
+#include "Engine/Style/ComputedStyle.h"
 
 #include <algorithm>
 #include <climits>
@@ -91,9 +93,23 @@ void TableDocElem::geometry(DrawingSurface*)
             a->DebugRead();
         }
     }
-    border = attrBorder;
-    cellspacing = attrSpacing >= 0 ? attrSpacing : kDefaultSpacing;
     cellpadding = padding >= 0 ? padding : kDefaultPadding;
+    // With the page's styles the spacing is border-spacing (CELLSPACING
+    // is its hint), none when borders collapse.
+    if (computed != nullptr) {
+        styledSpacing = computed->borderCollapse == BorderCollapse::Collapse
+            ? 0
+            : std::clamp(int(computed->borderSpacingX + 0.5f), 0, int(TableLimits::kMaxSpacing));
+    }
+    border = attrBorder;
+    cellspacing = Spacing();
+}
+
+int TableDocElem::Spacing() const
+{
+    if (styledSpacing >= 0)
+        return styledSpacing;
+    return attrSpacing >= 0 ? attrSpacing : kDefaultSpacing;
 }
 
 // ---------------------------------------------------------------------------
@@ -105,7 +121,7 @@ void TableDocElem::initPlacement()
     // The Debug menu's forced borders take effect at the next formatting.
     bool forced = TraceOn(kTraceTableBorders);
     border = forced ? 2 : attrBorder;
-    cellspacing = forced ? 2 : attrSpacing >= 0 ? attrSpacing : kDefaultSpacing;
+    cellspacing = forced ? 2 : Spacing();
     if (dim)
         dim->reinit();
     placedThisPass = false;
@@ -186,9 +202,28 @@ void TableDocElem::Measure(TD_DocElem* cell, DocWalker& walker, int* cellMin, in
     *cellMax = static_cast<int>(std::min<int64_t>(longest, TableLimits::kMaxExtent));
 }
 
+void TableDocElem::StyledWidth(const TD_DocElem* cell, int* req, bool* percent)
+{
+    // A width of the page's styles, as WIDTH would give it (its hint).
+    const ComputedStyle* cs = cell->computed;
+    if (cs == nullptr || !cs->width.IsFixed())
+        return;
+    if (cs->width.percent != 0 && cs->width.px == 0) {
+        *req = std::clamp(int(cs->width.percent + 0.5f), 0, 100);
+        *percent = true;
+        return;
+    }
+    if (cs->width.percent != 0)
+        return;
+    int px = int(cs->width.px + 0.5f);
+    if (cs->boxSizing == BoxSizing::ContentBox)
+        px += cell->Inset(kSideLeft) + cell->Inset(kSideRight);
+    *req = std::clamp(px, 0, int(TableLimits::kMaxLength));
+    *percent = false;
+}
+
 void TableDocElem::RegisterCells(int reference)
 {
-    int pad = cellpadding;
     bool trace = TraceOn(kTraceTable);
     int lines = static_cast<int>(rows.size());
     int line = 0;
@@ -214,6 +249,7 @@ void TableDocElem::RegisterCells(int reference)
             bool percent;
             if (TableAttrs::ReadWidth(cell->attrs, reference, &req, &percent) && trace)
                 DiagOut("Found WIDTH=%d in row %d\n", req, line);
+            StyledWidth(cell, &req, &percent);
             int registered = cell->ChildConstraint() != nullptr ? cell->ChildConstraint()->minWidth : 0;
             if (cellMin < registered)
                 cellMin = registered;
@@ -224,7 +260,8 @@ void TableDocElem::RegisterCells(int reference)
                 cellMax = cellMin;
             }
             int rowspan = std::min(cell->rowspan, lines - line);
-            dim->info_cell(line, col, cell->colspan, rowspan, cellMin + 2 * pad, cellMax + 2 * pad, req, percent);
+            int sides = cell->Inset(kSideLeft) + cell->Inset(kSideRight);
+            dim->info_cell(line, col, cell->colspan, rowspan, cellMin + sides, cellMax + sides, req, percent);
             cell->registered = true;
         }
         dim->add_line();
@@ -295,8 +332,12 @@ void TableDocElem::place()
     Constraint* c = constraint;
     int indent = style != nullptr ? style->Indent() : 0;
     // A table stands on lines of its own; the line before it ends (and is
-    // lined up) here.
-    if (c != nullptr) {
+    // lined up) here. With the page's styles it stands between margins as
+    // blocks do.
+    bool styled = c != nullptr && c->flow != nullptr && computed != nullptr;
+    if (styled) {
+        BoxLayout::BeginTable(this);
+    } else if (c != nullptr) {
         c->BreakLine(c->left + indent, 0);
         x = c->x;
         y = c->y;
@@ -314,6 +355,8 @@ void TableDocElem::place()
     computeSize();
     // Placed at the left edge of its band, or centred, or at the right.
     TextAlign align = placementGiven ? placement : style != nullptr ? style->align : kTextLeft;
+    if (styled)
+        BoxLayout::AlignTable(this, &align);
     if (c != nullptr && align != kTextLeft) {
         int64_t free = int64_t(c->right) + 1 - x - w;
         if (free > 0)
@@ -324,6 +367,10 @@ void TableDocElem::place()
     if (band != nullptr) {
         band->left = x;
         band->right = Coord(int64_t(x) + w);
+        if (band->flow != nullptr) {
+            band->flow->boxLeft = band->left;
+            band->flow->boxRight = band->right;
+        }
         band->x = x;
         band->y = y;
         band->lineHeight = h;
@@ -338,7 +385,13 @@ void TableDocElem::place()
         Queue(kEventDraw);
         Drain();
     }
-    if (c != nullptr) {
+    if (styled) {
+        c->x = c->left;
+        c->y = std::max(c->y, Coord(int64_t(y) + h));
+        c->lineHeight = 0;
+        c->flow->ContentPlaced();
+        BandLayout::FitLine(c);
+    } else if (c != nullptr) {
         c->lineHeight = std::max(c->lineHeight, h);
         c->x = c->left + indent;
         c->y = Coord(int64_t(c->y) + c->lineHeight);
@@ -424,7 +477,7 @@ void TableDocElem::PushToFarthest(TD_DocElem* cell)
     int64_t offset = col < static_cast<int>(farthestLeft.size())
         ? farthestLeft[col]
         : farthestLeft.back() + int64_t(col - dim->nb_cols) * Gap();
-    b->x = std::max(b->x, Coord(int64_t(x) + Inset() + offset + cellpadding));
+    b->x = std::max(b->x, Coord(int64_t(x) + Inset() + offset + cell->Inset(kSideLeft)));
 }
 
 void TableDocElem::BecomeEager()
@@ -563,6 +616,8 @@ void TableDocElem::draw(DrawingSurface* surface, bool refresh)
             surface->DrawBorder3D(x, gridY, w, gridH, s, border, DrawingSurface::kRaised);
         if (TraceOn(kTraceTableBorders))
             surface->DrawBorder3D(x, gridY, w, gridH, s, border, DrawingSurface::kRaised);
+        if (computed != nullptr)
+            BoxLayout::DrawEdges(surface, *computed, x, gridY, w, gridH);
     }
     TagDocElem::draw(surface, refresh);
 }

@@ -132,6 +132,11 @@ private:
 
     int attrBorder = 0;     // as written; border and cellspacing are these,
     int attrSpacing = -1;   // or 2 with trace bit 0x800000 (-1: not written)
+    int styledSpacing = -1;   // border-spacing with the page's styles (-1: none)
+    // The spacing between cells when no trace bit forces one.
+    int Spacing() const;
+    // A cell's width as its styles give it, over what WIDTH said.
+    static void StyledWidth(const TD_DocElem* cell, int* req, bool* percent);
     TextAlign placement = kTextLeft;   // ALIGN, when placementGiven
     bool placementGiven = false;
     CAPTION_DocElem* caption = nullptr;   // not owned

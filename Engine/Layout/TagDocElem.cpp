@@ -3,6 +3,7 @@
 #include "Engine/Base/Trace.h"
 #include "Engine/Html/TagAttr.h"
 #include "Engine/Html/TagInfo.h"
+#include "Engine/Layout/BoxLayout.h"
 #include "Engine/Layout/Constraint.h"
 #include "Engine/Layout/DrawingSurface.h"
 #include "Engine/Layout/Style.h"
@@ -10,29 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-// Whether the page's styles give e a background of its own to draw behind
-// its content (the page's own background comes from the root and BODY).
-bool DrawsBackground(const TagDocElem* e)
-{
-    const ComputedStyle* cs = e->computed;
-    if (cs == nullptr || cs->backgroundColor.a < 128 || !cs->IsBlockLevel() || e->tag == nullptr)
-        return false;
-    // Tables keep the backgrounds their own elements draw.
-    static const char* const kOwnDrawing[] = {"BODY", "HTML", "TABLE", "TR", "TD", "TH", "CAPTION", "THEAD",
-        "TBODY", "TFOOT", "IMG", "INPUT", "SELECT", "TEXTAREA", "HR"};
-    const char* name = e->tag->BareName();
-    for (const char* n : kOwnDrawing)
-        if (std::strcmp(name, n) == 0)
-            return false;
-    return true;
-}
-
-}   // namespace
-
-#include <algorithm>
 
 TagDocElem::TagDocElem(Tag* t, TagAttr* a) : tag(t), attrs(a) {}
 
@@ -53,12 +31,46 @@ TagDocElem::~TagDocElem()
         delete childStyle.get();
     if (tag != nullptr && !tag->shared)
         delete tag.get();
+    delete box.get();
+}
+
+void TagDocElem::MakeBox()
+{
+    if (box != nullptr)
+        return;
+    BlockBox* b = new BlockBox();
+    b->band.owner = this;
+    b->band.flow = &b->flow;
+    box = b;
+    links |= kOwnBand;
+}
+
+Constraint* TagDocElem::OwnBand() const { return box != nullptr ? &box->band : constraint.get(); }
+
+void TagDocElem::dynamicGeometry(DrawingSurface* surface)
+{
+    if (box == nullptr) {
+        DocElem::dynamicGeometry(surface);
+        return;
+    }
+    // A box is as narrow as its content and its edges allow.
+    minWidth = std::max(minWidth, BoxLayout::BoxMinWidth(this, box->band.minWidth));
+    if (constraint != nullptr)
+        constraint->minWidth = std::max(constraint->minWidth, minWidth);
 }
 
 void TagDocElem::Inclosed(DocElem* p)
 {
     DocElem::Inclosed(p);
     parent = p;
+}
+
+void TagDocElem::Relink(DocElem* s, bool first)
+{
+    DocElem::Relink(s, first);
+    // A closing tag keeps the element it closes.
+    if (!IsClosingTag())
+        parent = first ? s : nullptr;
 }
 
 bool TagDocElem::HideContent()
@@ -83,14 +95,11 @@ Style* TagDocElem::CloneChildStyle()
 
 void TagDocElem::draw(DrawingSurface* surface, bool refresh)
 {
-    // A block's background, before its content draws over it: from its
-    // top to the end of its last line, across its band.
-    if (!refresh && surface != nullptr && h > 0 && constraint != nullptr && DrawsBackground(this)) {
-        Style fill;
-        fill.bgColor = {computed->backgroundColor.r, computed->backgroundColor.g, computed->backgroundColor.b, 0};
-        int left = constraint->left;
-        surface->FillRect(left, y, constraint->right + 1 - left, h, &fill);
-    }
+    // A styled box's background and borders, before its content.
+    if (!refresh && box != nullptr)
+        BoxLayout::DrawBox(this, surface);
+    else if (!refresh && computed != nullptr && !IsClosingTag() && BoxLayout::DecoratesInline(this))
+        BoxLayout::DrawInline(this, surface);
     printPosition("Tag_draw");
 }
 
@@ -130,13 +139,11 @@ short TagDocElem::StartIndent() const
 
 void TagDocElem::place()
 {
-    // A box height from the last layout is the opener's own again until
-    // its end is placed.
-    if (heightBeforeBox >= 0) {
-        h = heightBeforeBox;
-        heightBeforeBox = -1;
-    }
     Constraint* c = constraint;
+    if (c != nullptr && c->flow != nullptr) {
+        BoxLayout::Place(this);
+        return;
+    }
     const TagInfo* info = tag != nullptr ? tag->info : nullptr;
     // The line an opening tag starts belongs to its content (a DD or a
     // BLOCKQUOTE starts it indented); the line after a closing tag to what
@@ -164,15 +171,6 @@ void TagDocElem::place()
         c->FinishLine();
     if (c != nullptr && info != nullptr && (tag->closing || info->kind == 1) && info->breakAfter >= 0)
         c->BreakLine(c->left + (after != nullptr ? after->Indent() : 0), info->breakAfter);
-    // The end of an element with a background of its own: its box reaches
-    // down to here.
-    if (c != nullptr && tag != nullptr && tag->closing && parent != nullptr)
-        if (TagDocElem* opener = parent->AsTagDocElem(); opener != nullptr && DrawsBackground(opener))
-        {
-            if (opener->heightBeforeBox < 0)
-                opener->heightBeforeBox = opener->h;
-            opener->h = std::max(0, c->y + c->lineHeight - opener->y);
-        }
     if (c != nullptr && x + w - 1 > c->right && c->owner != nullptr) {
         DiagErr("Warning: Tag %s(%d): constraint from %s(%d) too small : got %d, needs %d\n", toString(), id,
             c->owner->toString(), c->owner->id, c->right, x + w - 1);

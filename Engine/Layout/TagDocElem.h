@@ -6,6 +6,7 @@
 
 #include "Engine/Layout/DocElem.h"
 
+class BlockBox;
 class ComputedStyle;
 
 class TagDocElem : public DocElem {
@@ -15,6 +16,7 @@ public:
     ~TagDocElem() override;
 
     Style* ChildrenStyle() const override;
+    void dynamicGeometry(DrawingSurface* surface) override;
     void draw(DrawingSurface* surface, bool refresh) override;
     const char* toString() const override;
     bool close(const Tag* closing, DocElem* closer) override;
@@ -23,6 +25,7 @@ public:
     bool IsClosingTag() const override;
     TagDocElem* AsTagDocElem() override { return this; }
     void Inclosed(DocElem* parent) override;
+    void Relink(DocElem* s, bool first) override;
     DocElem* Parent() const override { return parent; }
     // Content hidden by the page's styles (display: none) is walked no more.
     DocElem* Hides() const override { return styleHidden; }
@@ -38,16 +41,26 @@ public:
     // edge: its content's indentation.
     virtual short StartIndent() const;
 
+    // The page's styles lay the content out in a box of its own (made
+    // once, before the content's RelationSet); the element's band becomes
+    // the box's.
+    void MakeBox();
+    // The flow placement, for the styled layout.
+    void PlaceOnLine(int fit) { PlaceInFlow(fit); }
+    // An element sized by itself takes the size the page's styles give it
+    // in a band bandWidth pixels wide (before it is placed there).
+    virtual void StyledSize(int bandWidth) { (void)bandWidth; }
+
     DocRef<Tag> tag;                 // owned unless a shared tag (Tag::Known)
     DocRef<Style> childStyle;        // owned when childStyle->tId == id
     DocRef<TagAttr> attrs;           // owned
     // The element's computed style when the page's style sheets are used
     // (not owned: the page's PageStyles), else null.
     const ComputedStyle* computed = nullptr;
-    // An element with a background of its own is as high as its box once
-    // its end is placed (so that drawing a part of the page reaches it);
-    // its own height is kept here meanwhile, else -1.
-    int heightBeforeBox = -1;
+    DocRef<BlockBox> box;            // owned; see MakeBox
+
+protected:
+    Constraint* OwnBand() const override;
 
 private:
     DocRef<DocElem> parent;          // not owned

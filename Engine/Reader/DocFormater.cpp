@@ -14,14 +14,17 @@
 #include "Engine/Layout/INPUT_DocElem.h"
 #include "Engine/Layout/LABEL_DocElem.h"
 #include "Engine/Layout/LayoutPass.h"
+#include "Engine/Layout/OverflowClip.h"
 #include "Engine/Layout/PageStyles.h"
 #include "Engine/Layout/StrDocElem.h"
+#include "Engine/Layout/Style.h"
 #include "Engine/Layout/TagDocElem.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocumentHost.h"
 #include "Engine/Reader/PageHighlights.h"
 #include "Engine/Reader/SelectionHtml.h"
 #include "Engine/Script/JsCtx.h"
+#include "Engine/Style/ComputedStyle.h"
 #include "Prefs/Model/Pref.h"
 
 #include <algorithm>
@@ -110,8 +113,9 @@ void DocFormater::parse_html(Resource* r)
     }
     relationsDone = false;
     styles.reset();
-    useStyleSheets = Pref::Default.UseStyleSheets() && !plainText;
+    useStyleSheets = Pref::Default.UseStyleSheets() && !plainText && !ownPage;
     tokenizer.SetRawStyleText(useStyleSheets);
+    builder->SetImpliedEnds(useStyleSheets);
     builder->Begin(&runs, &tokenizer);
     tokenizer.Read(r, builder.get(), jsCtx.get(), chosenEncoding, plainText);
     builder->End();
@@ -133,6 +137,9 @@ void DocFormater::AttachToFrame(DocumentHost* h)
         scriptStatus.clear();
     }
     if (!relationsDone) {
+        // A styled page has the margins its styles give it.
+        if (surface != nullptr)
+            surface->KeepPageMargin(!(useStyleSheets && builder->Root() != nullptr));
         if (useStyleSheets && builder->Root() != nullptr) {
             StyleSettings settings;
             styledWidth = surface != nullptr ? surface->width : 0;
@@ -144,6 +151,11 @@ void DocFormater::AttachToFrame(DocumentHost* h)
             settings.viewport.fontSize = float(size);
             styles = std::make_unique<PageStyles>(settings, surface != nullptr ? surface->PreferenceFontSize(true) : 12);
             styles->Cascade(builder->Root(), document, builder->ElementCount());
+            if (Style* page = styles->PageStyle()) {
+                builder->Root()->style = page;
+                if (surface != nullptr)
+                    surface->SetFrameColor(page);
+            }
         }
         StrDocElem::NewMeasuringPass();
         DocWalker walker(builder->Root());
@@ -159,6 +171,8 @@ void DocFormater::AttachToFrame(DocumentHost* h)
             }
             walker.Feed(e);
         }
+        if (styles != nullptr && builder->Root()->constraint != nullptr)
+            builder->Root()->constraint->flow = &styles->RootFlow();
     }
     relationsDone = true;
 }
@@ -195,8 +209,7 @@ void DocFormater::format()
     // The document band has the surface's width before the dynamic sizes are
     // computed too: a rule measures itself against its band here.
     int width = surface != nullptr ? surface->width : 0;
-    if (root->constraint != nullptr)
-        root->constraint->Reset(0, width);
+    ResetDocumentBand(root, width);
     for (DocElem* e = builder->LastAdded(); e != nullptr; e = e->sourcePrev) {
         if (e->constraint == nullptr)
             continue;
@@ -205,8 +218,7 @@ void DocFormater::format()
         else
             e->dynamicGeometry(surface);
     }
-    if (root->constraint != nullptr)
-        root->constraint->Reset(0, width);
+    ResetDocumentBand(root, width);
 
     // Elements may leave part of their placement to the end of the pass.
     LayoutPass pass;
@@ -246,17 +258,47 @@ void DocFormater::format()
     if (root->constraint != nullptr)
         root->constraint->FinishLine();
     pass.Finish();
+    if (styles != nullptr && styles->ClipsOverflow())
+        OverflowClip::Mark(root);
     formatted = true;
     textReady = false;
     formattedCount = builder->ElementCount();
 
-    if (root->constraint != nullptr && surface != nullptr)
-        surface->SetFrame(root->constraint->right - root->constraint->left,
-            root->constraint->y + root->constraint->lineHeight);
+    if (root->constraint != nullptr && surface != nullptr) {
+        const Constraint* c = root->constraint;
+        if (c->flow != nullptr) {
+            // A styled page reaches as far as its boxes and floats do.
+            const BandFlow* f = c->flow;
+            int bottom = std::max(c->y + c->lineHeight, f->extentBottom);
+            if (f->floats != nullptr && !f->floats->Empty())
+                bottom = std::max(bottom, f->floats->Bottom());
+            surface->SetFrame(std::max(width, f->extentRight + 1), bottom + styles->PageInset());
+        } else {
+            surface->SetFrame(c->right - c->left, c->y + c->lineHeight);
+        }
+    }
     // Positions are known now: a fragment the page was opened at can be
     // scrolled to.
     if (host != nullptr)
         host->DocumentLaidOut();
+}
+
+void DocFormater::ResetDocumentBand(DocElem* root, int width)
+{
+    Constraint* c = root->constraint;
+    if (c == nullptr)
+        return;
+    if (c->flow == nullptr || styles == nullptr) {
+        c->Reset(0, width);
+        return;
+    }
+    // Columns 0 to width - 1, inset by the page's margin where no BODY
+    // gives one.
+    int inset = styles->PageInset();
+    c->Reset(inset, std::max(inset, width - 1 - inset));
+    c->flow->Begin(nullptr, true);
+    c->x = inset;
+    c->y = inset;
 }
 
 bool DocFormater::IndexReady()
@@ -282,16 +324,23 @@ void DocFormater::Draw(bool refresh)
     DocElem* root = builder->Root();
     if (root == nullptr)
         return;
+    // Elements the page's styles hide are laid out but not drawn (text
+    // runs look at their own style).
+    auto drawn = [](DocElem* e) {
+        const Style* s = e->IsTextRun() ? nullptr : e->ChildrenStyle();
+        return (s == nullptr || !s->hidden) && !e->ClippedAway();
+    };
     if (hasDrawArea && IndexReady()) {
         placed.Scan(areaTop, areaBottom, nullptr, [&](DocElem* e) {
-            if (e->y + std::max(e->h, 1) - 1 >= areaTop && e->y <= areaBottom)
+            if (e->y + std::max(e->h, 1) - 1 >= areaTop && e->y <= areaBottom && drawn(e))
                 e->draw(surface, refresh);
             return false;
         });
     } else {
         DocWalker walker(root);
         while (DocElem* e = walker.Next()) {
-            e->draw(surface, refresh);
+            if (drawn(e))
+                e->draw(surface, refresh);
             walker.Feed(e);
         }
     }
@@ -431,6 +480,28 @@ bool DocFormater::React(FormControl* control, FormControl::Reaction reaction, Ur
     return sent;
 }
 
+namespace {
+
+// The pointer over a link whose styles give it cursor.
+PointerShape ShapeOf(Cursor cursor)
+{
+    switch (cursor) {
+    case Cursor::Default: return PointerShape::kArrow;
+    case Cursor::Text: return PointerShape::kText;
+    case Cursor::Wait: return PointerShape::kWait;
+    case Cursor::Help: return PointerShape::kHelp;
+    case Cursor::Move: return PointerShape::kMove;
+    case Cursor::Crosshair: return PointerShape::kCross;
+    case Cursor::NotAllowed: return PointerShape::kForbidden;
+    case Cursor::Progress: return PointerShape::kBusy;
+    case Cursor::Auto:
+    case Cursor::Pointer: break;
+    }
+    return PointerShape::kHand;
+}
+
+}   // namespace
+
 bool DocFormater::Select(int x, int y, Action action, UrlQuery* query, unsigned modifiers)
 {
     DocElem* root = builder->Root();
@@ -467,6 +538,12 @@ bool DocFormater::Select(int x, int y, Action action, UrlQuery* query, unsigned 
         }
     }
     bool hit = found.hit;
+    if (action == ACTION_MOVE) {
+        const ComputedStyle* link = hit && found.candidate != nullptr && !found.candidate->IsTextRun()
+            ? static_cast<const TagDocElem*>(found.candidate)->computed
+            : nullptr;
+        pointer = !hit ? PointerShape::kArrow : link != nullptr ? ShapeOf(link->cursor) : PointerShape::kHand;
+    }
     if (action == ACTION_CLICK) {
         if (found.control == nullptr && found.label == nullptr && !hit && found.under != nullptr)
             found.label = EnclosingLabel(found.under);

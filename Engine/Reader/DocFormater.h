@@ -24,6 +24,7 @@
 #include "Engine/Reader/PageSelection.h"
 #include "Engine/Reader/PageText.h"
 #include "Engine/Reader/PlacedIndex.h"
+#include "Engine/Reader/PointerShape.h"
 #include "Engine/Script/ScriptHost.h"
 
 #include <atomic>
@@ -59,9 +60,11 @@ public:
 
     // How the next parse_html reads its resource: in the encoding the user
     // chose for the page (below 0: the page and its bytes decide,
-    // DocEncoding), and as text/plain (preformatted, not parsed).
+    // DocEncoding), as text/plain (preformatted, not parsed), and as a
+    // page the browser made itself (laid out without style sheets).
     void SetChosenEncoding(int32_t encoding) { chosenEncoding = encoding; }
     void SetPlainText(bool plain) { plainText = plain; }
+    void SetOwnPage(bool own) { ownPage = own; }
     // A preview of a page still arriving is read without its scripts: they
     // run once, when the whole page is read.
     void SetRunsScripts(bool run) { runsScripts = run; }
@@ -86,6 +89,10 @@ public:
     // control), a click anywhere else takes the focus away; while a
     // drop-down list is open a click chooses from it or closes it.
     bool Select(int x, int y, Action action, UrlQuery* query, unsigned modifiers = 0);
+    // The pointer's shape where the last move was: a link's cursor as its
+    // styles say (a hand when they leave it to the browser), the arrow
+    // elsewhere.
+    PointerShape Pointer() const { return pointer; }
     // What the status bar says of a link to query on page (may be null):
     // "link to " and the absolute location.
     static std::string LinkText(const UrlQuery* query, const Url* page);
@@ -201,6 +208,8 @@ private:
     static std::atomic<bool> processEnding;
 
     void DeleteElements();
+    // The document's band at the start of a pass, width pixels wide.
+    void ResetDocumentBand(DocElem* root, int width);
     // Laid out since the last change of the element list.
     bool Formatted() const { return formatted && formattedCount == builder->ElementCount(); }
     // Draws the search's matches and the selection over the page.
@@ -236,11 +245,13 @@ private:
     int32_t chosenEncoding = -1;
     bool plainText = false;
     bool runsScripts = true;
+    bool ownPage = false;
     bool useStyleSheets = false;        // for the page last read
     std::unique_ptr<PageStyles> styles;
     int styledWidth = 0;                // the view's size the page was styled for
     int styledHeight = 0;
     bool restyleAsked = false;
+    PointerShape pointer = PointerShape::kArrow;
     FormControl* fileRequest = nullptr;   // not owned: the file field asking
     FormControl* fileAsked = nullptr;     // not owned: the one the answer is for
 

@@ -13,6 +13,7 @@
 #include "Engine/Reader/DocTokenizer.h"
 #include "Engine/Reader/TagDocElemFactory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -31,8 +32,12 @@ void DocTreeBuilder::Begin(RunArena* a, DocTokenizer* t)
 void DocTreeBuilder::End()
 {
     tagStack->dump();
-    while (tagStack->Size() > 0)
-        tagStack->pop();
+    while (tagStack->Size() > 0) {
+        if (impliedEnds && current != nullptr)
+            ForceCloseHead();
+        else
+            tagStack->pop();
+    }
     tagStack.reset();
     openLists.clear();
     tokenizer = nullptr;
@@ -243,8 +248,9 @@ bool DocTreeBuilder::CloseOpener(const Tag* t)
 
 void DocTreeBuilder::ForceCloseHead()
 {
+    static const TagInfo* const kP = TagInfo::Find("P");
     Tag* top = tagStack->head();
-    if (top->info != nullptr && top->info->kind == 0) {
+    if (top->info != nullptr && (top->info->kind == 0 || (impliedEnds && top->info == kP))) {
         Tag* t = Tag::Known(top->info, true);
         TagDocElem* closer = new TagDocElem(t, nullptr);
         if (TraceOn(kTraceImplicit))
@@ -337,11 +343,73 @@ void DocTreeBuilder::HandleClosing(TagDocElem* e)
     }
 }
 
+void DocTreeBuilder::CloseDownTo(const TagInfo* const* targets, size_t targetCount, const TagInfo* const* stops,
+    size_t stopCount)
+{
+    for (int i = tagStack->Size() - 1; i >= 0; i--) {
+        const TagInfo* s = tagStack->ElementAt(i)->info;
+        for (size_t k = 0; k < stopCount; k++)
+            if (s == stops[k])
+                return;
+        for (size_t k = 0; k < targetCount; k++) {
+            if (s != targets[k])
+                continue;
+            while (tagStack->Size() > i)
+                ForceCloseHead();
+            return;
+        }
+    }
+}
+
+void DocTreeBuilder::CloseImplied(const TagInfo* info)
+{
+    static const struct Records {
+        const TagInfo* p = TagInfo::Find("P");
+        const TagInfo* li = TagInfo::Find("LI");
+        const TagInfo* dd = TagInfo::Find("DD");
+        const TagInfo* dt = TagInfo::Find("DT");
+        // What ends an open paragraph (the HTML standard's list, less
+        // TABLE, which stays inside it as in quirks mode).
+        std::vector<const TagInfo*> closeP;
+        // Where the search for an open paragraph stops.
+        std::vector<const TagInfo*> pScope;
+        std::vector<const TagInfo*> listScope;
+        std::vector<const TagInfo*> definitionScope;
+        Records()
+        {
+            for (const char* n : {"ADDRESS", "ARTICLE", "ASIDE", "BLOCKQUOTE", "CENTER", "DETAILS", "DIR", "DIV", "DL",
+                     "FIELDSET", "FIGCAPTION", "FIGURE", "FOOTER", "FORM", "H1", "H2", "H3", "H4", "H5", "H6", "HEADER",
+                     "HGROUP", "HR", "LI", "DD", "DT", "MAIN", "MENU", "NAV", "OL", "P", "PRE", "SECTION", "SUMMARY",
+                     "UL", "LISTING", "XMP"})
+                closeP.push_back(TagInfo::Find(n));
+            for (const char* n : {"TABLE", "TD", "TH", "CAPTION", "HTML", "BUTTON", "OBJECT"})
+                pScope.push_back(TagInfo::Find(n));
+            for (const char* n : {"UL", "OL", "MENU", "DIR", "TABLE", "TD", "TH"})
+                listScope.push_back(TagInfo::Find(n));
+            for (const char* n : {"DL", "TABLE", "TD", "TH"})
+                definitionScope.push_back(TagInfo::Find(n));
+        }
+    } k;
+    if (info == nullptr)
+        return;
+    if (info == k.li)
+        CloseDownTo(&k.li, 1, k.listScope.data(), k.listScope.size());
+    if (info == k.dd || info == k.dt) {
+        const TagInfo* terms[] = {k.dd, k.dt};
+        CloseDownTo(terms, 2, k.definitionScope.data(), k.definitionScope.size());
+    }
+    if (std::find(k.closeP.begin(), k.closeP.end(), info) != k.closeP.end())
+        CloseDownTo(&k.p, 1, k.pScope.data(), k.pScope.size());
+}
+
 void DocTreeBuilder::HandleOpening(TagDocElem* e)
 {
     const char* n = e->toString();
     const TagInfo* info = e->tag->info;
     int cls = TagClassOf(info);
+
+    if (impliedEnds)
+        CloseImplied(info);
 
     // Table rule: a cell, row or section closes what was opened inside the
     // previous one.

@@ -24,6 +24,7 @@ class DocTokenizer;
 class LIST_DocElem;
 class RunArena;
 class TagStack;
+struct TagInfo;
 
 class DocTreeBuilder {
 public:
@@ -36,8 +37,16 @@ public:
     // and tokenizer learns where preformatted and unbroken text start and
     // end (neither owned).
     void Begin(RunArena* arena, DocTokenizer* tokenizer);
-    // The document is read: the tags still open are dropped.
+    // The document is read: the tags still open are dropped (with implied
+    // ends, closed there).
     void End();
+    // Whether elements end where browsers end them without their closing
+    // tags (for the page's style sheets, whose boxes need the elements'
+    // content): a paragraph where a block starts, a list item where the
+    // next item of its list starts, a definition term or description at
+    // the next one, any element left open at the end of the document. Off,
+    // the tree is built as the built-in layout expects it.
+    void SetImpliedEnds(bool on) { impliedEnds = on; }
 
     // Tokens. Text runs come as the elements that show them (AddDocElem).
     // A line break in preformatted text:
@@ -81,6 +90,12 @@ private:
     void HandleTag(TagDocElem* e);
     void HandleClosing(TagDocElem* e);
     void HandleOpening(TagDocElem* e);
+    // With implied ends: what the opening tag of info closes.
+    void CloseImplied(const TagInfo* info);
+    // Closes the open tags down to and with the topmost of the records in
+    // targets, unless one of stops lies above it.
+    void CloseDownTo(const TagInfo* const* targets, size_t targetCount, const TagInfo* const* stops,
+        size_t stopCount);
     void TrackList(TagDocElem* e);
 
     // The index of open tags. The closing search visits the elements of the
@@ -101,6 +116,7 @@ private:
     RunArena* arena = nullptr;            // not owned; while a document is read
     DocTokenizer* tokenizer = nullptr;    // not owned; while a document is read
     std::vector<LIST_DocElem*> openLists;   // innermost last; not owned
+    bool impliedEnds = false;
     std::vector<TagDocElem*> openTags;   // not owned
     std::vector<int> openKnown;          // by tag-table record
     std::unordered_map<std::string, int> openUnknown;   // by upper-case name

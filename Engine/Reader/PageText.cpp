@@ -22,6 +22,13 @@ struct Box {
 
 Box BoxOf(const DocElem* e)
 {
+    // A list item the page's styles lay out is its block: its marker has
+    // a box of its own.
+    if (e->MarksItem()) {
+        const auto* li = static_cast<const LI_DocElem*>(e);
+        if (li->computed != nullptr && li->markerW > 0)
+            return {li->markerX, li->markerY, li->markerW, li->markerH, 0};
+    }
     int gap = e->IsTextRun() ? static_cast<const StrDocElem*>(e)->gap : 0;
     return {e->x, e->y, e->w, e->h, gap};
 }
@@ -134,6 +141,10 @@ void PageText::Build(DocElem* root)
             } else {
                 const Line& line = lines.back();
                 bool sameLine = band == lastBand && box.y < line.bottom && box.y + box.h > line.top && box.x > last.x;
+                // A marker the page's styles place in the margin stands in
+                // another band than its item's first line.
+                if (afterMarker && !sameLine)
+                    sameLine = box.y < line.bottom && box.y + box.h > line.top && box.x > last.x;
                 // An item's content that starts with a block keeps the
                 // marker on its first line.
                 if (afterMarker && sameLine) {

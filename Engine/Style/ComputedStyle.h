@@ -72,6 +72,7 @@ public:
     Overflow overflowX = Overflow::Visible;
     Overflow overflowY = Overflow::Visible;
     BoxSizing boxSizing = BoxSizing::ContentBox;
+    FlexDirection flexDirection = FlexDirection::Row;
     VerticalAlign verticalAlign = VerticalAlign::Baseline;
     Length verticalAlignLength;   // when verticalAlign is Length
     uint8_t textDecorationLine = 0;

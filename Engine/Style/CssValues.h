@@ -62,6 +62,7 @@ enum class Display : uint8_t {
 enum class Visibility : uint8_t { Visible, Hidden, Collapse };
 enum class Float : uint8_t { None, Left, Right };
 enum class Clear : uint8_t { None, Left, Right, Both };
+enum class FlexDirection : uint8_t { Row, RowReverse, Column, ColumnReverse };
 enum class Position : uint8_t { Static, Relative, Absolute, Fixed, Sticky };
 enum class Overflow : uint8_t { Visible, Hidden, Scroll, Auto, Clip };
 enum class BoxSizing : uint8_t { ContentBox, BorderBox };

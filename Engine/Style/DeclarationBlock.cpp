@@ -82,6 +82,8 @@ const Keyword kPosition[] = {{"static", K(Position::Static)}, {"relative", K(Pos
 const Keyword kOverflow[] = {{"visible", K(Overflow::Visible)}, {"hidden", K(Overflow::Hidden)},
     {"scroll", K(Overflow::Scroll)}, {"auto", K(Overflow::Auto)}, {"clip", K(Overflow::Clip)},
     {"overlay", K(Overflow::Auto)}, {{}, 0}};
+const Keyword kFlexDirection[] = {{"row", K(FlexDirection::Row)}, {"row-reverse", K(FlexDirection::RowReverse)},
+    {"column", K(FlexDirection::Column)}, {"column-reverse", K(FlexDirection::ColumnReverse)}, {{}, 0}};
 const Keyword kBoxSizing[] = {{"content-box", K(BoxSizing::ContentBox)}, {"border-box", K(BoxSizing::BorderBox)},
     {{}, 0}};
 const Keyword kBorderCollapse[] = {{"separate", K(BorderCollapse::Separate)},
@@ -630,6 +632,8 @@ bool ReadLonghand(P id, ValueReader& r, CssValue* v)
         return r.Keyword(kOverflow, v);
     case P::BoxSizing:
         return r.Keyword(kBoxSizing, v);
+    case P::FlexDirection:
+        return r.Keyword(kFlexDirection, v);
     case P::BorderCollapse:
         return r.Keyword(kBorderCollapse, v);
     case P::BorderSpacingX:

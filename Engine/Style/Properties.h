@@ -72,7 +72,8 @@
     X(Cursor, "cursor", true)                                     \
     X(Opacity, "opacity", false)                                  \
     X(Content, "content", false)                                  \
-    X(ZIndex, "z-index", false)
+    X(ZIndex, "z-index", false)                                   \
+    X(FlexDirection, "flex-direction", false)
 
 #define VELNOR_CSS_SHORTHANDS(X)                                  \
     X(Margin, "margin")                                           \

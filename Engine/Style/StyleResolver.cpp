@@ -520,6 +520,9 @@ private:
         case P::BoxSizing:
             s.boxSizing = BoxSizing(v.keyword);
             break;
+        case P::FlexDirection:
+            s.flexDirection = FlexDirection(v.keyword);
+            break;
         case P::BorderCollapse:
             s.borderCollapse = BorderCollapse(v.keyword);
             break;
@@ -664,6 +667,7 @@ private:
         case P::OverflowX: s.overflowX = from.overflowX; break;
         case P::OverflowY: s.overflowY = from.overflowY; break;
         case P::BoxSizing: s.boxSizing = from.boxSizing; break;
+        case P::FlexDirection: s.flexDirection = from.flexDirection; break;
         case P::BorderCollapse: s.borderCollapse = from.borderCollapse; break;
         case P::BorderSpacingX: s.borderSpacingX = from.borderSpacingX; break;
         case P::BorderSpacingY: s.borderSpacingY = from.borderSpacingY; break;

@@ -33,9 +33,13 @@ small { font-size: smaller; }
 sub { vertical-align: sub; font-size: smaller; }
 sup { vertical-align: super; font-size: smaller; }
 u, ins { text-decoration: underline; }
+mark { background-color: yellow; color: black; }
 s, strike, del { text-decoration: line-through; }
 blink { text-decoration: blink; }
 nobr { white-space: nowrap; }
+details:not([open]) > :not(summary) { display: none; }
+summary::before { content: "\25B6\A0"; }
+details[open] > summary::before { content: "\25BC\A0"; }
 q::before { content: "\201C"; }
 q::after { content: "\201D"; }
 

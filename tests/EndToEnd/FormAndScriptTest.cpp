@@ -43,14 +43,15 @@ protected:
 
     // Renders the page, served at a path of its own (the disk cache keeps
     // what earlier runs fetched), after the steps (each "--click" or "--key"
-    // with its value), scripts on.
+    // with its value), scripts on, clicks at document points of the
+    // built-in layout.
     VelnorRun Run(const std::string& page, const QStringList& steps, int timeoutSeconds = 30)
     {
         pagePath = "/page" + std::to_string(served.size()) + ".html";
         served.push_back(pagePath);
         server.Route(pagePath, TestHttpResponse::Length(page));
         QStringList args = {"--render", QString::fromStdString(dir + "/out.png"), "--size", "500x300", "--timeout",
-            QString::number(timeoutSeconds), "--pref", "_useJavaScript=true"};
+            QString::number(timeoutSeconds), "--pref", "_useJavaScript=true", "--pref", "_useStyleSheets=false"};
         args += steps;
         args += QString::fromStdString(server.Url(pagePath.c_str()));
         return RunVelnor(args, config, dir, (timeoutSeconds + 30) * 1000);

@@ -46,7 +46,9 @@ protected:
         pagePath = "/form" + std::to_string(served.size()) + ".html";
         served.push_back(pagePath);
         server.Route(pagePath, TestHttpResponse::Length(page));
-        QStringList args = {"--render", QString::fromStdString(dir + "/out.png"), "--size", "500x300", "--timeout", "20"};
+        // Clicks are document points of the built-in layout.
+        QStringList args = {"--render", QString::fromStdString(dir + "/out.png"), "--size", "500x300", "--timeout", "20",
+            "--pref", "_useStyleSheets=false"};
         args += extra;
         args += steps;
         args += QString::fromStdString(server.Url(pagePath.c_str()));

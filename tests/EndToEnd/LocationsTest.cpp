@@ -153,8 +153,9 @@ TEST_F(LocationsTest, LocationsInAttributesAreReadWithTheirReferencesReplaced)
     server.Route("/refs.html", TestHttpResponse::Length("<p><img src=\"pic.png?a=1&amp;b=2&copy=3\" width=4 height=4>"
                                                        " <a href='next.html?x=1&amp;y=&#50;'>next page</a></p>"));
     server.Route("/next.html", TestHttpResponse::Length("<p>next</p>"));
-    ProcessRun r = Velnor({"--render", QString::fromStdString(dir + "/refs.png"), "--click", "40,6",
-        QString::fromStdString(server.Url("/refs.html"))});
+    // The link's place in the built-in layout.
+    ProcessRun r = Velnor({"--render", QString::fromStdString(dir + "/refs.png"), "--click", "40,6", "--pref",
+        "_useStyleSheets=false", QString::fromStdString(server.Url("/refs.html"))});
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> asked;
@@ -174,7 +175,8 @@ TEST_F(LocationsTest, SchemesTheBrowserDoesNotFetchAreHandedOverAndLoadNothing)
         html += std::string("<p><a href=\"") + link + "\">" + link + "</a></p>";
     TestHttpServer server;
     server.Route("/links.html", TestHttpResponse::Length(html));
-    QStringList args = {"--render", QString::fromStdString(dir + "/links.png"), "--size", "400x200"};
+    QStringList args = {"--render", QString::fromStdString(dir + "/links.png"), "--size", "400x200", "--pref",
+        "_useStyleSheets=false"};
     for (int i = 0; i < 5; i++)
         args << "--click" << QString("10,%1").arg(6 + 19 * i);
     args << QString::fromStdString(server.Url("/links.html"));

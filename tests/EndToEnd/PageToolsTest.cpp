@@ -107,8 +107,9 @@ TEST_F(PageToolsTest, CopiedTextOfADragAndOfTheWholePage)
         SCOPED_TRACE(c.name);
         std::string copy = dir + "/copy.txt";
         std::remove(copy.c_str());
+        // The drags are document points of the built-in layout.
         QStringList args = c.steps;
-        args << "--copy" << QString::fromStdString(copy);
+        args << "--copy" << QString::fromStdString(copy) << "--pref" << "_useStyleSheets=false";
         Run("copied", html, args);
         EXPECT_EQ(ReadAll(copy), c.want);
     }

@@ -74,9 +74,10 @@ TEST_F(PictureRenderTest, PicturesAtTheirSizesOnTheBodyColour)
     EXPECT_EQ(at(5, 24), 0x00FF00u);
     EXPECT_EQ(at(34, 24), 0xFFFFFFu);
     EXPECT_EQ(at(39, 29), 0xFFFFFFu);
-    EXPECT_EQ(at(40, 29), kGreen) << "40 wide";
+    EXPECT_EQ(at(40, 5), kGreen) << "40 wide";
     EXPECT_EQ(at(39, 30), kGreen) << "30 high";
     EXPECT_EQ(own.left(), picture.right() + 1) << "the second picture follows the first on its line";
+    EXPECT_EQ(own.bottom(), picture.bottom()) << "both stand on the line's baseline";
     EXPECT_EQ(Asked(server, "/quadrants.png") + Asked(server, "/own.png"), 2) << "each fetched once";
 }
 
@@ -158,7 +159,8 @@ TEST_F(PictureRenderTest, DataUrlsHoldPicturesAndPages)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        QImage image = Render(server.Url("/data.html"), "data.png", c.extra);
+        // The links' places in the built-in layout.
+        QImage image = Render(server.Url("/data.html"), "data.png", c.extra + QStringList{"--pref", "_useStyleSheets=false"});
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(Box(image, Is(kMagenta)).size(), c.magenta);
         // Read from the location itself: nothing more is asked of the server

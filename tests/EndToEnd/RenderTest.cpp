@@ -38,7 +38,9 @@ TEST_F(RenderTest, TextLinkAndRuleReachThePicture)
 {
     std::string url = Page("page.html", kPage);
     std::string png = dir + "/out.png";
-    ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--size", "400x300", QString::fromStdString(url)});
+    // The rule of the built-in look.
+    ProcessRun r = Velnor({"--render", QString::fromStdString(png), "--size", "400x300", "--pref",
+        "_useStyleSheets=false", QString::fromStdString(url)});
     ASSERT_TRUE(r.finished);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     QImage image(QString::fromStdString(png));
@@ -67,7 +69,7 @@ TEST_F(RenderTest, ClickFollowsTheLink)
     QImage first(QString::fromStdString(before));
     ASSERT_GT(Count(first, LinkBlue), 0) << "the link is drawn before the click";
     ProcessRun r2 = Velnor({"--render", QString::fromStdString(after), "--size", "400x200", "--click", "20,6",
-        QString::fromStdString(url)});
+        "--pref", "_useStyleSheets=false", QString::fromStdString(url)});
     ASSERT_EQ(r2.exitCode, 0) << r2.err;
     QImage second(QString::fromStdString(after));
     EXPECT_EQ(Count(second, LinkBlue), 0) << "the second page shows";
@@ -238,7 +240,8 @@ TEST_F(RenderTest, AFragmentShowsItsAnchorAtTheTop)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         std::string png = dir + "/fragment.png";
-        QStringList args = {"--render", QString::fromStdString(png), "--size", "400x200"};
+        QStringList args = {"--render", QString::fromStdString(png), "--size", "400x200", "--pref",
+            "_useStyleSheets=false"};
         args << c.args << QString::fromStdString(c.location);
         ProcessRun r = Velnor(args);
         ASSERT_TRUE(r.finished);
@@ -601,7 +604,10 @@ bool Red(QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; }
 // The look of text, measured in the picture of a 400 by 200 view.
 TEST_F(RenderTest, TextFormattingReachesThePicture)
 {
-    auto render = [&](const char* name, const std::string& html) { return Render(name, html, {}, "400x200"); };
+    // The built-in look.
+    auto render = [&](const char* name, const std::string& html) {
+        return Render(name, html, {"--pref", "_useStyleSheets=false"}, "400x200");
+    };
     auto dark = [&](const char* name, const std::string& html) { return Box(render(name, html), Dark); };
     // Lines of text one under the other: the box of each half of the picture.
     auto halves = [&](const char* name, const std::string& html, QRect* top, QRect* bottom) {

@@ -89,3 +89,36 @@ TEST_F(StyleSheetRenderTest, LinkedSheetAndItsImportComeThroughTheServer)
     EXPECT_EQ(asked[0], 1);
     EXPECT_EQ(asked[1], 1);
 }
+
+TEST_F(StyleSheetRenderTest, BoxesFloatsClippingAndLetterCaseReachThePicture)
+{
+    const QStringList sheets = {"--pref", "_useStyleSheets=true"};
+    auto render = [&](const char* name, const std::string& html) { return Render(name, html, sheets); };
+    // A float and the text beside it, not below it.
+    QImage floated = render("float", "<div style=\"float: left; width: 100px; height: 100px; background: #00ff00\">"
+                                     "</div><p style=\"margin: 0\">Words beside the float</p>");
+    ASSERT_FALSE(floated.isNull());
+    QRect green = Box(floated, Is(kGreenBox));
+    EXPECT_EQ(green, QRect(8, 8, 100, 100));
+    QRect words = Box(floated, Dark);
+    EXPECT_GE(words.left(), green.right() + 1);
+    EXPECT_LT(words.top(), green.bottom()) << "beside the float";
+    // A box's width, padding and border: 200 + 2 x 10 + 2 x 5 wide.
+    QImage bordered =
+        render("border", "<div style=\"width: 200px; padding: 10px; border: 5px solid #ff0000\">x</div>");
+    ASSERT_FALSE(bordered.isNull());
+    EXPECT_EQ(Box(bordered, Red).width(), 230);
+    // What lies wholly below a box that hides its overflow is not drawn.
+    const char* clipped = "<div style=\"overflow: %s; height: 30px\"><div style=\"height: 40px\"></div>"
+                          "<div style=\"height: 40px; background: #00ff00\"></div></div>";
+    char html[256];
+    std::snprintf(html, sizeof html, clipped, "hidden");
+    EXPECT_EQ(Count(render("hidden", html), Is(kGreenBox)), 0);
+    std::snprintf(html, sizeof html, clipped, "visible");
+    EXPECT_GT(Count(render("visible", html), Is(kGreenBox)), 200);
+    // text-transform draws the letters as written in that case would.
+    QImage cased = render("cased", "<p style=\"text-transform: uppercase\">some words</p>");
+    QImage written = render("written", "<p>SOME WORDS</p>");
+    ASSERT_FALSE(cased.isNull());
+    EXPECT_EQ(cased, written);
+}

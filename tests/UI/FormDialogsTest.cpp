@@ -21,10 +21,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -34,19 +36,27 @@ namespace {
 void Answer(const QString& label, std::string* seen, const std::string& path = "")
 {
     auto* poll = new QTimer(qApp);
+    auto chosen = std::make_shared<bool>(false);
     QObject::connect(poll, &QTimer::timeout, [=] {
         // The answer goes through the dialog's own loop (queued): a dialog
-        // answered while it is still being shown would wait for ever.
+        // answered while it is still being shown would wait for ever. A
+        // file dialog that has not read its folder yet (on a loaded
+        // machine) selects nothing: the name is typed, until it closes.
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
             files->selectFile(QString::fromStdString(path));
+            if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+                name->setText(QString::fromStdString(path));
             QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            *chosen = true;
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             *seen = box->text().toStdString();
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == label)
                     QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
-        } else {
+        } else if (!*chosen) {
             return;   // not shown yet
         }
         poll->stop();
@@ -60,6 +70,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.Ok());
+        // Clicks are document points of the built-in layout.
+        sheets = Pref::Default.UseStyleSheets();
+        Pref::Default.SetUseStyleSheets(false);
         History::history.Clear();
         FormAsker::Install(&asker);
         server.SetHandler([](const TestHttpRequest&) { return TestHttpResponse::Length("<p>answer</p>"); });
@@ -72,6 +85,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         FormAsker::Install(nullptr);
         History::history.Clear();
+        Pref::Default.SetUseStyleSheets(sheets);
     }
     bool Load(const std::string& path, const std::string& html)
     {
@@ -91,6 +105,7 @@ protected:
     TestHttpServer server;
     WindowFormAsker asker;
     QPointer<VNWindow> window;
+    bool sheets = true;
 };
 
 }   // namespace

@@ -306,7 +306,7 @@ TEST_F(PageToolsWindowTest, ZoomIsTheWindowsOwnAndThePointerFollowsWhatItIsOver)
     }
     // The layout is as wide as the view over the zoom.
     view->Settle();
-    EXPECT_EQ(view->DrawingSurface::width, int(view->QWidget::width() / 0.67) - 2 * HTMLView::kPageMargin);
+    EXPECT_EQ(view->DrawingSurface::width, int(view->QWidget::width() / 0.67) - 2 * view->PageMargin());
     // Ctrl and the wheel step as the menu does, up to 300 %.
     for (int i = 0; i < 14; i++) {
         QPoint at(50, 50);

@@ -472,16 +472,32 @@ TEST_F(WindowTest, PointerOverALinkShowsItsTargetAndAClickFollowsIt)
     QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &move);
     EXPECT_EQ(window->StatusBar()->Text(), "link to " + target) << "the absolute location";
-    // Off the link, the bar no longer names it.
+    EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor) << "a hand over the link";
+    // Off the link, the bar no longer names it and the pointer is an arrow.
     const QPointF away(20 + HTMLView::kPageMargin, 200 + HTMLView::kPageMargin);
     QMouseEvent leave(QEvent::MouseMove, away, view->mapToGlobal(away), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &leave);
     EXPECT_STREQ(window->StatusBar()->Text(), "");
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor) << "the arrow elsewhere";
     QCoreApplication::sendEvent(view, &move);
     QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
         Qt::NoModifier);
     QCoreApplication::sendEvent(view, &press);
     EXPECT_TRUE(WaitFor([&] { return window->LocationField()->text().toStdString() == target; }));
+}
+
+TEST_F(WindowTest, TheCursorOverALinkIsTheOneItsStylesGive)
+{
+    std::string path = dir + "/cursor.html";
+    WriteFile(path, "<html><head><style>body { margin: 0 } a { cursor: help }</style></head>"
+                    "<body><a href=\"target.html\">a link at the top of the page</a></body></html>");
+    ASSERT_TRUE(LoadAndWait("file://" + path));
+    HTMLView* view = window->PageView();
+    view->Settle();
+    const QPointF at(20, 6);
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    EXPECT_EQ(view->cursor().shape(), Qt::WhatsThisCursor);
 }
 
 TEST_F(WindowTest, ALinkTheBrowserDoesNotFetchGoesToTheDesktop)

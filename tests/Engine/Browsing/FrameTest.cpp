@@ -12,6 +12,7 @@
 #include "Platform/Core/Looper.h"
 #include "Platform/Graphics/BitmapDecoder.h"
 #include "Prefs/Model/Pref.h"
+#include "tests/Engine/Html/HtmlTestSupport.h"
 #include "tests/Support/FakeFrame.h"
 #include "tests/Support/TestHttpServer.h"
 #include "tests/Support/TestPages.h"
@@ -861,6 +862,8 @@ TEST_F(FrameTest, ConstructionAndDestruction)
 
 TEST_F(FrameTest, SelectFollowsLinksAndHoverOnlyTells)
 {
+    // The link's place in the built-in layout.
+    BuiltInStyles builtIn;
     std::string longHref = "/" + std::string(100, 'p') + ".html";
     const struct {
         std::string href;

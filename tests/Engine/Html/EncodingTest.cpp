@@ -37,6 +37,7 @@ struct Parsed {
 Parsed Parse(const std::string& bytes, const char* charset, int32_t chosen, int preference)
 {
     PreferredEncoding preferred(preference);
+    BuiltInStyles builtIn;
     MemoryResource resource;
     FillResource(resource, bytes);
     resource.SetCharset(charset);

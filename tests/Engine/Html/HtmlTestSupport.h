@@ -71,6 +71,20 @@ inline std::string ElementList(const DocFormater& f)
     return out;
 }
 
+// The built-in element styles for the parses of a scope (the preference
+// "Use style sheets" off, which also builds the tree without the ends
+// browsers imply), whatever the preference says.
+class BuiltInStyles {
+public:
+    BuiltInStyles() : saved(Pref::Default.UseStyleSheets()) { Pref::Default.SetUseStyleSheets(false); }
+    ~BuiltInStyles() { Pref::Default.SetUseStyleSheets(saved); }
+    BuiltInStyles(const BuiltInStyles&) = delete;
+    BuiltInStyles& operator=(const BuiltInStyles&) = delete;
+
+private:
+    bool saved;
+};
+
 class TraceScope {
 public:
     explicit TraceScope(uint32_t bits) : saved(enableTrace.load()) { enableTrace.store(bits); }

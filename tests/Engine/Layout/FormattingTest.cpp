@@ -401,6 +401,7 @@ TEST(FormattingTest, TenThousandLevels)
 
 TEST(FormattingTest, LayoutTraceLine)
 {
+    BuiltInStyles builtIn;
     FakeFrame frame;
     DocFormater f;
     testing::internal::CaptureStdout();

@@ -5,6 +5,7 @@
 #include "Engine/Layout/PageStyles.h"
 #include "Engine/Layout/Style.h"
 #include "Engine/Layout/TagDocElem.h"
+#include "Engine/Layout/VisitedLinks.h"
 #include "Engine/Style/ComputedStyle.h"
 #include "tests/Engine/Layout/LayoutTestSupport.h"
 #include "tests/Engine/Layout/PictureTestSupport.h"
@@ -43,6 +44,17 @@ TEST(PageStyleTest, CascadeReachesTheText)
         {"<style>div > b { color: red }</style><div><i><b>x</b></i></div>", "x", kBlackText},
         {"<style>div b { color: red }</style><div><i><b>x</b></i></div>", "x", kRedText},
         {"<style>p:empty { color: red }</style><p></p><p>x</p>", "x", kBlackText},
+        // An attribute written without a value is there, empty.
+        {"<style>p[title] { color: red }</style><p title>x</p>", "x", kRedText},
+        {"<style>p[title=\"\"] { color: red }</style><p title>x</p>", "x", kRedText},
+        {"<style>p[lang] { color: red }</style><p title>x</p>", "x", kBlackText},
+        // A paragraph left open holds the text up to the next block or
+        // paragraph; a list item up to the next item.
+        {"<style>p.c { color: red }</style><p class=c>a <b>b</b> x<p>y", "x", kRedText},
+        {"<style>p.c { color: red }</style><p class=c>a<div>x</div>", "x", kBlackText},
+        {"<style>p.c { color: red }</style><p class=c>a<p>x", "x", kBlackText},
+        {"<style>li.c { color: red }</style><ul><li class=c>a <i>x</i><li>y</ul>", "x", kRedText},
+        {"<style>li.c { color: red }</style><ul><li class=c>a<li>x</ul>", "x", kBlackText},
         // Specificity, order, importance, the STYLE attribute, hints.
         {"<style>#i { color: red } .c { color: green }</style><p id=i class=c>x</p>", "x", kRedText},
         {"<style>.c { color: red } p { color: green }</style><p class=c>x</p>", "x", kRedText},
@@ -127,11 +139,52 @@ TEST(PageStyleTest, HiddenContentIsNeitherPlacedNorDrawn)
     EXPECT_NE(drawn.find("end"), std::string::npos);
     EXPECT_EQ(drawn.find("hidden"), std::string::npos);
     EXPECT_EQ(drawn.find("too"), std::string::npos);
+    // A button draws its content itself: hidden, it draws nothing and
+    // takes no room, whether its styles or its HIDDEN attribute say so.
+    for (const char* button : {"<button style=\"display: none\">b</button>", "<button hidden>b</button>"}) {
+        SCOPED_TRACE(button);
+        Page buttons(std::string("<p>a") + button + "c</p>", 600, Page::kStyleSheets);
+        buttons.frame.ClearLog();
+        buttons.formatter.Draw(false);
+        EXPECT_EQ(buttons.frame.Calls("DrawString"),
+            (std::vector<std::string>{"DrawString 8 33 7 a", "DrawString 15 33 7 c"}));
+    }
+    // A closed DETAILS shows its summary alone, marked as closed.
+    Page details("<details><summary>s</summary><p>in</p></details><details open><summary>o</summary><p>shown</p>"
+                 "</details>",
+        600, Page::kStyleSheets);
+    details.frame.ClearLog();
+    details.formatter.Draw(false);
+    std::string words;
+    for (const std::string& call : details.frame.Calls("DrawString"))
+        words += call.substr(call.rfind(' ') + 1) + "|";
+    EXPECT_EQ(words, "\xE2\x96\xB6\xC2\xA0|s|\xE2\x96\xBC\xC2\xA0|o|shown|");
     // The head stays what the built-in elements make of it.
     PicturePage titled("<head><title>A title</title></head><p>x", "http://pictures.test/page.html", 600,
         PicturePage::kStyleSheets);
     ASSERT_NE(titled.frame.GetDocument().title, nullptr);
     EXPECT_STREQ(titled.frame.GetDocument().title, "A title ");
+}
+
+TEST(PageStyleTest, LinksToVisitedPagesAreVisited)
+{
+    const char* html = "<style>a:visited { color: red } a:link { color: green }</style>"
+                       "<a href=\"seen.html#part\">x</a> <a href=\"/new.html\">y</a> <a name=n>z</a>";
+    std::vector<std::string> asked;
+    VisitedLinks::Install([&](const std::string& location) {
+        asked.push_back(location);
+        return location == "http://pictures.test/dir/seen.html";
+    });
+    PicturePage page(html, "http://pictures.test/dir/page.html", 600, PicturePage::kStyleSheets);
+    VisitedLinks::Install(nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"http://pictures.test/dir/seen.html", "http://pictures.test/new.html"}))
+        << "each link once, against the page, without its fragment";
+    EXPECT_EQ(RunOf(page.formatter, "x")->style->color, kRedText);
+    EXPECT_EQ(RunOf(page.formatter, "y")->style->color, kGreenText);
+    EXPECT_EQ(RunOf(page.formatter, "z")->style->color, kBlackText) << "an anchor without HREF is no link";
+    // Without a lookup nothing is visited.
+    PicturePage alone(html, "http://pictures.test/dir/page.html", 600, PicturePage::kStyleSheets);
+    EXPECT_EQ(RunOf(alone.formatter, "x")->style->color, kGreenText);
 }
 
 TEST(PageStyleTest, ListItemsWithoutMarkersDrawNone)

@@ -21,6 +21,7 @@
 // implicit-closing trace on.
 TEST(TreeBuilderTest, Fixtures)
 {
+    BuiltInStyles builtIn;
     std::vector<std::string> inputs = FixtureFiles("html", ".html");
     ASSERT_FALSE(inputs.empty());
     for (const std::string& input : inputs) {
@@ -67,6 +68,7 @@ TEST(TreeBuilderTest, StackLimitDegradesGracefully)
     for (int i = 0; i < 300; i++)
         html += "<font>";
     html += "deep";
+    BuiltInStyles builtIn;
     DocFormater f;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
