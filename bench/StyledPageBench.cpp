@@ -98,9 +98,9 @@ int main(int argc, char** argv)
     const std::string text = GenerateTextPage(10 * 1000 * 1000);
     const std::string styled = "<html><head><style>" + GenerateRealisticSheet() + "</style></head>" + text;
     Variant variants[] = {
-        {"without style sheets", false, false, {}},
-        {"user agent sheet", true, false, {}},
-        {"user agent + 200 rules", true, true, {}},
+        {"without style sheets", false, false, {}, {}, {}, {}},
+        {"user agent sheet", true, false, {}, {}, {}, {}},
+        {"user agent + 200 rules", true, true, {}, {}, {}, {}},
     };
 
     // The engine's lines go to /dev/null, the report to standard output.
