@@ -2,7 +2,6 @@
 
 #include "Engine/Loading/Resource.h"
 #include "Engine/Loading/Url.h"
-#include "Platform/Core/DataIO.h"
 #include "Prefs/Model/Pref.h"
 
 #include <sys/stat.h>
@@ -83,14 +82,7 @@ Resource* MakeFailurePage(const char* location, const char* reason)
     std::string page = "<html><head><meta charset=\"utf-8\"><title>Page not loaded</title></head><body>\n"
                        "<h2>Could not load this page</h2>\n<p><b>"
         + Escaped(location) + "</b></p>\n<p>" + Escaped(reason) + ".</p>\n</body></html>\n";
-    auto* io = new BMallocIO;
-    io->Write(page.data(), page.size());
-    io->Seek(0, SEEK_SET);
-    auto* r = new MemoryResource;
-    r->SetData(io);
-    r->size = int32_t(page.size());
-    r->SetMimeType("text/html");
-    return r;
+    return MemoryResource::Holding(page, "text/html");
 }
 
 std::string WhyNotAPage(Resource* res, const Url* url)

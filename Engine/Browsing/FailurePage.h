@@ -9,7 +9,7 @@
 #include <string>
 
 // A new resource (no reference taken yet) holding the page for location
-// and reason.
+// and reason; null when there is no memory for it.
 Resource* MakeFailurePage(const char* location, const char* reason);
 
 // Why res is no page to show, in words; empty when it is one. An empty

@@ -17,7 +17,6 @@
 #include "Engine/Loading/ResourceGetter.h"
 #include "Engine/Loading/Url.h"
 #include "Engine/Reader/DocFormater.h"
-#include "Platform/Core/DataIO.h"
 #include "Platform/Core/Message.h"
 #include "Prefs/Model/Pref.h"
 
@@ -382,7 +381,13 @@ void HTMLFrame::ShowFailure(std::unique_ptr<Url> url, const std::string& reason,
     DiagErr("%s\n", text.c_str());
     // The page is the Url's own, never the cache's: the location is fetched
     // again when asked for again.
-    url->SetResource(MakeFailurePage(location.c_str(), reason.c_str()));
+    Resource* page = MakeFailurePage(location.c_str(), reason.c_str());
+    if (page == nullptr) {
+        failure = reason;
+        Message(text.c_str(), MSG_INFO);
+        return;
+    }
+    url->SetResource(page);
     if (record == kRecordInHistory)
         SetToUrl(url.release());
     else
@@ -521,10 +526,11 @@ void HTMLFrame::Build(std::unique_ptr<Url> url, Resource* res, PageKind kind, co
     DiagOut("HTMLFrame::ModifyUrl() : parse_html\n");
     if (kind == PageKind::kPicture) {
         // A picture is shown alone on a page of its own.
-        Resource* page = MakePicturePage(document.url->String());
-        page->Acquire();
-        formatter->parse_html(page);
-        page->Release();
+        if (Resource* page = MakePicturePage(document.url->String())) {
+            page->Acquire();
+            formatter->parse_html(page);
+            page->Release();
+        }
     } else {
         formatter->parse_html(res);
     }
@@ -935,17 +941,9 @@ void HTMLFrame::FollowArrival()
 
 void HTMLFrame::ShowPreview(const std::string& bytes, const PageArrival::Look& head, PageKind kind)
 {
-    auto* data = new BMallocIO;
-    if (data->Write(bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
-        delete data;
-        DiagErr("HTMLFrame: no memory for a preview of %zu bytes\n", bytes.size());
+    MemoryResource* res = MemoryResource::Holding(bytes, head.mimeType.empty() ? nullptr : head.mimeType.c_str());
+    if (res == nullptr)
         return;
-    }
-    data->Seek(0, SEEK_SET);
-    auto* res = new MemoryResource;
-    res->SetData(data);
-    res->size = int32_t(bytes.size());
-    res->SetMimeType(head.mimeType.empty() ? nullptr : head.mimeType.c_str());
     res->SetCharset(head.charset.empty() ? nullptr : head.charset.c_str());
     res->status = head.status;
     res->ok = head.status == 200;

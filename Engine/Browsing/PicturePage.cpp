@@ -1,7 +1,6 @@
 #include "Engine/Browsing/PicturePage.h"
 
 #include "Engine/Loading/Resource.h"
-#include "Platform/Core/DataIO.h"
 
 #include <cstring>
 #include <string>
@@ -19,12 +18,5 @@ Resource* MakePicturePage(const char* location)
         }
     }
     std::string page = std::string("<body bgcolor=\"") + kPictureBackground + "\"><img src=\"" + src + "\" alt=\"\">\n";
-    auto* io = new BMallocIO;
-    io->Write(page.data(), page.size());
-    io->Seek(0, SEEK_SET);
-    auto* r = new MemoryResource;
-    r->SetData(io);
-    r->size = int32_t(page.size());
-    r->SetMimeType("text/html");
-    return r;
+    return MemoryResource::Holding(page, "text/html");
 }

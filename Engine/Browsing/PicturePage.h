@@ -12,5 +12,5 @@
 constexpr const char* kPictureBackground = "#202020";
 
 // A new resource (no reference taken yet) holding the page that shows the
-// picture at location.
+// picture at location; null when there is no memory for it.
 Resource* MakePicturePage(const char* location);

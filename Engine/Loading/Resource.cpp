@@ -145,6 +145,22 @@ void MemoryResource::SetData(BPositionIO* stream)
     data = stream;
 }
 
+MemoryResource* MemoryResource::Holding(const std::string& bytes, const char* mimeType)
+{
+    auto* io = new BMallocIO;
+    if (io->Write(bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+        delete io;
+        DiagErr("Resource: no memory for a page of %zu bytes\n", bytes.size());
+        return nullptr;
+    }
+    io->Seek(0, SEEK_SET);
+    auto* r = new MemoryResource;
+    r->SetData(io);
+    r->size = int32_t(bytes.size());
+    r->SetMimeType(mimeType);
+    return r;
+}
+
 bool MemoryResource::Open()
 {
     if (!data) {

@@ -100,6 +100,10 @@ public:
     MemoryResource();
     ~MemoryResource() override;
     void SetData(BPositionIO* stream);   // takes ownership
+    // A new resource holding a copy of bytes (a page the browser makes
+    // itself), typed mimeType; null, with one line, when there is no
+    // memory for them.
+    static MemoryResource* Holding(const std::string& bytes, const char* mimeType);
     bool Open() override;
     void Close() override;
     int nextchar() override;

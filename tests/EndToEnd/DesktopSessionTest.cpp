@@ -151,6 +151,9 @@ TEST_F(DesktopSessionTest, WordsTypedAreSearchedOnlyWithASearchPage)
             SCOPED_TRACE(key);
             int before = browser->err.count(c.seen);
             Keys(windows[0], "ctrl+l");
+            // The field takes the focus once the window is active: typing
+            // before that could land before the selection of its text.
+            Settle();
             Type(windows[0], "hello world");
             Keys(windows[0], key);
             EXPECT_TRUE(WaitFor([&] { return browser->err.count(c.seen) > before; }, 20000)) << browser->err.toStdString();
