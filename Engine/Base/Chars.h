@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <string_view>
 
 // Byte classes and word readers shared by the readers of the cache log, the
 // cookie file and HTTP heads, and by the elements that keep page text in
@@ -37,6 +38,24 @@ inline size_t Utf8Prefix(const char* s, size_t room)
 inline bool IsAsciiWhitespace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// Calls word(w) for each word of s between runs of ASCII white space, in
+// order, until it returns true; true when one did (class lists, the ~=
+// attribute selector).
+template <typename Word> bool AnyAsciiWord(std::string_view s, Word word)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && IsAsciiWhitespace(s[i]))
+            i++;
+        size_t start = i;
+        while (i < s.size() && !IsAsciiWhitespace(s[i]))
+            i++;
+        if (i > start && word(s.substr(start, i - start)))
+            return true;
+    }
+    return false;
 }
 
 // The part of the length bytes at s without the ASCII white space around

@@ -8,6 +8,7 @@
 // Built once per viewport; holds pointers into the sheets, which must
 // outlive it. One thread.
 
+#include "Engine/Base/Chars.h"
 #include "Engine/Style/StyleSheet.h"
 #include "Engine/Style/StyleTree.h"
 
@@ -117,21 +118,12 @@ void RuleSet::Buckets::Visit(const StyleTree& tree, StyleNode e, F&& f) const
     };
     visit(byId, tree.Id(e));
     if (!byClass.empty()) {
-        std::string_view classes = tree.ClassNames(e);
-        size_t i = 0;
-        while (i < classes.size()) {
-            while (i < classes.size() && (classes[i] == ' ' || classes[i] == '\t' || classes[i] == '\n' ||
-                                             classes[i] == '\r' || classes[i] == '\f'))
-                i++;
-            size_t start = i;
-            while (i < classes.size() && !(classes[i] == ' ' || classes[i] == '\t' || classes[i] == '\n' ||
-                                             classes[i] == '\r' || classes[i] == '\f'))
-                i++;
-            // A class written twice visits its bucket twice; the resolver
-            // drops the repeats when it sorts.
-            if (i > start)
-                visit(byClass, classes.substr(start, i - start));
-        }
+        // A class written twice visits its bucket twice; the resolver
+        // drops the repeats when it sorts.
+        AnyAsciiWord(tree.ClassNames(e), [&](std::string_view name) {
+            visit(byClass, name);
+            return false;
+        });
     }
     visit(byTag, tree.LocalName(e));
     for (const RuleData& r : universal)

@@ -1,13 +1,10 @@
 #include "Engine/Style/SelectorMatcher.h"
 
+#include "Engine/Base/Chars.h"
+
 #include <vector>
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
 
 char Lower(char c)
 {
@@ -50,17 +47,7 @@ bool NthMatches(int a, int b, int index)
 
 bool SelectorMatcher::ListHas(std::string_view list, std::string_view name)
 {
-    size_t i = 0;
-    while (i < list.size()) {
-        while (i < list.size() && IsBlank(list[i]))
-            i++;
-        size_t start = i;
-        while (i < list.size() && !IsBlank(list[i]))
-            i++;
-        if (i - start == name.size() && list.compare(start, name.size(), name) == 0)
-            return true;
-    }
-    return false;
+    return AnyAsciiWord(list, [&](std::string_view word) { return word == name; });
 }
 
 void SelectorMatcher::ClearCaches()
@@ -246,19 +233,9 @@ bool SelectorMatcher::MatchAttribute(const SimpleSelector& simple, StyleNode e)
         if (want.empty())
             return false;
         for (char c : want)
-            if (IsBlank(c))
+            if (IsAsciiWhitespace(c))
                 return false;
-        size_t i = 0;
-        while (i < value.size()) {
-            while (i < value.size() && IsBlank(value[i]))
-                i++;
-            size_t start = i;
-            while (i < value.size() && !IsBlank(value[i]))
-                i++;
-            if (Equal(value.substr(start, i - start), want, ic))
-                return true;
-        }
-        return false;
+        return AnyAsciiWord(value, [&](std::string_view word) { return Equal(word, want, ic); });
     }
     case SimpleSelector::kAttrDash:
         return Equal(value, want, ic) ||

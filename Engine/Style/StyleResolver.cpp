@@ -891,19 +891,10 @@ void StyleResolver::FilterPush(StyleNode e, int delta)
     std::string_view id = tree.Id(e);
     if (!id.empty())
         add(RuleSet::NameHash(id, RuleSet::kIdName));
-    std::string_view classes = tree.ClassNames(e);
-    size_t i = 0;
-    while (i < classes.size()) {
-        while (i < classes.size() && (classes[i] == ' ' || classes[i] == '\t' || classes[i] == '\n' ||
-                                         classes[i] == '\r' || classes[i] == '\f'))
-            i++;
-        size_t start = i;
-        while (i < classes.size() && !(classes[i] == ' ' || classes[i] == '\t' || classes[i] == '\n' ||
-                                         classes[i] == '\r' || classes[i] == '\f'))
-            i++;
-        if (i > start)
-            add(RuleSet::NameHash(classes.substr(start, i - start), RuleSet::kClassName));
-    }
+    AnyAsciiWord(tree.ClassNames(e), [&](std::string_view name) {
+        add(RuleSet::NameHash(name, RuleSet::kClassName));
+        return false;
+    });
 }
 
 void StyleResolver::UpdateFilter(StyleNode e)
