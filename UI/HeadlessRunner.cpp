@@ -110,10 +110,7 @@ bool HeadlessRunner::AllIdle()
             return false;
     // A download is done once its file is closed and listed as saved or
     // failed, which comes just after its worker's last byte.
-    for (const DownloadEntry& e : DownloadList::Default.Entries())
-        if (e.state == DownloadEntry::kReceiving)
-            return false;
-    return true;
+    return !DownloadList::Default.AnyReceiving();
 }
 
 namespace {

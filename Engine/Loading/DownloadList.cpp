@@ -91,6 +91,15 @@ std::vector<DownloadEntry> DownloadList::Entries() const
     return entries;
 }
 
+bool DownloadList::AnyReceiving() const
+{
+    MutexLocker locker(lock);
+    for (const DownloadEntry& e : entries)
+        if (e.state == DownloadEntry::kReceiving)
+            return true;
+    return false;
+}
+
 bool DownloadList::TakeLaunch(int32_t id)
 {
     MutexLocker locker(lock);

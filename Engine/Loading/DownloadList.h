@@ -52,6 +52,8 @@ public:
     // A copy of the entry; false when there is none with that number.
     bool Find(int32_t id, DownloadEntry* out) const;
     std::vector<DownloadEntry> Entries() const;
+    // Whether a download is still being written.
+    bool AnyReceiving() const;
     // True once for a saved download, the first time it is asked: the
     // caller hands it to the desktop's program.
     bool TakeLaunch(int32_t id);
