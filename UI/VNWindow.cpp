@@ -177,8 +177,12 @@ VNWindow* VNWindow::Open(const VNWindow* from, const char* url)
     w->show();
     w->raise();
     w->activateWindow();
-    if (url)
+    if (url) {
+        // A new window says where it is going until the page is there.
+        w->locationField->setText(QString::fromUtf8(url));
+        w->locationField->setCursorPosition(0);
         w->SetUrl(url);
+    }
     return w;
 }
 
